@@ -1,0 +1,49 @@
+# Helpers shared by every folder of the build.
+
+# kdx_add_driver_module(<name> SOURCES ... [LIBS ...])
+# A device driver plug-in: a MODULE library named exactly <name>.so, loaded
+# at run time by file name. Only DriverProc (and what EXPORTS names) leaves
+# the file; everything else is hidden, and -fno-gnu-unique keeps the object
+# unloadable so that its load and unload hooks run on every load.
+function(kdx_add_driver_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [LABELS ...])
+# One GoogleTest program whose cases are registered with CTest one by one.
+# NETNS runs every case in a private network namespace (own loopback), so
+# tests that bind the system's fixed ports can run side by side.
+function(kdx_add_gtest name)
+  cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT KDX_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  set(launcher "")
+  if(ARG_NETNS)
+    set(launcher ${CMAKE_SOURCE_DIR}/scripts/netns-run)
+  endif()
+  if(launcher)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
+  set(props ENVIRONMENT "KDX_MODULE_PATH=${KDX_BIN_DIR};QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

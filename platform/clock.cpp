@@ -1,0 +1,82 @@
+#include "platform/clock.h"
+
+#include <thread>
+
+namespace kdx {
+
+Clock& Clock::Instance() {
+    static Clock clock;
+    return clock;
+}
+
+Clock::Clock() : start_(std::chrono::steady_clock::now()) {}
+
+uint64_t Clock::NowUs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (virtual_) return virtualUs_;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start_)
+                                     .count());
+}
+
+uint64_t Clock::NowMs() const { return NowUs() / 1000; }
+
+void Clock::SleepMs(uint32_t ms) {
+    if (IsVirtual()) {
+        AdvanceMs(ms);
+        std::this_thread::yield();
+        return;
+    }
+    if (ms == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Clock::UseVirtualTime(bool on, uint64_t startMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    virtual_ = on;
+    virtualUs_ = startMs * 1000;
+    if (!on) autoAdvance_ = false;
+}
+
+bool Clock::IsVirtual() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return virtual_;
+}
+
+void Clock::AdvanceMs(uint64_t ms) { AdvanceUs(ms * 1000); }
+
+void Clock::AdvanceUs(uint64_t us) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (virtual_) virtualUs_ += us;
+}
+
+void Clock::SetAutoAdvance(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    autoAdvance_ = on;
+}
+
+bool Clock::AutoAdvance() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return autoAdvance_;
+}
+
+}  // namespace kdx
+
+DWORD GetTickCount() { return static_cast<DWORD>(kdx::Clock::Instance().NowMs()); }
+
+BOOL QueryPerformanceCounter(int64_t* count) {
+    if (!count) return FALSE;
+    *count = static_cast<int64_t>(kdx::Clock::Instance().NowUs());
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(int64_t* freq) {
+    if (!freq) return FALSE;
+    *freq = 1000000;
+    return TRUE;
+}
+
+void Sleep(DWORD ms) { kdx::Clock::Instance().SleepMs(ms); }

@@ -1,0 +1,90 @@
+// One process-wide clock behind GetTickCount, QueryPerformanceCounter and
+// Sleep. Tests switch it to virtual time: a sleep then advances the clock at
+// once, and a timed wait returns as soon as the clock passes its deadline, so
+// a five-second busy retry runs in microseconds of real time.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/win_types.h"
+
+namespace kdx {
+
+class Clock {
+public:
+    static Clock& Instance();
+
+    // Milliseconds and microseconds since the clock started (or since the
+    // virtual time was set).
+    uint64_t NowMs() const;
+    uint64_t NowUs() const;
+
+    // Real sleep, or an immediate advance in virtual time.
+    void SleepMs(uint32_t ms);
+
+    // Virtual time control, for tests.
+    void UseVirtualTime(bool on, uint64_t startMs = 0);
+    bool IsVirtual() const;
+    void AdvanceMs(uint64_t ms);
+    void AdvanceUs(uint64_t us);
+    // When on, a virtual timed wait that would block jumps the clock to its
+    // deadline instead (for single-threaded tests of time-outs).
+    void SetAutoAdvance(bool on);
+    bool AutoAdvance() const;
+
+    // Waits on cv (with lock held) until pred() holds or the clock reaches
+    // deadlineMs (a NowMs value). Returns pred(). In virtual time the wait
+    // re-checks every real millisecond, so an advance by any thread ends it.
+    template <class Pred>
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   uint64_t deadlineMs, Pred pred);
+
+    template <class Pred>
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 uint32_t timeoutMs, Pred pred) {
+        if (timeoutMs == 0xFFFFFFFFu) {  // INFINITE
+            cv.wait(lock, pred);
+            return true;
+        }
+        return WaitUntil(lock, cv, NowMs() + timeoutMs, pred);
+    }
+
+private:
+    Clock();
+    mutable std::mutex mutex_;
+    bool virtual_ = false;
+    bool autoAdvance_ = false;
+    uint64_t virtualUs_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+template <class Pred>
+bool Clock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                      uint64_t deadlineMs, Pred pred) {
+    for (;;) {
+        if (pred()) return true;
+        uint64_t now = NowMs();
+        if (now >= deadlineMs) return pred();
+        if (!IsVirtual()) {
+            cv.wait_for(lock, std::chrono::milliseconds(deadlineMs - now));
+        } else if (AutoAdvance()) {
+            cv.wait_for(lock, std::chrono::microseconds(200));
+            if (!pred() && NowMs() < deadlineMs) AdvanceMs(deadlineMs - NowMs());
+        } else {
+            cv.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+}
+
+}  // namespace kdx
+
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
+// The operating-system calls the camera code makes, on the clock above.
+DWORD GetTickCount();
+BOOL QueryPerformanceCounter(int64_t* count);    // microsecond counts
+BOOL QueryPerformanceFrequency(int64_t* freq);   // 1,000,000
+void Sleep(DWORD ms);
