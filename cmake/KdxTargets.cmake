@@ -38,7 +38,14 @@ function(kdx_add_gtest name)
   if(launcher)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   endif()
-  set(props ENVIRONMENT "KDX_MODULE_PATH=${KDX_BIN_DIR};QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  # Every test runs with the modules' folder on the search path and a
+  # registry folder inside the build tree, so a test that forgets to choose
+  # its own registry never touches the user's settings. (One value per
+  # property: test discovery splits list values.)
+  set(props
+    ENVIRONMENT "KDX_MODULE_PATH=${KDX_BIN_DIR}"
+    ENVIRONMENT_MODIFICATION "KDX_REGISTRY_DIR=set:${CMAKE_BINARY_DIR}/test-registry"
+    TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

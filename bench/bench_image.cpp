@@ -1,0 +1,158 @@
+// Image core hot paths on 1024 x 1024 frames: Bayer demosaic, the 16-bit to
+// 8-bit conversion, display copies with and without look-up tables, and the
+// orientation workers of the camera modules.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "camera_control/image_data.h"
+#include "modules/ieee1394/camera_logic/orientation.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+class BenchImage : public CImageData {
+public:
+    using CImageData::BayerToRGB16to48bit;
+    using CImageData::BayerToRGB8to24bit;
+    void Set16BitFlag(int on) { is16Bit_ = on; }
+    void Describe(int width, int height, int bitCount) {
+        BitmapInfo256 info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+        for (int i = 0; i < 256; ++i) info.bmiColors[i].rgbBlue = static_cast<BYTE>(i);
+        SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info));
+    }
+};
+
+// Bayer demosaic, 8-bit: args sharpness, edge level.
+void BM_Demosaic8(benchmark::State& state) {
+    BenchImage image;
+    image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
+    std::vector<uint8_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
+    for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31 + i / kSide);
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    const int sharpness = static_cast<int>(state.range(0));
+    const int edge = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        image.BayerToRGB8to24bit(20, sharpness, edge, kSide, kSide, mosaic.data(), out.data(),
+                                 table.data(), table.data(), table.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()));
+}
+BENCHMARK(BM_Demosaic8)->Args({0, 0})->Args({5, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+
+void BM_Demosaic16(benchmark::State& state) {
+    BenchImage image;
+    std::vector<uint16_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
+    for (size_t i = 0; i < mosaic.size(); ++i)
+        mosaic[i] = static_cast<uint16_t>((i * 31 % 1024) << 6);
+    std::vector<uint16_t> table(1024);
+    for (int i = 0; i < 1024; ++i) table[i] = static_cast<uint16_t>(i);
+    const int sharpness = static_cast<int>(state.range(0));
+    const int edge = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        image.BayerToRGB16to48bit(20, sharpness, edge, kSide, kSide, mosaic.data(), out.data(), 10,
+                                  0, table.data(), table.data(), table.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
+}
+BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+
+// A 1024 x 1024 picture with its 16-bit samples; arg: bit count 8 or 24.
+void Prepare(BenchImage& image, int bitCount) {
+    const int bytes = kSide * kSide * (bitCount / 8);
+    image.Init(bytes);
+    image.Describe(kSide, kSide, bitCount);
+    uint16_t* deep = image.Get16BitImageBuff();
+    BYTE* pixels = image.GetImageBuff();
+    for (int i = 0; i < bytes; ++i) {
+        deep[i] = static_cast<uint16_t>((i * 13) & 0xFFF);
+        pixels[i] = static_cast<BYTE>(i * 7);
+    }
+    image.Set16BitFlag(1);
+}
+
+void BM_Convert16to8(benchmark::State& state) {
+    BenchImage image;
+    Prepare(image, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        image.Convert16to8BitImage(4, 1);
+        benchmark::DoNotOptimize(image.GetImageBuff());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * image.GetImageBufferSize());
+}
+BENCHMARK(BM_Convert16to8)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// Display copy of the 8-bit picture; args: bit count, use LUT.
+void BM_WindowsImage(benchmark::State& state) {
+    BenchImage image;
+    Prepare(image, static_cast<int>(state.range(0)));
+    image.SetUseLut(static_cast<int>(state.range(1)));
+    image.SetLutContrast(20, 4);
+    for (auto _ : state) benchmark::DoNotOptimize(image.GetWindowsImage());
+    state.SetBytesProcessed(int64_t(state.iterations()) * image.GetImageBufferSize());
+}
+BENCHMARK(BM_WindowsImage)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({24, 0})
+    ->Args({24, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Display copy of the 16-bit picture through 65536-level tables.
+void BM_Windows16BitImage(benchmark::State& state) {
+    BenchImage image;
+    Prepare(image, static_cast<int>(state.range(0)));
+    image.SetUseLut(static_cast<int>(state.range(1)));
+    image.SetLutContrast(20, 4);
+    image.SetLutGamma(0.8, 4);
+    for (auto _ : state) benchmark::DoNotOptimize(image.GetWindows16BitImage());
+    state.SetBytesProcessed(int64_t(state.iterations()) * image.Get16BitBufferSize());
+}
+BENCHMARK(BM_Windows16BitImage)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({24, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The camera modules' orientation workers; args: code, bits per pixel.
+void BM_OrientImage(benchmark::State& state) {
+    const int code = static_cast<int>(state.range(0));
+    const int bits = static_cast<int>(state.range(1));
+    const size_t bytes = size_t{kSide} * kSide * bits / 8;
+    std::vector<uint8_t> src(bytes), dst(bytes);
+    for (size_t i = 0; i < bytes; ++i) src[i] = static_cast<uint8_t>(i);
+    for (auto _ : state) {
+        OrientImage(code, kSide, kSide, src.data(), dst.data(), bits);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_OrientImage)
+    ->ArgsProduct({{1, 2, 4, 8, 9, 10, 12}, {8, 16, 24, 48}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The image object's own row-by-row transforms, in place; arg: code.
+void BM_GeometricConvertion(benchmark::State& state) {
+    BenchImage image;
+    Prepare(image, 24);
+    image.Set16BitFlag(0);
+    const int code = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        image.GeometricConvertion(code);
+        benchmark::DoNotOptimize(image.GetImageBuff());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * image.GetImageBufferSize());
+}
+BENCHMARK(BM_GeometricConvertion)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+// Bayer demosaic: turns a raw mosaic (one sample a pixel behind a 2 x 2
+// colour filter) into colour pixels. Every pixel's two missing colours are
+// interpolated from its neighbours, the colours are optionally sharpened,
+// passed through per-channel tables, optionally edge-enhanced and, for the
+// R G / G B filter, corrected by a colour matrix.
+//
+// Mosaic: width x height samples, packed rows, top row first. Output:
+// width x height pixels of blue, green, red, packed rows (3 x width samples
+// a row). The image object's BayerToRGB8to24bit / BayerToRGB16to48bit run
+// these with its colour matrix and work planes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Camera type codes and the filter pattern they select.
+enum class BayerPattern {
+    None,  // no interpolation
+    RGGB,  // R G / G B: codes 20, 34, 42 (the colour matrix applies)
+    GRBG,  // G R / B G: codes 18, 22
+};
+BayerPattern BayerPatternOf(int cameraType);
+
+// The luminance and edge planes of the edge enhancement, one value a
+// pixel; grown on first use and kept between calls.
+struct BayerWorkPlanes {
+    std::vector<int32_t> luma;
+    std::vector<int32_t> edge;
+};
+
+// sharpness 3 ... 10 sharpens; edgeLevel > 0 enhances edges; matrix is the
+// nine ints m0 ... m8 (m0 = -1 or null: none). Null tables act as identity.
+void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
+                    const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
+                    const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
+                    BayerWorkPlanes& planes);
+
+// The 16-bit form: the samples carry `bits` significant bits in the top of
+// the word unless noShift is set (then they are used as they are); values
+// are limited to 10 bits in the sharpening, edge and matrix steps; tables
+// have 2^bits entries. A bit depth outside 1 ... 16 does nothing.
+void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
+                     const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
+                     const uint16_t* redTable, const uint16_t* greenTable,
+                     const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes);

@@ -1,0 +1,20 @@
+// Load and unload hooks of a plug-in module: the process attach and detach
+// of a Windows module. The dynamic loader runs a module's load hooks each
+// time the module is mapped into the process and its unload hooks each time
+// it is unmapped. Modules are built with hidden visibility and
+// -fno-gnu-unique (kdx_add_driver_module), so the last FreeLibrary really
+// unmaps them and a later LoadLibraryA runs the load hooks again.
+//
+// Usage, at file scope in one source of the module:
+//
+//     KDX_MODULE_ON_LOAD(OpenAllCameras)   { ... }
+//     KDX_MODULE_ON_UNLOAD(SaveAllCameras) { ... }
+//
+// The hook names are local to the file and are not exported.
+#pragma once
+
+#define KDX_MODULE_ON_LOAD(name) \
+    __attribute__((constructor)) static void name()
+
+#define KDX_MODULE_ON_UNLOAD(name) \
+    __attribute__((destructor)) static void name()

@@ -1,0 +1,496 @@
+// The process-wide registry store: one tree per root, loaded from its text
+// file and written back through after every change.
+//
+// Keeping up with other processes: the file a tree was loaded from stays open,
+// so its inode number cannot be handed to a newer file; a different inode,
+// size or modification time at the path means another process wrote it, and
+// the tree is read again before the next call. A change takes an exclusive
+// lock on "<file>.lock", reads the file again if it changed, applies the
+// change and replaces the file by rename, so two processes changing the same
+// root never lose each other's values.
+#include "platform/registry_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+namespace kdx::registry {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxFileSize = 64u << 20;
+
+// Answer of a change that found nothing to do: success, nothing written.
+constexpr LSTATUS kUnchanged = -1;
+
+struct RootSpec {
+    uintptr_t id;
+    const char* name;
+    bool readOnly;
+};
+constexpr RootSpec kRoots[] = {
+    {0x80000001u, "HKEY_CURRENT_USER", false},
+    {0x80000002u, "HKEY_LOCAL_MACHINE", true},
+};
+constexpr int kRootCount = 2;
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    UniqueFd& operator=(UniqueFd&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            fd_ = o.fd_;
+            o.fd_ = -1;
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    void Reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+
+    static FileStamp From(const struct stat& st) {
+        FileStamp s;
+        s.exists = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+        return s;
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct RootState {
+    bool loaded = false;
+    fs::path file;             // the file the tree was loaded from
+    FileStamp stamp;
+    UniqueFd pinned;           // that file, held open (see above)
+    std::unique_ptr<Key> tree = std::make_unique<Key>();
+    bool keepCopy = false;     // the file had unreadable lines: copy it before replacing it
+    bool unreadable = false;   // the file exists but cannot be read: never replace it
+};
+
+struct OpenKeyEntry {
+    int root = 0;
+    std::vector<std::string> path;  // from the root
+    REGSAM access = 0;
+};
+
+class Store {
+public:
+    // Never destroyed: plug-ins save their settings from unload hooks, which
+    // may run during process exit after static objects are gone.
+    static Store& Instance() {
+        static Store* const store = new Store();
+        return *store;
+    }
+
+    std::mutex mutex;
+    RootState roots[kRootCount];
+    std::unordered_map<uintptr_t, OpenKeyEntry> handles;
+    uintptr_t nextHandle = 0x10000;
+};
+
+void Warn(const fs::path& file, const std::string& what) {
+    std::fprintf(stderr, "kdx registry: %s: %s\n", file.c_str(), what.c_str());
+}
+
+int RootIndex(HKEY key) {
+    auto id = reinterpret_cast<uintptr_t>(key);
+    for (int i = 0; i < kRootCount; ++i) {
+        if (kRoots[i].id == id) return i;
+    }
+    return -1;
+}
+
+// Reads the root's file into its tree. Called with the store's mutex held.
+void Load(int root, RootState& st, const fs::path& file) {
+    st.loaded = true;
+    st.file = file;
+    st.stamp = FileStamp{};
+    st.pinned.Reset();
+    st.tree = std::make_unique<Key>();
+    st.keepCopy = false;
+    st.unreadable = false;
+
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return;  // no file yet: empty tree
+        Warn(file, std::string("cannot be read (") + std::strerror(errno) + "); using an empty tree");
+        struct stat sb {};
+        if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
+        st.unreadable = true;
+        return;
+    }
+    struct stat sb {};
+    if (::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
+        Warn(file, "is not a regular file; using an empty tree");
+        st.unreadable = true;
+        return;
+    }
+    st.stamp = FileStamp::From(sb);
+    if (static_cast<uint64_t>(sb.st_size) > kMaxFileSize) {
+        Warn(file, "is larger than " + std::to_string(kMaxFileSize) + " bytes; using an empty tree");
+        st.keepCopy = true;
+        st.pinned = std::move(fd);
+        return;
+    }
+    std::string text(static_cast<size_t>(sb.st_size), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);  // a file cut short while we read is parsed as far as it goes
+
+    ParseResult parsed = ParseRegText(text, kRoots[root].name);
+    for (const std::string& w : parsed.warnings) Warn(file, w);
+    if (parsed.badHeader || parsed.badLines > 0) {
+        if (parsed.badLines > static_cast<int>(parsed.warnings.size())) {
+            Warn(file, std::to_string(parsed.badLines) + " lines skipped in all");
+        }
+        Warn(file, parsed.badHeader ? "using an empty tree" : "keeping the values that could be read");
+        st.keepCopy = true;
+    }
+    st.tree = std::move(parsed.root);
+    st.pinned = std::move(fd);
+}
+
+// Brings the root's tree up to date with its file. Mutex held.
+void Refresh(int root) {
+    RootState& st = Store::Instance().roots[root];
+    fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
+    if (!st.loaded || st.file != file) return Load(root, st, file);
+    struct stat sb {};
+    FileStamp now;
+    if (::stat(file.c_str(), &sb) == 0) now = FileStamp::From(sb);
+    if (!(now == st.stamp)) Load(root, st, file);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the root's file with its tree. Mutex and file lock held.
+bool Save(int root) {
+    RootState& st = Store::Instance().roots[root];
+    static std::atomic<uint64_t> counter{0};
+    if (st.keepCopy && st.stamp.exists) {
+        fs::path copy = st.file;
+        copy += ".bad";
+        std::error_code ec;
+        fs::copy_file(st.file, copy, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            Warn(st.file, "cannot keep a copy of the unreadable file (" + ec.message() + "); not replaced");
+            return false;
+        }
+        Warn(st.file, "kept a copy as " + copy.filename().string());
+    }
+    std::string text = WriteRegText(*st.tree, kRoots[root].name);
+    fs::path tmp = st.file;
+    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return false;
+    if (!WriteAll(fd.Get(), text) || ::rename(tmp.c_str(), st.file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    struct stat sb {};
+    if (::fstat(fd.Get(), &sb) != 0) {
+        st.loaded = false;  // read it again next time
+        return true;
+    }
+    st.stamp = FileStamp::From(sb);
+    st.pinned = std::move(fd);
+    st.keepCopy = false;
+    return true;
+}
+
+// Runs one change on a root's tree under the cross-process file lock and
+// writes the result. `change` answers ERROR_SUCCESS when it changed the tree,
+// kUnchanged when there was nothing to do; any other answer leaves the tree as
+// it was and nothing is written.
+template <class F>
+LSTATUS Mutate(int root, F&& change) {
+    if (kRoots[root].readOnly) return ERROR_ACCESS_DENIED;
+    fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path lockPath = file;
+    lockPath += ".lock";
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.Valid()) {
+        Warn(lockPath, std::string("cannot be opened (") + std::strerror(errno) + ")");
+        return ERROR_CANTWRITE;
+    }
+    while (::flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return ERROR_CANTWRITE;
+    }
+    Refresh(root);
+    RootState& st = Store::Instance().roots[root];
+    if (st.unreadable) return ERROR_ACCESS_DENIED;
+    LSTATUS status = change(*st.tree);
+    if (status == kUnchanged) return ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS) return status;
+    if (!Save(root)) {
+        Warn(file, std::string("cannot be written (") + std::strerror(errno) + "); change dropped");
+        st.loaded = false;  // drop the change: the tree is read again from the file
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The entry of an open key (a root or a handle). Mutex held.
+LSTATUS Resolve(HKEY key, OpenKeyEntry* out) {
+    int root = RootIndex(key);
+    if (root >= 0) {
+        out->root = root;
+        out->path.clear();
+        out->access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    auto& handles = Store::Instance().handles;
+    auto it = handles.find(reinterpret_cast<uintptr_t>(key));
+    if (key == nullptr || it == handles.end()) return ERROR_INVALID_HANDLE;
+    *out = it->second;
+    return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(OpenKeyEntry entry) {
+    Store& s = Store::Instance();
+    uintptr_t id;
+    do {
+        id = s.nextHandle;
+        s.nextHandle += 0x10;
+    } while (id == 0 || RootIndex(reinterpret_cast<HKEY>(id)) >= 0 || s.handles.count(id));
+    s.handles.emplace(id, std::move(entry));
+    return reinterpret_cast<HKEY>(id);
+}
+
+std::vector<std::string> Folded(std::vector<std::string> parts) {
+    for (std::string& p : parts) p = FoldName(p);
+    return parts;
+}
+
+// Runs `read` on the key of an open handle, brought up to date. Mutex held by caller.
+template <class F>
+LSTATUS ReadKey(HKEY key, REGSAM need, F&& read) {
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(key, &entry);
+    if (status != ERROR_SUCCESS) return status;
+    if ((entry.access & need) != need) return ERROR_ACCESS_DENIED;
+    Refresh(entry.root);
+    Key* k = WalkPath(Store::Instance().roots[entry.root].tree.get(), entry.path);
+    if (!k) return ERROR_KEY_DELETED;
+    return read(*k);
+}
+
+// Runs `change` on the key of an open handle and writes the root. Mutex held by caller.
+template <class F>
+LSTATUS ChangeKey(HKEY key, REGSAM need, F&& change) {
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(key, &entry);
+    if (status != ERROR_SUCCESS) return status;
+    if ((entry.access & need) != need) return ERROR_ACCESS_DENIED;
+    return Mutate(entry.root, [&](Key& tree) -> LSTATUS {
+        Key* k = WalkPath(&tree, entry.path);
+        if (!k) return ERROR_KEY_DELETED;
+        return change(*k);
+    });
+}
+
+}  // namespace
+
+LSTATUS CreateKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result,
+                  DWORD* disposition) {
+    std::vector<std::string> parts;
+    if (!SplitKeyPath(subKey, &parts)) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(parent, &entry);
+    if (status != ERROR_SUCCESS) return status;
+
+    if (entry.path.size() + parts.size() > KDX_REG_MAX_KEY_DEPTH) return ERROR_INVALID_PARAMETER;
+    Refresh(entry.root);
+    Key* from = WalkPath(Store::Instance().roots[entry.root].tree.get(), entry.path);
+    if (!from) return ERROR_KEY_DELETED;
+    bool created = false;
+    if (!WalkPath(from, parts)) {
+        if ((entry.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+        status = Mutate(entry.root, [&](Key& tree) -> LSTATUS {
+            Key* k = WalkPath(&tree, entry.path);
+            if (!k) return ERROR_KEY_DELETED;
+            for (const std::string& part : parts) {
+                bool added = false;
+                k = k->AddChild(part, &added);
+                created = created || added;
+            }
+            // Someone else made it meanwhile: nothing to write.
+            return created ? ERROR_SUCCESS : kUnchanged;
+        });
+        if (status != ERROR_SUCCESS) return status;
+    }
+    OpenKeyEntry child{entry.root, entry.path, access};
+    for (std::string& p : Folded(parts)) child.path.push_back(std::move(p));
+    *result = NewHandle(std::move(child));
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result) {
+    std::vector<std::string> parts;
+    if (!SplitKeyPath(subKey, &parts)) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(parent, &entry);
+    if (status != ERROR_SUCCESS) return status;
+    Refresh(entry.root);
+    Key* from = WalkPath(Store::Instance().roots[entry.root].tree.get(), entry.path);
+    if (!from) return ERROR_KEY_DELETED;
+    if (!WalkPath(from, parts)) return ERROR_FILE_NOT_FOUND;
+    OpenKeyEntry child{entry.root, entry.path, access};
+    for (std::string& p : Folded(parts)) child.path.push_back(std::move(p));
+    *result = NewHandle(std::move(child));
+    return ERROR_SUCCESS;
+}
+
+LSTATUS CloseKey(HKEY key) {
+    if (RootIndex(key) >= 0) return ERROR_SUCCESS;
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return Store::Instance().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
+                                                                                : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS GetValue(HKEY key, std::string_view name, Value* out) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ReadKey(key, KEY_QUERY_VALUE, [&](Key& k) -> LSTATUS {
+        const Value* v = k.FindValue(name);
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        *out = *v;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS SetValue(HKEY key, std::string_view name, DWORD type, std::vector<uint8_t> data) {
+    if (name.size() > KDX_REG_MAX_VALUE_NAME || data.size() > KDX_REG_MAX_VALUE_SIZE) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ChangeKey(key, KEY_SET_VALUE, [&](Key& k) -> LSTATUS {
+        const Value* old = k.FindValue(name);
+        if (old && old->type == type && old->data == data) return kUnchanged;
+        k.SetValue(name, type, data);
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS DeleteValue(HKEY key, std::string_view name) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ChangeKey(key, KEY_SET_VALUE, [&](Key& k) -> LSTATUS {
+        return k.RemoveValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LSTATUS DeleteKey(HKEY key, std::string_view subKey, bool tree) {
+    std::vector<std::string> parts;
+    if (!SplitKeyPath(subKey, &parts)) return ERROR_INVALID_PARAMETER;
+    if (parts.empty() && !tree) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ChangeKey(key, 0, [&](Key& k) -> LSTATUS {
+        if (parts.empty()) {  // everything below the key itself
+            if (k.Values().empty() && k.Children().empty()) return kUnchanged;
+            k.ClearValues();
+            k.ClearChildren();
+            return ERROR_SUCCESS;
+        }
+        std::vector<std::string> above(parts.begin(), parts.end() - 1);
+        Key* parent = WalkPath(&k, above);
+        Key* target = parent ? parent->Child(parts.back()) : nullptr;
+        if (!target) return ERROR_FILE_NOT_FOUND;
+        if (!tree && !target->Children().empty()) return ERROR_ACCESS_DENIED;
+        parent->RemoveChild(parts.back());
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS EnumKey(HKEY key, DWORD index, std::string* name) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ReadKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Key& k) -> LSTATUS {
+        if (index >= k.Children().size()) return ERROR_NO_MORE_ITEMS;
+        auto it = k.Children().begin();
+        std::advance(it, index);
+        *name = it->second->Name();
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS EnumValue(HKEY key, DWORD index, Value* out) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ReadKey(key, KEY_QUERY_VALUE, [&](Key& k) -> LSTATUS {
+        if (index >= k.Values().size()) return ERROR_NO_MORE_ITEMS;
+        *out = k.Values()[index];
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS ListSubKeys(HKEY key, std::vector<std::string>* names) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ReadKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Key& k) -> LSTATUS {
+        names->clear();
+        for (const auto& [folded, child] : k.Children()) names->push_back(child->Name());
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS ListValues(HKEY key, std::vector<std::string>* names) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return ReadKey(key, KEY_QUERY_VALUE, [&](Key& k) -> LSTATUS {
+        names->clear();
+        for (const Value& v : k.Values()) names->push_back(v.name);
+        return ERROR_SUCCESS;
+    });
+}
+
+}  // namespace kdx::registry

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/device_io.h"
+#include "platform/named_mutex.h"
+
+namespace {
+
+// Each test uses names of its own, so parallel runs of this program and
+// others do not meet.
+std::string UniqueName(const char* base) {
+    return std::string(base) + " " + std::to_string(getpid()) + "/" +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+TEST(NamedMutex, SecondCreatorInTheSameProcessSeesAlreadyExists) {
+    const std::string name = UniqueName("KDX application");
+    {
+        kdx::NamedMutex first(name);
+        ASSERT_TRUE(first.IsValid());
+        EXPECT_TRUE(first.IsHolder());
+        EXPECT_EQ(first.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+
+        kdx::NamedMutex second(name);
+        EXPECT_TRUE(second.IsValid());
+        EXPECT_FALSE(second.IsHolder());
+        EXPECT_TRUE(second.AlreadyExisted());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+        kdx::NamedMutex other(name + "x");
+        EXPECT_TRUE(other.IsHolder()) << "another name is another mutex";
+    }
+    // The holder is gone: the next creator holds it again.
+    kdx::NamedMutex again(name);
+    EXPECT_TRUE(again.IsHolder());
+    EXPECT_FALSE(again.AlreadyExisted());
+}
+
+// Runs `body` in a child process and returns its exit status.
+template <class Body>
+int InChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(NamedMutex, SecondProcessSeesAlreadyExistsUntilTheFirstEnds) {
+    const std::string name = UniqueName("KDX application");
+    auto probe = [&name]() -> int {
+        kdx::NamedMutex m(name);
+        if (!m.IsValid()) return 3;
+        return m.AlreadyExisted() ? 1 : 0;
+    };
+    {
+        kdx::NamedMutex first(name);
+        ASSERT_TRUE(first.IsHolder());
+        EXPECT_EQ(InChild(probe), 1);
+    }
+    EXPECT_EQ(InChild(probe), 0);
+
+    // The child holds it and ends: its lock goes with the process.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only our own ends stay open, so the read below ends (EOF) if the
+        // parent goes away.
+        close(toParent[0]);
+        close(toChild[1]);
+        kdx::NamedMutex m(name);
+        char c = m.IsHolder() ? 'h' : 'n';
+        (void)!write(toParent[1], &c, 1);
+        char go;
+        (void)!read(toChild[0], &go, 1);  // the parent says when to end
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'h');
+    {
+        kdx::NamedMutex whileChildHolds(name);
+        EXPECT_TRUE(whileChildHolds.AlreadyExisted());
+    }
+    ASSERT_EQ(write(toChild[1], "x", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(toParent[0]);
+    close(toChild[1]);
+    kdx::NamedMutex after(name);
+    EXPECT_TRUE(after.IsHolder());
+}
+
+TEST(NamedMutex, LockFileNameIsSafeAndLivesInTheRuntimeFolder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kdx-nm-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+
+    const std::string path = kdx::NamedMutex::LockFilePath("../../etc/KDX app*?");
+    const std::filesystem::path p(path);
+    EXPECT_EQ(p.parent_path(), dir);
+    const std::string file = p.filename().string();
+    EXPECT_EQ(file.find('/'), std::string::npos);
+    EXPECT_EQ(file.find(' '), std::string::npos);
+    EXPECT_EQ(file.find('*'), std::string::npos);
+    EXPECT_NE(file.find("etc_KDX_app"), std::string::npos);
+    // Names that differ only in replaced characters stay apart.
+    EXPECT_NE(kdx::NamedMutex::LockFilePath("a/b"), kdx::NamedMutex::LockFilePath("a_b"));
+    EXPECT_LT(kdx::NamedMutex::LockFilePath(std::string(5000, 'k')).size(), dir.string().size() + 120);
+    {
+        kdx::NamedMutex m("../../etc/KDX app*?");
+        EXPECT_TRUE(m.IsHolder());
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+
+    // A relative runtime folder is not trusted.
+    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    EXPECT_EQ(std::filesystem::path(kdx::NamedMutex::LockFilePath("x")).parent_path(), "/tmp");
+
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(NamedMutex, EmptyNameIsRefused) {
+    kdx::NamedMutex m("");
+    EXPECT_FALSE(m.IsValid());
+    EXPECT_FALSE(m.IsHolder());
+    EXPECT_EQ(m.LastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace

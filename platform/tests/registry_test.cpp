@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKdxGeneral = "Software\\Talvern\\KDX\\General";
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Every test gets its own registry folder; nothing touches the user's own.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kdx-registry-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("KDX_REGISTRY_DIR", (dir_ / "gone").c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Makes the store read the files again, as a fresh process would: the
+    // store follows KDX_REGISTRY_DIR, so pointing it away and back reloads.
+    void Reload() {
+        ::setenv("KDX_REGISTRY_DIR", (dir_ / "elsewhere").c_str(), 1);
+        RegQueryValueExA(HKEY_CURRENT_USER, "", nullptr, nullptr, nullptr, nullptr);
+        RegQueryValueExA(HKEY_LOCAL_MACHINE, "", nullptr, nullptr, nullptr, nullptr);
+        ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+    }
+
+    fs::path HkcuFile() const { return dir_ / "HKEY_CURRENT_USER.reg"; }
+    fs::path HklmFile() const { return dir_ / "HKEY_LOCAL_MACHINE.reg"; }
+
+    // Runs the helper program with the given arguments; returns its exit code
+    // and puts what it printed in *out.
+    int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+        // Everything the child needs is made before the fork: other threads
+        // may hold the allocator's lock at that moment.
+        std::string path = (fs::read_symlink("/proc/self/exe").parent_path() / "platform_registry_tool").string();
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        argv.push_back(path.data());
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int pipefd[2];
+        if (::pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipefd[1], 1);
+            ::execv(path.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(pipefd[1]);
+        std::string text;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        ::close(pipefd[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (out) *out = text;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir_;
+};
+
+HKEY CreateKey(HKEY parent, const char* path, DWORD* disposition = nullptr) {
+    HKEY h = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &h, disposition),
+              ERROR_SUCCESS);
+    return h;
+}
+
+LSTATUS SetDword(HKEY key, const char* name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+TEST_F(RegistryTest, EveryTypeSurvivesTheFile) {
+    std::vector<uint8_t> logfont(60);
+    for (size_t i = 0; i < logfont.size(); ++i) logfont[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> allBytes(256);
+    for (size_t i = 0; i < allBytes.size(); ++i) allBytes[i] = static_cast<uint8_t>(i);
+    const std::string tricky = "C:\\data\\\"shot\" 1\nline2\ttab\x01 caf\xe9";
+    {
+        kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, kKdxGeneral);
+        ASSERT_TRUE(key);
+        EXPECT_TRUE(key.SetDword("Name", 1));
+        EXPECT_TRUE(key.SetDword("Max", 0xFFFFFFFFu));
+        EXPECT_TRUE(key.SetString("Text", tricky));
+        EXPECT_TRUE(key.SetString("Empty", ""));
+        EXPECT_TRUE(key.SetString("", "default value"));
+        EXPECT_TRUE(key.SetString("Odd \"name\" \\ = [x]", "v"));
+        EXPECT_TRUE(key.SetBinary("Blob", std::vector<uint8_t>{1, 2}));
+        EXPECT_TRUE(key.SetBinary("NoBytes", nullptr, 0));
+        EXPECT_TRUE(key.SetBinary("lfTextEmbeddingFont", logfont));
+        EXPECT_TRUE(key.SetBinary("All", allBytes));
+        const BYTE multi[] = {'a', 0, 'b', 0, 0};
+        EXPECT_EQ(RegSetValueExA(key.Handle(), "Multi", 0, REG_MULTI_SZ, multi, sizeof multi), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key.Handle(), "Expand", 0, REG_EXPAND_SZ,
+                                 reinterpret_cast<const BYTE*>("%HOME%\\x"), 9),
+                  ERROR_SUCCESS);
+    }
+    std::string text = ReadFile(HkcuFile());
+    EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General]\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\"Name\"=dword:00000001\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\"Blob\"=hex:01,02\n"), std::string::npos);
+    EXPECT_NE(text.find("\n@=\"default value\"\n"), std::string::npos);
+
+    Reload();
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, kKdxGeneral);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key.GetDword("Name"), 1u);
+    EXPECT_EQ(key.GetDword("Max"), 0xFFFFFFFFu);
+    EXPECT_EQ(key.GetString("Text"), tricky);
+    EXPECT_EQ(key.GetString("Empty"), "");
+    EXPECT_EQ(key.GetString(""), "default value");
+    EXPECT_EQ(key.GetString("Odd \"name\" \\ = [x]"), "v");
+    EXPECT_EQ(key.GetBinary("Blob"), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(key.GetBinary("NoBytes"), std::vector<uint8_t>{});
+    EXPECT_EQ(key.GetBinary("lfTextEmbeddingFont"), logfont);
+    EXPECT_EQ(key.GetBinary("All"), allBytes);
+    EXPECT_EQ(key.GetString("Expand"), "%HOME%\\x");
+    DWORD type = 0, size = 16;
+    BYTE buf[16] = {};
+    EXPECT_EQ(RegQueryValueExA(key.Handle(), "Multi", nullptr, &type, buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_MULTI_SZ);
+    ASSERT_EQ(size, 5u);
+    EXPECT_EQ(std::memcmp(buf, "a\0b\0\0", 5), 0);
+    // Value order is kept through the file.
+    EXPECT_EQ(key.ValueNames().front(), "Name");
+}
+
+TEST_F(RegistryTest, KeyAndValueNamesIgnoreCase) {
+    DWORD disposition = 0;
+    HKEY a = CreateKey(HKEY_CURRENT_USER, "SOFTWARE\\TALVERN\\KDX\\DINTNET", &disposition);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    EXPECT_EQ(SetDword(a, "PacketSize", 1500), ERROR_SUCCESS);
+
+    HKEY b = CreateKey(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\DintNet", &disposition);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    DWORD value = 0, size = sizeof value, type = 0;
+    EXPECT_EQ(RegQueryValueExA(b, "packetsize", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(value, 1500u);
+    // Setting under another spelling replaces the value and keeps the first spelling.
+    EXPECT_EQ(SetDword(b, "PACKETSIZE", 9000), ERROR_SUCCESS);
+    EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "software\\talvern").SubKeyNames(),
+              std::vector<std::string>{"KDX"});
+    Reload();
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, "sOfTwArE\\tAlVeRn\\kdx\\DINTNET");
+    EXPECT_EQ(key.ValueNames(), std::vector<std::string>{"PacketSize"});
+    EXPECT_EQ(key.GetDword("packetSIZE"), 9000u);
+    EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "").SubKeyNames(), std::vector<std::string>{"SOFTWARE"});
+    RegCloseKey(a);
+    RegCloseKey(b);
+}
+
+TEST_F(RegistryTest, QueryTellsSizesMissingValuesAndShortBuffers) {
+    HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Talvern\\Qlox1394\\cam0");
+    EXPECT_EQ(SetDword(key, "Zero", 0), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "Head", 0, REG_SZ, reinterpret_cast<const BYTE*>("HEAD-1"), 7),
+              ERROR_SUCCESS);
+
+    // A missing value: not found, outputs untouched.
+    DWORD type = 77, size = 4, value = 0xABCD;
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(type, 77u);
+    EXPECT_EQ(value, 0xABCDu);
+    // A present zero is told apart from a missing value.
+    kdx::RegKey k = kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Talvern\\Qlox1394\\cam0");
+    EXPECT_EQ(k.GetDword("Zero"), 0u);
+    EXPECT_EQ(k.GetDword("Missing"), std::nullopt);
+    EXPECT_TRUE(k.HasValue("Zero"));
+    EXPECT_FALSE(k.HasValue("Missing"));
+    EXPECT_EQ(k.GetDword("Head"), std::nullopt);  // present, but not a number
+    EXPECT_EQ(k.GetString("Zero"), std::nullopt);
+
+    // Size query without a buffer; strings count their zero.
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Head", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 7u);
+
+    struct Case {
+        DWORD bufferSize;
+        LSTATUS expected;
+        DWORD sizeAfter;
+    };
+    for (const Case& c : {Case{0, ERROR_MORE_DATA, 7}, Case{6, ERROR_MORE_DATA, 7},
+                          Case{7, ERROR_SUCCESS, 7}, Case{32, ERROR_SUCCESS, 7}}) {
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        size = c.bufferSize;
+        EXPECT_EQ(RegQueryValueExA(key, "Head", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+                  c.expected)
+            << "buffer " << c.bufferSize;
+        EXPECT_EQ(size, c.sizeAfter);
+        if (c.expected == ERROR_SUCCESS) {
+            EXPECT_STREQ(text, "HEAD-1");
+        } else {
+            EXPECT_EQ(text[0], 'x') << "a short buffer is not written";
+        }
+    }
+    // A string stored without its zero still comes back terminated.
+    EXPECT_EQ(RegSetValueExA(key, "Unit", 0, REG_SZ, reinterpret_cast<const BYTE*>("Vxyz"), 1),
+              ERROR_SUCCESS);
+    char unit[4] = {'q', 'q', 'q', 'q'};
+    size = sizeof unit;
+    EXPECT_EQ(RegQueryValueExA(key, "Unit", nullptr, nullptr, reinterpret_cast<BYTE*>(unit), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, 2u);
+    EXPECT_STREQ(unit, "V");
+
+    // Bad arguments.
+    const uint64_t wide = 5;
+    EXPECT_EQ(RegSetValueExA(key, "Wide", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wide), sizeof wide),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExA(key, "Null", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key, "Zero", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), nullptr),
+              ERROR_INVALID_PARAMETER);
+    std::vector<uint8_t> huge(KDX_REG_MAX_VALUE_SIZE + 1);
+    EXPECT_EQ(RegSetValueExA(key, "Huge", 0, REG_BINARY, huge.data(), static_cast<DWORD>(huge.size())),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(k.HasValue("Wide"));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeleteAndEnumerate) {
+    HKEY root = CreateKey(HKEY_CURRENT_USER, "Software\\Talvern\\QloxPci2");
+    for (const char* name : {"cam1", "Cam0", "cam10\\PartitionInfo00", "cam10\\PartitionInfo01"}) {
+        RegCloseKey(CreateKey(root, name));
+    }
+    EXPECT_EQ(SetDword(root, "b", 2), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(root, "a", 1), ERROR_SUCCESS);
+
+    // Sub-keys come in order of their names without case.
+    std::vector<std::string> names;
+    char name[64];
+    DWORD cch = sizeof name;
+    for (DWORD i = 0; (cch = sizeof name, RegEnumKeyExA(root, i, name, &cch, nullptr, nullptr, nullptr,
+                                                         nullptr)) == ERROR_SUCCESS;
+         ++i) {
+        EXPECT_EQ(cch, std::strlen(name));
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Cam0", "cam1", "cam10"}));
+    cch = 4;  // "Cam0" and its zero do not fit in 4
+    EXPECT_EQ(RegEnumKeyExA(root, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    cch = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(root, 3, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+    // Values come in the order they were first set, with their data.
+    DWORD type = 0, value = 0, size = sizeof value;
+    cch = sizeof name;
+    EXPECT_EQ(RegEnumValueA(root, 0, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(type, REG_DWORD);
+    cch = sizeof name;
+    EXPECT_EQ(RegEnumValueA(root, 2, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+    // Values.
+    EXPECT_EQ(RegDeleteValueA(root, "B"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(root, "b"), ERROR_FILE_NOT_FOUND);
+    // Keys: a key with sub-keys is refused, a leaf goes, a tree goes whole.
+    HKEY cam10 = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(root, "CAM10", 0, KEY_ALL_ACCESS, &cam10), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "cam10"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(root, "cam10\\partitioninfo00"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "cam10\\partitioninfo00"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(root, ""), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegDeleteTreeA(root, "cam10"), ERROR_SUCCESS);
+    // A handle to a deleted key answers so, and closes cleanly.
+    EXPECT_EQ(SetDword(cam10, "x", 1), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueExA(cam10, "x", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(cam10), ERROR_SUCCESS);
+
+    Reload();
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Talvern\\QloxPci2");
+    EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"Cam0", "cam1"}));
+    EXPECT_EQ(key.ValueNames(), std::vector<std::string>{"a"});
+    // Emptying a key keeps the key itself.
+    EXPECT_EQ(RegDeleteTreeA(root, nullptr), ERROR_SUCCESS);
+    EXPECT_TRUE(key.SubKeyNames().empty());
+    EXPECT_TRUE(key.ValueNames().empty());
+    EXPECT_TRUE(kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Talvern\\QloxPci2"));
+    RegCloseKey(root);
+}
+
+TEST_F(RegistryTest, HandlesAndAccessRights) {
+    HKEY none = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Missing", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(none, nullptr);
+    RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Software\\Talvern"));
+
+    // Key names and paths beyond what a key may be.
+    std::string deep;
+    for (int i = 0; i < 511; ++i) deep += "k\\";
+    for (const std::string& bad : {deep, std::string(256, 'n'), std::string("Bad\nName")}) {
+        HKEY h = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\Talvern\\" + bad).c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_INVALID_PARAMETER)
+            << bad.substr(0, 20);
+        EXPECT_EQ(h, nullptr);
+    }
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Talvern", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(readOnly, "x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueA(readOnly, "x"), ERROR_ACCESS_DENIED);
+    HKEY child = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(readOnly, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(SetDword(readOnly, "x", 1), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+
+    // The RAII key closes its handle, also when moved from.
+    HKEY raw = nullptr;
+    {
+        kdx::RegKey a = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\Talvern\\KDX");
+        raw = a.Handle();
+        kdx::RegKey b = std::move(a);
+        EXPECT_FALSE(a.IsOpen());
+        EXPECT_TRUE(b.SetRecord("Area", RECT{1, 2, 3, 4}));
+        auto area = b.GetRecord<RECT>("Area");
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->bottom, 4);
+        EXPECT_EQ(b.GetRecord<POINT>("Area"), std::nullopt);  // 16 bytes are not a POINT
+    }
+    EXPECT_EQ(RegCloseKey(raw), ERROR_INVALID_HANDLE);
+    kdx::RegKey missing = kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Nope");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Status(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(missing.SetDword("x", 1));
+}
+
+TEST_F(RegistryTest, LocalMachineIsReadOnly) {
+    // Prepared by hand, with CR LF line ends as a Windows export has them.
+    const std::string machine =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvern\\Kdx\\Special\\AutoDownload]\r\n"
+        "\"PCI-Series\"=dword:00000001\r\n\"Other\"=dword:00000000\r\n";
+    fs::create_directories(dir_);
+    WriteFile(HklmFile(), machine);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvern\\Kdx\\Special\\AutoDownload", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    DWORD value = 7, size = sizeof value;
+    EXPECT_EQ(RegQueryValueExA(key, "PCI-Series", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    RegCloseKey(key);
+
+    // Even a key opened with all access cannot change the machine's tree.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\talvern\\kdx\\special\\autodownload", 0,
+                            KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, "Other", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueA(key, "Other"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeA(key, nullptr), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvern\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &created, &disposition),
+              ERROR_ACCESS_DENIED);
+    // Creating a key that exists only opens it.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Talvern", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &created, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(RegDeleteKeyA(created, "Kdx\\Special\\AutoDownload"), ERROR_ACCESS_DENIED);
+    RegCloseKey(created);
+    EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, "x", 1), ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(ReadFile(HklmFile()), machine);
+    EXPECT_FALSE(fs::exists(HkcuFile()));
+}
+
+TEST_F(RegistryTest, WritesReplaceTheFileWhole) {
+    kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, kKdxGeneral);
+    for (uint32_t i = 0; i < 20; ++i) ASSERT_TRUE(key.SetDword("Value" + std::to_string(i), i));
+
+    // Only the file and its lock are left: no temporary files.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+
+    // Another process reads the file and finds every value.
+    std::string out;
+    EXPECT_EQ(RunTool({"get", kKdxGeneral, "Value19"}, &out), 0);
+    EXPECT_EQ(out, "dword:19\n");
+
+    // When the file cannot be written the change is refused, not kept.
+    ::setenv("KDX_REGISTRY_DIR", (HkcuFile() / "sub").c_str(), 1);  // a folder below a file
+    kdx::RegKey other = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software");
+    EXPECT_FALSE(other);
+    EXPECT_EQ(other.Status(), ERROR_CANTWRITE);
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Top", 1), ERROR_CANTWRITE);
+    EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "Top", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+    EXPECT_EQ(key.GetDword("Value0"), 0u);
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {
+    fs::create_directories(HkcuFile());  // something that is not a registry file
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, kKdxGeneral);
+        EXPECT_FALSE(key);
+        EXPECT_EQ(key.Status(), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Top", 1), ERROR_ACCESS_DENIED);
+    }
+    std::string warnings = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(warnings.find("not a regular file"), std::string::npos);
+    EXPECT_EQ(warnings.find("not a regular file"), warnings.rfind("not a regular file")) << "warned once";
+    EXPECT_TRUE(fs::is_directory(HkcuFile()));
+}
+
+TEST_F(RegistryTest, ProcessesTakingTurnsSeeEachOthersValues) {
+    kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\TALVERN\\KDX\\DINTNET");
+    ASSERT_TRUE(key.SetDword("SendPort", 100));
+    std::string out;
+    // Values of one size, so only the file's identity tells a change apart.
+    for (uint32_t round = 1; round <= 5; ++round) {
+        ASSERT_TRUE(key.SetDword("SendPort", 100 + round));
+        ASSERT_EQ(RunTool({"get", "software\\talvern\\kdx\\dintnet", "sendport"}, &out), 0);
+        EXPECT_EQ(out, "dword:" + std::to_string(100 + round) + "\n");
+        ASSERT_EQ(RunTool({"set-dword", "Software\\Talvern\\KDX\\DintNet", "SendPort",
+                           std::to_string(200 + round)}),
+                  0);
+        EXPECT_EQ(key.GetDword("SendPort"), 200 + round) << "round " << round;
+    }
+    ASSERT_EQ(RunTool({"set-sz", "Software\\Talvern\\KDX\\Graph", "YUnitCharUser1", "m/s \"x\""}), 0);
+    EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\Graph").GetString("YUnitCharUser1"),
+              "m/s \"x\"");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    // Two other processes and four threads of this one write distinct values
+    // into one key at the same time.
+    constexpr int kPerWriter = 60;
+    const char* path = "Software\\Talvern\\Qlox1394\\cam0";
+    std::vector<std::thread> threads;
+    std::vector<int> toolResults(2, -1);
+    for (int p = 0; p < 2; ++p) {
+        threads.emplace_back([&, p] {
+            toolResults[p] = RunTool({"fill", path, "proc" + std::to_string(p) + "_", std::to_string(kPerWriter)});
+        });
+    }
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, path);
+            for (int i = 0; i < kPerWriter; ++i) {
+                EXPECT_TRUE(key.SetDword("thread" + std::to_string(t) + "_" + std::to_string(i),
+                                         static_cast<uint32_t>(i)));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(toolResults, (std::vector<int>{0, 0}));
+
+    Reload();
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, path);
+    EXPECT_EQ(key.ValueNames().size(), 6u * kPerWriter);
+    for (const char* prefix : {"proc0_", "proc1_", "thread0_", "thread3_"}) {
+        EXPECT_EQ(key.GetDword(std::string(prefix) + std::to_string(kPerWriter - 1)), kPerWriter - 1u) << prefix;
+    }
+}
+
+TEST_F(RegistryTest, MalformedFilesKeepWhatParses) {
+    const std::string section = "[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General]\n";
+    const std::string good = "\"Good\"=dword:0000002a\n";
+    std::string overlong = "\"Overlong\"=hex:";
+    for (size_t i = 0; i <= KDX_REG_MAX_VALUE_SIZE; ++i) overlong += i ? ",00" : "00";
+    overlong += "\n";
+    std::string deepKey;
+    for (int i = 0; i < 600; ++i) deepKey += "\\k";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool goodKept;
+    };
+    const Case cases[] = {
+        {"binary garbage", std::string("\x00\xff\x13garbage\n", 11) + section + good, false},
+        {"no header", section + good, false},
+        {"dword of nine digits", "REGEDIT4\n" + section + "\"Bad\"=dword:123456789\n" + good, true},
+        {"dword without digits", "REGEDIT4\n" + section + "\"Bad\"=dword:\n" + good, true},
+        {"bad hex byte", "REGEDIT4\n" + section + "\"Bad\"=hex:01,zz,03\n" + good, true},
+        {"hex byte of three digits", "REGEDIT4\n" + section + "\"Bad\"=hex:100\n" + good, true},
+        {"dword given as two hex bytes", "REGEDIT4\n" + section + "\"Bad\"=hex(4):01,02\n" + good, true},
+        {"hex type unclosed", "REGEDIT4\n" + section + "\"Bad\"=hex(4:01\n" + good, true},
+        {"unterminated string", "REGEDIT4\n" + section + "\"Bad\"=\"abc\n" + good, true},
+        {"unknown escape", "REGEDIT4\n" + section + "\"Bad\"=\"C:\\data\"\n" + good, true},
+        {"unknown type", "REGEDIT4\n" + section + "\"Bad\"=qword:1\n" + good, true},
+        {"value outside a key", "REGEDIT4\n\"Bad\"=dword:1\n" + section + good, true},
+        {"key of another root", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n\"Bad\"=dword:1\n" + section + good, true},
+        {"unterminated key", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n\"Bad\"=dword:1\n" + section + good, true},
+        {"hex list cut at the end", "REGEDIT4\n" + section + good + "\"Bad\"=hex:01,02,\\\n", true},
+        {"hex data above the size limit", "REGEDIT4\n" + section + overlong + good, true},
+        {"key deeper than keys may lie", "REGEDIT4\n[HKEY_CURRENT_USER" + deepKey + "]\n\"Bad\"=dword:1\n" + section + good, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(dir_);
+        fs::remove(HkcuFile().string() + ".bad");
+        WriteFile(HkcuFile(), c.text);
+        Reload();
+        ::testing::internal::CaptureStderr();
+        kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, kKdxGeneral);
+        std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(warnings.find("HKEY_CURRENT_USER.reg"), std::string::npos) << "a warning names the file";
+        EXPECT_EQ(key.IsOpen(), c.goodKept);
+        EXPECT_EQ(key.GetDword("Good"), c.goodKept ? std::optional<uint32_t>(42) : std::nullopt);
+        EXPECT_FALSE(key.HasValue("Bad"));
+        EXPECT_FALSE(key.HasValue("Overlong"));
+
+        // The first write keeps the unreadable file beside and writes a clean one.
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(kdx::RegKey::Create(HKEY_CURRENT_USER, kKdxGeneral).SetDword("New", 1));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadFile(HkcuFile().string() + ".bad"), c.text);
+        Reload();
+        ::testing::internal::CaptureStderr();
+        kdx::RegKey again = kdx::RegKey::Open(HKEY_CURRENT_USER, kKdxGeneral);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the new file reads cleanly";
+        EXPECT_EQ(again.GetDword("New"), 1u);
+        EXPECT_EQ(again.GetDword("Good"), c.goodKept ? std::optional<uint32_t>(42) : std::nullopt);
+    }
+}
+
+TEST_F(RegistryTest, WellFormedVariantsAreRead) {
+    // What a hand-edited or Windows-exported file may hold besides our own output.
+    const std::string text =
+        "\xEF\xBB\xBFREGEDIT4\n"
+        "; comment\n"
+        "\n"
+        "[hkey_current_user\\Software\\\\Talvern\\KDX\\General\\]\n"
+        "  \"Upper\" = DWORD:FFFFFFFF\n"
+        "\"Short\"=dword:2a\n"
+        "\"Wrapped\"=hex:01,02,\\\n"
+        "  03,04\n"
+        "\"Typed\"=hex(1):41,42,00,43\n"
+        "\"Empty\"=hex:\n"
+        "[HKEY_CURRENT_USER]\n"
+        "\"TopLevel\"=\"x\"\n";
+    fs::create_directories(dir_);
+    WriteFile(HkcuFile(), text);
+    Reload();
+    ::testing::internal::CaptureStderr();
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, kKdxGeneral);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(key.GetDword("upper"), 0xFFFFFFFFu);
+    EXPECT_EQ(key.GetDword("Short"), 42u);
+    EXPECT_EQ(key.GetBinary("Wrapped"), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(key.GetString("Typed"), "AB");
+    EXPECT_EQ(key.GetBinary("Empty"), std::vector<uint8_t>{});
+    EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "").GetString("TopLevel"), "x");
+}
+
+}  // namespace
