@@ -1,0 +1,49 @@
+#include "modules/ieee1394/ieee1394_transport.h"
+
+#include "modules/ieee1394/bus_access.h"
+#include "modules/ieee1394/command_mailbox.h"
+#include "modules/ieee1394/module_state.h"
+
+namespace {
+
+bool ValidSlot(int slot) { return slot >= 1 && slot <= kMaxCameraSlots; }
+
+}  // namespace
+
+int Ieee1394Transport::SendCameraCommand(int slot, CameraCommand& command) {
+    return ValidSlot(slot) ? ::SendCameraCommand(Module().slots[slot], command) : 0;
+}
+
+int Ieee1394Transport::IssueCameraCommand(int slot, CameraCommand& command) {
+    return ValidSlot(slot) ? ::IssueCameraCommand(Module().slots[slot], command) : 0;
+}
+
+int Ieee1394Transport::ReceiveCommandReply(int slot, CameraCommand& reply) {
+    return ValidSlot(slot) ? ::ReceiveCommandReply(Module().slots[slot], reply) : 0;
+}
+
+int Ieee1394Transport::ReadBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length, void* buffer) {
+    return ValidSlot(slot) ? ::ReadBlock(Module().slots[slot], address, packetSize, length, buffer) : -1;
+}
+
+int Ieee1394Transport::WriteBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length,
+                                  const void* data) {
+    return ValidSlot(slot) ? ::WriteBlock(Module().slots[slot], address, packetSize, length, data) : -1;
+}
+
+int Ieee1394Transport::FinishPendingTransfer(int) {
+    // The isochronous frame read leaves a transfer pending; it joins with
+    // the frame path. Until then nothing is ever pending.
+    return Module().transferPending ? -1 : 1;
+}
+
+int Ieee1394Transport::SetBusSpeed(int slot, uint32_t speed) {
+    return ValidSlot(slot) ? ::SetBusSpeed(Module().slots[slot], speed) : -1;
+}
+
+Ieee1394Transport& Transport() {
+    static Ieee1394Transport transport;
+    return transport;
+}
+
+SettingsStoreConfig Qlox1394SettingsStore() { return SettingsStoreFor(Transport()); }

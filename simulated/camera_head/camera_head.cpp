@@ -1,0 +1,226 @@
+#include "simulated/camera_head/camera_head.h"
+
+#include "platform/clock.h"
+
+namespace kdx::sim {
+
+namespace {
+
+// Write codes and the read code whose value they change. The camera answers
+// a read with what the paired write stored.
+constexpr std::pair<uint16_t, uint16_t> kWriteToRead[] = {
+    {112, 16}, {115, 19}, {116, 20}, {117, 21}, {118, 22}, {119, 23}, {121, 25}, {123, 27},
+    {125, 29}, {126, 30}, {127, 31}, {128, 32}, {129, 33}, {130, 34}, {132, 70}, {133, 71},
+    {134, 38}, {135, 40}, {136, 41}, {137, 42}, {142, 52}, {143, 53}, {145, 55}, {147, 58},
+    {148, 59}, {149, 60}, {150, 61}, {151, 62}, {154, 63}, {155, 64}, {156, 65}, {158, 66},
+    {159, 67},
+};
+
+constexpr uint32_t kChannels = 64;
+constexpr uint32_t kDefaultChannelGain = 712;
+
+}  // namespace
+
+uint16_t HeadReplyCode(uint16_t code) {
+    if (code <= 96 || (code >= 100 && code <= 111)) return static_cast<uint16_t>(code + 48);
+    return 177;
+}
+
+CameraHead::CameraHead(const HeadIdentity& identity)
+    : identity_(identity), startupValue_(identity.startupValue), channelGains_(kChannels, kDefaultChannelGain) {
+    values_[19] = {identity.width << 16 | identity.height, 0};
+    values_[44] = {identity.memoryFrames, 0};
+    values_[43] = {identity.cameraId, 0};
+    values_[58] = {identity.headInfo, 0};
+    values_[55] = {1, 0};
+    values_[20] = {1, 16u << 16 | 16u << 8 | 16u};
+    values_[22] = {1000, 0};
+    values_[21] = {1000, 0};
+    values_[29] = {0, 1u << 24};
+}
+
+bool CameraHead::AcceptsCommands() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (busy_) return false;
+    return Clock::Instance().NowMs() >= busyUntilMs_;
+}
+
+void CameraHead::SetBusyFor(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busyUntilMs_ = Clock::Instance().NowMs() + ms;
+}
+
+void CameraHead::SetBusy(bool busy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = busy;
+}
+
+void CameraHead::DropReplies(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropReplies_ = count;
+}
+
+void CameraHead::CorruptReplyCodes(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    corruptReplies_ = count;
+}
+
+void CameraHead::ForceReplyCode(uint16_t code, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forcedCode_ = code;
+    forcedReplies_ = count;
+}
+
+void CameraHead::RejectCode(uint16_t code, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rejected_[code] = count;
+}
+
+std::optional<HeadCommand> CameraHead::Execute(const HeadCommand& command) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back(command);
+    auto rejected = rejected_.find(command.code);
+    if (rejected != rejected_.end() && rejected->second != 0) {
+        if (rejected->second > 0) --rejected->second;
+        return HeadCommand{static_cast<uint16_t>(HeadReplyCode(command.code) ^ 0x40), 0, 0};
+    }
+    HeadCommand reply = Answer(command);
+    if (dropReplies_ > 0) {
+        --dropReplies_;
+        return std::nullopt;
+    }
+    if (forcedReplies_ > 0) {
+        --forcedReplies_;
+        reply.code = forcedCode_;
+    } else if (corruptReplies_ > 0) {
+        --corruptReplies_;
+        reply.code = static_cast<uint16_t>(reply.code ^ 0x40);
+    }
+    return reply;
+}
+
+uint32_t CameraHead::StateWord() const {
+    return uint32_t(static_cast<uint8_t>(state_)) << 24 | (stateByte2_ & 0xFF) << 16 | (stateByte1_ & 0xFF) << 8;
+}
+
+HeadCommand CameraHead::Answer(const HeadCommand& c) {
+    HeadCommand r{HeadReplyCode(c.code), 0, 0};
+    switch (c.code) {
+    case 16:
+        r.a = identity_.rawKind;
+        r.b = uint32_t(identity_.sensorVariant) << 24 | uint32_t(identity_.partitionFlag) << 16 |
+              uint32_t(identity_.monitorStandard) << 8 | (identity_.colorSensor ? 1u : 0u);
+        return r;
+    case 17:
+        r.b = identity_.firmware;
+        return r;
+    case 18:
+        r.a = StateWord();
+        return r;
+    case 49:
+        // Channel gain of channel a (1 .. 64).
+        r.a = (c.a >= 1 && c.a <= kChannels) ? channelGains_[c.a - 1] : 0;
+        r.b = c.a;
+        return r;
+    case 54:
+        r.a = startupValue_;
+        return r;
+    case 114:
+        // Camera state word: top byte the state, b the playback type.
+        if ((c.a >> 24) <= static_cast<uint32_t>(HeadState::Playback)) state_ = static_cast<HeadState>(c.a >> 24);
+        stateByte2_ = (c.a >> 16) & 0xFF;
+        stateByte1_ = (c.a >> 8) & 0xFF;
+        playbackType_ = c.b;
+        return r;
+    case 139:
+        if (c.b >= 1 && c.b <= kChannels) channelGains_[c.b - 1] = c.a;
+        return r;
+    case 144:
+        startupValue_ = c.a;
+        return r;
+    case 160:  // record-ready on, or back to live from record-ready
+        state_ = state_ == HeadState::RecordReady ? HeadState::Live : HeadState::RecordReady;
+        return r;
+    case 161:  // start recording
+        state_ = HeadState::Recording;
+        return r;
+    case 162:  // end recording, back to live
+        state_ = HeadState::Live;
+        return r;
+    case 178:  // deliver a recorded frame; a = 1, b = 0x1000000 enters playback
+        if (c.a == 1 && c.b == 0x1000000) state_ = HeadState::Playback;
+        return r;
+    case 183:  // deliver the live frame; live on
+        state_ = HeadState::Live;
+        return r;
+    default:
+        break;
+    }
+    for (auto [write, read] : kWriteToRead) {
+        if (c.code == write) {
+            values_[read] = {c.a, c.b};
+            return r;
+        }
+    }
+    if (c.code <= 111) {
+        auto it = values_.find(c.code);
+        if (it != values_.end()) {
+            r.a = it->second.first;
+            r.b = it->second.second;
+        }
+    }
+    return r;
+}
+
+std::vector<HeadCommand> CameraHead::Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+void CameraHead::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+HeadState CameraHead::State() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+void CameraHead::SetState(HeadState state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+}
+
+std::pair<uint32_t, uint32_t> CameraHead::Value(uint16_t readCode) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(readCode);
+    return it == values_.end() ? std::pair<uint32_t, uint32_t>{0, 0} : it->second;
+}
+
+void CameraHead::SetValue(uint16_t readCode, uint32_t a, uint32_t b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_[readCode] = {a, b};
+}
+
+uint32_t CameraHead::ChannelGain(uint32_t channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (channel >= 1 && channel <= kChannels) ? channelGains_[channel - 1] : 0;
+}
+
+void CameraHead::SetChannelGain(uint32_t channel, uint32_t gain) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel >= 1 && channel <= kChannels) channelGains_[channel - 1] = gain;
+}
+
+uint32_t CameraHead::StartupValue() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return startupValue_;
+}
+
+uint32_t CameraHead::PlaybackType() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return playbackType_;
+}
+
+}  // namespace kdx::sim

@@ -1,0 +1,122 @@
+// The camera side of the 12-byte camera command protocol: a simulated
+// high-speed camera head that takes one command at a time and answers it the
+// way the camera firmware does. It knows no transport; the IEEE 1394,
+// optical-link, Ethernet and Gigabit-Ethernet simulators carry its commands
+// and replies over their own wires.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kdx::sim {
+
+// One command or reply as the camera sees it: a 16-bit code and two 32-bit
+// arguments.
+struct HeadCommand {
+    uint16_t code = 0;
+    uint32_t a = 0;
+    uint32_t b = 0;
+    bool operator==(const HeadCommand&) const = default;
+};
+
+// The reply code the camera gives a command code: code + 48 for the read
+// codes 0-96 and 100-111, 177 for 97-99 and every code from 112 on.
+uint16_t HeadReplyCode(uint16_t code);
+
+// What the camera is, as the hardware file describes it.
+struct HeadIdentity {
+    uint32_t rawKind = 20;         // answered by command 16 in a
+    uint32_t firmware = 215;       // answered by command 17 in b
+    uint8_t sensorVariant = 0;     // command 16 b bits 24-31
+    uint8_t partitionFlag = 0;     // bits 16-23
+    uint8_t monitorStandard = 0;   // bits 8-15
+    bool colorSensor = true;       // bits 0-7
+    uint32_t width = 1024;
+    uint32_t height = 1024;
+    uint32_t memoryFrames = 2048;  // command 44
+    uint32_t cameraId = 1;         // command 43
+    uint32_t headInfo = 1;         // command 58
+    uint32_t startupValue = 0x5A;  // command 54
+};
+
+// Camera state: the top byte of the command-18 state word.
+enum class HeadState : uint8_t {
+    Live = 0,
+    RecordReady = 1,
+    EndlessRecording = 2,
+    Recording = 3,
+    Playback = 4,
+};
+
+class CameraHead {
+public:
+    explicit CameraHead(const HeadIdentity& identity = {});
+
+    const HeadIdentity& Identity() const { return identity_; }
+
+    // --- the protocol ---
+
+    // False while the camera is busy: the transport leaves the command
+    // waiting (on the 1394 bus the go flag stays set) and asks again later.
+    bool AcceptsCommands() const;
+    // Executes a command the transport has taken. No value means the camera
+    // sends no reply (a fault injected below).
+    std::optional<HeadCommand> Execute(const HeadCommand& command);
+
+    // --- fault injection ---
+
+    // Takes no command until the process clock has advanced by ms.
+    void SetBusyFor(uint32_t ms);
+    // Stays busy until cleared.
+    void SetBusy(bool busy);
+    // The next `count` commands are taken but never answered.
+    void DropReplies(int count);
+    // The next `count` commands are answered with a wrong reply code.
+    void CorruptReplyCodes(int count);
+    // The next `count` replies carry this code instead of the proper one.
+    void ForceReplyCode(uint16_t code, int count);
+    // Commands of this code are answered with a wrong reply code, `count`
+    // times (a negative count: always).
+    void RejectCode(uint16_t code, int count = -1);
+
+    // --- observation and set-up, for tests ---
+
+    std::vector<HeadCommand> Log() const;
+    void ClearLog();
+    HeadState State() const;
+    void SetState(HeadState state);
+    // The stored value pair of a read code (what the camera answers for it).
+    std::pair<uint32_t, uint32_t> Value(uint16_t readCode) const;
+    void SetValue(uint16_t readCode, uint32_t a, uint32_t b);
+    uint32_t ChannelGain(uint32_t channel) const;  // channel 1 .. 64
+    void SetChannelGain(uint32_t channel, uint32_t gain);
+    uint32_t StartupValue() const;
+    uint32_t PlaybackType() const;
+
+private:
+    HeadCommand Answer(const HeadCommand& command);
+    uint32_t StateWord() const;
+
+    HeadIdentity identity_;
+    mutable std::mutex mutex_;
+    HeadState state_ = HeadState::Live;
+    uint32_t stateByte2_ = 0;
+    uint32_t stateByte1_ = 0;
+    uint32_t playbackType_ = 0;
+    uint32_t startupValue_;
+    bool busy_ = false;
+    uint64_t busyUntilMs_ = 0;
+    int dropReplies_ = 0;
+    int corruptReplies_ = 0;
+    int forcedReplies_ = 0;
+    uint16_t forcedCode_ = 0;
+    std::map<uint16_t, int> rejected_;
+    std::map<uint16_t, std::pair<uint32_t, uint32_t>> values_;
+    std::vector<uint32_t> channelGains_;
+    std::vector<HeadCommand> log_;
+};
+
+}  // namespace kdx::sim

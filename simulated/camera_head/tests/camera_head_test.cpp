@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "simulated/camera_head/camera_head.h"
+
+namespace kdx::sim {
+namespace {
+
+TEST(CameraHead, ReplyCodeFollowsTheCodeRanges) {
+    struct Case {
+        uint16_t code, reply;
+    } cases[] = {{0, 48}, {16, 64}, {22, 70}, {77, 125}, {96, 144}, {97, 177}, {98, 177},
+                 {99, 177}, {100, 148}, {111, 159}, {112, 177}, {144, 177}, {188, 177}, {0xFFFF, 177}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HeadReplyCode(c.code), c.reply) << "code " << c.code;
+        CameraHead head;
+        auto reply = head.Execute({c.code, 0, 0});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->code, c.reply) << "code " << c.code;
+    }
+}
+
+TEST(CameraHead, IdentityAndFirmwareAnswerAsConfigured) {
+    HeadIdentity id;
+    id.rawKind = 31;
+    id.firmware = 114;
+    id.sensorVariant = 2;
+    id.partitionFlag = 1;
+    id.monitorStandard = 1;
+    id.colorSensor = false;
+    CameraHead head(id);
+    auto ident = head.Execute({16, 0, 0});
+    ASSERT_TRUE(ident);
+    EXPECT_EQ(ident->a, 31u);
+    EXPECT_EQ(ident->b, 0x02010100u);
+    auto fw = head.Execute({17, 0, 0});
+    ASSERT_TRUE(fw);
+    EXPECT_EQ(fw->b, 114u);
+    EXPECT_EQ(head.Execute({19, 0, 0})->a, (1024u << 16) | 1024u);
+}
+
+TEST(CameraHead, WritesChangeWhatTheirReadCodeAnswers) {
+    CameraHead head;
+    head.Execute({118, 2000, 0});  // record rate
+    EXPECT_EQ(head.Execute({22, 0, 0})->a, 2000u);
+    head.Execute({139, 900, 5});  // channel gain of channel 5
+    EXPECT_EQ(head.Execute({49, 5, 0})->a, 900u);
+    EXPECT_EQ(head.Execute({49, 6, 0})->a, 712u);
+    EXPECT_EQ(head.Execute({49, 65, 0})->a, 0u);  // no such channel
+    uint32_t startup = head.Execute({54, 0, 0})->a;
+    head.Execute({144, 0, 0});
+    EXPECT_EQ(head.StartupValue(), 0u);
+    head.Execute({144, startup, 0});
+    EXPECT_EQ(head.StartupValue(), startup);
+}
+
+TEST(CameraHead, StateMachineFollowsTheStateCommands) {
+    CameraHead head;
+    auto top = [&] { return head.Execute({18, 0, 0})->a >> 24; };
+    EXPECT_EQ(top(), 0u);
+    head.Execute({160, 0, 0});
+    EXPECT_EQ(head.State(), HeadState::RecordReady);
+    EXPECT_EQ(top(), 1u);
+    head.Execute({161, 0, 0});
+    EXPECT_EQ(head.State(), HeadState::Recording);
+    head.Execute({162, 0, 0});
+    EXPECT_EQ(head.State(), HeadState::Live);
+    head.Execute({114, 0x4000000, 3});
+    EXPECT_EQ(head.State(), HeadState::Playback);
+    EXPECT_EQ(head.PlaybackType(), 3u);
+    head.Execute({183, 0, 0x10000});
+    EXPECT_EQ(head.State(), HeadState::Live);
+    head.Execute({178, 1, 0x1000000});
+    EXPECT_EQ(head.State(), HeadState::Playback);
+}
+
+TEST(CameraHead, InjectedFaults) {
+    Clock::Instance().UseVirtualTime(true);
+    CameraHead head;
+    head.SetBusyFor(100);
+    EXPECT_FALSE(head.AcceptsCommands());
+    Clock::Instance().AdvanceMs(100);
+    EXPECT_TRUE(head.AcceptsCommands());
+
+    head.DropReplies(1);
+    EXPECT_FALSE(head.Execute({22, 0, 0}));
+    EXPECT_TRUE(head.Execute({22, 0, 0}));
+
+    head.CorruptReplyCodes(1);
+    EXPECT_NE(head.Execute({22, 0, 0})->code, 70);
+    EXPECT_EQ(head.Execute({22, 0, 0})->code, 70);
+
+    head.ForceReplyCode(177, 1);
+    EXPECT_EQ(head.Execute({22, 0, 0})->code, 177);
+    EXPECT_EQ(head.Log().size(), 5u);
+
+    head.RejectCode(17, 2);
+    EXPECT_NE(head.Execute({17, 0, 0})->code, 65);
+    EXPECT_EQ(head.Execute({22, 0, 0})->code, 70) << "other codes are answered";
+    EXPECT_NE(head.Execute({17, 0, 0})->code, 65);
+    EXPECT_EQ(head.Execute({17, 0, 0})->code, 65);
+    Clock::Instance().UseVirtualTime(false);
+}
+
+}  // namespace
+}  // namespace kdx::sim

@@ -1,0 +1,160 @@
+#include "simulated/hardware/hardware_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace kdx::sim {
+
+namespace {
+
+const std::vector<std::string> kHeadKeys = {
+    "kind",          "firmware",      "width",          "height",           "color",
+    "memory_frames", "camera_id",     "head_info",      "sensor_variant",   "partition_flag",
+    "monitor_standard", "startup_value", "name",
+};
+
+bool ReadField(const nlohmann::json& entry, const char* key, uint32_t minValue, uint32_t maxValue, uint32_t& out,
+               std::string& error) {
+    if (!entry.contains(key)) return true;
+    uint32_t v = 0;
+    if (!ParseUnsigned(entry.at(key), v) || v < minValue || v > maxValue) {
+        error = std::string("\"") + key + "\" must be a number from " + std::to_string(minValue) + " to " +
+                std::to_string(maxValue);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseUnsigned(const nlohmann::json& value, uint32_t& out) {
+    if (value.is_number_unsigned()) {
+        auto v = value.get<uint64_t>();
+        if (v > 0xFFFFFFFFull) return false;
+        out = static_cast<uint32_t>(v);
+        return true;
+    }
+    if (value.is_number_integer()) {
+        auto v = value.get<int64_t>();
+        if (v < 0 || v > 0xFFFFFFFFll) return false;
+        out = static_cast<uint32_t>(v);
+        return true;
+    }
+    if (!value.is_string()) return false;
+    const std::string& s = value.get_ref<const std::string&>();
+    int base = 10;
+    size_t start = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        start = 2;
+    }
+    if (start >= s.size()) return false;
+    uint32_t v = 0;
+    auto [ptr, ec] = std::from_chars(s.data() + start, s.data() + s.size(), v, base);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>& extraKeys, HeadIdentity& head,
+                     std::string& error) {
+    if (!entry.is_object()) {
+        error = "an entry must be an object";
+        return false;
+    }
+    for (const auto& [key, value] : entry.items()) {
+        bool known = std::find(kHeadKeys.begin(), kHeadKeys.end(), key) != kHeadKeys.end() ||
+                     std::find(extraKeys.begin(), extraKeys.end(), key) != extraKeys.end();
+        if (!known) {
+            error = "unknown key \"" + key + "\"";
+            return false;
+        }
+    }
+    uint32_t v8 = 0;
+    bool ok = ReadField(entry, "kind", 0, 0xFFFF, head.rawKind, error) &&
+              ReadField(entry, "firmware", 0, 0xFFFFFFFF, head.firmware, error) &&
+              ReadField(entry, "width", 1, 1024, head.width, error) &&
+              ReadField(entry, "height", 1, 1024, head.height, error) &&
+              ReadField(entry, "memory_frames", 0, 0xFFFFFFFF, head.memoryFrames, error) &&
+              ReadField(entry, "camera_id", 0, 0xFFFFFFFF, head.cameraId, error) &&
+              ReadField(entry, "head_info", 0, 0xFFFFFFFF, head.headInfo, error) &&
+              ReadField(entry, "startup_value", 0, 0xFFFFFFFF, head.startupValue, error);
+    if (!ok) return false;
+    struct ByteKey {
+        const char* key;
+        uint8_t* field;
+    } bytes[] = {{"sensor_variant", &head.sensorVariant},
+                 {"partition_flag", &head.partitionFlag},
+                 {"monitor_standard", &head.monitorStandard}};
+    for (auto& b : bytes) {
+        v8 = *b.field;
+        if (!ReadField(entry, b.key, 0, 255, v8, error)) return false;
+        *b.field = static_cast<uint8_t>(v8);
+    }
+    if (entry.contains("color")) {
+        if (!entry.at("color").is_boolean()) {
+            error = "\"color\" must be true or false";
+            return false;
+        }
+        head.colorSensor = entry.at("color").get<bool>();
+    }
+    return true;
+}
+
+std::optional<HardwareDescription> ParseHardwareText(const std::string& text, std::string& error) {
+    HardwareDescription hw;
+    hw.document = nlohmann::json::parse(text, nullptr, false);
+    if (hw.document.is_discarded()) {
+        error = "not a JSON document";
+        return std::nullopt;
+    }
+    if (!hw.document.is_object()) {
+        error = "the document must be an object of interface sections";
+        return std::nullopt;
+    }
+    if (hw.document.contains("ieee1394")) {
+        const auto& list = hw.document.at("ieee1394");
+        if (!list.is_array()) {
+            error = "\"ieee1394\" must be a list of cameras";
+            return std::nullopt;
+        }
+        if (list.size() > 64) {
+            error = "\"ieee1394\" lists more than 64 cameras";
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            Ieee1394Entry e;
+            std::string why;
+            uint32_t serial = 0;
+            bool ok = ParseCameraHead(list[i], {"identity", "legacy_firmware", "legacy_serial"}, e.head, why) &&
+                      ReadField(list[i], "identity", 0, 0xFFFFFFFF, e.identity, why) &&
+                      ReadField(list[i], "legacy_firmware", 0, 0xFFFF, e.legacyFirmware, why) &&
+                      ReadField(list[i], "legacy_serial", 0, 255, serial, why);
+            if (!ok) {
+                error = "ieee1394[" + std::to_string(i) + "]: " + why;
+                return std::nullopt;
+            }
+            e.legacySerial = static_cast<uint8_t>(serial);
+            hw.ieee1394.push_back(e);
+        }
+    }
+    return hw;
+}
+
+std::optional<HardwareDescription> LoadHardwareFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto hw = ParseHardwareText(text.str(), error);
+    if (!hw) error = path + ": " + error;
+    return hw;
+}
+
+}  // namespace kdx::sim

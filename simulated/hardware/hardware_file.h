@@ -1,0 +1,59 @@
+// The hardware file: a JSON document naming the simulated devices of each
+// interface, for example
+//
+//   { "ieee1394": [ { "kind": 20, "firmware": 215, "width": 1024,
+//                     "height": 1024, "color": true, "memory_frames": 2048 } ] }
+//
+// Keys of an "ieee1394" camera (all optional): "identity" (register
+// 0xF0F00700: "0x5036" or "0x1005036" for the new generation, 10, 11 ...
+// for legacy kinds), "kind" (raw kind answered by command 16), "firmware",
+// "width" and "height" (1-1024), "color", "memory_frames", "camera_id",
+// "head_info", "sensor_variant", "partition_flag", "monitor_standard",
+// "startup_value", "legacy_firmware", "legacy_serial", and a free "name".
+// Numbers may be written as "0x..." strings.
+//
+// Each interface's simulator reads its own section; sections it does not
+// know are left to the others. A file that cannot be read, is not JSON or
+// holds a bad entry is refused whole with a message naming the place, so a
+// typo never brings up half a bench.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "simulated/camera_head/camera_head.h"
+
+namespace kdx::sim {
+
+// One camera on the simulated IEEE 1394 bus.
+struct Ieee1394Entry {
+    uint32_t identity = 0x5036;  // identity register; 0x5036 / 0x1005036 new generation
+    HeadIdentity head;
+    uint32_t legacyFirmware = 0;
+    uint8_t legacySerial = 0;
+};
+
+struct HardwareDescription {
+    std::vector<Ieee1394Entry> ieee1394;
+    nlohmann::json document;  // the whole file, for the sections of other simulators
+};
+
+// Parses the file; on failure returns nothing and sets error.
+std::optional<HardwareDescription> LoadHardwareFile(const std::string& path, std::string& error);
+std::optional<HardwareDescription> ParseHardwareText(const std::string& text, std::string& error);
+
+// Reads the camera-head keys of an entry (kind, firmware, width, height,
+// color, memory_frames, camera_id, head_info, sensor_variant,
+// partition_flag, monitor_standard, startup_value). Unknown keys outside
+// `extraKeys` are an error. Numbers may be JSON numbers or "0x..." strings.
+bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>& extraKeys, HeadIdentity& head,
+                     std::string& error);
+
+// A 32-bit unsigned value from a number or a "0x..." / decimal string.
+bool ParseUnsigned(const nlohmann::json& value, uint32_t& out);
+
+}  // namespace kdx::sim
