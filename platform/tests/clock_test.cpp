@@ -38,7 +38,8 @@ TEST(Clock, VirtualTimedWaitEndsWhenAnotherThreadAdvances) {
     std::condition_variable cv;
     std::unique_lock<std::mutex> lock(m);
     std::thread advancer([] { kdx::Clock::Instance().AdvanceMs(20000); });
-    bool ok = kdx::Clock::Instance().WaitFor(lock, cv, 10000, [] { return false; });
+    // The deadline is fixed before the other thread may advance the clock.
+    bool ok = kdx::Clock::Instance().WaitUntil(lock, cv, 10000, [] { return false; });
     advancer.join();
     EXPECT_FALSE(ok);
     EXPECT_GE(GetTickCount(), 10000u);
