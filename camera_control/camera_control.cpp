@@ -33,12 +33,6 @@ ModuleEntry& Entry(int index) { return kdx::zvc::ModuleTable()[static_cast<size_
 
 }  // namespace
 
-// The IRIG trigger watch lives with the frame, TRVA and IRIG transfers; until
-// it is linked in, stopping a watch that cannot have started does nothing.
-__attribute__((weak)) int ControlIrigTriggerThread(int start, CCameraControl* camera) {
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Construction and destruction
 

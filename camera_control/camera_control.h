@@ -262,8 +262,81 @@ public:
 
     // ---- Partitions, image intensifier, variable resolution, gains, auto
     //      exposure and network settings (camera_control_advanced*.cpp) --------
+    // Features only some cameras have; a clear CAMERA_PARAMS_EX flag (or
+    // HaveVariable of CAMERA_PARAMS) gives -18 without an exchange.
 
-    // ---- Open, refresh and apply (camera_control_open.cpp) -------------------
+    // Camera-memory partitions (camera_control_advanced.cpp). The block list
+    // reader fills the caller's list of `length` entries; a module answer
+    // beyond that list or the 256-entry cache is refused (-18).
+    int GetPartitionInfo(int& first, int& second, int& third);
+    int GetPartition(int& partition);
+    int SetPartition(int partition);  // then re-reads what depends on it
+    int GetPartitionBlockList(int* list, int length);
+    int SetPartitionBlockList(const int* list, int count);  // count 0 .. 256
+    // Rotation or mirroring done by the camera (an OrientationMode).
+    int GetGeometricConvert(int& mode);
+    int SetGeometricConvert(int mode);
+    // Name of camera head 1-3 into the caller's 64-byte buffer.
+    int GetHeadName(char* name, int head);
+
+    // Image-intensifier gate ranges in ns from the cached record rate and
+    // gate values (camera_control_advanced_ii.cpp): no exchange, no bound
+    // check. The caches are filled by the extended commands first.
+    void GetIICycleRange(uint32_t* minimum, uint32_t* maximum) const;
+    void GetIIWidthRange(uint32_t* minimum, uint32_t* maximum) const;
+    void GetIIDelayRange(uint32_t* minimum, uint32_t* maximum) const;
+    void GetIITimesRange(uint32_t* minimum, uint32_t* maximum) const;
+    // One exchange each when bound; the answer is not looked at.
+    void SetIIPowerSafetyParam(int setting, uint32_t* values, uint32_t lo, uint32_t hi);
+    void GetVSensorPosition(uint32_t* first, uint32_t* second);
+
+    // Variable-resolution mode (camera_control_advanced_variable.cpp).
+    int GetVariableRateList(int* list, int length);
+    int GetVariableMaxResolution(int rate, int* width, int* height);
+    int GetVariableMaxWidth(int rate, int height, int* width);
+    int GetVariableMaxHeight(int rate, int width, int* height);
+    int GetVariableMaxFrameRate(int width, int height, int* rate);
+    int GetVariableSetting(int index, int* rate, int* width, int* height, int* x, int* y);
+    int SetVariableSetting(int index, int rate, int width, int height, int x, int y);
+    int GetVariableCamMode(int* first, int* mode);
+
+    // Pixel-gain (flat-field) and shading tables: 16-bit words of the frame
+    // size the module uses (camera_control_advanced_variable.cpp).
+    int CreatePixelGain(unsigned short* image);
+    int TransferFrameUseGain(unsigned short* image);
+    int GetPixelGainParam(unsigned short* table);
+    int SetPixelGainParam(unsigned short* table);
+    int GetShadingParam(unsigned short* table);
+    int SetPixelGainParamDefault(unsigned short* table);
+    int SetShadingParamDefault(unsigned short* table);
+
+    // Colour matrix row 0-2 (R, G, B) and automatic exposure
+    // (camera_control_advanced_ae.cpp).
+    int GetColorMatrixParam(int row, int* m0, int* m1, int* m2);
+    int SetAutoExposure(int width, int height, int x, int y, int level, int range);
+    int GetAutoExposureArea(int* width, int* height, int* x, int* y);
+    int GetAutoExposureParam(int* level, int* range);
+
+    // Gigabit-Ethernet transport settings under HKEY_CURRENT_USER
+    // SOFTWARE\TALVERN\KDX\DINTNET, read by the device-interface library when
+    // it starts (camera_control_gether.cpp). No camera is involved.
+    // SetGEtherConfig: 1, or -2 when the registry could not be written.
+    // GetGEtherConfig: 1, or 0 when the key is missing (outputs untouched).
+    static int SetGEtherConfig(uint32_t packetSize, uint32_t sendPort, uint32_t receivePort,
+                               uint32_t connectMode);
+    static int GetGEtherConfig(uint32_t* packetSize, uint32_t* sendPort, uint32_t* receivePort,
+                               uint32_t* connectMode);
+
+    // ---- Open, refresh and apply (camera_control_open*.cpp) -------------------
+    // Init opens device `device` (1-based) of the bound module and fills
+    // both records; the update operations re-read them from the camera; the
+    // apply operations write a caller's copy back, stopping at the first
+    // failed write.
+    int Init(int device);
+    int UpdateCameraParams();
+    int UpdateCameraParamsEx();
+    int SetCameraParams(CAMERA_PARAMS params);
+    int SetCameraParamsEx(CAMERA_PARAMS_EX params);
 
 protected:
     // ---- DriverProc exchanges shared by every operation (camera_control.cpp)

@@ -1,0 +1,231 @@
+// The recording's date and time, the capability queries, and the cached
+// settings that belong with data transfer: TRVA and IRIG recording, the
+// external input/output modes and the monitor output.
+#include "camera_control/camera_control.h"
+#include "camera_control/iriglib.h"
+
+using kdx::zvc::DriverAnswer;
+
+namespace {
+
+// A failed exchange as a status: refused -2, still busy -3.
+int FailureStatus(const DriverAnswer& answer) {
+    return answer.timedOut ? ZVC_TIMEOUT : ZVC_FAILED;
+}
+
+bool Failed(const DriverAnswer& answer) {
+    return answer.timedOut || answer.value == DP_RESULT_UNSUPPORTED;
+}
+
+// Three bytes packed highest first into bits 16-23, 8-15 and 0-7.
+void UnpackThreeBytes(int packed, int& high, int& middle, int& low) {
+    high = (packed >> 16) & 0xFF;
+    middle = (packed >> 8) & 0xFF;
+    low = packed & 0xFF;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Date and time of the recording
+
+int CCameraControl::GetDateOfRecording(int& yy, int& month, int& day) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    const DriverAnswer answer = GetProperty(CP_DATE_OF_RECORDING);
+    if (Failed(answer)) return FailureStatus(answer);
+    UnpackThreeBytes(answer.value, yy, month, day);  // years from 2000
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::GetTimeOfRecording(int& hour, int& minute, int& second) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    const DriverAnswer answer = GetProperty(CP_TIME_OF_RECORDING);
+    if (Failed(answer)) return FailureStatus(answer);
+    UnpackThreeBytes(answer.value, hour, minute, second);
+    return ZVC_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Capability queries
+
+#define KDX_CAPABILITY_QUERY(name)                         \
+    int CCameraControl::name(int& flag) const {            \
+        if (!IsBound()) return ZVC_NOT_BOUND;              \
+        flag = Params().name;                              \
+        return ZVC_SUCCESS;                                \
+    }
+
+KDX_CAPABILITY_QUERY(HaveGammaCorrection)
+KDX_CAPABILITY_QUERY(HaveGainLevel)
+KDX_CAPABILITY_QUERY(HaveColorTemperature)
+KDX_CAPABILITY_QUERY(HaveExternalSyncMode)
+KDX_CAPABILITY_QUERY(HaveExternalSyncInMode)
+KDX_CAPABILITY_QUERY(HaveExternalSyncOutMode)
+KDX_CAPABILITY_QUERY(HaveExternalInput)
+KDX_CAPABILITY_QUERY(HaveExternalOutput)
+KDX_CAPABILITY_QUERY(HaveBlockPlay)
+KDX_CAPABILITY_QUERY(HaveMonitorOutMode)
+KDX_CAPABILITY_QUERY(HaveTRVA)
+KDX_CAPABILITY_QUERY(HaveIRIG)
+
+#undef KDX_CAPABILITY_QUERY
+
+// Edge enhancement and zoom are playback features no camera reports here.
+int CCameraControl::HaveEdgeEnhancement(int& flag) const {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    flag = 0;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::HaveZoomMode(int& flag) const { return HaveEdgeEnhancement(flag); }
+
+// ---------------------------------------------------------------------------
+// TRVA and IRIG recording
+
+int CCameraControl::GetEnableTRVA(int& on) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
+    const DriverAnswer answer = GetProperty(CP_ENABLE_TRVA);
+    if (Failed(answer)) {
+        on = 0;
+        return FailureStatus(answer);
+    }
+    on = answer.value;
+    Params().EnableTRVA = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::SetEnableTRVA(int on) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
+    const DriverAnswer answer = SetProperty(CP_ENABLE_TRVA, on);
+    if (Failed(answer)) return FailureStatus(answer);
+    Params().EnableTRVA = on;
+    return ZVC_SUCCESS;
+}
+
+// With an IRIG board in the computer, IRIG recording is the host's: the
+// board captures the trigger time, and the camera is not asked.
+int CCameraControl::GetEnableIRIG(int& on) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveIRIG) {
+        on = 0;
+        return ZVC_NOT_SUPPORTED;
+    }
+    if (kdx::zvc::IrigBoardFlag()) {
+        int eventFlag = 0;
+        IRIGlibGetEventFlag(&eventFlag);
+        p.EnableIRIG = p.EnableIRIG != 0 && eventFlag != 0 ? 1 : 0;
+        on = p.EnableIRIG;
+        return ZVC_SUCCESS;
+    }
+    const DriverAnswer answer = GetProperty(CP_ENABLE_IRIG);
+    if (Failed(answer)) {
+        on = 0;
+        return FailureStatus(answer);
+    }
+    on = answer.value;
+    p.EnableIRIG = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::SetEnableIRIG(int on) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveIRIG) return ZVC_NOT_SUPPORTED;
+    if (!kdx::zvc::IrigBoardFlag()) {
+        const DriverAnswer answer = SetProperty(CP_ENABLE_IRIG, on);
+        if (Failed(answer)) return FailureStatus(answer);
+    }
+    p.EnableIRIG = on;
+    return ZVC_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// External input and output modes, per connector index
+
+namespace {
+
+// Connector indexes run 0 .. count (as the camera numbers them); the cache
+// holds kCameraListCapacity entries.
+bool ValidConnector(int index, int count) {
+    return index >= 0 && index <= count && index < kCameraListCapacity;
+}
+
+}  // namespace
+
+int CCameraControl::GetExternalInMode(int index, int& mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveExternalInput) return ZVC_NOT_SUPPORTED;
+    if (!ValidConnector(index, p.ExternalInputCount)) return ZVC_FAILED;
+    const DriverAnswer answer = GetProperty(CP_EXTERNAL_IN_MODE, index);
+    mode = answer.value;
+    if (Failed(answer)) return FailureStatus(answer);
+    p.ExternalInMode[index] = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::SetExternalInMode(int index, int mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveExternalInput) return ZVC_NOT_SUPPORTED;
+    if (!ValidConnector(index, p.ExternalInputCount)) return ZVC_FAILED;
+    const DriverAnswer answer = SetProperty(CP_EXTERNAL_IN_MODE, mode, index);
+    if (Failed(answer)) return FailureStatus(answer);
+    p.ExternalInMode[index] = mode;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::GetExternalOutMode(int index, int& mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveExternalOutput) return ZVC_NOT_SUPPORTED;
+    if (!ValidConnector(index, p.ExternalOutputCount)) return ZVC_FAILED;
+    const DriverAnswer answer = GetProperty(CP_EXTERNAL_OUT_MODE, index);
+    mode = answer.value;
+    if (Failed(answer)) return FailureStatus(answer);
+    p.ExternalOutMode[index] = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::SetExternalOutMode(int index, int mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveExternalOutput) return ZVC_NOT_SUPPORTED;
+    if (!ValidConnector(index, p.ExternalOutputCount)) return ZVC_FAILED;
+    const DriverAnswer answer = SetProperty(CP_EXTERNAL_OUT_MODE, mode, index);
+    if (Failed(answer)) return FailureStatus(answer);
+    p.ExternalOutMode[index] = mode;
+    return ZVC_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Monitor output (only on cameras with block playback)
+
+int CCameraControl::GetMonitorOutMode(int& mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveMonitorOutMode || !p.HaveBlockPlay) {
+        mode = 0;
+        return ZVC_NOT_SUPPORTED;
+    }
+    const DriverAnswer answer = GetProperty(CP_MONITOR_OUT_MODE);
+    mode = answer.value;
+    if (Failed(answer)) return FailureStatus(answer);
+    p.MonitorOutMode = answer.value;
+    ParamsEx().MonitorOutMode = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::SetMonitorOutMode(int mode) {
+    if (!IsBound()) return ZVC_NOT_BOUND;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveMonitorOutMode || !p.HaveBlockPlay) return ZVC_NOT_SUPPORTED;
+    const DriverAnswer answer = SetProperty(CP_MONITOR_OUT_MODE, mode);
+    if (Failed(answer)) return FailureStatus(answer);
+    p.MonitorOutMode = mode;
+    ParamsEx().MonitorOutMode = mode;
+    return ZVC_SUCCESS;
+}
