@@ -148,6 +148,45 @@ public:
     // --- writers, palette files) are members of this class too; they are
     // --- declared here as they are added, in their own source files.
 
+    // Loading by extension, the headerless raw files and saving by
+    // extension (image_file_*.cpp). LoadFile gives the format code of
+    // CihFileFormatCode, the others 1 or 0. Extensions are compared without
+    // case; the caller's folder and name are used as given.
+    int LoadFile(const char* name);
+    int LoadRawFile(const char* name, int headerBytes, int width, int height, int bytesPerPixel,
+                    int interleaved);
+    int LoadRawwFile(const char* name, int headerBytes, int width, int height,
+                     int samplesPerPixel, int interleaved);
+    int LoadRawBayerFile(const char* name, int headerBytes, int width, int height, int cameraType,
+                         int sharpness, int edgeLevel, int orientation, BYTE* redTable,
+                         BYTE* greenTable, BYTE* blueTable, int interleaved);
+    int LoadRawwBayerFile(const char* name, int headerBytes, int width, int height,
+                          int cameraType, int sharpness, int edgeLevel, int orientation, int bits,
+                          int noShift, uint16_t* redTable, uint16_t* greenTable,
+                          uint16_t* blueTable, int interleaved);
+    int SaveFile(const char* name, int a, int b, int c);
+    int SaveBmpFile(const char* name);
+    int SaveJpegFile(const char* name, int quality);
+    int SavePnmFile(const char* name, int text);
+    int SaveRawFile(const char* name);
+    int SaveRawwFile(const char* name, int bits, int shiftDown, const uint16_t* source);
+    int SavePngFile(const char* name, int a, int b);
+    // TIFF and QTIF (image_tiff_save.cpp): the picture as shown, with the
+    // camera metadata record when the object holds camera metadata or IRIG
+    // time; SaveTiffFile writes 8 bits a sample, SaveTiffFileEx 8 or 16.
+    int SaveTiffFile(const char* name, int compress);
+    int SaveTiffFileEx(const char* name, int compress, int bitsPerSample);
+    int SaveQtifFile(const char* name);
+    // Palette files (.pal) named after an image: three tables of 256
+    // bytes, or of 2^bits 16-bit entries. The 16-bit loader's tables must
+    // hold 2^bits entries each.
+    int Save8bitPaletteFile(const char* name, const BYTE* red, const BYTE* green, const BYTE* blue);
+    int Save16bitPaletteFile(const char* name, const uint16_t* red, const uint16_t* green,
+                             const uint16_t* blue, int bits);
+    int Load8bitPaletteFile(const char* name, BYTE* red, BYTE* green, BYTE* blue);
+    int Load16bitPaletteFile(const char* name, uint16_t* red, uint16_t* green, uint16_t* blue,
+                             int bits = 16);
+
 protected:
     // Bayer demosaic of a packed mosaic into packed blue, green, red pixels.
     void BayerToRGB8to24bit(int cameraType, int sharpness, int edgeLevel, unsigned width,

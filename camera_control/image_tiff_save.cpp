@@ -1,0 +1,77 @@
+// TIFF and QTIF saves of the image object: the picture as shown (display
+// copy with the look-up tables when they are in use) and the camera
+// metadata the object holds.
+#include <string>
+
+#include "camera_control/camera_tiff_header.h"
+#include "camera_control/image_data.h"
+#include "camera_control/image_file_names.h"
+#include "camera_control/qtif_file.h"
+#include "camera_control/tiff_file.h"
+
+namespace {
+
+// Fills the metadata header from what the object holds; false when it
+// holds neither camera metadata with TRVA data nor an IRIG time, and the
+// file then gets no record.
+bool FillSaveHeader(CCameraTiffHeader& hdr, bool cameraMetadata, const BYTE* trvaBlock,
+                    const CAMERA_PARAMS& params, const CAMERA_PARAMS_EX& paramsEx, int frame,
+                    const struct tm& time, bool irig, const IRIGLIB_TIMECODE& irigTime) {
+    bool filled = false;
+    if (cameraMetadata && trvaBlock) {
+        hdr.SetCameraParams(&params, &paramsEx, frame);
+        hdr.SetTrvaData(trvaBlock);
+        hdr.SetTime(time);
+        filled = true;
+    }
+    if (irig) {
+        hdr.SetIrigTime(irigTime);
+        filled = true;
+    }
+    return filled;
+}
+
+}  // namespace
+
+int CImageData::SaveTiffFile(const char* name, int compress) {
+    return SaveTiffFileEx(name, compress, 8);
+}
+
+int CImageData::SaveTiffFileEx(const char* name, int compress, int bitsPerSample) {
+    if (!initialised_ || !name) return 0;
+    if (bitsPerSample != 8 && bitsPerSample != 16) bitsPerSample = 8;
+    const std::string path = kdx::imagefile::WithOwnExtension(name, ".tif");
+
+    CCameraTiffHeader hdr;
+    const bool withHeader =
+        FillSaveHeader(hdr, cameraMetadataPresent_ != 0, trvaBlock_, cameraParams_,
+                       cameraParamsEx_, currentFrameNumber_, recordingTime_, irigPresent_ != 0,
+                       irigTime_);
+    const BYTE* pixels8 = nullptr;
+    const uint16_t* pixels16 = nullptr;
+    if (bitsPerSample == 16) {
+        pixels16 = GetWindows16BitImage();
+        if (!pixels16) return 0;
+    } else {
+        pixels8 = GetWindowsImage();
+        if (!pixels8) return 0;
+    }
+    return WriteDibToTiff(path.c_str(), pixels8, pixels16, GetBmpInfo(), compress, bitsPerSample,
+                          metadataVariant_, withHeader ? &hdr : nullptr);
+}
+
+int CImageData::SaveQtifFile(const char* name) {
+    if (!initialised_ || !name) return 0;
+    const std::string path = kdx::imagefile::WithOwnExtension(name, ".qtif");
+
+    CCameraTiffHeader hdr;
+    const bool withHeader =
+        FillSaveHeader(hdr, cameraMetadataPresent_ != 0, trvaBlock_, cameraParams_,
+                       cameraParamsEx_, currentFrameNumber_, recordingTime_, irigPresent_ != 0,
+                       irigTime_);
+    const BYTE* pixels = GetWindowsImage();
+    if (!pixels) return 0;
+    // No look-up tables: the writer gives a palette picture the grey map.
+    return WriteDibToQtif(path.c_str(), pixels, GetBmpInfo(), nullptr, nullptr, nullptr,
+                          withHeader ? &hdr : nullptr);
+}

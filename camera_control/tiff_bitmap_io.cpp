@@ -1,0 +1,86 @@
+// libtiff handles, the private tag and safe output for the TIFF layers.
+#include "camera_control/tiff_bitmap_io.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+#include "camera_control/camera_tiff_header.h"
+
+namespace {
+
+TIFFExtendProc g_previousExtender = nullptr;
+
+const TIFFFieldInfo kVideoBorderField[] = {
+    {static_cast<ttag_t>(kVideoBorderDataTag), TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_BYTE,
+     FIELD_CUSTOM, 1, 1, const_cast<char*>("VideoBorderData")},
+};
+
+void ExtendWithVideoBorderTag(TIFF* tif) {
+    TIFFMergeFieldInfo(tif, kVideoBorderField, 1);
+    if (g_previousExtender) g_previousExtender(tif);
+}
+
+std::string TemporaryNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".part" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+void RegisterVideoBorderTag() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousExtender = TIFFSetTagExtender(ExtendWithVideoBorderTag); });
+}
+
+TiffHandle OpenTiffForRead(const char* path) {
+    RegisterVideoBorderTag();
+    if (!path) return nullptr;
+    return TiffHandle(TIFFOpen(path, "r"));
+}
+
+TiffOutputFile::TiffOutputFile(const char* path) {
+    RegisterVideoBorderTag();
+    if (!path || !*path) return;
+    target_ = path;
+    temporary_ = TemporaryNameFor(target_);
+    tif_.reset(TIFFOpen(temporary_.c_str(), "w"));
+}
+
+TiffOutputFile::~TiffOutputFile() {
+    if (temporary_.empty()) return;
+    tif_.reset();
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+}
+
+bool TiffOutputFile::Commit() {
+    if (!tif_) return false;
+    // TIFFFlush writes the directory; a failure there is a failed file.
+    const bool flushed = TIFFFlush(tif_.get()) == 1;
+    tif_.reset();
+    if (!flushed) return false;
+    std::error_code ec;
+    std::filesystem::rename(temporary_, target_, ec);
+    if (ec) return false;
+    temporary_.clear();
+    return true;
+}
+
+std::vector<uint8_t> ReadVideoBorderData(TIFF* tif) {
+    uint32_t count = 0;
+    const uint8_t* data = nullptr;
+    if (!tif || TIFFGetField(tif, kVideoBorderDataTag, &count, &data) != 1 || !data) return {};
+    return std::vector<uint8_t>(data, data + count);
+}
+
+int WriteVideoBorderData(TIFF* tif, const uint8_t* bytes, uint32_t count) {
+    return TIFFSetField(tif, kVideoBorderDataTag, count, bytes);
+}
+
+uint32_t DefaultRowsPerStrip(TIFF* tif) {
+    return TIFFDefaultStripSize(tif, static_cast<uint32_t>(-1));
+}

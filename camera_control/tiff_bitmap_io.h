@@ -1,0 +1,63 @@
+// libtiff handles for the TIFF and QTIF layers: files opened with the
+// private tag 34071 known to the library, output written under a temporary
+// name and renamed on success, and the tag's bytes read back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const {
+        if (tif) TIFFClose(tif);
+    }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Registers tag 34071 "VideoBorderData" (BYTE, variable count) with
+// libtiff once per process; every open below calls it first.
+void RegisterVideoBorderTag();
+
+TiffHandle OpenTiffForRead(const char* path);
+
+// A TIFF file being written: libtiff writes a temporary file beside the
+// target, Commit closes it and moves it into place. Destroyed without a
+// successful Commit, it removes the temporary file, so a failed write
+// leaves the target as it was.
+class TiffOutputFile {
+public:
+    explicit TiffOutputFile(const char* path);
+    ~TiffOutputFile();
+    TiffOutputFile(const TiffOutputFile&) = delete;
+    TiffOutputFile& operator=(const TiffOutputFile&) = delete;
+
+    TIFF* get() const { return tif_.get(); }
+    explicit operator bool() const { return tif_ != nullptr; }
+    // Finishes the file; false when libtiff or the rename fails.
+    bool Commit();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    TiffHandle tif_;
+};
+
+// The bytes of tag 34071, empty when the directory has none.
+std::vector<uint8_t> ReadVideoBorderData(TIFF* tif);
+int WriteVideoBorderData(TIFF* tif, const uint8_t* bytes, uint32_t count);
+
+struct DibBlock;
+
+// Reads every strip of the open file into the DIB (made for its size and
+// depth), bottom row first, three-sample pixels turned to blue first.
+bool ReadStripsIntoDib(TIFF* tif, DibBlock& dib);
+// Sets RowsPerStrip to libtiff's default and writes the DIB's rows top
+// row first, three-sample pixels turned to red first; deep: the DIB holds
+// 16-bit samples.
+bool WriteDibStrips(TIFF* tif, const DibBlock& dib, bool deep);
+
+// Rows per strip as libtiff would choose them.
+uint32_t DefaultRowsPerStrip(TIFF* tif);
