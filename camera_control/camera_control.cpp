@@ -254,6 +254,25 @@ DriverAnswer CCameraControl::SetProperty(int id, intptr_t value, intptr_t extra)
     return CallDriver(DP_SET_PROPERTY, id, value, extra);
 }
 
+int CCameraControl::ReadSetting(int id, int& out, int32_t& cache, int refusedStatus,
+                                intptr_t selector) {
+    const DriverAnswer answer = GetProperty(id, selector);
+    if (answer.timedOut) return ZVC_TIMEOUT;
+    if (answer.value == DP_RESULT_UNSUPPORTED) return refusedStatus;
+    out = answer.value;
+    cache = answer.value;
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::WriteSetting(int id, int value, int32_t& cache, int refusedStatus,
+                                 intptr_t extra) {
+    const DriverAnswer answer = SetProperty(id, value, extra);
+    if (answer.timedOut) return ZVC_TIMEOUT;
+    if (answer.value == DP_RESULT_UNSUPPORTED) return refusedStatus;
+    cache = value;
+    return ZVC_SUCCESS;
+}
+
 // ---------------------------------------------------------------------------
 // Device access
 

@@ -352,6 +352,41 @@ protected:
     // DP_GET_PROPERTY / DP_SET_PROPERTY under the busy retry.
     kdx::zvc::DriverAnswer GetProperty(int id, intptr_t b = 0, intptr_t c = 0) const;
     kdx::zvc::DriverAnswer SetProperty(int id, intptr_t value, intptr_t extra = 0) const;
+    // A setting read under the busy retry (b = selector): the answer goes to
+    // `out` and to its cached field, result 1. A refusal (-2) gives
+    // `refusedStatus` and a time-out -3; both leave out and cache alone.
+    int ReadSetting(int id, int& out, int32_t& cache, int refusedStatus, intptr_t selector = 0);
+    // A setting written under the busy retry (b = value, c = extra): once
+    // the module takes it the cached field holds `value`, result 1. A
+    // refusal gives `refusedStatus`, a time-out -3.
+    int WriteSetting(int id, int value, int32_t& cache, int refusedStatus, intptr_t extra = 0);
+
+    // Reads that follow a change of the camera memory's shape (rate,
+    // resolution, variable-resolution entry); camera_control_settings_reshape.cpp.
+    // The frames-per-event or manual position of the current trigger mode:
+    // the first read that does not give 1 is returned.
+    int RereadTriggerCounts();
+    // Partition, partition information and block list (results ignored).
+    void RereadPartition();
+    // The image intensifier's gate values and limits (extended commands 71,
+    // 73, 75, 77, 79, 81, 82, 88, and 101 with the protection level): the
+    // first that does not give 1 is returned.
+    int RereadIntensifier();
+    // The shutter list and shutter of the kinds whose shutter values depend
+    // on the resolution and the external synchronisation.
+    int RereadShutterOfSyncKinds();
+
+    // One exchange of an inner frame's data (frame, TRVA or IRIG record):
+    // -13 when the frame is past the recording; -3 when the module stayed
+    // busy; else the frame becomes the current frame, `answer` holds the
+    // module's answer and the result is 1 (camera_control_transfer.cpp).
+    int FrameExchange(int msg, int frame, intptr_t b, void* buffer,
+                      kdx::zvc::DriverAnswer& answer);
+    // External input or output mode `index` (-2 outside 0 .. count): the
+    // cached entry of `modes` follows the camera
+    // (camera_control_transfer_settings.cpp).
+    int ReadConnectorMode(int id, int32_t count, int32_t* modes, int index, int& mode);
+    int WriteConnectorMode(int id, int32_t count, int32_t* modes, int index, int mode);
 
     bool IsBound() const { return m_Bound != 0; }
     CAMERA_PARAMS& Params() { return *m_pCameraParams; }

@@ -52,10 +52,8 @@ int CCameraControl::SetPartition(int partition) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS_EX& x = ParamsEx();
     if (!x.HavePartition) return ZVC_NO_EXTENDED;
-    const DriverAnswer answer = SetProperty(CP_PARTITION, partition);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    x.Partition = partition;
+    const int result = WriteSetting(CP_PARTITION, partition, x.Partition, ZVC_NOT_SUPPORTED);
+    if (result != ZVC_SUCCESS) return result;
 
     // Another partition has its own frame count, settings and trigger; the
     // settings of a live camera are its current ones and need no re-read.
@@ -147,10 +145,8 @@ int CCameraControl::SetGeometricConvert(int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS_EX& x = ParamsEx();
     if (!x.HaveGeometricConvert) return ZVC_NO_EXTENDED;
-    const DriverAnswer answer = SetProperty(CP_GEOMETRIC_CONVERT, mode);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    x.GeometricConvert = mode;
+    const int result = WriteSetting(CP_GEOMETRIC_CONVERT, mode, x.GeometricConvert, ZVC_NOT_SUPPORTED);
+    if (result != ZVC_SUCCESS) return result;
     uint32_t resolution = 0;
     GetResolution(resolution);
     uint32_t list[kCameraListCapacity] = {};

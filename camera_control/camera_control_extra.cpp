@@ -29,6 +29,72 @@ int32_t DecodeSignMagnitude(uint32_t word) {
 constexpr int32_t kIrigOffsetLimit = 999999;
 constexpr int kDefaultAEShutterLimit = 60;
 
+// The codes that read (pattern G) or write (pattern S) one property of
+// CAMERA_PARAMS_EX under the busy retry: the flag that gates the code, the
+// property, and the field that keeps the value. A read that fails also
+// clears `clears` where one is named, so the camera is not asked again.
+using ExField = int32_t CAMERA_PARAMS_EX::*;
+using X = CAMERA_PARAMS_EX;
+enum Direction : bool { kGet = false, kSet = true };
+
+struct PropertyCode {
+    uint32_t code;
+    ExField gate;
+    int id;
+    Direction direction;
+    ExField cache;
+    ExField clears = nullptr;
+};
+
+constexpr PropertyCode kPropertyCodes[] = {
+    {21, &X::HaveDefectCorrection, CP_DEFECT_CORRECTION, kSet, &X::DefectCorrection},
+    {22, &X::HaveDefectCorrection, CP_DEFECT_CORRECTION, kGet, &X::DefectCorrection},
+    {31, &X::HaveRandomResetTrigger, CP_RANDOM_RESET_TRIGGER, kGet, &X::RandomResetTrigger},
+    {32, &X::HaveRandomResetTrigger, CP_RANDOM_RESET_TRIGGER, kSet, &X::RandomResetTrigger},
+    {33, &X::HaveSensorBitshift, CP_SENSOR_BITSHIFT, kGet, &X::SensorBitshift},
+    {34, &X::HaveSensorBitshift, CP_SENSOR_BITSHIFT, kSet, &X::SensorBitshift},
+    {36, &X::HavePartition, CP_PARTITION, kGet, &X::Partition},
+    {37, &X::HavePartition, CP_PARTITION, kSet, &X::Partition},
+    {40, &X::HaveLiveResolution, CP_LIVE_RESOLUTION_MODE, kSet, &X::LiveResolutionMode},
+    {41, &X::HaveLiveResolution, CP_LIVE_RESOLUTION_MODE, kGet, &X::LiveResolutionMode},
+    {42, &X::HaveLutMode, CP_LUT_MODE, kSet, &X::LutMode},
+    {43, &X::HaveLutMode, CP_LUT_MODE, kGet, &X::LutMode},
+    {49, &X::HaveChromaMode, CP_CHROMA_MODE, kSet, &X::ChromaMode},
+    {50, &X::HaveChromaMode, CP_CHROMA_MODE, kGet, &X::ChromaMode},
+    {51, &X::HaveExposureOption, CP_EXPOSURE_OPTION, kSet, &X::ExposureOption},
+    {52, &X::HaveExposureOption, CP_EXPOSURE_OPTION, kGet, &X::ExposureOption},
+    {61, &X::HavePartitionIncrement, CP_PARTITION_INCREMENT_MODE, kSet, &X::PartitionIncrementMode},
+    {62, &X::HavePartitionIncrement, CP_PARTITION_INCREMENT_MODE, kGet, &X::PartitionIncrementMode,
+     &X::HavePartitionIncrement},
+    {66, &X::HaveShutterLock, CP_SHUTTER_LOCK, kSet, &X::ShutterLock},
+    {67, &X::HaveShutterLock, CP_SHUTTER_LOCK, kGet, &X::ShutterLock, &X::HaveShutterLock},
+    {70, &X::HaveII, CP_II_GAIN, kSet, &X::IIGain},
+    {71, &X::HaveII, CP_II_GAIN, kGet, &X::IIGain, &X::HaveII},
+    {72, &X::HaveII, CP_II_GATE_MODE, kSet, &X::IIGateMode},
+    {73, &X::HaveII, CP_II_GATE_MODE, kGet, &X::IIGateMode, &X::HaveII},
+    {74, &X::HaveII, CP_II_GATE_CYCLE, kSet, &X::IIGateCycle},
+    {75, &X::HaveII, CP_II_GATE_CYCLE, kGet, &X::IIGateCycle, &X::HaveII},
+    {76, &X::HaveII, CP_II_GATE_WIDTH, kSet, &X::IIGateWidth},
+    {77, &X::HaveII, CP_II_GATE_WIDTH, kGet, &X::IIGateWidth, &X::HaveII},
+    {78, &X::HaveII, CP_II_GATE_TIMES, kSet, &X::IIGateTimes},
+    {79, &X::HaveII, CP_II_GATE_TIMES, kGet, &X::IIGateTimes, &X::HaveII},
+    {80, &X::HaveII, CP_II_GATE_DELAY, kSet, &X::IIGateDelay},
+    {81, &X::HaveII, CP_II_GATE_DELAY, kGet, &X::IIGateDelay, &X::HaveII},
+    {82, &X::HaveII, CP_II_GAIN_MIN, kGet, &X::IIGainMin, &X::HaveII},
+    {88, &X::HaveII, CP_II_GATE_WIDTH_MIN, kGet, &X::IIGateWidthMin, &X::HaveII},
+    {91, &X::HaveEdgeLevel, CP_EDGE_LEVEL, kSet, &X::EdgeLevel},
+    {92, &X::HaveEdgeLevel, CP_EDGE_LEVEL, kGet, &X::EdgeLevel, &X::HaveEdgeLevel},
+    {96, &X::HaveAutoExposure, CP_AUTO_EXPOSURE, kGet, &X::AutoExposure, &X::HaveAutoExposure},
+    {97, &X::HaveAutoExposure, CP_AE_SHUTTER_LIMIT, kSet, &X::AEShutterLimit},
+};
+
+const PropertyCode* FindPropertyCode(uint32_t code) {
+    for (const PropertyCode& entry : kPropertyCodes) {
+        if (entry.code == code) return &entry;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c,
@@ -127,6 +193,13 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         return ZVC_SUCCESS;
     };
 
+    if (const PropertyCode* entry = FindPropertyCode(code)) {
+        if (!(x.*entry->gate)) return ZVC_NO_EXTENDED;
+        int32_t& cache = x.*entry->cache;
+        if (entry->direction == kSet) return setRetry(entry->id, &cache);
+        return getRetry(entry->id, &cache, entry->clears != nullptr ? &(x.*entry->clears) : nullptr);
+    }
+
     switch (code) {
     case 0: {
         if (!x.HaveMonitorOutMode) return ZVC_NO_EXTENDED;
@@ -158,12 +231,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     case 20:
         if (!x.HaveIRIG) return ZVC_NO_EXTENDED;
         return getEnable(CP_ENABLE_IRIG, p.EnableIRIG, x.EnableIRIG);
-    case 21:
-        if (!x.HaveDefectCorrection) return ZVC_NO_EXTENDED;
-        return setRetry(CP_DEFECT_CORRECTION, &x.DefectCorrection);
-    case 22:
-        if (!x.HaveDefectCorrection) return ZVC_NO_EXTENDED;
-        return getRetry(CP_DEFECT_CORRECTION, &x.DefectCorrection);
     case 23: {
         if (!x.HaveRestrictionTime) return ZVC_NO_EXTENDED;
         const int result =
@@ -215,18 +282,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         x.CameraId = answer;
         return ZVC_SUCCESS;
     }
-    case 31:
-        if (!x.HaveRandomResetTrigger) return ZVC_NO_EXTENDED;
-        return getRetry(CP_RANDOM_RESET_TRIGGER, &x.RandomResetTrigger);
-    case 32:
-        if (!x.HaveRandomResetTrigger) return ZVC_NO_EXTENDED;
-        return setRetry(CP_RANDOM_RESET_TRIGGER, &x.RandomResetTrigger);
-    case 33:
-        if (!x.HaveSensorBitshift) return ZVC_NO_EXTENDED;
-        return getRetry(CP_SENSOR_BITSHIFT, &x.SensorBitshift);
-    case 34:
-        if (!x.HaveSensorBitshift) return ZVC_NO_EXTENDED;
-        return setRetry(CP_SENSOR_BITSHIFT, &x.SensorBitshift);
     case 35: {
         if (!x.HavePartition) return ZVC_NO_EXTENDED;
         const int result = getRetry(CP_PARTITION_BLOCK_INFO, &x.PartitionInfo[0]);
@@ -234,26 +289,8 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         if (result != ZVC_SUCCESS) Put(a, 1);
         return result;
     }
-    case 36:
-        if (!x.HavePartition) return ZVC_NO_EXTENDED;
-        return getRetry(CP_PARTITION, &x.Partition);
-    case 37:
-        if (!x.HavePartition) return ZVC_NO_EXTENDED;
-        return setRetry(CP_PARTITION, &x.Partition);
     case 38:
         return x.HavePartition ? ZVC_SUCCESS : ZVC_NO_EXTENDED;
-    case 40:
-        if (!x.HaveLiveResolution) return ZVC_NO_EXTENDED;
-        return setRetry(CP_LIVE_RESOLUTION_MODE, &x.LiveResolutionMode);
-    case 41:
-        if (!x.HaveLiveResolution) return ZVC_NO_EXTENDED;
-        return getRetry(CP_LIVE_RESOLUTION_MODE, &x.LiveResolutionMode);
-    case 42:
-        if (!x.HaveLutMode) return ZVC_NO_EXTENDED;
-        return setRetry(CP_LUT_MODE, &x.LutMode);
-    case 43:
-        if (!x.HaveLutMode) return ZVC_NO_EXTENDED;
-        return getRetry(CP_LUT_MODE, &x.LutMode);
     case 44:
         if (!x.HaveCameraLut) return ZVC_NO_EXTENDED;
         return passThrough(CallDriver(DP_SET_LUT_PARAM, static_cast<intptr_t>(a),
@@ -273,18 +310,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     case 48:
         if (!x.HaveCameraLut) return ZVC_NO_EXTENDED;
         return passThrough(SetProperty(CP_UPLOAD_LUT, 0));
-    case 49:
-        if (!x.HaveChromaMode) return ZVC_NO_EXTENDED;
-        return setRetry(CP_CHROMA_MODE, &x.ChromaMode);
-    case 50:
-        if (!x.HaveChromaMode) return ZVC_NO_EXTENDED;
-        return getRetry(CP_CHROMA_MODE, &x.ChromaMode);
-    case 51:
-        if (!x.HaveExposureOption) return ZVC_NO_EXTENDED;
-        return setRetry(CP_EXPOSURE_OPTION, &x.ExposureOption);
-    case 52:
-        if (!x.HaveExposureOption) return ZVC_NO_EXTENDED;
-        return getRetry(CP_EXPOSURE_OPTION, &x.ExposureOption);
     case 53:
         return CallDriverOnce(DP_SET_LINK_CONFIG, static_cast<intptr_t>(a),
                               static_cast<intptr_t>(b), static_cast<intptr_t>(c));
@@ -335,13 +360,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         x.IrigOffset = offset;
         return ZVC_SUCCESS;
     }
-    case 61:
-        if (!x.HavePartitionIncrement) return ZVC_NO_EXTENDED;
-        return setRetry(CP_PARTITION_INCREMENT_MODE, &x.PartitionIncrementMode);
-    case 62:
-        if (!x.HavePartitionIncrement) return ZVC_NO_EXTENDED;
-        return getRetry(CP_PARTITION_INCREMENT_MODE, &x.PartitionIncrementMode,
-                        &x.HavePartitionIncrement);
     case 63:
         if (!x.HeadType) return ZVC_NO_EXTENDED;
         return getHead(CP_HEAD_TYPE);
@@ -351,12 +369,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     case 65:
         if (!x.HeadType) return ZVC_NO_EXTENDED;
         return setRetry(CP_HEAD_INFO, nullptr);
-    case 66:
-        if (!x.HaveShutterLock) return ZVC_NO_EXTENDED;
-        return setRetry(CP_SHUTTER_LOCK, &x.ShutterLock);
-    case 67:
-        if (!x.HaveShutterLock) return ZVC_NO_EXTENDED;
-        return getRetry(CP_SHUTTER_LOCK, &x.ShutterLock, &x.HaveShutterLock);
     case 68: {
         if (!x.HaveII) return ZVC_NO_EXTENDED;
         const int result = setRetry(CP_II_POWER, nullptr);
@@ -370,35 +382,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         if (result == ZVC_SUCCESS) x.IIPowerOn = power != 1 ? 1 : 0;
         return result;
     }
-    case 70:
-    case 72:
-    case 74:
-    case 76:
-    case 78:
-    case 80:
-    case 71:
-    case 73:
-    case 75:
-    case 77:
-    case 79:
-    case 81: {
-        if (!x.HaveII) return ZVC_NO_EXTENDED;
-        struct IntensifierValue {
-            int id;
-            int32_t* cache;
-        };
-        const IntensifierValue table[] = {
-            {CP_II_GAIN, &x.IIGain},           {CP_II_GATE_MODE, &x.IIGateMode},
-            {CP_II_GATE_CYCLE, &x.IIGateCycle}, {CP_II_GATE_WIDTH, &x.IIGateWidth},
-            {CP_II_GATE_TIMES, &x.IIGateTimes}, {CP_II_GATE_DELAY, &x.IIGateDelay},
-        };
-        const IntensifierValue& entry = table[(code - 70) / 2];
-        if (code % 2 == 0) return setRetry(entry.id, entry.cache);
-        return getRetry(entry.id, entry.cache, &x.HaveII);
-    }
-    case 82:
-        if (!x.HaveII) return ZVC_NO_EXTENDED;
-        return getRetry(CP_II_GAIN_MIN, &x.IIGainMin, &x.HaveII);
     case 83:
     case 89: {
         // Sent once; the module's answer is passed on, except that a busy
@@ -417,9 +400,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         return ExtraSelectVariableChannel(value);
     case 87:
         return setRetry(CP_DELETE_VARIABLE_ENTRY, nullptr);
-    case 88:
-        if (!x.HaveII) return ZVC_NO_EXTENDED;
-        return getRetry(CP_II_GATE_WIDTH_MIN, &x.IIGateWidthMin, &x.HaveII);
     case 90:
     case 99: {
         const int answer =
@@ -431,12 +411,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         Put(a, answer);
         return ZVC_SUCCESS;
     }
-    case 91:
-        if (!x.HaveEdgeLevel) return ZVC_NO_EXTENDED;
-        return setRetry(CP_EDGE_LEVEL, &x.EdgeLevel);
-    case 92:
-        if (!x.HaveEdgeLevel) return ZVC_NO_EXTENDED;
-        return getRetry(CP_EDGE_LEVEL, &x.EdgeLevel, &x.HaveEdgeLevel);
     case 93: {
         const int answer = CallDriverOnce(DP_SET_PROPERTY, CP_COLOR_MATRIX_ENABLE, value);
         if (answer == DP_RESULT_UNSUPPORTED) return ZVC_NO_EXTENDED;
@@ -463,12 +437,6 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         }
         return result;
     }
-    case 96:
-        if (!x.HaveAutoExposure) return ZVC_NO_EXTENDED;
-        return getRetry(CP_AUTO_EXPOSURE, &x.AutoExposure, &x.HaveAutoExposure);
-    case 97:
-        if (!x.HaveAutoExposure) return ZVC_NO_EXTENDED;
-        return setRetry(CP_AE_SHUTTER_LIMIT, &x.AEShutterLimit);
     case 98:
         if (!x.HaveAutoExposure) return ZVC_NO_EXTENDED;
         return getOrDefault(CP_AE_SHUTTER_LIMIT, x.AEShutterLimit, x.HaveAutoExposure,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "camera_control/camera_control.h"
+#include "camera_control/camera_control_settings_rules.h"
 
 using kdx::zvc::DriverAnswer;
 
@@ -41,45 +42,10 @@ int CCameraControl::RefreshAfterVariableChannel() {
         GetShutterSpeedType2List(list, kCameraListCapacity);
         if ((result = GetShutterSpeedType2(value)) != ZVC_SUCCESS) return result;
     }
-
-    switch (p.TriggerMode & kTriggerModeMask) {
-    case TRIGGER_MANUAL:
-        if ((result = GetTriggerMode(value)) != ZVC_SUCCESS) return result;
-        break;
-    case TRIGGER_RANDOM:
-    case TRIGGER_RANDOM_RESET:
-    case TRIGGER_RANDOM_CENTER:
-    case TRIGGER_RANDOM_MANUAL:
-        if ((result = GetRandomTriggerNumber(value)) != ZVC_SUCCESS) return result;
-        break;
-    default:
-        break;
-    }
-
-    if (x.HavePartition) {
-        int first = 0, second = 0, third = 0;
-        GetPartition(value);
-        GetPartitionInfo(first, second, third);
-        GetPartitionBlockList(list, kCameraListCapacity);
-    }
-
-    // The narrowest setting (128 x 16) of these kinds records no side data.
-    const int type = p.DeviceType;
-    if ((type == 20 || type == 21 || type == 33 || type == 34) &&
-        static_cast<uint32_t>(p.Resolution) == 0x800010u) {
-        p.EnableTRVA = p.EnableIRIG = 0;
-        x.EnableTRVA = x.EnableIRIG = 0;
-    }
-
-    if (x.HaveII) {
-        for (uint32_t code : {71u, 73u, 75u, 77u, 79u, 81u, 82u, 88u}) {
-            if ((result = ExtraCommand(code, reinterpret_cast<uintptr_t>(&value))) != ZVC_SUCCESS)
-                return result;
-        }
-        if (x.HaveIIProtection &&
-            (result = ExtraCommand(101, reinterpret_cast<uintptr_t>(&value))) != ZVC_SUCCESS)
-            return result;
-    }
+    if ((result = RereadTriggerCounts()) != ZVC_SUCCESS) return result;
+    RereadPartition();
+    kdx::zvc::settings::ApplyTrvaIrigRule(p, x);
+    if ((result = RereadIntensifier()) != ZVC_SUCCESS) return result;
 
     UpdateTriggerFrame();
     GetDeviceType(value);

@@ -58,25 +58,19 @@ int CCameraControl::GetResolution(uint32_t& resolution) {
 
 int CCameraControl::SetShutterSpeed(int shutter) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    const DriverAnswer answer = SetProperty(CP_SHUTTER_SPEED, shutter);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    Params().ShutterSpeed = shutter;
+    const int result = WriteSetting(CP_SHUTTER_SPEED, shutter, Params().ShutterSpeed, ZVC_NOT_SUPPORTED);
     // A fixed shutter ends automatic exposure.
-    if (ParamsEx().HaveAutoExposure) ParamsEx().AutoExposure = 0;
-    return ZVC_SUCCESS;
+    if (result == ZVC_SUCCESS && ParamsEx().HaveAutoExposure) ParamsEx().AutoExposure = 0;
+    return result;
 }
 
 int CCameraControl::GetShutterSpeed(int& shutter) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    const DriverAnswer answer = GetProperty(CP_SHUTTER_SPEED);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    shutter = answer.value;
-    Params().ShutterSpeed = answer.value;
+    const int result = ReadSetting(CP_SHUTTER_SPEED, shutter, Params().ShutterSpeed, ZVC_NOT_SUPPORTED);
+    if (result != ZVC_SUCCESS) return result;
     // Shutter value 1 stands for automatic exposure.
     CAMERA_PARAMS_EX& ex = ParamsEx();
-    ex.AutoExposure = (ex.HaveAutoExposure && answer.value == 1) ? 1 : 0;
+    ex.AutoExposure = (ex.HaveAutoExposure && Params().ShutterSpeed == 1) ? 1 : 0;
     return ZVC_SUCCESS;
 }
 
@@ -87,13 +81,11 @@ int CCameraControl::GetShutterSpeedType2(int& shutter) {
         shutter = 0;
         return ZVC_NO_EXTENDED;
     }
-    const DriverAnswer answer = GetProperty(CP_SHUTTER_SPEED_TYPE2);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    shutter = answer.value;
-    ex.ShutterSpeedType2 = answer.value;
+    const int result =
+        ReadSetting(CP_SHUTTER_SPEED_TYPE2, shutter, ex.ShutterSpeedType2, ZVC_NOT_SUPPORTED);
+    if (result != ZVC_SUCCESS) return result;
     // In the second unit, value 0 stands for automatic exposure.
-    ex.AutoExposure = (ex.HaveAutoExposure && answer.value == 0) ? 1 : 0;
+    ex.AutoExposure = (ex.HaveAutoExposure && ex.ShutterSpeedType2 == 0) ? 1 : 0;
     return ZVC_SUCCESS;
 }
 
@@ -103,11 +95,7 @@ int CCameraControl::GetShutterSpeedType2(int& shutter) {
 int CCameraControl::SetGammaCorrection(int value) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveGammaCorrection) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_GAMMA_CORRECTION, value);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    Params().GammaCorrection = value;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_GAMMA_CORRECTION, value, Params().GammaCorrection, ZVC_FAILED);
 }
 
 int CCameraControl::GetGammaCorrection(int& value) {
@@ -116,22 +104,13 @@ int CCameraControl::GetGammaCorrection(int& value) {
         value = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_GAMMA_CORRECTION);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    value = answer.value;
-    Params().GammaCorrection = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_GAMMA_CORRECTION, value, Params().GammaCorrection, ZVC_FAILED);
 }
 
 int CCameraControl::SetGainLevel(int value) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveGainLevel) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_GAIN_LEVEL, value);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    Params().GainLevel = value;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_GAIN_LEVEL, value, Params().GainLevel, ZVC_FAILED);
 }
 
 int CCameraControl::GetGainLevel(int& value) {
@@ -140,12 +119,7 @@ int CCameraControl::GetGainLevel(int& value) {
         value = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_GAIN_LEVEL);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    value = answer.value;
-    Params().GainLevel = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_GAIN_LEVEL, value, Params().GainLevel, ZVC_FAILED);
 }
 
 int CCameraControl::SetSessionNumber(int value) {
@@ -159,12 +133,7 @@ int CCameraControl::SetSessionNumber(int value) {
 
 int CCameraControl::GetSessionNumber(int& value) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    const DriverAnswer answer = GetProperty(CP_SESSION_NUMBER);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    value = answer.value;
-    Params().SessionNumber = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_SESSION_NUMBER, value, Params().SessionNumber, ZVC_NOT_SUPPORTED);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,18 +143,9 @@ int CCameraControl::SetExternalSyncMode(int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveExternalSyncMode) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_EXTERNAL_SYNC_MODE, mode);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    p.ExternalSyncMode = mode;
-    if (ShutterFollowsSync(p.DeviceType)) {
-        int list[kCameraListCapacity];
-        int shutter = 0;
-        int result = GetShutterSpeedList(list, kCameraListCapacity);
-        if (result != ZVC_SUCCESS) return result;
-        if ((result = GetShutterSpeed(shutter)) != ZVC_SUCCESS) return result;
-    }
-    return ZVC_SUCCESS;
+    const int result = WriteSetting(CP_EXTERNAL_SYNC_MODE, mode, p.ExternalSyncMode, ZVC_FAILED);
+    if (result != ZVC_SUCCESS) return result;
+    return RereadShutterOfSyncKinds();
 }
 
 int CCameraControl::GetExternalSyncMode(int& mode) {
@@ -194,12 +154,7 @@ int CCameraControl::GetExternalSyncMode(int& mode) {
         mode = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_EXTERNAL_SYNC_MODE);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    mode = answer.value;
-    Params().ExternalSyncMode = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_EXTERNAL_SYNC_MODE, mode, Params().ExternalSyncMode, ZVC_FAILED);
 }
 
 int CCameraControl::GetExternalSyncModeEx(int& mode) {
@@ -209,13 +164,14 @@ int CCameraControl::GetExternalSyncModeEx(int& mode) {
         mode = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_EXTERNAL_SYNC_MODE);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    mode = answer.value;
-    p.ExternalSyncMode = answer.value != 0 ? 1 : 0;
-    p.ExternalSyncSecondMode = answer.value == 2 ? 1 : 0;
-    p.ExternalSyncInMode = answer.value;
+    // The input mode is kept as read; the plain fields say whether any
+    // external sync is on and whether it is the second mode.
+    int read = 0;
+    const int result = ReadSetting(CP_EXTERNAL_SYNC_MODE, read, p.ExternalSyncInMode, ZVC_FAILED);
+    if (result != ZVC_SUCCESS) return result;
+    mode = read;
+    p.ExternalSyncMode = read != 0 ? 1 : 0;
+    p.ExternalSyncSecondMode = read == 2 ? 1 : 0;
     return ZVC_SUCCESS;
 }
 
@@ -224,22 +180,13 @@ int CCameraControl::GetExternalSyncInMode(int& mode) { return GetExternalSyncMod
 int CCameraControl::SetExternalSyncOutMode(int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveExternalSyncOutMode) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_EXTERNAL_SYNC_OUT_MODE, mode);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    Params().ExternalSyncOutMode = mode;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_EXTERNAL_SYNC_OUT_MODE, mode, Params().ExternalSyncOutMode, ZVC_FAILED);
 }
 
 int CCameraControl::GetExternalSyncOutMode(int& mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveExternalSyncOutMode) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = GetProperty(CP_EXTERNAL_SYNC_OUT_MODE);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
-    mode = answer.value;
-    Params().ExternalSyncOutMode = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_EXTERNAL_SYNC_OUT_MODE, mode, Params().ExternalSyncOutMode, ZVC_FAILED);
 }
 
 // ---------------------------------------------------------------------------

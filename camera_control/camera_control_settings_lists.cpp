@@ -25,6 +25,29 @@ int CountUntil(const T* buf, int n, T mark) {
     return static_cast<int>(std::find(buf, buf + n, mark) - buf);
 }
 
+// Reads a list into the caller's buffer: the first `n` usable entries are
+// set to the end mark, `exchange` asks the module (under the busy retry)
+// and the entries before the first end mark are counted. -2 for a missing
+// buffer, -3 when the module stayed busy, else 1.
+template <typename T, typename Exchange>
+int ReadList(T* buf, int len, int capacity, T mark, Exchange&& exchange, int& n, int& entries) {
+    if (buf == nullptr) return ZVC_FAILED;
+    n = Usable(len, capacity);
+    Prefill(buf, n, mark);
+    if (exchange().timedOut) return ZVC_TIMEOUT;
+    entries = CountUntil(buf, n, mark);
+    return ZVC_SUCCESS;
+}
+
+// Keeps the entries read in a list of the cached record and its count.
+template <typename T>
+void Keep(const T* buf, int entries, int32_t* list, int32_t& count) {
+    for (int i = 0; i < entries; ++i) list[i] = static_cast<int32_t>(buf[i]);
+    count = entries;
+}
+
+intptr_t Address(const void* buf) { return reinterpret_cast<intptr_t>(buf); }
+
 bool IsRandomEntry(int entry) { return (entry & kTriggerModeMask) == TRIGGER_RANDOM; }
 
 bool ListsFourTemperatures(int kind) { return kind == 20 || kind == 22 || kind == 34; }
@@ -34,72 +57,63 @@ bool ListsFourTemperatures(int kind) { return kind == 20 || kind == 22 || kind =
 
 int CCameraControl::GetRecordRateList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_RECORD_RATE_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
     CAMERA_PARAMS& p = Params();
-    p.RecordRateCount = CountUntil(buf, n, 0);
-    std::copy(buf, buf + p.RecordRateCount, p.RecordRateList);
-    return ZVC_SUCCESS;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0,
+        [&] { return CallDriver(DP_GET_RECORD_RATE_LIST, Address(buf), len); }, n, entries);
+    if (result == ZVC_SUCCESS) Keep(buf, entries, p.RecordRateList, p.RecordRateCount);
+    return result;
 }
 
 int CCameraControl::GetShutterSpeedList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_SHUTTER_SPEED_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
     CAMERA_PARAMS& p = Params();
-    p.ShutterSpeedCount = CountUntil(buf, n, 0);
-    std::copy(buf, buf + p.ShutterSpeedCount, p.ShutterSpeedList);
-    return ZVC_SUCCESS;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0,
+        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_LIST, Address(buf), len); }, n, entries);
+    if (result == ZVC_SUCCESS) Keep(buf, entries, p.ShutterSpeedList, p.ShutterSpeedCount);
+    return result;
 }
 
 int CCameraControl::GetShutterSpeedType2List(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!ParamsEx().HaveShutterSpeedType2) return ZVC_NO_EXTENDED;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_SHUTTER_SPEED_TYPE2_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0,
+        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_TYPE2_LIST, Address(buf), len); }, n, entries);
     // The shutter count then describes the second-unit list.
-    const int count = CountUntil(buf, n, 0);
-    Params().ShutterSpeedCount = count;
-    std::copy(buf, buf + count, ParamsEx().ShutterSpeedType2List);
-    return ZVC_SUCCESS;
+    if (result == ZVC_SUCCESS) {
+        Keep(buf, entries, ParamsEx().ShutterSpeedType2List, Params().ShutterSpeedCount);
+    }
+    return result;
 }
 
 int CCameraControl::GetShutterSpeedAEList(int* buf, int len, int& count) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kAeListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_SHUTTER_SPEED_AE_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kAeListCapacity, 0,
+        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_AE_LIST, Address(buf), len); }, n, entries);
     // Callers take the count as the number of entries plus the end mark.
-    const int entries = CountUntil(buf, n, 0);
-    count = entries > 0 ? entries + 1 : 0;
-    return ZVC_SUCCESS;
+    if (result == ZVC_SUCCESS) count = entries > 0 ? entries + 1 : 0;
+    return result;
 }
 
 int CCameraControl::GetResolutionList(uint32_t* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0u);
-    if (CallDriver(DP_GET_RESOLUTION_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
     CAMERA_PARAMS& p = Params();
-    p.ResolutionCount = CountUntil(buf, n, 0u);
-    for (int i = 0; i < p.ResolutionCount; ++i) p.ResolutionList[i] = static_cast<int32_t>(buf[i]);
-    return ZVC_SUCCESS;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0u,
+        [&] { return CallDriver(DP_GET_RESOLUTION_LIST, Address(buf), len); }, n, entries);
+    if (result == ZVC_SUCCESS) Keep(buf, entries, p.ResolutionList, p.ResolutionCount);
+    return result;
 }
 
 int CCameraControl::GetTriggerModeList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_TRIGGER_MODE_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0,
+        [&] { return CallDriver(DP_GET_TRIGGER_MODE_LIST, Address(buf), len); }, n, entries);
+    if (result != ZVC_SUCCESS) return result;
 
     // The first entry counts even when it is 0 (Start); the list ends at
     // the next 0. The random mode is listed once per frame count it offers
@@ -128,10 +142,10 @@ int CCameraControl::GetRandomTriggerNumberList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveRandomTrigger) return ZVC_NOT_SUPPORTED;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, 0);
-    if (CallDriver(DP_GET_TRIGGER_MODE_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, 0,
+        [&] { return CallDriver(DP_GET_TRIGGER_MODE_LIST, Address(buf), len); }, n, entries);
+    if (result != ZVC_SUCCESS) return result;
 
     // Random entries carry the frames per event in their low 16 bits; a bare
     // random entry means the camera offers no choice.
@@ -167,24 +181,20 @@ int CCameraControl::GetGainLevelList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveGainLevel) return ZVC_NOT_SUPPORTED;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, -1);
-    if (CallDriver(DP_GET_GAIN_LEVEL_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
-    p.GainLevelCount = CountUntil(buf, n, -1);
-    std::copy(buf, buf + p.GainLevelCount, p.GainLevelList);
-    return ZVC_SUCCESS;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, -1,
+        [&] { return CallDriver(DP_GET_GAIN_LEVEL_LIST, Address(buf), len); }, n, entries);
+    if (result == ZVC_SUCCESS) Keep(buf, entries, p.GainLevelList, p.GainLevelCount);
+    return result;
 }
 
 int CCameraControl::GetGammaCorrectionList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveGammaCorrection) return ZVC_NOT_SUPPORTED;
-    if (buf == nullptr) return ZVC_FAILED;
-    const int n = Usable(len, kCameraListCapacity);
-    Prefill(buf, n, -1);
-    if (CallDriver(DP_GET_GAMMA_LIST, reinterpret_cast<intptr_t>(buf), len).timedOut) return ZVC_TIMEOUT;
-    p.GammaCorrectionCount = CountUntil(buf, n, -1);
-    std::copy(buf, buf + p.GammaCorrectionCount, p.GammaCorrectionList);
-    return ZVC_SUCCESS;
+    int n = 0, entries = 0;
+    const int result = ReadList(buf, len, kCameraListCapacity, -1,
+        [&] { return CallDriver(DP_GET_GAMMA_LIST, Address(buf), len); }, n, entries);
+    if (result == ZVC_SUCCESS) Keep(buf, entries, p.GammaCorrectionList, p.GammaCorrectionCount);
+    return result;
 }

@@ -30,38 +30,16 @@ int CCameraControl::SetRecordRate(int rate) {
     if ((result = GetShutterSpeedList(list, kCameraListCapacity)) != ZVC_SUCCESS) return result;
     if ((result = GetShutterSpeed(value)) != ZVC_SUCCESS) return result;
     if ((result = GetMaxFrame(value)) != ZVC_SUCCESS) return result;
-
-    const int mode = p.TriggerMode;
-    if (mode == TRIGGER_MANUAL) {
-        if ((result = GetTriggerMode(value)) != ZVC_SUCCESS) return result;
-    } else if (IsRandomMode(mode)) {
-        if ((result = GetRandomTriggerNumber(value)) != ZVC_SUCCESS) return result;
-    }
+    if ((result = RereadTriggerCounts()) != ZVC_SUCCESS) return result;
 
     if (p.HaveGainLevel && (result = GetGainLevel(value)) != ZVC_SUCCESS) return result;
     if (ex.HaveSensorBitshift &&
         (result = ExtraCommand(33, reinterpret_cast<uintptr_t>(&value), 0, 0, 0)) != ZVC_SUCCESS) {
         return result;
     }
-    if (ex.HavePartition) {
-        int first = 0, second = 0, third = 0;
-        GetPartition(value);
-        GetPartitionInfo(first, second, third);
-        GetPartitionBlockList(list, kCameraListCapacity);
-    }
-
+    RereadPartition();
     ApplyTrvaIrigRule(p, ex);
-
-    if (ex.HaveII) {
-        for (uint32_t code : {71u, 73u, 75u, 77u, 79u, 81u, 82u, 88u}) {
-            result = ExtraCommand(code, reinterpret_cast<uintptr_t>(&value), 0, 0, 0);
-            if (result != ZVC_SUCCESS) return result;
-        }
-        if (ex.HaveIIProtection &&
-            (result = ExtraCommand(101, reinterpret_cast<uintptr_t>(&value), 0, 0, 0)) != ZVC_SUCCESS) {
-            return result;
-        }
-    }
+    if ((result = RereadIntensifier()) != ZVC_SUCCESS) return result;
 
     if (ex.HaveShutterSpeedType2) {
         if ((result = GetShutterSpeedType2List(list, kCameraListCapacity)) != ZVC_SUCCESS) return result;
@@ -93,14 +71,10 @@ int CCameraControl::SetResolution(uint32_t resolution) {
     int value = 0;
     int result = GetMaxFrame(value);
     if (result != ZVC_SUCCESS) return result;
-    if (ex.HavePartition) {
-        int list[kCameraListCapacity];
-        int first = 0, second = 0, third = 0;
-        GetPartition(value);
-        GetPartitionInfo(first, second, third);
-        GetPartitionBlockList(list, kCameraListCapacity);
-    }
+    RereadPartition();
 
+    // Both manual modes count their position from an end that may have
+    // moved; every random mode re-reads its frames per event.
     const int mode = p.TriggerMode;
     if (mode == TRIGGER_MANUAL || mode == TRIGGER_RANDOM_MANUAL) {
         if ((result = GetTriggerMode(value)) != ZVC_SUCCESS) return result;
@@ -114,12 +88,7 @@ int CCameraControl::SetResolution(uint32_t resolution) {
 
     int kind = p.DeviceType;
     GetDeviceType(kind);
-    if (ShutterFollowsSync(kind)) {
-        int list[kCameraListCapacity];
-        if ((result = GetShutterSpeedList(list, kCameraListCapacity)) != ZVC_SUCCESS) return result;
-        if ((result = GetShutterSpeed(value)) != ZVC_SUCCESS) return result;
-    }
-    return ZVC_SUCCESS;
+    return RereadShutterOfSyncKinds();
 }
 
 int CCameraControl::SetExternalSyncModeEx(int mode) {
@@ -141,15 +110,48 @@ int CCameraControl::SetExternalSyncModeEx(int mode) {
         Sleep(3000);
         UpdateCameraParams();
     }
-    if (ShutterFollowsSync(p.DeviceType)) {
-        int list[kCameraListCapacity];
-        int shutter = 0;
-        int result = GetShutterSpeedList(list, kCameraListCapacity);
-        if (result != ZVC_SUCCESS) return result;
-        if ((result = GetShutterSpeed(shutter)) != ZVC_SUCCESS) return result;
-    }
-    return ZVC_SUCCESS;
+    return RereadShutterOfSyncKinds();
 }
 
 int CCameraControl::SetExternalSyncInMode(int mode) { return SetExternalSyncModeEx(mode); }
 
+// ---------------------------------------------------------------------------
+// Reads shared by the reshaping settings
+
+int CCameraControl::RereadTriggerCounts() {
+    int value = 0;
+    const int mode = Params().TriggerMode;
+    if (mode == TRIGGER_MANUAL) return GetTriggerMode(value);
+    if (IsRandomMode(mode)) return GetRandomTriggerNumber(value);
+    return ZVC_SUCCESS;
+}
+
+void CCameraControl::RereadPartition() {
+    if (!ParamsEx().HavePartition) return;
+    int partition = 0, first = 0, second = 0, third = 0;
+    int blocks[kCameraListCapacity];
+    GetPartition(partition);
+    GetPartitionInfo(first, second, third);
+    GetPartitionBlockList(blocks, kCameraListCapacity);
+}
+
+int CCameraControl::RereadIntensifier() {
+    const CAMERA_PARAMS_EX& ex = ParamsEx();
+    if (!ex.HaveII) return ZVC_SUCCESS;
+    int value = 0;
+    for (uint32_t code : {71u, 73u, 75u, 77u, 79u, 81u, 82u, 88u}) {
+        const int result = ExtraCommand(code, reinterpret_cast<uintptr_t>(&value));
+        if (result != ZVC_SUCCESS) return result;
+    }
+    if (ex.HaveIIProtection) return ExtraCommand(101, reinterpret_cast<uintptr_t>(&value));
+    return ZVC_SUCCESS;
+}
+
+int CCameraControl::RereadShutterOfSyncKinds() {
+    if (!ShutterFollowsSync(Params().DeviceType)) return ZVC_SUCCESS;
+    int list[kCameraListCapacity];
+    int shutter = 0;
+    const int result = GetShutterSpeedList(list, kCameraListCapacity);
+    if (result != ZVC_SUCCESS) return result;
+    return GetShutterSpeed(shutter);
+}

@@ -114,11 +114,7 @@ int CCameraControl::GetRandomTriggerNumber(int& frames) {
 int CCameraControl::SetRandomTriggerTimes(int times) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveRandomTrigger) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_RANDOM_TRIGGER_TIMES, times);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    Params().RandomTriggerTimes = times;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_RANDOM_TRIGGER_TIMES, times, Params().RandomTriggerTimes, ZVC_NOT_SUPPORTED);
 }
 
 int CCameraControl::GetRandomTriggerTimes(int& times) {
@@ -127,12 +123,7 @@ int CCameraControl::GetRandomTriggerTimes(int& times) {
         times = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_RANDOM_TRIGGER_TIMES);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    times = answer.value;
-    Params().RandomTriggerTimes = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_RANDOM_TRIGGER_TIMES, times, Params().RandomTriggerTimes, ZVC_NOT_SUPPORTED);
 }
 
 int CCameraControl::GetMaxRandomTimes(int& times) {
@@ -141,12 +132,7 @@ int CCameraControl::GetMaxRandomTimes(int& times) {
         times = 0;
         return ZVC_NOT_SUPPORTED;
     }
-    const DriverAnswer answer = GetProperty(CP_MAX_RANDOM_TIMES);
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NOT_SUPPORTED;
-    times = answer.value;
-    Params().MaxRandomTimes = answer.value;
-    return ZVC_SUCCESS;
+    return ReadSetting(CP_MAX_RANDOM_TIMES, times, Params().MaxRandomTimes, ZVC_NOT_SUPPORTED);
 }
 
 int CCameraControl::GetRandCenterManualFrames(int& first, int& second) {

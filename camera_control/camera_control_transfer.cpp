@@ -11,51 +11,50 @@ enum TransferKind : int {
     kRawBayer = 1,
 };
 
-// The outcome of one frame exchange: the module's answer, or -3 when it
-// stayed busy. Once the module has answered, the frame (an inner number, -1
-// for live) becomes the current frame.
-int TransferOneFrame(DriverAnswer answer, int frame, FRAME_PARAMS& frames) {
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    frames.Current = frame;
-    return answer.value;
+// A raw-Bayer transfer the module cannot make is an absent extended
+// feature; any other answer is success.
+int RawBayerResult(int status, const DriverAnswer& answer) {
+    if (status != ZVC_SUCCESS) return status;
+    return answer.value == DP_RESULT_UNSUPPORTED ? ZVC_NO_EXTENDED : ZVC_SUCCESS;
 }
 
 }  // namespace
 
+int CCameraControl::FrameExchange(int msg, int frame, intptr_t b, void* buffer,
+                                  DriverAnswer& answer) {
+    // Negative frames ask for the live image (device frame 0).
+    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
+    answer = CallDriver(msg, InnerToDeviceFrame(frame), b, reinterpret_cast<intptr_t>(buffer));
+    if (answer.timedOut) return ZVC_TIMEOUT;
+    m_FrameParams.Current = frame;
+    return ZVC_SUCCESS;
+}
+
 int CCameraControl::TransferFrame(int frame, unsigned char* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_FRAME, InnerToDeviceFrame(frame),
-                                           kProcessed, reinterpret_cast<intptr_t>(buf));
-    return TransferOneFrame(answer, frame, m_FrameParams);
+    DriverAnswer answer;
+    const int status = FrameExchange(DP_TRANSFER_FRAME, frame, kProcessed, buf, answer);
+    return status == ZVC_SUCCESS ? answer.value : status;
 }
 
 int CCameraControl::TransferRawBayer(int frame, unsigned char* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_FRAME, InnerToDeviceFrame(frame),
-                                           kRawBayer, reinterpret_cast<intptr_t>(buf));
-    const int result = TransferOneFrame(answer, frame, m_FrameParams);
-    if (answer.timedOut) return result;
-    return result == DP_RESULT_UNSUPPORTED ? ZVC_NO_EXTENDED : ZVC_SUCCESS;
+    DriverAnswer answer;
+    return RawBayerResult(FrameExchange(DP_TRANSFER_FRAME, frame, kRawBayer, buf, answer), answer);
 }
 
 int CCameraControl::Transfer16BitFrame(int frame, unsigned short* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_16BIT_FRAME, InnerToDeviceFrame(frame),
-                                           kProcessed, reinterpret_cast<intptr_t>(buf));
-    return TransferOneFrame(answer, frame, m_FrameParams);
+    DriverAnswer answer;
+    const int status = FrameExchange(DP_TRANSFER_16BIT_FRAME, frame, kProcessed, buf, answer);
+    return status == ZVC_SUCCESS ? answer.value : status;
 }
 
 int CCameraControl::Transfer16BitRawBayer(int frame, unsigned short* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_16BIT_FRAME, InnerToDeviceFrame(frame),
-                                           kRawBayer, reinterpret_cast<intptr_t>(buf));
-    const int result = TransferOneFrame(answer, frame, m_FrameParams);
-    if (answer.timedOut) return result;
-    return result == DP_RESULT_UNSUPPORTED ? ZVC_NO_EXTENDED : ZVC_SUCCESS;
+    DriverAnswer answer;
+    return RawBayerResult(FrameExchange(DP_TRANSFER_16BIT_FRAME, frame, kRawBayer, buf, answer),
+                          answer);
 }
 
 int CCameraControl::GetBufferAddress(unsigned char* p) {

@@ -85,23 +85,15 @@ int CCameraControl::HaveZoomMode(int& flag) const { return HaveEdgeEnhancement(f
 int CCameraControl::GetEnableTRVA(int& on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = GetProperty(CP_ENABLE_TRVA);
-    if (Failed(answer)) {
-        on = 0;
-        return FailureStatus(answer);
-    }
-    on = answer.value;
-    Params().EnableTRVA = answer.value;
-    return ZVC_SUCCESS;
+    const int result = ReadSetting(CP_ENABLE_TRVA, on, Params().EnableTRVA, ZVC_FAILED);
+    if (result != ZVC_SUCCESS) on = 0;
+    return result;
 }
 
 int CCameraControl::SetEnableTRVA(int on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_ENABLE_TRVA, on);
-    if (Failed(answer)) return FailureStatus(answer);
-    Params().EnableTRVA = on;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_ENABLE_TRVA, on, Params().EnableTRVA, ZVC_FAILED);
 }
 
 // With an IRIG board in the computer, IRIG recording is the host's: the
@@ -120,85 +112,70 @@ int CCameraControl::GetEnableIRIG(int& on) {
         on = p.EnableIRIG;
         return ZVC_SUCCESS;
     }
-    const DriverAnswer answer = GetProperty(CP_ENABLE_IRIG);
-    if (Failed(answer)) {
-        on = 0;
-        return FailureStatus(answer);
-    }
-    on = answer.value;
-    p.EnableIRIG = answer.value;
-    return ZVC_SUCCESS;
+    const int result = ReadSetting(CP_ENABLE_IRIG, on, p.EnableIRIG, ZVC_FAILED);
+    if (result != ZVC_SUCCESS) on = 0;
+    return result;
 }
 
 int CCameraControl::SetEnableIRIG(int on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveIRIG) return ZVC_NOT_SUPPORTED;
-    if (!kdx::zvc::IrigBoardFlag()) {
-        const DriverAnswer answer = SetProperty(CP_ENABLE_IRIG, on);
-        if (Failed(answer)) return FailureStatus(answer);
+    if (kdx::zvc::IrigBoardFlag()) {
+        p.EnableIRIG = on;
+        return ZVC_SUCCESS;
     }
-    p.EnableIRIG = on;
-    return ZVC_SUCCESS;
+    return WriteSetting(CP_ENABLE_IRIG, on, p.EnableIRIG, ZVC_FAILED);
 }
 
 // ---------------------------------------------------------------------------
-// External input and output modes, per connector index
+// External input and output modes, per connector index. Connector indexes
+// run 0 .. count (as the camera numbers them); the cache holds
+// kCameraListCapacity entries.
 
-namespace {
-
-// Connector indexes run 0 .. count (as the camera numbers them); the cache
-// holds kCameraListCapacity entries.
-bool ValidConnector(int index, int count) {
-    return index >= 0 && index <= count && index < kCameraListCapacity;
+int CCameraControl::ReadConnectorMode(int id, int32_t count, int32_t* modes, int index, int& mode) {
+    if (index < 0 || index > count || index >= kCameraListCapacity) return ZVC_FAILED;
+    const DriverAnswer answer = GetProperty(id, index);
+    // The caller sees the camera's answer, also a refusal or a busy one.
+    mode = answer.value;
+    if (answer.timedOut) return ZVC_TIMEOUT;
+    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
+    modes[index] = answer.value;
+    return ZVC_SUCCESS;
 }
 
-}  // namespace
+int CCameraControl::WriteConnectorMode(int id, int32_t count, int32_t* modes, int index, int mode) {
+    if (index < 0 || index > count || index >= kCameraListCapacity) return ZVC_FAILED;
+    return WriteSetting(id, mode, modes[index], ZVC_FAILED, index);
+}
 
 int CCameraControl::GetExternalInMode(int index, int& mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveExternalInput) return ZVC_NOT_SUPPORTED;
-    if (!ValidConnector(index, p.ExternalInputCount)) return ZVC_FAILED;
-    const DriverAnswer answer = GetProperty(CP_EXTERNAL_IN_MODE, index);
-    mode = answer.value;
-    if (Failed(answer)) return FailureStatus(answer);
-    p.ExternalInMode[index] = answer.value;
-    return ZVC_SUCCESS;
+    return ReadConnectorMode(CP_EXTERNAL_IN_MODE, p.ExternalInputCount, p.ExternalInMode, index, mode);
 }
 
 int CCameraControl::SetExternalInMode(int index, int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveExternalInput) return ZVC_NOT_SUPPORTED;
-    if (!ValidConnector(index, p.ExternalInputCount)) return ZVC_FAILED;
-    const DriverAnswer answer = SetProperty(CP_EXTERNAL_IN_MODE, mode, index);
-    if (Failed(answer)) return FailureStatus(answer);
-    p.ExternalInMode[index] = mode;
-    return ZVC_SUCCESS;
+    return WriteConnectorMode(CP_EXTERNAL_IN_MODE, p.ExternalInputCount, p.ExternalInMode, index, mode);
 }
 
 int CCameraControl::GetExternalOutMode(int index, int& mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveExternalOutput) return ZVC_NOT_SUPPORTED;
-    if (!ValidConnector(index, p.ExternalOutputCount)) return ZVC_FAILED;
-    const DriverAnswer answer = GetProperty(CP_EXTERNAL_OUT_MODE, index);
-    mode = answer.value;
-    if (Failed(answer)) return FailureStatus(answer);
-    p.ExternalOutMode[index] = answer.value;
-    return ZVC_SUCCESS;
+    return ReadConnectorMode(CP_EXTERNAL_OUT_MODE, p.ExternalOutputCount, p.ExternalOutMode, index, mode);
 }
 
 int CCameraControl::SetExternalOutMode(int index, int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveExternalOutput) return ZVC_NOT_SUPPORTED;
-    if (!ValidConnector(index, p.ExternalOutputCount)) return ZVC_FAILED;
-    const DriverAnswer answer = SetProperty(CP_EXTERNAL_OUT_MODE, mode, index);
-    if (Failed(answer)) return FailureStatus(answer);
-    p.ExternalOutMode[index] = mode;
-    return ZVC_SUCCESS;
+    return WriteConnectorMode(CP_EXTERNAL_OUT_MODE, p.ExternalOutputCount, p.ExternalOutMode, index,
+                              mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,9 +200,7 @@ int CCameraControl::SetMonitorOutMode(int mode) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveMonitorOutMode || !p.HaveBlockPlay) return ZVC_NOT_SUPPORTED;
-    const DriverAnswer answer = SetProperty(CP_MONITOR_OUT_MODE, mode);
-    if (Failed(answer)) return FailureStatus(answer);
-    p.MonitorOutMode = mode;
-    ParamsEx().MonitorOutMode = mode;
-    return ZVC_SUCCESS;
+    const int result = WriteSetting(CP_MONITOR_OUT_MODE, mode, p.MonitorOutMode, ZVC_FAILED);
+    if (result == ZVC_SUCCESS) ParamsEx().MonitorOutMode = mode;
+    return result;
 }

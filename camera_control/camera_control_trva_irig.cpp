@@ -170,23 +170,15 @@ uint32_t CCameraControl::ReverseBits32(uint32_t value) {
 int CCameraControl::TransferTRVA(int frame, unsigned char* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveTRVA) return ZVC_NO_TRVA;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_TRVA, InnerToDeviceFrame(frame), 0,
-                                           reinterpret_cast<intptr_t>(buf));
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    m_FrameParams.Current = frame;
-    return ZVC_SUCCESS;
+    DriverAnswer answer;
+    return FrameExchange(DP_TRANSFER_TRVA, frame, 0, buf, answer);
 }
 
 int CCameraControl::TransferIRIG(int frame, unsigned char* buf) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveIRIG) return ZVC_NO_IRIG;
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
-    const DriverAnswer answer = CallDriver(DP_TRANSFER_IRIG, InnerToDeviceFrame(frame), 0,
-                                           reinterpret_cast<intptr_t>(buf));
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    m_FrameParams.Current = frame;
-    return ZVC_SUCCESS;
+    DriverAnswer answer;
+    return FrameExchange(DP_TRANSFER_IRIG, frame, 0, buf, answer);
 }
 
 // ---------------------------------------------------------------------------

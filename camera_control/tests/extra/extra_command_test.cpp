@@ -149,6 +149,46 @@ TEST_F(ExtraCommandTest, SetAndGetPairsCacheAndClearTheirFlags) {
     }
 }
 
+// The reads without a set of their own: each fills its cache, and a refusal
+// leaves 0 and clears its flag, after which the code sends nothing.
+TEST_F(ExtraCommandTest, SingleReadsCacheAndClearTheirFlag) {
+    using X = CAMERA_PARAMS_EX;
+    const struct {
+        uint32_t code;
+        int property;
+        ExFlag gate;
+        ExFlag cache;
+    } cases[] = {
+        {82, CP_II_GAIN_MIN, &X::HaveII, &X::IIGainMin},
+        {88, CP_II_GATE_WIDTH_MIN, &X::HaveII, &X::IIGateWidthMin},
+        {96, CP_AUTO_EXPOSURE, &X::HaveAutoExposure, &X::AutoExposure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        scripted::Reset();
+        TestCamera camera;
+        CAMERA_PARAMS_EX& x = camera.ParamsEx();
+        x.*c.gate = 1;
+        scripted::Camera(1).Property(c.property, 41);
+
+        int out = 0;
+        ASSERT_EQ(camera.ExtraCommand(c.code, Out(out)), ZVC_SUCCESS);
+        EXPECT_EQ(out, 41);
+        EXPECT_EQ(x.*c.cache, 41);
+        EXPECT_EQ(scripted::CallsOf(DP_GET_PROPERTY, c.property).size(), 1u);
+
+        scripted::Camera(1).Unsupported(c.property);
+        out = 99;
+        EXPECT_EQ(camera.ExtraCommand(c.code, Out(out)), ZVC_NO_EXTENDED);
+        EXPECT_EQ(out, 0);
+        EXPECT_EQ(x.*c.cache, 41);
+        EXPECT_EQ(x.*c.gate, 0);
+        scripted::ClearCalls();
+        EXPECT_EQ(camera.ExtraCommand(c.code, Out(out)), ZVC_NO_EXTENDED);
+        EXPECT_TRUE(scripted::Calls().empty());
+    }
+}
+
 TEST_F(ExtraCommandTest, RefusedIntensifierGainClearsTheIntensifier) {
     TestCamera camera;
     camera.ParamsEx().HaveII = 1;
