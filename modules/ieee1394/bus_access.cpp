@@ -34,23 +34,31 @@ kdx::DeviceHandle OpenPath(const CameraSlot& slot) {
                                          FILE_FLAG_OVERLAPPED, nullptr));
 }
 
-bool Send(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, int tries) {
+// Sends a request, up to `tries` times. Where the answer is used, a request
+// that succeeds with fewer bytes than asked for counts as a failed try: the
+// rest of the buffer would hold stale bytes.
+enum class Answer { Unused, Needed };
+
+bool Send(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, int tries,
+          Answer answer = Answer::Unused) {
     for (int i = 0; i < tries; ++i) {
         DWORD returned = 0;
-        if (DeviceIoControl(h, code, in, inSize, out, outSize, &returned, nullptr)) return true;
+        if (DeviceIoControl(h, code, in, inSize, out, outSize, &returned, nullptr) &&
+            (answer == Answer::Unused || returned == outSize))
+            return true;
     }
     return false;
 }
 
 // The ready wait of legacy cameras before a register or block access:
-// polls until the ready register reads non-zero, a read fails, or the
-// bound is reached. True when the camera is ready.
+// polls while the ready register reads 0. A ready register that cannot be
+// read (five failed tries) ends the wait like a ready camera, and the
+// access itself is tried. False only when the camera stays not ready up to
+// the bound.
 bool LegacyReady(const CameraSlot& slot, HANDLE h) {
     if (IsNewGenerationKind(slot.kind)) return true;
     for (int poll = 0; poll < kLegacyReadyPolls; ++poll) {
-        int ready = WaitLegacyReady(h);
-        if (ready < 0) return false;
-        if (ready != 0) return true;
+        if (WaitLegacyReady(h) != 0) return true;
         WaitMilliseconds(1);
     }
     return false;
@@ -64,7 +72,7 @@ int ReadBusQuadlet(const CameraSlot& slot, uint32_t address, uint8_t (&bytes)[4]
     if (!LegacyReady(slot, h.Get())) return -1;
     uint8_t in[4];
     PutLe32(in, address);
-    return Send(h.Get(), io::kReadQuadlet, in, 4, bytes, 4, io::kTries) ? 1 : -1;
+    return Send(h.Get(), io::kReadQuadlet, in, 4, bytes, 4, io::kTries, Answer::Needed) ? 1 : -1;
 }
 
 int WriteBusQuadlet(const CameraSlot& slot, uint32_t address, const uint8_t (&bytes)[4]) {
@@ -82,7 +90,7 @@ int WriteBusQuadlet(const CameraSlot& slot, uint32_t address, const uint8_t (&by
 int WaitLegacyReady(HANDLE device) {
     uint8_t in[4], out[4] = {};
     PutLe32(in, ieee1394_reg::kLegacyReady);
-    if (!Send(device, io::kReadQuadlet, in, 4, out, 4, io::kTries)) return -1;
+    if (!Send(device, io::kReadQuadlet, in, 4, out, 4, io::kTries, Answer::Needed)) return -1;
     return out[0];
 }
 
@@ -120,7 +128,7 @@ int ReadBlock(const CameraSlot& slot, uint32_t address, uint32_t packetSize, uin
         PutLe32(in, address);
         PutLe32(in + 4, packetSize);
         PutLe32(in + 8, length);
-        result = Send(h.Get(), io::kReadBlock, in, 12, buffer, length, io::kTries) ? 1 : -1;
+        result = Send(h.Get(), io::kReadBlock, in, 12, buffer, length, io::kTries, Answer::Needed) ? 1 : -1;
     }
     h.Reset();
     if (!IsNewGenerationKind(slot.kind)) Sleep(10);
@@ -179,7 +187,7 @@ int StartIsoListen(CameraSlot& slot, std::span<uint8_t> receiveBuffer, uint32_t 
     kdx::DeviceHandle h = OpenPath(slot);
     if (!h) return 0;
     uint8_t out[12] = {};
-    if (!Send(h.Get(), io::kListenInfo, in, 12, out, 12, io::kTries)) return -1;
+    if (!Send(h.Get(), io::kListenInfo, in, 12, out, 12, io::kTries, Answer::Needed)) return -1;
     auto le = [&out](int i) {
         return uint32_t(out[4 * i]) | uint32_t(out[4 * i + 1]) << 8 | uint32_t(out[4 * i + 2]) << 16 |
                uint32_t(out[4 * i + 3]) << 24;

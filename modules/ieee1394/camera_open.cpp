@@ -11,15 +11,18 @@
 #include "modules/ieee1394/camera_logic/settings_store.h"
 #include "modules/ieee1394/command_mailbox.h"
 #include "modules/ieee1394/ieee1394_transport.h"
+#include "modules/ieee1394/lut_handlers.h"
 #include "modules/ieee1394/module_state.h"
 
 const char* const kIeee1394CameraClassText = "{6994AD05-93EF-11D0-A3CC-00A0C9223196}";
 
 namespace {
 
+// One exchange of the open and close sequences, through the module's
+// transport (here the register mailbox).
 bool Command(int slot, uint32_t code, uint32_t a, uint32_t b, CameraCommand& reply) {
     reply = CameraCommand{code, a, b};
-    return SendCameraCommand(Module().slots[slot], reply) == 1;
+    return Transport().SendCameraCommand(slot, reply) == 1;
 }
 
 // The shading data of an early camera: "QloxRurShadingData_" and the slot
@@ -104,12 +107,14 @@ int OpenCamera(int slot) {
     buf.AllocateMissing();
     WriteQuadlet(cs, mailbox::kGoFlag, 0);
     WriteQuadlet(cs, mailbox::kReplyFlag, 0);
-    SetBusSpeed(cs, 400);
+    Transport().SetBusSpeed(slot, 400);
 
     if (cs.listenHandle != INVALID_HANDLE_VALUE) CloseListenHandle(cs);
     cs.listenOverlapped = OVERLAPPED{};
     cs.width = 0;
     cs.height = 0;
+    cs.originX = 0;
+    cs.originY = 0;
     cs.listenHandle = INVALID_HANDLE_VALUE;
     cs.listenEvent = std::make_unique<kdx::Event>(false, false);
     cs.listenOverlapped.hEvent = cs.listenEvent.get();
@@ -151,7 +156,7 @@ int OpenCamera(int slot) {
     if (LoadCameraSettings(Qlox1394SettingsStore(), slot, fw, s) == 0) ApplyStoredDefaults(s);
     s.SensorBitshift = 0;
     s.ieee1394_speed = 400;
-    SetBusSpeed(cs, 400);
+    Transport().SetBusSpeed(slot, 400);
 
     if ((kind == 20 || kind == 21) && fw <= 100) {
         ReadShadingFile(slot, buf.blackLevel);
@@ -174,6 +179,7 @@ int OpenCamera(int slot) {
         std::fill(t.begin(), t.begin() + 1024, uint16_t{0});
         std::fill(t.begin() + 2048, t.end(), uint16_t{1023});
     }
+    ComputeLut(slot, static_cast<int32_t>(s.LutMode));
 
     if (kind == 33 || kind == 34) {
         if (!Command(slot, CC_EXTERNAL_SYNC_MODE, 0, 0, r)) return 0;

@@ -20,6 +20,10 @@ struct CameraSlot {
     uint8_t legacyChannelTables[3][256] = {};
     uint32_t width = 0;
     uint32_t height = 0;
+    // Where the frame window lies on the sensor (kinds 33 and 34 read it
+    // from the camera; the others centre the window).
+    uint32_t originX = 0;
+    uint32_t originY = 0;
     HANDLE listenHandle = INVALID_HANDLE_VALUE;  // open isochronous receive
     OVERLAPPED listenOverlapped{};               // its completion; event made at open
     std::unique_ptr<kdx::Event> listenEvent;     // auto-reset, owned here

@@ -5,13 +5,42 @@
 #include "camera_control/driver_proc.h"
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/camera_logic/camera_kind.h"
+#include "modules/ieee1394/camera_logic/frame_retry.h"
 #include "modules/ieee1394/camera_open.h"
 #include "modules/ieee1394/command_mailbox.h"
+#include "modules/ieee1394/frame_read.h"
+#include "modules/ieee1394/lut_handlers.h"
 #include "modules/ieee1394/module_state.h"
 
 namespace {
 
 int HandleGetDeviceCount() { return Module().cameraCount; }
+
+void* Pointer(intptr_t v) { return reinterpret_cast<void*>(v); }
+int32_t Value(intptr_t v) { return static_cast<int32_t>(v); }
+
+// The properties of the frame path; the other properties join with the
+// property handlers and answer -2 until then.
+int GetFrameProperty(int, intptr_t id) {
+    if (Value(id) == CP_READ_AHEAD) return GetReadAhead();
+    return DP_RESULT_UNSUPPORTED;
+}
+
+int SetFrameProperty(int slot, intptr_t id, intptr_t value) {
+    const ModuleState& m = Module();
+    switch (Value(id)) {
+    case CP_READ_AHEAD:
+        return SetReadAhead(slot, Value(value));
+    case CP_UPLOAD_LUT: {
+        // Early firmware of kinds 20 and 21 keeps its own tables.
+        const CameraSlot& cs = m.slots[slot];
+        if (!((cs.kind == 20 || cs.kind == 21) && cs.firmwareVersion <= 100)) UploadLut(slot);
+        return DP_RESULT_UNSUPPORTED;
+    }
+    default:
+        return DP_RESULT_UNSUPPORTED;
+    }
+}
 
 // Kinds 20-23, 33 and 34.
 int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
@@ -20,6 +49,30 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
         return OpenCamera(slot);
     case DP_CLOSE:
         return CloseCamera(slot);
+    case DP_GET_PROPERTY:
+        return GetFrameProperty(slot, a);
+    case DP_SET_PROPERTY:
+        return SetFrameProperty(slot, a, b);
+    case DP_TRANSFER_FRAME:
+    case DP_TRANSFER_16BIT_FRAME: {
+        const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
+        return RetryFrameTransfer(Value(a),
+                                  [&] { return HandleTransferFrame(slot, Value(a), Value(b), Pointer(c), bits); });
+    }
+    case DP_TRANSFER_FRAME_USE_GAIN:
+        return HandleTransferFrameWithGain(slot, 0, 0, Pointer(a), 16);
+    case DP_TRANSFER_TRVA:
+        return HandleTransferTrva(slot, Value(a), Value(b), Pointer(c));
+    case DP_TRANSFER_IRIG:
+        return HandleTransferIrig(slot, Value(a), Value(b), Pointer(c));
+    case DP_GET_LUT:
+        return HandleGetLut(slot, Value(b), Pointer(c));
+    case DP_CALC_LUT:
+        return ComputeLut(slot, Value(a));
+    case DP_GET_LUT_PARAM:
+        return HandleGetLutParam(slot, Pointer(b));
+    case DP_SET_LUT_PARAM:
+        return HandleSetLutParam(slot, Value(a), Pointer(b));
     default:
         return DP_RESULT_UNSUPPORTED;
     }

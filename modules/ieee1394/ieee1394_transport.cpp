@@ -2,6 +2,7 @@
 
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/command_mailbox.h"
+#include "modules/ieee1394/frame_read.h"
 #include "modules/ieee1394/module_state.h"
 
 namespace {
@@ -32,9 +33,9 @@ int Ieee1394Transport::WriteBlock(int slot, uint32_t address, uint32_t packetSiz
 }
 
 int Ieee1394Transport::FinishPendingTransfer(int) {
-    // The isochronous frame read leaves a transfer pending; it joins with
-    // the frame path. Until then nothing is ever pending.
-    return Module().transferPending ? -1 : 1;
+    // A transfer left pending by the frame read belongs to whichever slot
+    // started it.
+    return FinishFrameTransfer(Module().pendingSlot) == -1 ? -1 : 1;
 }
 
 int Ieee1394Transport::SetBusSpeed(int slot, uint32_t speed) {

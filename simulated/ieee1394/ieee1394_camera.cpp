@@ -89,6 +89,7 @@ void Ieee1394Camera::ServiceMailboxLocked() {
     for (uint32_t i = 0; i < 4; ++i) WriteByteLocked(reg::kGoFlag + i, 0);
     auto reply = head_.Execute(command);
     if (!reply) return;
+    if (reply->code == HeadReplyCode(command.code)) OnCameraCommandLocked(command);
     uint8_t bytes[12] = {
         static_cast<uint8_t>(reply->code >> 8), static_cast<uint8_t>(reply->code),
         static_cast<uint8_t>(reply->a >> 24),   static_cast<uint8_t>(reply->a >> 16),
@@ -126,7 +127,7 @@ uint32_t Ieee1394Camera::Control(uint64_t, uint32_t code, std::span<const uint8_
         uint32_t address = GetLe32(in, 0);
         uint32_t length = GetLe32(in, 8);
         if (length > out.size() || length > req::kMaxReadBlock) return kInvalidParameter;
-        ReadLocked(address, out.data(), length);
+        if (!ReadDataAreaLocked(address, out.data(), length)) ReadLocked(address, out.data(), length);
         returned = length;
         return kSuccess;
     }

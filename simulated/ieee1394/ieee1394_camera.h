@@ -11,8 +11,10 @@
 // little-endian. The isochronous receive is modelled at the driver's
 // border: a listen start stays pending until the camera sends its data
 // (DeliverIsochronous), the listen information reports the channel, and a
-// listen stop ends a receive that is still waiting. What the camera sends
-// for the frame commands joins with the frame path.
+// listen stop ends a receive that is still waiting. When the camera takes
+// a frame command (183 live, 178 recorded) it sends the frame on the
+// channel (iso_channel.cpp); command 184 puts the per-frame data records of
+// the frame selected before into its data area at 0xF0001000.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,7 @@ constexpr uint32_t kIdentity = 0xF0F00700;
 constexpr uint32_t kLegacyReady = 0xF0F0070C;
 constexpr uint32_t kLegacyFirmware = 0xF0F00770;
 constexpr uint32_t kLegacySerial = 0xF0F00838;
+constexpr uint32_t kDataArea = 0xF0001000;  // per-frame data records, LUT upload
 }  // namespace ieee1394_register
 
 struct Ieee1394CameraConfig {
@@ -86,6 +89,10 @@ public:
     bool DeliverIsochronous(const std::vector<uint8_t>& data);
     // The listen information the driver reports (channel and packet size).
     static constexpr uint32_t kIsoChannel = 1;
+    // Frames sent on the channel so far, and the byte count of the last
+    // isochronous set-up (command 188).
+    uint32_t FramesSent() const;
+    uint32_t IsoSetupBytes() const;
 
     // --- fault injection ---
     // The driver fails the next `count` requests (any code).
@@ -93,6 +100,10 @@ public:
     // The legacy ready register reads 0 this many times before it reads 1;
     // a negative count keeps it at 0 for good.
     void SetLegacyNotReadyReads(int count);
+    // The camera takes the next `count` frame commands (after sending
+    // `skip` frames normally) but sends nothing, so the host's receive never
+    // completes.
+    void DropIsochronous(int count, int skip = 0);
 
     // --- observation and set-up, for tests ---
     uint32_t RequestCount(uint32_t code) const;
@@ -116,6 +127,9 @@ private:
     void ReadLocked(uint32_t address, uint8_t* out, uint32_t length);
     void WriteLocked(uint32_t address, const uint8_t* data, uint32_t length);
     void ServiceMailboxLocked();
+    // The channel side of a command the camera has answered (iso_channel.cpp).
+    void OnCameraCommandLocked(const HeadCommand& command);
+    bool ReadDataAreaLocked(uint32_t address, uint8_t* out, uint32_t length) const;
 
     Ieee1394CameraConfig config_;
     CameraHead head_;
@@ -129,6 +143,14 @@ private:
     int notReadyReads_ = 0;
     uint32_t speed_ = 400;
     uint32_t opens_ = 0;
+    // Isochronous channel and data area.
+    uint32_t isoSetupBytes_ = 0;
+    uint32_t framesSent_ = 0;
+    int dropIso_ = 0;
+    int dropSkip_ = 0;
+    uint32_t recordFrame_ = 0;  // frame and request word of the last data-record selection (178)
+    uint32_t recordWord_ = 0;
+    std::vector<uint8_t> dataArea_;  // at kDataArea
 };
 
 // Registers a camera as the next interface of the video class and answers

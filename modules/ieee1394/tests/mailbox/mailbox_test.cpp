@@ -174,6 +174,32 @@ TEST_F(Mailbox, PathThatDoesNotOpenGivesTheTableResults) {
     EXPECT_EQ(SendCameraCommand(slot, cmd), 0);
 }
 
+// A driver that reports success but hands back fewer bytes than asked for.
+class ShortAnswerDriver : public kdx::Device {
+public:
+    uint32_t Control(uint64_t, uint32_t, std::span<const uint8_t>, std::span<uint8_t> out,
+                     uint32_t& returned) override {
+        ++requests;
+        std::fill(out.begin(), out.end(), uint8_t{0xAB});
+        returned = out.empty() ? 0 : static_cast<uint32_t>(out.size() - 1);
+        return kdx::device_status::kSuccess;
+    }
+    int requests = 0;
+};
+
+TEST_F(Mailbox, ShortAnswersAreFailuresNotValues) {
+    auto driver = std::make_shared<ShortAnswerDriver>();
+    ASSERT_TRUE(kdx::DeviceRegistry::Instance().Register(kdx::sim::kIeee1394CameraClass, "\\\\?\\1394#short", driver));
+    std::strcpy(slot.devicePath, "\\\\?\\1394#short");
+    uint8_t block[8] = {};
+    EXPECT_EQ(ReadQuadlet(slot, 0xF0F00700), -1);
+    EXPECT_EQ(driver->requests, 5) << "each short answer is a failed try";
+    EXPECT_EQ(ReadBlock(slot, 0xF0000820, 8, 8, block), -1);
+    CameraCommand cmd{17, 0, 0};
+    EXPECT_EQ(SendCameraCommand(slot, cmd), 0) << "a go flag that cannot be read";
+    EXPECT_EQ(WriteQuadlet(slot, 0xF0002000, 1), 1) << "writes hand nothing back";
+}
+
 TEST_F(Mailbox, LegacyCameraWaitsForItsReadyRegister) {
     Ieee1394CameraConfig legacy;
     legacy.identity = 11;
@@ -182,6 +208,12 @@ TEST_F(Mailbox, LegacyCameraWaitsForItsReadyRegister) {
     EXPECT_EQ(ReadQuadlet(slot, 0xF0F00700), 11);
     // Three reads of 0, one of 1, then the access itself.
     EXPECT_EQ(camera->RequestCount(ieee1394_ioctl::kReadQuadlet), 5u);
+
+    // A ready register that cannot be read ends the wait; the access itself
+    // is still tried: five failed ready reads, then the register read.
+    camera->FailNextRequests(5);
+    EXPECT_EQ(ReadQuadlet(slot, 0xF0F00700), 11);
+    EXPECT_EQ(camera->RequestCount(ieee1394_ioctl::kReadQuadlet), 11u);
 
     // A camera that never becomes ready fails the access after a bound.
     camera->SetLegacyNotReadyReads(-1);

@@ -188,6 +188,24 @@ TEST_F(PluginTest, LegacyCamerasAreOrderedBySerial) {
     }
 }
 
+TEST_F(PluginTest, EnumerationStopsWhenTheSlotsAreFull) {
+    // 65 legacy cameras (the cheapest to enumerate): 64 take the slots, the
+    // 65th is never opened, and the last device maps to the last slot.
+    std::vector<std::shared_ptr<Ieee1394Camera>> cams;
+    for (int i = 0; i < 65; ++i) {
+        Ieee1394CameraConfig legacy;
+        legacy.identity = 10;
+        cams.push_back(Add(legacy));
+    }
+    Load();
+    EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 64);
+    EXPECT_EQ(cams[64]->OpenCount(), 0u);
+    cams[63]->ClearWrites();
+    EXPECT_EQ(Call(DP_ABORT, 64), 1);
+    EXPECT_TRUE(Aborted(cams[63]));
+    EXPECT_EQ(Call(DP_OPEN, 65), -1);
+}
+
 TEST_F(PluginTest, NoCamerasMeansNoDevices) {
     Load();
     EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 0);
