@@ -289,8 +289,11 @@ TEST(Converters, DefectEchoThirtyTwoOrSixtyFourColumnsRight) {
         c.Fill(400);
         c.Raw(k.column, 5) = 1000;
         if (k.echoColumn >= 0) c.Raw(k.echoColumn, 5) = 1000;
-        for (uint32_t x = 0; x < 1024; ++x)
-            if (x != k.column && static_cast<int>(x) != k.echoColumn) ASSERT_EQ(c.Raw(x, 5), 400);
+        for (uint32_t x = 0; x < 1024; ++x) {
+            if (x != k.column && static_cast<int>(x) != k.echoColumn) {
+                ASSERT_EQ(c.Raw(x, 5), 400);
+            }
+        }
         c.Defect(k.column, 5);
         auto out = c.Mono8();
         EXPECT_EQ(out[5 * 1024 + k.column], 100) << k.column;
