@@ -157,18 +157,6 @@ private:
         return Number(pattern, {&target}, [&] { target = emptyValue; });
     }
 
-    Entry Text(char (&field)[kCihTextLength]) {
-        Entry start = ValueStart();
-        if (start != Entry::Read)
-            return start;
-        std::string text;
-        if (!ReadLine(text))
-            return Entry::End;
-        std::memcpy(field, text.data(), text.size());
-        field[text.size()] = '\0';
-        return Entry::Read;
-    }
-
     // A word value: `apply` gets the text as read (exact words) or in lower
     // case (words).
     template <typename Apply>
@@ -181,6 +169,26 @@ private:
             return Entry::End;
         apply(lowerCase ? ToLowerAscii(text) : text);
         return Entry::Read;
+    }
+
+    // A text value: the line as read, at most 255 characters.
+    Entry Text(char (&field)[kCihTextLength]) {
+        return Word(false, [&](const std::string& text) {
+            std::memcpy(field, text.data(), text.size());
+            field[text.size()] = '\0';
+        });
+    }
+
+    // A number whose entry also marks a group of values as valid: a value
+    // read sets the flag, an empty one gives -1 and clears it.
+    Entry FlaggedNumber(int32_t& target, int32_t& flag) {
+        Entry e = Number("%d\n", {&target}, [&] {
+            target = -1;
+            flag = 0;
+        });
+        if (e == Entry::Read)
+            flag = 1;
+        return e;
     }
 
     Entry OnOff(int32_t& target) {
@@ -463,27 +471,12 @@ Entry CihLoader::ApplyEntry(const std::string& key) {
         });
     if (is("AnalogBoard File")) return Text(h.analogBoardFile);
     if (is("AnalogBoard Num")) return Number("%d\n", h.analogBoardNum, -1);
-    if (is("PIEZO Slice")) {
-        Entry e = Number("%d\n", {&h.piezoSlice}, [&] {
-            h.piezoSlice = -1;
-            h.piezoEnabled = 0;
-        });
-        if (e == Entry::Read)
-            h.piezoEnabled = 1;
-        return e;
-    }
+    if (is("PIEZO Slice")) return FlaggedNumber(h.piezoSlice, h.piezoEnabled);
     if (is("PIEZO Repeat")) return Number("%d\n", h.piezoRepeat, -1);
     if (is("PIEZO ZStroke[um]")) return Number("%d\n", h.piezoZStroke, -1);
     if (is("PIEZO Time / Capture[ms]")) return Number("%d\n", h.piezoTimePerCapture, -1);
-    if (is("PIEZO Timelaps Interval[s]")) {
-        Entry e = Number("%d\n", {&h.piezoTimelapseInterval}, [&] {
-            h.piezoTimelapseInterval = -1;
-            h.piezoTimelapse = 0;
-        });
-        if (e == Entry::Read)
-            h.piezoTimelapse = 1;
-        return e;
-    }
+    if (is("PIEZO Timelaps Interval[s]"))
+        return FlaggedNumber(h.piezoTimelapseInterval, h.piezoTimelapse);
     if (is("PIEZO Timelaps Repeat")) return Number("%d\n", h.piezoTimelapseRepeat, -1);
     if (is("PIEZO AD AutoSetup")) return OnOff(h.piezoAdAutoSetup);
     if (is("PIEZO Trigger Times")) return Number("%d\n", h.piezoTriggerTimes, -1);

@@ -31,6 +31,8 @@
 #include "camera_control/trva_irig_records.h"
 #include "platform/win_types.h"
 
+class CCameraTiffHeader;
+
 // The description block: a BITMAPINFO with its full 256-entry palette.
 struct BitmapInfo256 {
     BITMAPINFOHEADER bmiHeader;
@@ -178,8 +180,11 @@ public:
     int SaveTiffFileEx(const char* name, int compress, int bitsPerSample);
     int SaveQtifFile(const char* name);
     // Palette files (.pal) named after an image: three tables of 256
-    // bytes, or of 2^bits 16-bit entries. The 16-bit loader's tables must
-    // hold 2^bits entries each.
+    // bytes, or of 2^bits 16-bit entries. Each loader fills every table
+    // with a third of the file and refuses a file whose third exceeds the
+    // caller's tables: 256 bytes for the 8-bit loader, 2^bits entries for
+    // the 16-bit one (so a 10-bit palette of 3 x 2048 bytes is read with
+    // Load16bitPaletteFile and bits 10).
     int Save8bitPaletteFile(const char* name, const BYTE* red, const BYTE* green, const BYTE* blue);
     int Save16bitPaletteFile(const char* name, const uint16_t* red, const uint16_t* green,
                              const uint16_t* blue, int bits);
@@ -197,6 +202,10 @@ protected:
                              int noShift, const uint16_t* redTable, const uint16_t* greenTable,
                              const uint16_t* blueTable);
 
+    // Fills the camera metadata header of a TIFF or QTIF save from what the
+    // object holds; false when it holds neither camera metadata with a TRVA
+    // block nor an IRIG time (the file then gets no record).
+    bool FillTiffSaveHeader(CCameraTiffHeader& hdr) const;
     // Bytes the description says the picture takes in the image buffer.
     uint64_t DescribedImageBytes() const;
     void SwapDescribedSize();

@@ -161,14 +161,15 @@ uint16_t* CImageData::GetWindows16BitImage(const uint16_t* source, const BITMAPI
 int CImageData::DrawImage(HWND window, int x, int y, double zoom, const RECT* sourceRect,
                           const BYTE* image, const BITMAPINFO* info) {
     if (!initialised_ || !(zoom > 0.0)) return 0;
-    if (!image) image = imageBuffer_.data();
-    if (!info) info = reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
-    if (!image) return 0;
+    if (!image && imageBuffer_.empty()) return 0;
+    // The display copy below takes the object's own picture when image is
+    // null, so it is checked against the buffer that holds it.
+    const BITMAPINFO* picture = info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
     std::shared_ptr<kdx::DrawSurface> surface = kdx::FindDrawSurface(window);
     if (!surface) return 0;
 
-    const int64_t width = info->bmiHeader.biWidth;
-    const int64_t height = info->bmiHeader.biHeight;
+    const int64_t width = picture->bmiHeader.biWidth;
+    const int64_t height = picture->bmiHeader.biHeight;
     // Source rectangle, inclusive pixel coordinates, top-down.
     int64_t left, top, right, bottom;
     if (sourceRect) {
@@ -208,7 +209,7 @@ int CImageData::DrawImage(HWND window, int x, int y, double zoom, const RECT* so
     surface->StretchDib(x, y, static_cast<int32_t>(tr(sw * zoom)),
                         static_cast<int32_t>(tr(sh * zoom)), static_cast<int32_t>(left),
                         static_cast<int32_t>(height - sh - top), static_cast<int32_t>(sw),
-                        static_cast<int32_t>(sh), bits, info);
+                        static_cast<int32_t>(sh), bits, picture);
     surface->ClearClipRect();
     return 1;
 }

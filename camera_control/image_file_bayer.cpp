@@ -14,34 +14,10 @@ using namespace kdx::imagefile;
 
 namespace {
 
-// The code whose transform undoes `code`'s; -1 for a code outside the
-// table.
-int InverseOrientation(int code) {
-    switch (code) {
-        case 0:
-        case 26: return 0;
-        case 1:
-        case 28: return 4;
-        case 2:
-        case 24: return 2;
-        case 4:
-        case 25: return 1;
-        case 8:
-        case 18: return 8;
-        case 9:
-        case 20: return 9;
-        case 10:
-        case 16: return 16;
-        case 12:
-        case 17: return 17;
-        default: return -1;
-    }
-}
-
 // Picture checks shared by both loaders.
 bool IsLoadableMosaic(int headerBytes, int width, int height, int cameraType, int orientation) {
     return headerBytes >= 0 && cameraType >= 1 && width >= 1 && height >= 1 && width <= kMaxSide &&
-           height <= kMaxSide && InverseOrientation(orientation) >= 0;
+           height <= kMaxSide && OrientationInverseCode(orientation) >= 0;
 }
 
 // Copies packed rows of `rowValues` values into rows of `step` values.
@@ -52,6 +28,46 @@ void PadRows(const T* packed, uint64_t rowValues, uint64_t height, T* rows, uint
         std::copy_n(packed + y * rowValues, rowValues, row);
         std::fill(row + rowValues, row + step, T{0});
     }
+}
+
+// Demosaics a mosaic stored turned by `orientation` into colour pixels of
+// the file's size, packed rows: the mosaic is turned back to the sensor's
+// orientation (the demosaic needs its filter pattern there), demosaiced,
+// and the colour picture turned forward again. `demosaic(width, height,
+// mosaic, colour)` runs the demosaic of the depth; `mosaicBits` and
+// `colourBits` are the pixel sizes of the turns. `colour` holds 3 x w x h
+// values and receives the result.
+template <class T, class Demosaic>
+bool DemosaicInFileOrientation(int orientation, uint32_t w, uint32_t h,
+                               const std::vector<T>& mosaic, std::vector<T>& colour,
+                               int mosaicBits, int colourBits, Demosaic demosaic) {
+    if (orientation == ORIENT_NONE || orientation == ORIENT_NONE_ALT) {
+        demosaic(w, h, mosaic.data(), colour.data());
+        return true;
+    }
+    std::vector<T> sensor, turned;
+    try {
+        sensor.resize(mosaic.size());
+        turned.resize(colour.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const bool transposes = OrientationTransposes(orientation);
+    const uint32_t sw = transposes ? h : w;
+    const uint32_t sh = transposes ? w : h;
+    OrientImage(OrientationInverseCode(orientation), w, h, mosaic.data(), sensor.data(),
+                mosaicBits);
+    demosaic(sw, sh, sensor.data(), turned.data());
+    OrientImage(orientation, sw, sh, turned.data(), colour.data(), colourBits);
+    return true;
+}
+
+// An identity table of `entries` values, for a loader given no tables.
+template <class T>
+std::vector<T> IdentityTable(size_t entries) {
+    std::vector<T> table(entries);
+    for (size_t i = 0; i < entries; ++i) table[i] = static_cast<T>(i);
+    return table;
 }
 
 }  // namespace
@@ -68,41 +84,27 @@ int CImageData::LoadRawBayerFile(const char* name, int headerBytes, int width, i
 
     std::vector<uint8_t> mosaic;
     if (!ReadRawData(name, headerBytes, w * h, mosaic)) return 0;
-    std::vector<uint8_t> identity, sensor, colour, turned;
+    // The picture is made in a work area first, so a failure leaves the
+    // object's buffer and description as they were.
+    std::vector<uint8_t> identity, colour;
     try {
         if (!redTable || !greenTable || !blueTable) {
-            identity.resize(256);
-            for (int i = 0; i < 256; ++i) identity[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+            identity = IdentityTable<uint8_t>(256);
             redTable = greenTable = blueTable = identity.data();
         }
         colour.resize(static_cast<size_t>(3 * w * h));
-        if (orientation != 0 && orientation != 26) {
-            sensor.resize(mosaic.size());
-            turned.resize(colour.size());
-        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    auto demosaic = [&](uint32_t sw, uint32_t sh, const uint8_t* in, uint8_t* out) {
+        BayerToRGB8to24bit(cameraType, sharpness, edgeLevel, sw, sh, in, out, redTable, greenTable,
+                           blueTable);
+    };
+    if (!DemosaicInFileOrientation(orientation, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                   mosaic, colour, 8, 24, demosaic))
+        return 0;
     if (imageBuffer_.size() < step * h && !ReAllocateBuffer(static_cast<int>(step * h), 0)) return 0;
-
-    if (sensor.empty()) {
-        BayerToRGB8to24bit(cameraType, sharpness, edgeLevel, width, height, mosaic.data(),
-                           colour.data(), redTable, greenTable, blueTable);
-        PadRows(colour.data(), 3 * w, h, imageBuffer_.data(), step);
-    } else {
-        // The file holds the mosaic turned by `orientation`: turn it back to
-        // the sensor's orientation, demosaic there and turn the colour
-        // picture forward again, so it keeps the file's size.
-        const bool transposes = OrientationTransposes(orientation);
-        const uint32_t sw = static_cast<uint32_t>(transposes ? h : w);
-        const uint32_t sh = static_cast<uint32_t>(transposes ? w : h);
-        OrientImage(InverseOrientation(orientation), static_cast<uint32_t>(w),
-                    static_cast<uint32_t>(h), mosaic.data(), sensor.data(), 8);
-        BayerToRGB8to24bit(cameraType, sharpness, edgeLevel, sw, sh, sensor.data(), colour.data(),
-                           redTable, greenTable, blueTable);
-        OrientImage(orientation, sw, sh, colour.data(), turned.data(), 24);
-        PadRows(turned.data(), 3 * w, h, imageBuffer_.data(), step);
-    }
+    PadRows(colour.data(), 3 * w, h, imageBuffer_.data(), step);
     DescribeRawPicture(bmpInfo_, width, height, 24);
     currentGeometricMode_ = 0;
     return 1;
@@ -121,41 +123,28 @@ int CImageData::LoadRawwBayerFile(const char* name, int headerBytes, int width, 
 
     std::vector<uint8_t> bytes;
     if (!ReadRawData(name, headerBytes, 2 * w * h, bytes)) return 0;
-    std::vector<uint16_t> mosaic, identity, sensor, colour, turned;
+    std::vector<uint16_t> mosaic, identity, colour;
     try {
         mosaic.resize(static_cast<size_t>(w * h));
         for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = GetLE16(bytes.data() + 2 * i);
         if (!redTable || !greenTable || !blueTable) {
-            identity.resize(size_t{1} << bits);
-            for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<uint16_t>(i);
+            identity = IdentityTable<uint16_t>(size_t{1} << bits);
             redTable = greenTable = blueTable = identity.data();
         }
         colour.resize(static_cast<size_t>(3 * w * h));
-        if (orientation != 0 && orientation != 26) {
-            sensor.resize(mosaic.size());
-            turned.resize(colour.size());
-        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    auto demosaic = [&](uint32_t sw, uint32_t sh, const uint16_t* in, uint16_t* out) {
+        BayerToRGB16to48bit(cameraType, sharpness, edgeLevel, sw, sh, in, out, bits, noShift,
+                            redTable, greenTable, blueTable);
+    };
+    if (!DemosaicInFileOrientation(orientation, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                   mosaic, colour, 16, 48, demosaic))
+        return 0;
     if (buffer16_.size() < step * h && !ReAllocate16BitBuffer(static_cast<int>(2 * step * h), 0))
         return 0;
-
-    if (sensor.empty()) {
-        BayerToRGB16to48bit(cameraType, sharpness, edgeLevel, width, height, mosaic.data(),
-                            colour.data(), bits, noShift, redTable, greenTable, blueTable);
-        PadRows(colour.data(), 3 * w, h, buffer16_.data(), step);
-    } else {
-        const bool transposes = OrientationTransposes(orientation);
-        const uint32_t sw = static_cast<uint32_t>(transposes ? h : w);
-        const uint32_t sh = static_cast<uint32_t>(transposes ? w : h);
-        OrientImage(InverseOrientation(orientation), static_cast<uint32_t>(w),
-                    static_cast<uint32_t>(h), mosaic.data(), sensor.data(), 16);
-        BayerToRGB16to48bit(cameraType, sharpness, edgeLevel, sw, sh, sensor.data(), colour.data(),
-                            bits, noShift, redTable, greenTable, blueTable);
-        OrientImage(orientation, sw, sh, colour.data(), turned.data(), 48);
-        PadRows(turned.data(), 3 * w, h, buffer16_.data(), step);
-    }
+    PadRows(colour.data(), 3 * w, h, buffer16_.data(), step);
     DescribeRawPicture(bmpInfo_, width, height, 24);
     is16Bit_ = 1;
     currentGeometricMode_ = 0;

@@ -9,29 +9,20 @@
 #include "camera_control/qtif_file.h"
 #include "camera_control/tiff_file.h"
 
-namespace {
-
-// Fills the metadata header from what the object holds; false when it
-// holds neither camera metadata with TRVA data nor an IRIG time, and the
-// file then gets no record.
-bool FillSaveHeader(CCameraTiffHeader& hdr, bool cameraMetadata, const BYTE* trvaBlock,
-                    const CAMERA_PARAMS& params, const CAMERA_PARAMS_EX& paramsEx, int frame,
-                    const struct tm& time, bool irig, const IRIGLIB_TIMECODE& irigTime) {
+bool CImageData::FillTiffSaveHeader(CCameraTiffHeader& hdr) const {
     bool filled = false;
-    if (cameraMetadata && trvaBlock) {
-        hdr.SetCameraParams(&params, &paramsEx, frame);
-        hdr.SetTrvaData(trvaBlock);
-        hdr.SetTime(time);
+    if (cameraMetadataPresent_ && trvaBlock_) {
+        hdr.SetCameraParams(&cameraParams_, &cameraParamsEx_, currentFrameNumber_);
+        hdr.SetTrvaData(trvaBlock_);
+        hdr.SetTime(recordingTime_);
         filled = true;
     }
-    if (irig) {
-        hdr.SetIrigTime(irigTime);
+    if (irigPresent_) {
+        hdr.SetIrigTime(irigTime_);
         filled = true;
     }
     return filled;
 }
-
-}  // namespace
 
 int CImageData::SaveTiffFile(const char* name, int compress) {
     return SaveTiffFileEx(name, compress, 8);
@@ -43,10 +34,7 @@ int CImageData::SaveTiffFileEx(const char* name, int compress, int bitsPerSample
     const std::string path = kdx::imagefile::WithOwnExtension(name, ".tif");
 
     CCameraTiffHeader hdr;
-    const bool withHeader =
-        FillSaveHeader(hdr, cameraMetadataPresent_ != 0, trvaBlock_, cameraParams_,
-                       cameraParamsEx_, currentFrameNumber_, recordingTime_, irigPresent_ != 0,
-                       irigTime_);
+    const bool withHeader = FillTiffSaveHeader(hdr);
     const BYTE* pixels8 = nullptr;
     const uint16_t* pixels16 = nullptr;
     if (bitsPerSample == 16) {
@@ -65,10 +53,7 @@ int CImageData::SaveQtifFile(const char* name) {
     const std::string path = kdx::imagefile::WithOwnExtension(name, ".qtif");
 
     CCameraTiffHeader hdr;
-    const bool withHeader =
-        FillSaveHeader(hdr, cameraMetadataPresent_ != 0, trvaBlock_, cameraParams_,
-                       cameraParamsEx_, currentFrameNumber_, recordingTime_, irigPresent_ != 0,
-                       irigTime_);
+    const bool withHeader = FillTiffSaveHeader(hdr);
     const BYTE* pixels = GetWindowsImage();
     if (!pixels) return 0;
     // No look-up tables: the writer gives a palette picture the grey map.

@@ -106,13 +106,10 @@ std::optional<DibBlock> LoadQtifDib(const char* path, uint8_t* lutR, uint8_t* lu
                                     uint8_t* lutB, uint8_t* record) {
     TiffHandle tif = OpenTiffForRead(path);
     if (!tif) return std::nullopt;
-    uint32_t width = 0, length = 0;
-    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &length);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    const TiffLayout layout = ReadTiffLayout(tif.get());
+    const uint32_t width = layout.width, length = layout.length;
+    const uint16_t bps = layout.bitsPerSample, spp = layout.samplesPerPixel;
+    const uint16_t photometric = layout.photometric;
     if (width == 0 || length == 0 || !SupportedQtifLayout(tif.get(), bps, spp, photometric))
         return std::nullopt;
 
@@ -136,17 +133,12 @@ std::optional<DibBlock> LoadQtifDib(const char* path, uint8_t* lutR, uint8_t* lu
     IdentityTable(lutB);
     const int entries = 1 << bps;
     if (photometric == PHOTOMETRIC_PALETTE) {
-        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &r, &g, &b) != 1 || !r || !g || !b)
-            return std::nullopt;
-        const bool map16 = IsColorMap16Bit(entries, r, g, b) == 16;
-        auto level = [map16](uint16_t v) {
-            return static_cast<uint8_t>(map16 ? v * 255 / 65535 : v & 0xFF);
-        };
+        uint8_t r[256], g[256], b[256];
+        if (!ReadColorMapBytes(tif.get(), bps, r, g, b)) return std::nullopt;
         for (int i = 0; i < entries; ++i) {
-            if (lutR) lutR[i] = level(r[i]);
-            if (lutG) lutG[i] = level(g[i]);
-            if (lutB) lutB[i] = level(b[i]);
+            if (lutR) lutR[i] = r[i];
+            if (lutG) lutG[i] = g[i];
+            if (lutB) lutB[i] = b[i];
         }
         for (int i = 0; i < entries && i < static_cast<int>(dib->palette.size()); ++i) {
             const auto v = static_cast<BYTE>(i);

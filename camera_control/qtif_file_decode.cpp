@@ -37,27 +37,6 @@ void TurnRows(Turn turn, uint32_t w, uint32_t h, const uint8_t* src, uint8_t* ds
     }
 }
 
-// The code that undoes a code of the table.
-int InverseCode(int code) {
-    switch (code) {
-        case 1:
-        case 28: return 4;
-        case 4:
-        case 25: return 1;
-        case 2:
-        case 24: return 2;
-        case 8:
-        case 18: return 8;
-        case 9:
-        case 20: return 9;
-        case 10:
-        case 16: return 16;
-        case 12:
-        case 17: return 17;
-        default: return -1;
-    }
-}
-
 // The demosaic of one variant into packed blue-green-red pixels.
 void DemosaicVariant(int sensorCode, int sharpness, int edgeLevel, uint32_t w, uint32_t h,
                      const uint8_t* raw, uint8_t* out, const uint8_t* lutR, const uint8_t* lutG,
@@ -188,7 +167,7 @@ bool DecodeQtifRaw(const uint8_t* raw, uint8_t* destination, BITMAPINFOHEADER& h
                         lutB);
         return true;
     }
-    const int inverse = InverseCode(geometricCode);
+    const int inverse = OrientationInverseCode(geometricCode);
     if (inverse < 0) return false;
 
     // Back to the sensor's orientation, demosaic there, and turn the colour

@@ -143,13 +143,10 @@ void SetTiffRecordColour(int flag) { g_recordColour.store(flag); }
 std::optional<DibBlock> LoadTiffDib(const char* path, int* sampleDepth) {
     TiffHandle tif = OpenTiffForRead(path);
     if (!tif) return std::nullopt;
-    uint32_t width = 0, length = 0;
-    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &length);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    const TiffLayout layout = ReadTiffLayout(tif.get());
+    const uint32_t width = layout.width, length = layout.length;
+    const uint16_t bps = layout.bitsPerSample, spp = layout.samplesPerPixel;
+    const uint16_t photometric = layout.photometric;
     if (width == 0 || length == 0 || !SupportedLayout(tif.get(), bps, spp, photometric))
         return std::nullopt;
     const tmsize_t scanline = TIFFScanlineSize(tif.get());
@@ -169,16 +166,11 @@ std::optional<DibBlock> LoadTiffDib(const char* path, int* sampleDepth) {
     if (static_cast<uint64_t>(scanline) > stored) return std::nullopt;
 
     if (photometric == PHOTOMETRIC_PALETTE) {
-        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &r, &g, &b) != 1 || !r || !g || !b)
-            return std::nullopt;
+        uint8_t r[256], g[256], b[256];
+        if (!ReadColorMapBytes(tif.get(), bps, r, g, b)) return std::nullopt;
         const int n = 1 << bps;
-        const bool map16 = IsColorMap16Bit(n, r, g, b) == 16;
-        auto level = [map16](uint16_t v) {
-            return static_cast<BYTE>(map16 ? v * 255 / 65535 : v & 0xFF);
-        };
         for (int i = 0; i < n && i < static_cast<int>(dib->palette.size()); ++i)
-            dib->palette[i] = RGBQUAD{level(b[i]), level(g[i]), level(r[i]), 0};
+            dib->palette[i] = RGBQUAD{b[i], g[i], r[i], 0};
     } else if (photometric == PHOTOMETRIC_MINISBLACK) {
         const int depth = bps == 16 ? 8 : bps;
         GreyRamp(*dib, 1u << depth, bps == 1 ? 255 : bps == 4 ? 16 : 1);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "camera_control/camera_tiff_header.h"
+#include "camera_control/tiff_bitmap.h"
 
 namespace {
 
@@ -79,6 +80,33 @@ std::vector<uint8_t> ReadVideoBorderData(TIFF* tif) {
 
 int WriteVideoBorderData(TIFF* tif, const uint8_t* bytes, uint32_t count) {
     return TIFFSetField(tif, kVideoBorderDataTag, count, bytes);
+}
+
+TiffLayout ReadTiffLayout(TIFF* tif) {
+    TiffLayout l;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    return l;
+}
+
+bool ReadColorMapBytes(TIFF* tif, uint16_t bps, uint8_t* red, uint8_t* green, uint8_t* blue) {
+    if (bps > 8 || !red || !green || !blue) return false;
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1 || !r || !g || !b) return false;
+    const int n = 1 << bps;
+    const bool map16 = IsColorMap16Bit(n, r, g, b) == 16;
+    auto level = [map16](uint16_t v) {
+        return static_cast<uint8_t>(map16 ? v * 255 / 65535 : v & 0xFF);
+    };
+    for (int i = 0; i < n; ++i) {
+        red[i] = level(r[i]);
+        green[i] = level(g[i]);
+        blue[i] = level(b[i]);
+    }
+    return true;
 }
 
 uint32_t DefaultRowsPerStrip(TIFF* tif) {

@@ -59,5 +59,19 @@ bool ReadStripsIntoDib(TIFF* tif, DibBlock& dib);
 // 16-bit samples.
 bool WriteDibStrips(TIFF* tif, const DibBlock& dib, bool deep);
 
+// The fields of a TIFF file's first directory that tell its layout.
+struct TiffLayout {
+    uint32_t width = 0, length = 0;
+    uint16_t bitsPerSample = 1, samplesPerPixel = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;  // when the file does not say
+};
+TiffLayout ReadTiffLayout(TIFF* tif);
+
+// The colour map of a palette picture as bytes, 2^bps entries into each
+// table: a 16-bit map (IsColorMap16Bit) scaled by 255 / 65535, an 8-bit
+// one by its low byte. False when the file has no colour map or bps is
+// above 8.
+bool ReadColorMapBytes(TIFF* tif, uint16_t bps, uint8_t* red, uint8_t* green, uint8_t* blue);
+
 // Rows per strip as libtiff would choose them.
 uint32_t DefaultRowsPerStrip(TIFF* tif);

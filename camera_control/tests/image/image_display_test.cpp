@@ -204,6 +204,10 @@ TEST_F(DrawImageTest, RefusesWithoutWindowZoomOrPicture) {
     EXPECT_EQ(surface_->StretchCount(), 0);
     CImageData empty;
     EXPECT_EQ(empty.DrawImage(kWindow, 0, 0, 1.0, nullptr), 0);
+    // A description larger than the object's buffer is not drawn from it.
+    ASSERT_TRUE(image_.Describe(100, 100, 24));
+    EXPECT_EQ(image_.DrawImage(kWindow, 0, 0, 1.0, nullptr), 0);
+    EXPECT_EQ(surface_->StretchCount(), 0);
 }
 
 TEST_F(DrawImageTest, StretchNeverReadsOutsideTheDib) {

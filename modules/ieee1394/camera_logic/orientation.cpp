@@ -91,6 +91,20 @@ OrientTransform OrientationTransformOf(int32_t code) {
     }
 }
 
+int32_t OrientationInverseCode(int32_t code) {
+    switch (OrientationTransformOf(code)) {
+        case OrientTransform::None: return ORIENT_NONE;
+        case OrientTransform::Rotate90: return ORIENT_ROTATE270;
+        case OrientTransform::Rotate270: return ORIENT_ROTATE90;
+        case OrientTransform::Rotate180: return ORIENT_ROTATE180;
+        case OrientTransform::MirrorH: return ORIENT_MIRROR_H;
+        case OrientTransform::MirrorV: return ORIENT_MIRROR_V_ALT;
+        case OrientTransform::R90andMH: return ORIENT_R90_AND_MH;
+        case OrientTransform::R90andMV: return ORIENT_R90_AND_MV_ALT;
+        default: return -1;
+    }
+}
+
 uint32_t OrientationTileSize(uint32_t width, uint32_t height, int bitsPerPixel) {
     const uint32_t t = (bitsPerPixel == 16 || bitsPerPixel == 48) ? 8u : 16u;
     return (width < t || height < t) ? 2u : t;

@@ -46,6 +46,11 @@ OrientTransform OrientationTransformOf(int32_t code);
 // True when the code swaps width and height: (code & 5) != 0.
 constexpr bool OrientationTransposes(int32_t code) { return (code & 5) != 0; }
 
+// The code whose transform undoes the code's own: a frame stored turned by
+// `code` comes back to the sensor's orientation through it. 0 for 0 and
+// 26, -1 for a code outside the table.
+int32_t OrientationInverseCode(int32_t code);
+
 // Side of the square tiles the transposing workers walk: 16 for one- and
 // three-byte pixels, 8 for two- and six-byte pixels, 2 when the frame is
 // narrower or lower than that.

@@ -114,6 +114,37 @@ TEST(Orientation, PairedCodesGiveIdenticalFrames) {
             EXPECT_EQ(Orient(f, a, 48, 32), Orient(f, b, 48, 32)) << f.bits << " " << a;
 }
 
+TEST(Orientation, InverseCodeTurnsEveryFrameBack) {
+    // A frame stored turned by a code comes back to the sensor's
+    // orientation through the inverse code, on the turned frame's size.
+    const int codes[] = {1, 2, 4, 8, 9, 10, 12, 16, 17, 18, 20, 24, 25, 28};
+    const int w = 7, h = 5;
+    for (const auto& f : kFormats) {
+        const size_t n = static_cast<size_t>(w) * h * f.values;
+        std::vector<uint16_t> src(n), turned(n), back(n);
+        for (size_t i = 0; i < n; ++i) src[i] = static_cast<uint16_t>(f.wide ? i + 1 : i % 251);
+        for (int code : codes) {
+            const int inverse = OrientationInverseCode(code);
+            ASSERT_NE(OrientationTransformOf(inverse), OrientTransform::Unknown) << code;
+            const bool swap = OrientationTransposes(code);
+            if (f.wide) {
+                OrientImage(code, w, h, src.data(), turned.data(), f.bits);
+                OrientImage(inverse, swap ? h : w, swap ? w : h, turned.data(), back.data(),
+                            f.bits);
+                EXPECT_EQ(back, src) << f.bits << " " << code;
+            } else {
+                std::vector<uint8_t> s8(src.begin(), src.end()), t8(n), b8(n);
+                OrientImage(code, w, h, s8.data(), t8.data(), f.bits);
+                OrientImage(inverse, swap ? h : w, swap ? w : h, t8.data(), b8.data(), f.bits);
+                EXPECT_EQ(b8, s8) << f.bits << " " << code;
+            }
+        }
+    }
+    EXPECT_EQ(OrientationInverseCode(0), 0);
+    EXPECT_EQ(OrientationInverseCode(26), 0);
+    for (int code : {3, 5, 29, -1}) EXPECT_EQ(OrientationInverseCode(code), -1) << code;
+}
+
 TEST(Orientation, CodesOutsideTheTableAndUnknownSizesWriteNothing) {
     for (const auto& f : kFormats)
         for (int code : {0, 26, 3, 5, 11, 29, -1})
