@@ -1,0 +1,78 @@
+// Image-sequence writing: one 1024 x 1024 frame saved per iteration in each
+// format a recording is downloaded to, through the same save-by-extension
+// entry point the download uses.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "camera_control/image_data.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+struct BitmapInfo256Record {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+
+// A frame with a moving gradient, 8-bit grey or 24-bit colour.
+void MakeFrame(CImageData& image, int bitCount) {
+    const int bytes = kSide * kSide * (bitCount / 8);
+    image.Init(bytes);
+    BitmapInfo256Record info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kSide;
+    info.bmiHeader.biHeight = kSide;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(bytes);
+    info.bmiHeader.biClrUsed = bitCount == 8 ? 256 : 0;
+    for (int i = 0; i < 256; ++i) {
+        info.bmiColors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    }
+    image.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info));
+    BYTE* pixels = image.GetImageBuff();
+    for (int i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>((i / 3 + i / (kSide * 3)) & 0xFF);
+}
+
+std::string ScratchName(const char* extension) {
+    auto dir = std::filesystem::temp_directory_path() / ("kdx-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / (std::string("frame.") + extension)).string();
+}
+
+// Args: bit count (8 or 24). The extension chooses the writer.
+template <int kFormat>
+void BM_SaveFrame(benchmark::State& state) {
+    static const char* const kExtensions[] = {"bmp", "tif", "png", "jpg", "raw"};
+    const char* extension = kExtensions[kFormat];
+    CImageData image;
+    MakeFrame(image, static_cast<int>(state.range(0)));
+    const std::string name = ScratchName(extension);
+    // The writers' own options: JPEG quality, PNG preset and sample depth.
+    const int a = kFormat == 3 ? 90 : 0;
+    const int b = kFormat == 2 ? 8 : 0;
+    for (auto _ : state) {
+        if (image.SaveFile(name.c_str(), a, b, 0) != 1) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * (state.range(0) / 8));
+    std::filesystem::remove_all(std::filesystem::path(name).parent_path());
+}
+
+BENCHMARK_TEMPLATE(BM_SaveFrame, 0)->Name("SaveBmp")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SaveFrame, 1)->Name("SaveTiff")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SaveFrame, 2)->Name("SavePng")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SaveFrame, 3)->Name("SaveJpeg")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SaveFrame, 4)->Name("SaveRaw")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
