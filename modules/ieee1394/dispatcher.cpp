@@ -5,11 +5,13 @@
 #include "camera_control/driver_proc.h"
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/camera_logic/camera_kind.h"
+#include "modules/ieee1394/camera_logic/camera_lifecycle.h"
 #include "modules/ieee1394/camera_logic/frame_retry.h"
+#include "modules/ieee1394/camera_logic/frame_transfer.h"
+#include "modules/ieee1394/camera_logic/lut_handlers.h"
 #include "modules/ieee1394/camera_open.h"
 #include "modules/ieee1394/command_mailbox.h"
 #include "modules/ieee1394/frame_read.h"
-#include "modules/ieee1394/lut_handlers.h"
 #include "modules/ieee1394/module_state.h"
 
 namespace {
@@ -22,7 +24,7 @@ int32_t Value(intptr_t v) { return static_cast<int32_t>(v); }
 // The properties of the frame path; the other properties join with the
 // property handlers and answer -2 until then.
 int GetFrameProperty(int, intptr_t id) {
-    if (Value(id) == CP_READ_AHEAD) return GetReadAhead();
+    if (Value(id) == CP_READ_AHEAD) return GetReadAhead(Module());
     return DP_RESULT_UNSUPPORTED;
 }
 
@@ -30,11 +32,11 @@ int SetFrameProperty(int slot, intptr_t id, intptr_t value) {
     const ModuleState& m = Module();
     switch (Value(id)) {
     case CP_READ_AHEAD:
-        return SetReadAhead(slot, Value(value));
+        return SetReadAhead(Module(), slot, Value(value));
     case CP_UPLOAD_LUT: {
         // Early firmware of kinds 20 and 21 keeps its own tables.
         const CameraSlot& cs = m.slots[slot];
-        if (!((cs.kind == 20 || cs.kind == 21) && cs.firmwareVersion <= 100)) UploadLut(slot);
+        if (!((cs.kind == 20 || cs.kind == 21) && cs.firmwareVersion <= 100)) UploadLut(Module(), slot);
         return DP_RESULT_UNSUPPORTED;
     }
     default:
@@ -46,9 +48,9 @@ int SetFrameProperty(int slot, intptr_t id, intptr_t value) {
 int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     switch (msg) {
     case DP_OPEN:
-        return OpenCamera(slot);
+        return OpenCamera(Module(), slot);
     case DP_CLOSE:
-        return CloseCamera(slot);
+        return CloseCamera(Module(), slot);
     case DP_GET_PROPERTY:
         return GetFrameProperty(slot, a);
     case DP_SET_PROPERTY:
@@ -66,13 +68,13 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     case DP_TRANSFER_IRIG:
         return HandleTransferIrig(slot, Value(a), Value(b), Pointer(c));
     case DP_GET_LUT:
-        return HandleGetLut(slot, Value(b), Pointer(c));
+        return HandleGetLut(Module(), slot, Value(b), Pointer(c));
     case DP_CALC_LUT:
-        return ComputeLut(slot, Value(a));
+        return ComputeLut(Module(), slot, Value(a));
     case DP_GET_LUT_PARAM:
-        return HandleGetLutParam(slot, Pointer(b));
+        return HandleGetLutParam(Module(), slot, Pointer(b));
     case DP_SET_LUT_PARAM:
-        return HandleSetLutParam(slot, Value(a), Pointer(b));
+        return HandleSetLutParam(Module(), slot, Value(a), Pointer(b));
     default:
         return DP_RESULT_UNSUPPORTED;
     }

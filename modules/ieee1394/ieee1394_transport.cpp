@@ -42,9 +42,42 @@ int Ieee1394Transport::SetBusSpeed(int slot, uint32_t speed) {
     return ValidSlot(slot) ? ::SetBusSpeed(Module().slots[slot], speed) : -1;
 }
 
+int Ieee1394Transport::ReceiveFrame(int slot, uint32_t frame, const CameraCommand& command, uint32_t bytes,
+                                    bool useReadAhead) {
+    return ReceiveIsochronousFrame(slot, frame, command, bytes, useReadAhead);
+}
+
+int Ieee1394Transport::StartReadAhead(int slot, uint32_t frame, const CameraCommand& command, uint32_t bytes) {
+    return StartIsochronousReadAhead(slot, frame, command, bytes);
+}
+
+void Ieee1394Transport::ClearCommandFlags(int slot) {
+    if (!ValidSlot(slot)) return;
+    const CameraSlot& cs = Module().slots[slot];
+    WriteQuadlet(cs, mailbox::kGoFlag, 0);
+    WriteQuadlet(cs, mailbox::kReplyFlag, 0);
+}
+
+void Ieee1394Transport::PrepareFrameReceive(int slot) {
+    if (!ValidSlot(slot)) return;
+    CameraSlot& cs = Module().slots[slot];
+    if (cs.listenHandle != INVALID_HANDLE_VALUE) CloseListenHandle(cs);
+    cs.listenOverlapped = OVERLAPPED{};
+    cs.listenHandle = INVALID_HANDLE_VALUE;
+    cs.listenEvent = std::make_unique<kdx::Event>(false, false);
+    cs.listenOverlapped.hEvent = cs.listenEvent.get();
+}
+
+void Ieee1394Transport::ReleaseFrameReceive(int slot) {
+    if (!ValidSlot(slot)) return;
+    CameraSlot& cs = Module().slots[slot];
+    // A receive still open is ended before its event goes.
+    if (cs.listenHandle != INVALID_HANDLE_VALUE) CloseListenHandle(cs);
+    cs.listenOverlapped = OVERLAPPED{};
+    cs.listenEvent.reset();
+}
+
 Ieee1394Transport& Transport() {
     static Ieee1394Transport transport;
     return transport;
 }
-
-SettingsStoreConfig Qlox1394SettingsStore() { return SettingsStoreFor(Transport()); }

@@ -8,9 +8,7 @@ set(KDX_QLOX1394_CORE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/module_state.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ieee1394_transport.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/camera_open.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/frame_output.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/frame_read.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/lut_handlers.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/frame_read.cpp)
 add_library(qlox1394_core STATIC ${KDX_QLOX1394_CORE_SOURCES})
 target_include_directories(qlox1394_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qlox1394_core PUBLIC qlox_camera_logic kdx_platform)

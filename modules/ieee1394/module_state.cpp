@@ -1,33 +1,21 @@
 #include "modules/ieee1394/module_state.h"
 
-#include "modules/ieee1394/camera_logic/wait_ms.h"
+#include "modules/ieee1394/ieee1394_transport.h"
 
-void CameraBuffers::AllocateMissing() {
-    if (rawFrame.empty()) rawFrame.assign(kSensorEntries, 0);
-    if (legacyFrame.empty()) legacyFrame.assign(1024 * 1024, 0);
-    for (auto& t : toneTable10)
-        if (t.empty()) t.assign(kToneTableEntries, 0);
-    for (auto& t : toneTable8)
-        if (t.empty()) t.assign(kToneTableEntries, 0);
-    for (auto& t : cameraToneTable)
-        if (t.empty()) t.assign(kToneTableEntries, 0);
-    if (blackLevel.empty()) blackLevel.assign(kSensorEntries, 0);
-    if (pixelGain.empty()) pixelGain.assign(kSensorEntries, 0);
+CameraModuleDescription Qlox1394Description() {
+    CameraModuleDescription d;
+    d.settingsStore = SettingsStoreConfig{"Qlox1394", kQlox1394SettingsRevision, kQlox1394SettingsRevision, true};
+    d.mutexWaitMs = kModuleMutexWaitMs;
+    return d;
 }
 
-void CameraBuffers::Free() { *this = CameraBuffers{}; }
+ModuleState::ModuleState() : CameraModule(Qlox1394Description(), Transport()) {}
 
 ModuleState::~ModuleState() {
     for (auto& slot : slots) {
         if (slot.listenHandle != INVALID_HANDLE_VALUE) CloseHandle(slot.listenHandle);
         slot.listenHandle = INVALID_HANDLE_VALUE;
     }
-}
-
-std::vector<uint32_t> ModuleState::SlotOrders() const {
-    std::vector<uint32_t> orders(kMaxCameraSlots);
-    for (int s = 1; s <= kMaxCameraSlots; ++s) orders[s - 1] = slots[s].order;
-    return orders;
 }
 
 ModuleState& Module() {
@@ -37,13 +25,6 @@ ModuleState& Module() {
     return state;
 }
 
-int SlotOfDevice(int device) {
-    ModuleState& m = Module();
-    return DeviceToSlot(device, m.cameraCount, m.SlotOrders());
-}
+int SlotOfDevice(int device) { return Module().SlotOfDevice(device); }
 
-ModuleExchange::ModuleExchange() : owns_(Module().mutex.Lock(kModuleMutexWaitMs)) {}
-
-ModuleExchange::~ModuleExchange() {
-    if (owns_ && !Module().mutex.Unlock()) WaitMilliseconds(1);
-}
+ModuleExchange::ModuleExchange() : ModuleLock(Module()) {}

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "modules/ieee1394/camera_logic/camera_settings.h"
-#include "modules/ieee1394/camera_logic/camera_transport.h"
 
 struct SettingsStoreConfig {
     std::string moduleKey;      // "Qlox1394", "QloxOpt", ...
@@ -17,12 +16,6 @@ struct SettingsStoreConfig {
     uint32_t minimumRevision;   // a stored record below this is discarded
     bool busSpeedValue = true;  // "IEEE1394Speed" is part of the record
 };
-
-// The store of a module, as its transport names it.
-inline SettingsStoreConfig SettingsStoreFor(const CameraTransport& transport) {
-    return SettingsStoreConfig{transport.ModuleKeyName(), transport.SettingsRevision(),
-                               transport.MinimumSettingsRevision()};
-}
 
 // The registry path of a slot's record below HKEY_CURRENT_USER.
 std::string CameraSettingsKeyPath(const SettingsStoreConfig& config, int slot);

@@ -1,13 +1,10 @@
-#include "modules/ieee1394/lut_handlers.h"
+#include "modules/ieee1394/camera_logic/lut_handlers.h"
 
 #include <cstring>
 #include <span>
 
-#include "modules/ieee1394/bus_access.h"
+#include "modules/ieee1394/camera_logic/camera_module.h"
 #include "modules/ieee1394/camera_logic/tone_lut.h"
-#include "modules/ieee1394/command_mailbox.h"
-#include "modules/ieee1394/frame_read.h"
-#include "modules/ieee1394/module_state.h"
 
 namespace {
 
@@ -23,11 +20,10 @@ bool TablesPresent(const CameraBuffers& buf) {
 
 }  // namespace
 
-int ComputeLut(int slot, int32_t mode) {
-    ModuleExchange exchange;
-    if (!exchange.Owns()) return -1;
-    ModuleState& m = Module();
-    if (FinishFrameTransfer(m.pendingSlot) == -1) return -1;
+int ComputeLut(CameraModule& m, int slot, int32_t mode) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
+    if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     const CameraSettings& s = m.settings[slot];
     CameraBuffers& buf = m.buffers[slot];
     LutParams params;
@@ -43,22 +39,22 @@ int ComputeLut(int slot, int32_t mode) {
     return 1;
 }
 
-int HandleGetLut(int slot, int32_t channel, void* dst) {
+int HandleGetLut(CameraModule& m, int slot, int32_t channel, void* dst) {
     if (channel < 0 || channel > 2) return -2;
     if (!dst) return -1;
-    const std::vector<uint16_t>& table = Module().buffers[slot].toneTable10[channel];
+    const std::vector<uint16_t>& table = m.buffers[slot].toneTable10[channel];
     if (table.size() < kToneEntries) return -1;
     std::memcpy(dst, table.data() + kToneInputOffset, 1024 * sizeof(uint16_t));
     return 1;
 }
 
-int HandleSetLutParam(int slot, int32_t selector, const void* params) {
+int HandleSetLutParam(CameraModule& m, int slot, int32_t selector, const void* params) {
     if (selector == -1) {
-        ComputeLut(slot, -1);
+        ComputeLut(m, slot, -1);
         return 1;
     }
     if (!params) return -1;
-    CameraSettings& s = Module().settings[slot];
+    CameraSettings& s = m.settings[slot];
     std::memcpy(&s.LutParams, params, sizeof(LutParams));
     s.FreeUserLut = 0;
     int32_t mode;
@@ -69,30 +65,29 @@ int HandleSetLutParam(int slot, int32_t selector, const void* params) {
     else
         return -1;
     s.LutMode = static_cast<uint32_t>(mode);
-    ComputeLut(slot, mode);
+    ComputeLut(m, slot, mode);
     return 1;
 }
 
-int HandleGetLutParam(int slot, void* dst) {
+int HandleGetLutParam(CameraModule& m, int slot, void* dst) {
     if (!dst) return -1;
-    std::memcpy(dst, &Module().settings[slot].LutParams, sizeof(LutParams));
+    std::memcpy(dst, &m.settings[slot].LutParams, sizeof(LutParams));
     return 1;
 }
 
-int UploadLut(int slot) {
-    ModuleExchange exchange;
-    if (!exchange.Owns()) return -1;
-    ModuleState& m = Module();
-    if (FinishFrameTransfer(m.pendingSlot) == -1) return -1;
-    const CameraSlot& cs = m.slots[slot];
+int UploadLut(CameraModule& m, int slot) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
+    if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     const bool colour = m.settings[slot].ColorSensor != 0;
     CameraCommand prepare{CC_PREPARE_LUT_UPLOAD, colour ? 1u : 0u, 0};
-    if (SendCameraCommand(cs, prepare) != 1) return -1;
+    if (m.transport.SendCameraCommand(slot, prepare) != 1) return -1;
     int result = -1;
     for (int ch = 0; ch < (colour ? 3 : 1); ++ch) {
         const std::vector<uint8_t>& table = m.buffers[slot].cameraToneTable[ch];
         if (table.size() < kToneEntries) return -1;
-        result = WriteBlock(cs, kFrameRecordArea, kCameraLutBytes, kCameraLutBytes, table.data() + kToneInputOffset);
+        result = m.transport.WriteBlock(slot, kCameraDataArea, kCameraLutBytes, kCameraLutBytes,
+                                        table.data() + kToneInputOffset);
     }
     return result;
 }

@@ -1,22 +1,13 @@
-#include "modules/ieee1394/frame_output.h"
+#include "modules/ieee1394/camera_logic/frame_output.h"
 
 #include <span>
 
 #include "modules/ieee1394/camera_logic/mono_converters.h"
 #include "modules/ieee1394/camera_logic/pixel_unpack.h"
 #include "modules/ieee1394/camera_logic/raw_converters.h"
-#include "modules/ieee1394/command_mailbox.h"
-#include "modules/ieee1394/module_state.h"
+#include "modules/ieee1394/camera_logic/camera_module.h"
 
 namespace {
-
-// The module-wide work buffers of the converters, made on first use and
-// used only under the module mutex.
-ConverterWorkBuffers& WorkBuffers() {
-    static ConverterWorkBuffers work;
-    work.Allocate();
-    return work;
-}
 
 // Index of the module's default channel-gain tables (512, 997, 712, 512):
 // the unity table, and the kind's own.
@@ -31,17 +22,16 @@ bool IsLine3(uint32_t kind) { return kind == 33 || kind == 34; }
 
 }  // namespace
 
-bool PrepareFrameWindow(int slot) {
-    ModuleState& m = Module();
-    CameraSlot& cs = m.slots[slot];
+bool PrepareFrameWindow(CameraModule& m, int slot) {
+    CameraSlotCommon& cs = m.Slot(slot);
     if (cs.width == 0 || cs.height == 0) {
         CameraCommand c{CC_RESOLUTION, 0, 0};
-        if (SendCameraCommand(cs, c) != 1) return false;
+        if (m.transport.SendCameraCommand(slot, c) != 1) return false;
         cs.width = c.a >> 16;
         cs.height = c.a & 0xFFFF;
         if (IsLine3(cs.kind)) {
             CameraCommand o{CC_READOUT_ORIGIN, 0, 0};
-            const bool ok = SendCameraCommand(cs, o) == 1;
+            const bool ok = m.transport.SendCameraCommand(slot, o) == 1;
             cs.originX = ok ? o.a >> 16 : 0xFFFF;
             cs.originY = ok ? o.a & 0xFFFF : 0xFFFF;
         }
@@ -51,17 +41,15 @@ bool PrepareFrameWindow(int slot) {
     return FrameWindowValid(cs.kind, cs.width, cs.height, ox, oy);
 }
 
-uint32_t FramePixelCount(int slot, uint32_t frame) {
-    const ModuleState& m = Module();
-    const CameraSlot& cs = m.slots[slot];
+uint32_t FramePixelCount(CameraModule& m, int slot, uint32_t frame) {
+    const CameraSlotCommon& cs = m.Slot(slot);
     const uint32_t n = cs.width * cs.height;
     const uint32_t divisor = m.settings[slot].LiveResokutionMode;
     return frame == 0 && divisor != 0 ? n / divisor : n;
 }
 
-ConverterContext MakeConverterContext(int slot) {
-    ModuleState& m = Module();
-    CameraSlot& cs = m.slots[slot];
+ConverterContext MakeConverterContext(CameraModule& m, int slot) {
+    CameraSlotCommon& cs = m.Slot(slot);
     CameraSettings& s = m.settings[slot];
     CameraBuffers& buf = m.buffers[slot];
     ConverterContext ctx;
@@ -84,21 +72,20 @@ ConverterContext MakeConverterContext(int slot) {
     // The image-intensifier safety joins with the intensifier handling;
     // until then no check is armed.
     ctx.iiSafetyArmed = false;
-    ctx.work = &WorkBuffers();
+    m.converterWork.Allocate();
+    ctx.work = &m.converterWork;
     return ctx;
 }
 
-void UnpackReceivedFrame(int slot, uint32_t count) {
-    ModuleState& m = Module();
+void UnpackReceivedFrame(CameraModule& m, int slot, uint32_t count) {
     UnpackPixels10(std::span<const uint8_t>(m.receiveBuffer), count, std::span<uint16_t>(m.buffers[slot].rawFrame));
 }
 
-void ConvertIntoCaller(int slot, int32_t rawFlag, int bits, void* buffer) {
-    ModuleState& m = Module();
-    CameraSlot& cs = m.slots[slot];
+void ConvertIntoCaller(CameraModule& m, int slot, int32_t rawFlag, int bits, void* buffer) {
+    CameraSlotCommon& cs = m.Slot(slot);
     std::vector<uint16_t>& raw = m.buffers[slot].rawFrame;
     if (raw.size() < size_t{cs.width} * cs.height) return;
-    const ConverterContext ctx = MakeConverterContext(slot);
+    const ConverterContext ctx = MakeConverterContext(m, slot);
     if (rawFlag == 1) {
         if (bits == 16)
             ConvertRawBayer16(ctx, cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
@@ -114,10 +101,9 @@ void ConvertIntoCaller(int slot, int32_t rawFlag, int bits, void* buffer) {
     // refuses it until then).
 }
 
-void ConvertRaw16IntoCaller(int slot, void* buffer) {
-    ModuleState& m = Module();
-    CameraSlot& cs = m.slots[slot];
+void ConvertRaw16IntoCaller(CameraModule& m, int slot, void* buffer) {
+    CameraSlotCommon& cs = m.Slot(slot);
     std::vector<uint16_t>& raw = m.buffers[slot].rawFrame;
     if (raw.size() < size_t{cs.width} * cs.height) return;
-    ConvertRawBayer16(MakeConverterContext(slot), cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
+    ConvertRawBayer16(MakeConverterContext(m, slot), cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
 }
