@@ -56,8 +56,8 @@ struct BmpBytes {
 
 TEST(BmpFile, RowsLandTopRowFirstAtThePaddedStride) {
     ScratchFolder dir;
-    BmpBytes spec;  // 24-bit, 5 pixels wide: 15 bytes padded to 16
-    WriteBytes(dir / "a.bmp", spec.Build());
+    BmpBytes layout;  // 24-bit, 5 pixels wide: 15 bytes padded to 16
+    WriteBytes(dir / "a.bmp", layout.Build());
     CImageData image;
     ASSERT_EQ(image.Init(4), 1);  // too small: the reader must grow it
     ImageBufferRequest request = image.MakeBufferRequest();
@@ -79,9 +79,9 @@ TEST(BmpFile, RowsLandTopRowFirstAtThePaddedStride) {
     EXPECT_EQ(info.bmiHeader.biXPelsPerMeter, 2048);
     EXPECT_EQ(info.bmiHeader.biYPelsPerMeter, 2048);
 
-    spec.xPels = 3780;
-    spec.yPels = 1;
-    WriteBytes(dir / "b.bmp", spec.Build());
+    layout.xPels = 3780;
+    layout.yPels = 1;
+    WriteBytes(dir / "b.bmp", layout.Build());
     ASSERT_EQ(ReadBmpToDib((dir / "b.bmp").c_str(), image.GetImageBuff(),
                            reinterpret_cast<BITMAPINFO*>(&info), &request),
               1);
@@ -91,10 +91,10 @@ TEST(BmpFile, RowsLandTopRowFirstAtThePaddedStride) {
 
 TEST(BmpFile, EightBitPaletteIsReadAfterTheInformationHeader) {
     ScratchFolder dir;
-    BmpBytes spec;
-    spec.bitCount = 8;
-    spec.infoSize = 108;  // a larger information header before the palette
-    WriteBytes(dir / "p.bmp", spec.Build());
+    BmpBytes layout;
+    layout.bitCount = 8;
+    layout.infoSize = 108;  // a larger information header before the palette
+    WriteBytes(dir / "p.bmp", layout.Build());
     CImageData image;
     ASSERT_EQ(image.Init(64), 1);
     ImageBufferRequest request = image.MakeBufferRequest();
@@ -139,9 +139,9 @@ TEST(BmpFile, MalformedFilesAreRefused) {
     };
     ScratchFolder dir;
     for (const auto& c : cases) {
-        BmpBytes spec;
-        if (c.change) c.change(spec);
-        std::vector<uint8_t> bytes = spec.Build();
+        BmpBytes layout;
+        if (c.change) c.change(layout);
+        std::vector<uint8_t> bytes = layout.Build();
         if (c.patch) c.patch(bytes);
         WriteBytes(dir / "bad.bmp", bytes);
         CImageData image;
@@ -161,10 +161,10 @@ TEST(BmpFile, MalformedFilesAreRefused) {
 
 TEST(BmpFile, RefusedGrowthWritesNothing) {
     ScratchFolder dir;
-    BmpBytes spec;
-    spec.width = 16;
-    spec.height = 16;  // 768 bytes
-    WriteBytes(dir / "a.bmp", spec.Build());
+    BmpBytes layout;
+    layout.width = 16;
+    layout.height = 16;  // 768 bytes
+    WriteBytes(dir / "a.bmp", layout.Build());
     RefusingBuffer small(100);
     BitmapInfo256 info{};
     EXPECT_EQ(ReadBmpToDib((dir / "a.bmp").c_str(), small.data.data(),

@@ -43,14 +43,14 @@ TEST_F(TiffBitmap, SixteenBitGreyFile) {
 
 TEST_F(TiffBitmap, PaletteMapsOfBothDepths) {
     std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>{0, 1, 2, 3});
-    tifftest::RawTiffSpec spec{4, 2, 8, 1, PHOTOMETRIC_PALETTE};
-    spec.mapR.assign(256, 0);
-    spec.mapG.assign(256, 0);
-    spec.mapB.assign(256, 0);
-    spec.mapR[0] = 65535;
-    spec.mapG[0] = 32768;
-    spec.mapB[1] = 257;
-    ASSERT_TRUE(tifftest::WriteRawTiff(Path("deep.tif"), spec, rows));
+    tifftest::RawTiffLayout layout{4, 2, 8, 1, PHOTOMETRIC_PALETTE};
+    layout.mapR.assign(256, 0);
+    layout.mapG.assign(256, 0);
+    layout.mapB.assign(256, 0);
+    layout.mapR[0] = 65535;
+    layout.mapG[0] = 32768;
+    layout.mapB[1] = 257;
+    ASSERT_TRUE(tifftest::WriteRawTiff(Path("deep.tif"), layout, rows));
     std::optional<DibBlock> dib = LoadTiffDib(Path("deep.tif").c_str(), nullptr);
     ASSERT_TRUE(dib);
     EXPECT_EQ(255, dib->palette[0].rgbRed);
@@ -58,11 +58,11 @@ TEST_F(TiffBitmap, PaletteMapsOfBothDepths) {
     EXPECT_EQ(1, dib->palette[1].rgbBlue);
 
     // A map whose entries all fit a byte is taken as 8-bit values.
-    spec.mapR.assign(256, 0);
-    spec.mapG.assign(256, 0);
-    spec.mapB.assign(256, 0);
-    spec.mapR[3] = 200;
-    ASSERT_TRUE(tifftest::WriteRawTiff(Path("flat.tif"), spec, rows));
+    layout.mapR.assign(256, 0);
+    layout.mapG.assign(256, 0);
+    layout.mapB.assign(256, 0);
+    layout.mapR[3] = 200;
+    ASSERT_TRUE(tifftest::WriteRawTiff(Path("flat.tif"), layout, rows));
     dib = LoadTiffDib(Path("flat.tif").c_str(), nullptr);
     ASSERT_TRUE(dib);
     EXPECT_EQ(200, dib->palette[3].rgbRed);
@@ -92,7 +92,7 @@ TEST_F(TiffBitmap, BilevelPalettes) {
 TEST_F(TiffBitmap, LayoutsTheBitmapCannotHoldAreRefused) {
     struct Case {
         const char* name;
-        tifftest::RawTiffSpec spec;
+        tifftest::RawTiffLayout layout;
     } cases[] = {
         {"rgba", {4, 2, 8, 4, PHOTOMETRIC_RGB}},
         {"planes", {4, 2, 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE}},
@@ -103,7 +103,7 @@ TEST_F(TiffBitmap, LayoutsTheBitmapCannotHoldAreRefused) {
     for (const Case& c : cases) {
         const std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(64, 9));
         const std::string path = Path(std::string(c.name) + ".tif");
-        ASSERT_TRUE(tifftest::WriteRawTiff(path, c.spec, rows)) << c.name;
+        ASSERT_TRUE(tifftest::WriteRawTiff(path, c.layout, rows)) << c.name;
         EXPECT_FALSE(LoadTiffDib(path.c_str(), nullptr)) << c.name;
     }
     EXPECT_FALSE(LoadTiffDib(Path("missing.tif").c_str(), nullptr));

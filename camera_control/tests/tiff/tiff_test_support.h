@@ -69,8 +69,8 @@ LibtiffPicture ReadWithLibtiff(const std::string& path);
 
 // Writes a TIFF straight through libtiff, for reader tests: one strip a
 // row of the given top-down scanlines.
-struct RawTiffSpec {
-    RawTiffSpec(uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, uint16_t photo,
+struct RawTiffLayout {
+    RawTiffLayout(uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, uint16_t photo,
                 uint16_t planarConfig = PLANARCONFIG_CONTIG)
         : width(w), height(h), bitsPerSample(bps), samplesPerPixel(spp), photometric(photo),
           planar(planarConfig) {}
@@ -79,7 +79,7 @@ struct RawTiffSpec {
     uint16_t planar;
     std::vector<uint16_t> mapR, mapG, mapB;  // written when not empty
 };
-bool WriteRawTiff(const std::string& path, const RawTiffSpec& spec,
+bool WriteRawTiff(const std::string& path, const RawTiffLayout& layout,
                   const std::vector<std::vector<uint8_t>>& rows);
 
 // A pattern byte that differs by position and plane.

@@ -41,32 +41,32 @@ LibtiffPicture ReadWithLibtiff(const std::string& path) {
     return p;
 }
 
-bool WriteRawTiff(const std::string& path, const RawTiffSpec& spec,
+bool WriteRawTiff(const std::string& path, const RawTiffLayout& layout,
                   const std::vector<std::vector<uint8_t>>& rows) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.planar);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, layout.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, layout.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bitsPerSample);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samplesPerPixel);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planar);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
-    if (spec.samplesPerPixel == 4 && spec.photometric == PHOTOMETRIC_RGB) {
+    if (layout.samplesPerPixel == 4 && layout.photometric == PHOTOMETRIC_RGB) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (!spec.mapR.empty())
-        TIFFSetField(tif, TIFFTAG_COLORMAP, spec.mapR.data(), spec.mapG.data(), spec.mapB.data());
+    if (!layout.mapR.empty())
+        TIFFSetField(tif, TIFFTAG_COLORMAP, layout.mapR.data(), layout.mapG.data(), layout.mapB.data());
     bool ok = true;
-    if (spec.planar == PLANARCONFIG_SEPARATE) {
-        for (uint16_t s = 0; s < spec.samplesPerPixel && ok; ++s)
-            for (uint32_t y = 0; y < spec.height && ok; ++y) {
+    if (layout.planar == PLANARCONFIG_SEPARATE) {
+        for (uint16_t s = 0; s < layout.samplesPerPixel && ok; ++s)
+            for (uint32_t y = 0; y < layout.height && ok; ++y) {
                 std::vector<uint8_t> row = rows[y];
                 ok = TIFFWriteScanline(tif, row.data(), y, s) >= 0;
             }
     } else {
-        for (uint32_t y = 0; y < spec.height && ok; ++y) {
+        for (uint32_t y = 0; y < layout.height && ok; ++y) {
             std::vector<uint8_t> row = rows[y];  // libtiff may change the row it is given
             ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
         }
