@@ -60,11 +60,14 @@ private:
 class TempFile {
 public:
     TempFile() : TempFile(nullptr, 0) {}
-    TempFile(const uint8_t* data, size_t size) {
-        std::string pattern = (TempFolder::Path() / "input-XXXXXX").string();
+    TempFile(const uint8_t* data, size_t size) : TempFile(data, size, "") {}
+    // The file's name ends in `suffix` (an extension such as ".bmp", for
+    // the readers that choose the format by the name).
+    TempFile(const uint8_t* data, size_t size, const std::string& suffix) {
+        std::string pattern = (TempFolder::Path() / "input-XXXXXX").string() + suffix;
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        int fd = ::mkstemp(name.data());
+        int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
         if (fd < 0) {
             std::perror("kdx-fuzz: cannot create a temporary file");
             std::abort();

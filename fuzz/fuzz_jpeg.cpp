@@ -1,0 +1,41 @@
+// JPEG files, loaded by extension into an image object. The input is the
+// file. A picture that loads is described consistently and fits the
+// object's buffers; a failed load keeps the object's description. Saved
+// as JPEG again it loads back with the same size and bit count (the
+// pixels themselves change: the format loses detail).
+#include <cstddef>
+#include <cstdint>
+
+#include "camera_control/cih.h"
+#include "camera_control/jpeg_file.h"
+#include "image_fuzz_support.h"
+
+using namespace kdx::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TempFile input(data, size, ".jpg");
+
+    // Without a buffer request the reader has nowhere to put a picture.
+    BitmapInfo256 info{};
+    KDX_FUZZ_CHECK(ReadJpegToDib(input.Path(), nullptr, reinterpret_cast<BITMAPINFO*>(&info), nullptr) == 0);
+
+    ImageUnderTest image;
+    const BitmapInfo256 before = image.Info();
+    const int result = image.LoadFile(input.Path());
+    if (result == 0) {
+        CheckFailedLoad(image, before);
+        return 0;
+    }
+    KDX_FUZZ_CHECK(result == CIH_FORMAT_JPEG);
+    KDX_FUZZ_CHECK(!image.Is16BitImage());
+    CheckLoadedPicture(image, {8, 24});
+
+    const int quality = static_cast<int>(size % 101);
+    SaveAndLoadAgain(image, ".jpg", 0, quality, 0, CIH_FORMAT_JPEG, [&](ImageUnderTest& again) {
+        KDX_FUZZ_CHECK(again.Header().biWidth == image.Header().biWidth);
+        KDX_FUZZ_CHECK(again.Header().biHeight == image.Header().biHeight);
+        KDX_FUZZ_CHECK(again.Header().biBitCount == image.Header().biBitCount);
+        CheckLoadedPicture(again, {8, 24});
+    });
+    return 0;
+}
