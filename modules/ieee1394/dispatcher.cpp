@@ -22,13 +22,21 @@ void* Pointer(intptr_t v) { return reinterpret_cast<void*>(v); }
 int32_t Value(intptr_t v) { return static_cast<int32_t>(v); }
 
 // The properties of the frame path; the other properties join with the
-// property handlers and answer -2 until then.
-int GetFrameProperty(int, intptr_t id) {
+// property handlers and answer -2 until then. A property request starts
+// like every camera exchange: the module mutex, then the pending frame
+// transfer is collected (a failure of either answers -1).
+int GetFrameProperty(int slot, intptr_t id) {
+    ModuleLock lock(Module());
+    if (!lock.Owns()) return DP_RESULT_BUSY;
+    if (Module().transport.FinishPendingTransfer(slot) == -1) return DP_RESULT_BUSY;
     if (Value(id) == CP_READ_AHEAD) return GetReadAhead(Module());
     return DP_RESULT_UNSUPPORTED;
 }
 
 int SetFrameProperty(int slot, intptr_t id, intptr_t value) {
+    ModuleLock lock(Module());
+    if (!lock.Owns()) return DP_RESULT_BUSY;
+    if (Module().transport.FinishPendingTransfer(slot) == -1) return DP_RESULT_BUSY;
     const ModuleState& m = Module();
     switch (Value(id)) {
     case CP_READ_AHEAD:

@@ -9,6 +9,9 @@ namespace {
 
 constexpr int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 constexpr int32_t Clamp10(int32_t v) { return Clamp(v, 0, 1023); }
+constexpr int32_t Clamp64(int64_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : static_cast<int32_t>(v));
+}
 
 struct Offset {
     int32_t dx, dy;
@@ -117,13 +120,18 @@ void CorrectRow(const ConverterContext& ctx, const FrameGeometry& g, uint32_t wi
         return channels[parity * 32 + (x & 31)];
     };
     auto black = [&](uint32_t x) -> int32_t { return shade ? shade[x] : 0; };
+    // ((raw - black) x gain) >> 9, signed with an arithmetic shift. The
+    // tables hold any 16-bit value, so the product is formed in 64 bits: a
+    // black level far above the raw value must give a negative level, never
+    // a wrapped positive one.
+    auto level = [&](uint32_t x) -> int64_t { return ((int64_t{raw[x]} - black(x)) * gain(x)) >> 9; };
 
     const bool crosstalk = IsFullPipelineKind(kind) && s.CrosstalkCorrection && width > 64;
     if (!crosstalk) {
         for (uint32_t x = 0; x < width; ++x) {
-            const int32_t v = ((static_cast<int32_t>(raw[x]) - black(x)) * gain(x)) >> 9;
-            values[x] = Clamp10(v);
-            if (lookup) lookup[x] = Clamp(v, -1024, 2047);
+            const int64_t v = level(x);
+            values[x] = Clamp64(v, 0, 1023);
+            if (lookup) lookup[x] = Clamp64(v, -1024, 2047);
         }
         return;
     }
@@ -133,7 +141,7 @@ void CorrectRow(const ConverterContext& ctx, const FrameGeometry& g, uint32_t wi
         // Level-corrected row first, written back; then each pixel is
         // corrected with the pixel 32 (at the right edge 64) columns left.
         for (uint32_t x = 0; x < width; ++x) {
-            before[x] = Clamp10(((static_cast<int32_t>(raw[x]) - black(x)) * gain(x)) >> 9);
+            before[x] = Clamp64(level(x), 0, 1023);
             raw[x] = static_cast<uint16_t>(before[x]);
         }
         for (uint32_t x = 0; x < width; ++x) {

@@ -23,6 +23,11 @@ bool IsLine3(uint32_t kind) { return kind == 33 || kind == 34; }
 }  // namespace
 
 bool PrepareFrameWindow(CameraModule& m, int slot) {
+    // A closed camera has no buffers to unpack and convert into.
+    const CameraBuffers& buf = m.buffers[slot];
+    if (buf.rawFrame.size() < kSensorEntries || buf.toneTable8[0].size() < kToneTableEntries ||
+        buf.toneTable10[0].size() < kToneTableEntries)
+        return false;
     CameraSlotCommon& cs = m.Slot(slot);
     if (cs.width == 0 || cs.height == 0) {
         CameraCommand c{CC_RESOLUTION, 0, 0};

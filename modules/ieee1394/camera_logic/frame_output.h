@@ -12,8 +12,9 @@ class CameraModule;
 // Makes sure the camera's frame window is one the frame path can read: a
 // camera whose frame size is not known yet (0 after open) reads it from
 // the camera first (command 19; kinds 33 and 34 their origin with command
-// 73). True when width and height are 16 .. 1024 and multiples of 16 and
-// the window lies inside the sensor.
+// 73). True when the camera has its frame buffers (it is open), width and
+// height are 16 .. 1024 and multiples of 16 and the window lies inside the
+// sensor.
 bool PrepareFrameWindow(CameraModule& module, int slot);
 
 // Pixels of a frame read: W x H, for the live image (frame 0) divided by

@@ -70,18 +70,10 @@ void RunFramePipeline(const ConverterContext& ctx, uint32_t width, uint32_t heig
     if (!ctx.settings || !ctx.work || !raw || !dst || !ctx.unityGains || !ctx.kindGains) return;
     if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide) return;
     if (ctx.settings->BlackLevelCorrection && !ctx.shading) return;
-    switch (mapping) {
-        case OutputMapping::Shift8:
-            Run(ctx, width, height, raw, static_cast<uint8_t*>(dst), mapping, ctx.work->out8);
-            break;
-        case OutputMapping::Tone8:
-            if (ctx.toneTable8) Run(ctx, width, height, raw, static_cast<uint8_t*>(dst), mapping, ctx.work->out8);
-            break;
-        case OutputMapping::Shift16:
-            Run(ctx, width, height, raw, static_cast<uint16_t*>(dst), mapping, ctx.work->out16);
-            break;
-        case OutputMapping::Tone10:
-            if (ctx.toneTable10) Run(ctx, width, height, raw, static_cast<uint16_t*>(dst), mapping, ctx.work->out16);
-            break;
-    }
+    if ((mapping == OutputMapping::Tone8 && !ctx.toneTable8) || (mapping == OutputMapping::Tone10 && !ctx.toneTable10))
+        return;
+    if (mapping == OutputMapping::Shift8 || mapping == OutputMapping::Tone8)
+        Run(ctx, width, height, raw, static_cast<uint8_t*>(dst), mapping, ctx.work->out8);
+    else
+        Run(ctx, width, height, raw, static_cast<uint16_t*>(dst), mapping, ctx.work->out16);
 }

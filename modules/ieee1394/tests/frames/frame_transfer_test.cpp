@@ -87,6 +87,27 @@ TEST_F(FramePluginTest, BadFrameWindowOrBufferIsRefusedWithoutAFrameCommand) {
     EXPECT_EQ(camera->FramesSent(), sentAtOpen);
 }
 
+TEST_F(FramePluginTest, ClosedCameraIsRefusedWithoutAFrameCommand) {
+    auto camera = AddCamera(21, 64, 32);
+    Load();
+    ASSERT_EQ(Call(DP_CLOSE, 1), 1);
+    camera->Head().ClearLog();
+    std::vector<uint16_t> frame(64 * 32, 0x1234);
+    const intptr_t buffer = reinterpret_cast<intptr_t>(frame.data());
+    // Its frame buffers are gone: nothing to unpack into, so no read is
+    // reported as done and the camera is not asked to send.
+    EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, buffer), -1);
+    EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 3, 1, buffer), -1);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME_USE_GAIN, 1, buffer), -1);
+    EXPECT_TRUE(FrameCommands(*camera).empty());
+    EXPECT_EQ(camera->BusSpeed(), 400u);
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint16_t v) { return v == 0x1234; }));
+    // Opened again, it reads as before.
+    ASSERT_EQ(Call(DP_OPEN, 1), 1);
+    ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, buffer), 1);
+    EXPECT_EQ(FirstMismatch(frame, 64, 32, 0, Shift16), -1);
+}
+
 TEST_F(FramePluginTest, ReadAheadServesTheNextFrameFromTheArmedTransfer) {
     auto camera = AddCamera(21, 64, 32);
     Load();
@@ -99,12 +120,18 @@ TEST_F(FramePluginTest, ReadAheadServesTheNextFrameFromTheArmedTransfer) {
     ASSERT_EQ(read(5), 1);
     EXPECT_EQ(FirstMismatch(frame, 64, 32, RecordedSeed(5), Shift16), -1);
     EXPECT_EQ(camera->FramesSent(), 2u) << "frame 5, and frame 6 armed";
-    // Another operation completes the armed transfer before it talks to
-    // the camera; its data stays for frame 6.
+    // Another operation completes the armed transfer (stops its receive)
+    // before it talks to the camera; its data stays for frame 6.
+    auto stops = [&] { return camera->RequestCount(kdx::sim::ieee1394_request::kListenStop); };
+    uint32_t before = stops();
     ASSERT_EQ(Call(DP_CALC_LUT, 1, 0), 1);
-    EXPECT_FALSE(camera->ListenPending());
+    EXPECT_EQ(stops(), before + 1);
     ASSERT_EQ(read(6), 1);
     EXPECT_EQ(FirstMismatch(frame, 64, 32, RecordedSeed(6), Shift16), -1);
+    // So does a property read, for armed frame 7.
+    before = stops();
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_READ_AHEAD), 1);
+    EXPECT_EQ(stops(), before + 1);
     ASSERT_EQ(read(7), 1);
     EXPECT_EQ(FirstMismatch(frame, 64, 32, RecordedSeed(7), Shift16), -1);
     std::vector<uint32_t> asked;

@@ -65,30 +65,19 @@ struct Converter {
     // A defect at image position (x, y).
     void Defect(uint32_t x, uint32_t y) { defects.push_back((x + OriginX()) | (y + OriginY()) << 16); }
 
-    std::vector<uint8_t> Raw8() {
-        std::vector<uint8_t> out(raw.size());
+    // One converter over a copy of the raw frame (the crosstalk paths write
+    // into it).
+    template <class Pixel>
+    std::vector<Pixel> Run(void (*convert)(const ConverterContext&, uint32_t, uint32_t, uint16_t*, Pixel*)) {
+        std::vector<Pixel> out(raw.size());
         auto copy = raw;
-        ConvertRawBayer8(Context(), width, height, copy.data(), out.data());
+        convert(Context(), width, height, copy.data(), out.data());
         return out;
     }
-    std::vector<uint16_t> Raw16() {
-        std::vector<uint16_t> out(raw.size());
-        auto copy = raw;
-        ConvertRawBayer16(Context(), width, height, copy.data(), out.data());
-        return out;
-    }
-    std::vector<uint8_t> Mono8() {
-        std::vector<uint8_t> out(raw.size());
-        auto copy = raw;
-        ConvertMono8(Context(), width, height, copy.data(), out.data());
-        return out;
-    }
-    std::vector<uint16_t> Mono16() {
-        std::vector<uint16_t> out(raw.size());
-        auto copy = raw;
-        ConvertMono16(Context(), width, height, copy.data(), out.data());
-        return out;
-    }
+    std::vector<uint8_t> Raw8() { return Run(ConvertRawBayer8); }
+    std::vector<uint16_t> Raw16() { return Run(ConvertRawBayer16); }
+    std::vector<uint8_t> Mono8() { return Run(ConvertMono8); }
+    std::vector<uint16_t> Mono16() { return Run(ConvertMono16); }
     // The corrected 10-bit values (raw 16-bit output shifted back).
     std::vector<int> Values() {
         auto out = Raw16();
@@ -135,6 +124,33 @@ TEST(Converters, BlackLevelBelowTheRawValueGivesZero) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 60 << 6);
     EXPECT_EQ(out[2], 100 << 6);
+}
+
+TEST(Converters, ExtremeBlackLevelAndGainGiveZeroNotAWrappedLevel) {
+    // Tables come from the camera and from files: a black level far above
+    // the raw value times the largest per-pixel gain must stay negative.
+    // In 32 bits (1023 - 65535) x 65535 wraps to a large positive level.
+    struct Case {
+        uint32_t kind;
+        uint32_t pitch;
+    } cases[] = {{20, 1024}, {33, 1024}, {22, 512}};
+    for (const auto& k : cases) {
+        Converter c(k.kind, 32, 16);
+        c.settings.BlackLevelCorrection = 1;
+        c.settings.GainCorrection = 1;
+        c.settings.PixelGain = 1;
+        c.Fill(1023);
+        const size_t origin = size_t{c.OriginY()} * k.pitch + c.OriginX();
+        c.shading[origin] = 65535;
+        c.pixelGain[origin] = 65535;
+        EXPECT_EQ(c.Raw16()[0], 0) << "kind " << k.kind;
+        EXPECT_EQ(c.Raw8()[0], 0) << "kind " << k.kind;
+        if (k.kind == 22) {
+            // Kinds 22 and 23 look the level up unlimited: the lowest entry.
+            c.tone10[0] = 0x1111;
+            EXPECT_EQ(c.Mono16()[0], 0x1111);
+        }
+    }
 }
 
 TEST(Converters, KindDefaultGainsScaleTheLevel) {
