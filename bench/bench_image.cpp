@@ -7,26 +7,16 @@
 #include <vector>
 
 #include "camera_control/image_data.h"
+#include "camera_control/tests/image/image_test_support.h"
 #include "modules/ieee1394/camera_logic/orientation.h"
 
 namespace {
 
 constexpr int kSide = 1024;
 
-class BenchImage : public CImageData {
-public:
-    using CImageData::BayerToRGB16to48bit;
-    using CImageData::BayerToRGB8to24bit;
-    void Set16BitFlag(int on) { is16Bit_ = on; }
-    void Describe(int width, int height, int bitCount) {
-        BitmapInfo256 info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
-        for (int i = 0; i < 256; ++i) info.bmiColors[i].rgbBlue = static_cast<BYTE>(i);
-        SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info));
-    }
-};
+// The image object as the image tests see it: demosaic and 16-bit flag
+// open, and a picture description of a given size and bit count.
+using BenchImage = TestImage;
 
 // Bayer demosaic, 8-bit: args sharpness, edge level.
 void BM_Demosaic8(benchmark::State& state) {

@@ -131,6 +131,24 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         if (answer == DP_RESULT_UNSUPPORTED) return ZVC_NO_EXTENDED;
         return ZVC_SUCCESS;
     };
+    // A single-shot set: once taken, the value goes into both records.
+    auto setOnce = [&](int id, int32_t& cache, int32_t& cacheEx) -> int {
+        const int result = onceResult(CallDriverOnce(DP_SET_PROPERTY, id, value));
+        if (result != ZVC_SUCCESS) return result;
+        cache = value;
+        cacheEx = value;
+        return ZVC_SUCCESS;
+    };
+    // A single-shot get: the answer goes to *a and into the caches given.
+    auto getOnce = [&](int id, int32_t* cache, int32_t* cacheEx) -> int {
+        const int answer = CallDriverOnce(DP_GET_PROPERTY, id);
+        const int result = onceResult(answer);
+        if (result != ZVC_SUCCESS) return result;
+        Put(a, answer);
+        if (cache != nullptr) *cache = answer;
+        if (cacheEx != nullptr) *cacheEx = answer;
+        return ZVC_SUCCESS;
+    };
     // The TRVA and IRIG enables: a refusal is -2 here, not -18.
     auto setEnable = [&](int id, int32_t& cache, int32_t& cacheEx) -> int {
         const DriverAnswer answer = SetProperty(id, value);
@@ -201,24 +219,12 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     }
 
     switch (code) {
-    case 0: {
+    case 0:
         if (!x.HaveMonitorOutMode) return ZVC_NO_EXTENDED;
-        const int result = onceResult(CallDriverOnce(DP_SET_PROPERTY, CP_MONITOR_OUT_MODE, value));
-        if (result != ZVC_SUCCESS) return result;
-        p.MonitorOutMode = value;
-        x.MonitorOutMode = value;
-        return ZVC_SUCCESS;
-    }
-    case 1: {
+        return setOnce(CP_MONITOR_OUT_MODE, p.MonitorOutMode, x.MonitorOutMode);
+    case 1:
         if (!x.HaveMonitorOutMode) return ZVC_NO_EXTENDED;
-        const int answer = CallDriverOnce(DP_GET_PROPERTY, CP_MONITOR_OUT_MODE);
-        const int result = onceResult(answer);
-        if (result != ZVC_SUCCESS) return result;
-        Put(a, answer);
-        p.MonitorOutMode = answer;
-        x.MonitorOutMode = answer;
-        return ZVC_SUCCESS;
-    }
+        return getOnce(CP_MONITOR_OUT_MODE, &p.MonitorOutMode, &x.MonitorOutMode);
     case 17:
         if (!x.HaveTRVA) return ZVC_NO_EXTENDED;
         return setEnable(CP_ENABLE_TRVA, p.EnableTRVA, x.EnableTRVA);
@@ -231,25 +237,12 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     case 20:
         if (!x.HaveIRIG) return ZVC_NO_EXTENDED;
         return getEnable(CP_ENABLE_IRIG, p.EnableIRIG, x.EnableIRIG);
-    case 23: {
+    case 23:
         if (!x.HaveRestrictionTime) return ZVC_NO_EXTENDED;
-        const int result =
-            onceResult(CallDriverOnce(DP_SET_PROPERTY, CP_ENABLE_RESTRICTION_TIME, value));
-        if (result != ZVC_SUCCESS) return result;
-        p.EnableRestrictionTime = value;
-        x.EnableRestrictionTime = value;
-        return ZVC_SUCCESS;
-    }
-    case 24: {
+        return setOnce(CP_ENABLE_RESTRICTION_TIME, p.EnableRestrictionTime, x.EnableRestrictionTime);
+    case 24:
         if (!x.HaveRestrictionTime) return ZVC_NO_EXTENDED;
-        const int answer = CallDriverOnce(DP_GET_PROPERTY, CP_ENABLE_RESTRICTION_TIME);
-        const int result = onceResult(answer);
-        if (result != ZVC_SUCCESS) return result;
-        Put(a, answer);
-        p.EnableRestrictionTime = answer;
-        x.EnableRestrictionTime = answer;
-        return ZVC_SUCCESS;
-    }
+        return getOnce(CP_ENABLE_RESTRICTION_TIME, &p.EnableRestrictionTime, &x.EnableRestrictionTime);
     case 25: {
         if (!x.HaveRestrictionTime) {
             Put(a, 0);
@@ -273,15 +266,9 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     case 55:
         if (!x.HaveShading) return ZVC_NO_EXTENDED;
         return ExtraCalibrate(value);
-    case 29: {
+    case 29:
         if (!x.HaveCameraId) return ZVC_NO_EXTENDED;
-        const int answer = CallDriverOnce(DP_GET_PROPERTY, CP_CAMERA_ID);
-        const int result = onceResult(answer);
-        if (result != ZVC_SUCCESS) return result;
-        Put(a, answer);
-        x.CameraId = answer;
-        return ZVC_SUCCESS;
-    }
+        return getOnce(CP_CAMERA_ID, nullptr, &x.CameraId);
     case 35: {
         if (!x.HavePartition) return ZVC_NO_EXTENDED;
         const int result = getRetry(CP_PARTITION_BLOCK_INFO, &x.PartitionInfo[0]);
@@ -325,13 +312,8 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
         default:
             return ZVC_SUCCESS;  // calibrated by the host: nothing to ask
         }
-        const int answer =
-            CallDriverOnce(DP_GET_PROPERTY, code == 56 ? CP_SHADING_MODE : CP_STATE_DETAIL);
-        const int result = onceResult(answer);
-        if (result != ZVC_SUCCESS) return result;
-        Put(a, answer);
-        if (code == 56) x.ShadingMode = answer;
-        return ZVC_SUCCESS;
+        if (code == 56) return getOnce(CP_SHADING_MODE, nullptr, &x.ShadingMode);
+        return getOnce(CP_STATE_DETAIL, nullptr, nullptr);
     }
     case 58:
         if (!x.HaveTRVA || !x.HaveIRIG) return ZVC_NO_EXTENDED;

@@ -11,12 +11,17 @@ void SetText(char (&field)[kCihTextLength], const char* text) {
     field[kCihTextLength - 1] = '\0';
 }
 
-// Replaces a block by `size` zeroed bytes. A negative size or a failed
-// allocation leaves the block empty and its length 0.
-int AllocateBlock(std::vector<uint8_t>& block, int32_t& length, int size) {
+// Releases a block and sets its length to 0.
+void DeleteBlock(std::vector<uint8_t>& block, int32_t& length) {
     block.clear();
     block.shrink_to_fit();
     length = 0;
+}
+
+// Replaces a block by `size` zeroed bytes. A negative size or a failed
+// allocation leaves the block empty and its length 0.
+int AllocateBlock(std::vector<uint8_t>& block, int32_t& length, int size) {
+    DeleteBlock(block, length);
     if (size < 0)
         return 0;
     try {
@@ -27,12 +32,6 @@ int AllocateBlock(std::vector<uint8_t>& block, int32_t& length, int size) {
     }
     length = size;
     return 1;
-}
-
-void DeleteBlock(std::vector<uint8_t>& block, int32_t& length) {
-    block.clear();
-    block.shrink_to_fit();
-    length = 0;
 }
 
 }  // namespace

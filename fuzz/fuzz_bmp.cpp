@@ -16,18 +16,11 @@ using namespace kdx::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TempFile input(data, size, ".bmp");
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
-    KDX_FUZZ_CHECK(ReadBmpToDib(input.Path(), nullptr, reinterpret_cast<BITMAPINFO*>(&info), nullptr) == 0);
+    CheckReaderNeedsBuffers(
+        [&](BITMAPINFO* info) { return ReadBmpToDib(input.Path(), nullptr, info, nullptr); });
 
     ImageUnderTest image;
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_BMP);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_BMP)) return 0;
     KDX_FUZZ_CHECK(!image.Is16BitImage());
     CheckLoadedPicture(image, {8, 16, 24, 32});
 

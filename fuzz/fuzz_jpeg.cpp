@@ -15,18 +15,11 @@ using namespace kdx::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TempFile input(data, size, ".jpg");
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
-    KDX_FUZZ_CHECK(ReadJpegToDib(input.Path(), nullptr, reinterpret_cast<BITMAPINFO*>(&info), nullptr) == 0);
+    CheckReaderNeedsBuffers(
+        [&](BITMAPINFO* info) { return ReadJpegToDib(input.Path(), nullptr, info, nullptr); });
 
     ImageUnderTest image;
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_JPEG);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_JPEG)) return 0;
     KDX_FUZZ_CHECK(!image.Is16BitImage());
     CheckLoadedPicture(image, {8, 24});
 

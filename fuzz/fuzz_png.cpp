@@ -16,20 +16,13 @@ using namespace kdx::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TempFile input(data, size, ".png");
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
     int depth = 0;
-    KDX_FUZZ_CHECK(ReadPngToDib(input.Path(), nullptr, nullptr, reinterpret_cast<BITMAPINFO*>(&info), &depth,
-                                nullptr) == 0);
+    CheckReaderNeedsBuffers([&](BITMAPINFO* info) {
+        return ReadPngToDib(input.Path(), nullptr, nullptr, info, &depth, nullptr);
+    });
 
     ImageUnderTest image;
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_PNG);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_PNG)) return 0;
     CheckLoadedPicture(image, {8, 24});
 
     const bool sixteen = image.Is16BitImage() != 0;

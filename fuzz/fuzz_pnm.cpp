@@ -17,18 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader tells the variant by the magic number, not by the name.
     TempFile input(data, size, ".pgm");
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
-    KDX_FUZZ_CHECK(ReadPnmToDib(input.Path(), nullptr, reinterpret_cast<BITMAPINFO*>(&info), nullptr) == 0);
+    CheckReaderNeedsBuffers(
+        [&](BITMAPINFO* info) { return ReadPnmToDib(input.Path(), nullptr, info, nullptr); });
 
     ImageUnderTest image;
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_PNM);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_PNM)) return 0;
     KDX_FUZZ_CHECK(!image.Is16BitImage());
     CheckLoadedPicture(image, {8, 24});
 

@@ -39,22 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<DibBlock> dib = LoadQtifDib(input.Path(), lutR, lutG, lutB, record);
     if (dib) CheckBitmap(*dib);
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
     CCameraTiffHeader header;
-    KDX_FUZZ_CHECK(ReadQtifToDib(input.Path(), nullptr, reinterpret_cast<BITMAPINFO*>(&info), nullptr,
-                                 &header) == 0);
+    CheckReaderNeedsBuffers(
+        [&](BITMAPINFO* info) { return ReadQtifToDib(input.Path(), nullptr, info, nullptr, &header); });
 
     ImageUnderTest image;
     // A colour sensor's mosaic is decoded with the object's matrix.
     image.SetColorMatrix(600, 50, 30, 40, 560, 20, 10, 70, 580);
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_QTIF);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_QTIF)) return 0;
     KDX_FUZZ_CHECK(dib.has_value());
     KDX_FUZZ_CHECK(!image.Is16BitImage());
     CheckLoadedPicture(image, {1, 4, 8, 24});

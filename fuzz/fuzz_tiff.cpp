@@ -39,20 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<DibBlock> dib = LoadTiffDib(input.Path(), &depth);
     if (dib) CheckBitmap(*dib, depth);
 
-    // Without a buffer request the reader has nowhere to put a picture.
-    BitmapInfo256 info{};
     int bits = 0;
-    KDX_FUZZ_CHECK(ReadTiffToDib(input.Path(), nullptr, nullptr, reinterpret_cast<BITMAPINFO*>(&info), &bits,
-                                 nullptr, nullptr) == 0);
+    CheckReaderNeedsBuffers([&](BITMAPINFO* info) {
+        return ReadTiffToDib(input.Path(), nullptr, nullptr, info, &bits, nullptr, nullptr);
+    });
 
     ImageUnderTest image;
-    const BitmapInfo256 before = image.Info();
-    const int result = image.LoadFile(input.Path());
-    if (result == 0) {
-        CheckFailedLoad(image, before);
-        return 0;
-    }
-    KDX_FUZZ_CHECK(result == CIH_FORMAT_TIFF);
+    if (!LoadByExtension(image, input.Path(), CIH_FORMAT_TIFF)) return 0;
     KDX_FUZZ_CHECK(dib.has_value());
     KDX_FUZZ_CHECK(image.Is16BitImage() == (depth == 16 ? 1 : 0));
     CheckLoadedPicture(image, {1, 4, 8, 24});

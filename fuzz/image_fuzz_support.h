@@ -111,6 +111,28 @@ inline void CheckFailedLoad(ImageUnderTest& image, const BitmapInfo256& before) 
     CheckBuffersHoldPicture(image);
 }
 
+// Without a buffer request a reader has nowhere to put a picture:
+// `read(info)` runs the reader with a description to fill and no buffer
+// request, and must fail.
+template <class Read>
+void CheckReaderNeedsBuffers(Read read) {
+    BitmapInfo256 info{};
+    KDX_FUZZ_CHECK(read(reinterpret_cast<BITMAPINFO*>(&info)) == 0);
+}
+
+// Loads the file by extension into the object. A failed load gives false
+// after CheckFailedLoad; a load that succeeds must give `format`.
+inline bool LoadByExtension(ImageUnderTest& image, const char* path, int format) {
+    const BitmapInfo256 before = image.Info();
+    const int result = image.LoadFile(path);
+    if (result == 0) {
+        CheckFailedLoad(image, before);
+        return false;
+    }
+    KDX_FUZZ_CHECK(result == format);
+    return true;
+}
+
 // The two objects hold the same picture: the same size and bit count and
 // the same pixels (or 16-bit samples), row padding aside.
 inline void CheckSamePicture(const ImageUnderTest& a, const ImageUnderTest& b, bool sixteen) {

@@ -96,6 +96,17 @@ void CollectOverlapped(OVERLAPPED* ov) {
     ov->InternalHigh = ov->request->BytesTransferred();
 }
 
+// The result of a finished overlapped request: its status and byte count
+// copied into the OVERLAPPED (and the count to `bytes`), TRUE for success,
+// else FALSE with the status as the last error.
+BOOL FinishOverlapped(OVERLAPPED* ov, DWORD* bytes) {
+    CollectOverlapped(ov);
+    if (bytes) *bytes = static_cast<DWORD>(ov->InternalHigh);
+    if (ov->Internal != kdx::device_status::kSuccess) return Fail(static_cast<DWORD>(ov->Internal));
+    t_lastError = 0;
+    return TRUE;
+}
+
 }  // namespace
 
 DWORD GetLastError() { return t_lastError; }
@@ -166,11 +177,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, const void* in, DWORD inSize, vo
     HandleTable::Instance().AddPending(file, request);
     file->device->ControlAsync(file->fileId, request);
     if (!request->Done()) return Fail(ERROR_IO_PENDING);
-    CollectOverlapped(overlapped);
-    if (bytesReturned) *bytesReturned = static_cast<DWORD>(overlapped->InternalHigh);
-    if (overlapped->Internal != kdx::device_status::kSuccess) return Fail(static_cast<DWORD>(overlapped->Internal));
-    t_lastError = 0;
-    return TRUE;
+    return FinishOverlapped(overlapped, bytesReturned);
 }
 
 BOOL GetOverlappedResultEx(HANDLE device, OVERLAPPED* overlapped, DWORD* bytesTransferred, DWORD timeoutMs) {
@@ -178,11 +185,7 @@ BOOL GetOverlappedResultEx(HANDLE device, OVERLAPPED* overlapped, DWORD* bytesTr
     if (!HandleTable::Instance().Find(device) && !overlapped->request->Done()) return Fail(ERROR_INVALID_HANDLE);
     if (!overlapped->request->Wait(timeoutMs))
         return Fail(timeoutMs == 0 ? ERROR_IO_INCOMPLETE : ERROR_SEM_TIMEOUT);
-    CollectOverlapped(overlapped);
-    if (bytesTransferred) *bytesTransferred = static_cast<DWORD>(overlapped->InternalHigh);
-    if (overlapped->Internal != kdx::device_status::kSuccess) return Fail(static_cast<DWORD>(overlapped->Internal));
-    t_lastError = 0;
-    return TRUE;
+    return FinishOverlapped(overlapped, bytesTransferred);
 }
 
 BOOL GetOverlappedResult(HANDLE device, OVERLAPPED* overlapped, DWORD* bytesTransferred, BOOL wait) {

@@ -83,21 +83,8 @@ bool AsyncRequest::Complete(uint32_t status, std::span<const uint8_t> data) {
     return true;
 }
 
-bool AsyncRequest::Cancel() {
-    std::function<void()> callback;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (done_) return false;
-        status_ = device_status::kOperationAborted;
-        bytes_ = 0;
-        done_ = true;
-        output_ = nullptr;
-        callback = std::move(onDone_);
-    }
-    cv_.notify_all();
-    if (callback) callback();
-    return true;
-}
+// A cancelled request completes as aborted, with nothing transferred.
+bool AsyncRequest::Cancel() { return Complete(device_status::kOperationAborted); }
 
 bool AsyncRequest::Done() const {
     std::lock_guard<std::mutex> lock(mutex_);

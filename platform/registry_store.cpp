@@ -314,13 +314,20 @@ std::vector<std::string> Folded(std::vector<std::string> parts) {
     return parts;
 }
 
+// Resolves an open handle that must have been opened with the rights in
+// `need`. Mutex held by caller.
+LSTATUS ResolveWithAccess(HKEY key, REGSAM need, OpenKeyEntry* out) {
+    LSTATUS status = Resolve(key, out);
+    if (status != ERROR_SUCCESS) return status;
+    return (out->access & need) == need ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // Runs `read` on the key of an open handle, brought up to date. Mutex held by caller.
 template <class F>
 LSTATUS ReadKey(HKEY key, REGSAM need, F&& read) {
     OpenKeyEntry entry;
-    LSTATUS status = Resolve(key, &entry);
+    LSTATUS status = ResolveWithAccess(key, need, &entry);
     if (status != ERROR_SUCCESS) return status;
-    if ((entry.access & need) != need) return ERROR_ACCESS_DENIED;
     Refresh(entry.root);
     Key* k = WalkPath(Store::Instance().roots[entry.root].tree.get(), entry.path);
     if (!k) return ERROR_KEY_DELETED;
@@ -331,9 +338,8 @@ LSTATUS ReadKey(HKEY key, REGSAM need, F&& read) {
 template <class F>
 LSTATUS ChangeKey(HKEY key, REGSAM need, F&& change) {
     OpenKeyEntry entry;
-    LSTATUS status = Resolve(key, &entry);
+    LSTATUS status = ResolveWithAccess(key, need, &entry);
     if (status != ERROR_SUCCESS) return status;
-    if ((entry.access & need) != need) return ERROR_ACCESS_DENIED;
     return Mutate(entry.root, [&](Key& tree) -> LSTATUS {
         Key* k = WalkPath(&tree, entry.path);
         if (!k) return ERROR_KEY_DELETED;

@@ -8,20 +8,12 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "virtual_time.h"
 
 namespace {
 
-struct VirtualTime {
-    explicit VirtualTime(bool autoAdvance = false) {
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::Clock::Instance().SetAutoAdvance(autoAdvance);
-    }
-    ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
-};
-
-double RealMsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using kdx::test::RealMsSince;
+using kdx::test::VirtualTime;
 
 // Moves virtual time on in 100 ms steps until stopped, as a simulated
 // device polling the clock would.

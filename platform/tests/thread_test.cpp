@@ -9,22 +9,14 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/thread_messages.h"
+#include "virtual_time.h"
 
 namespace {
 
 constexpr UINT kStopMessage = WM_USER + 2000;  // 3024
 
-struct VirtualTime {
-    explicit VirtualTime(bool autoAdvance = false) {
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::Clock::Instance().SetAutoAdvance(autoAdvance);
-    }
-    ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
-};
-
-double RealMsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using kdx::test::RealMsSince;
+using kdx::test::VirtualTime;
 
 TEST(Thread, MessagesPostedBeforeTheFirstPeekAreKept) {
     kdx::Event go(true);

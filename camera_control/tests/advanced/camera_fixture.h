@@ -3,33 +3,17 @@
 // capability flags and caches that Init would otherwise fill.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "camera_control/camera_control.h"
-#include "camera_control/module_table.h"
-#include "scripted_camera.h"
+#include "camera_control/tests/scripted_camera_fixture.h"
 
 namespace zvctest {
 
-class BoundCamera : public CCameraControl {
-public:
-    BoundCamera() : CCameraControl(IT_IEEE1394) {}
-    using CCameraControl::Params;
-    using CCameraControl::ParamsEx;
-    int DeviceNumber() const { return m_DeviceNo; }
-};
+using BoundCamera = camtest::ExposedCamera;
 
-class ScriptedCameraTest : public ::testing::Test {
+class ScriptedCameraTest : public camtest::ScriptedModuleTest {
 protected:
-    scripted::Session session_;
     scripted::Camera cam_{1};
-
-    void TearDown() override {
-        kdx::zvc::FreeAllModules();
-        for (auto& entry : kdx::zvc::ModuleTable()) entry.opened = 0;
-    }
 
     // The messages sent, in order (property messages as -100 - id for a get
     // and -200 - id for a set, so one list shows the whole conversation).
@@ -45,15 +29,6 @@ protected:
     }
     static constexpr int Get(int id) { return -100 - id; }
     static constexpr int Set(int id) { return -200 - id; }
-
-    // The DP_SET_PROPERTY values sent for one property, in order.
-    static std::vector<int> SetValues(int property) {
-        std::vector<int> values;
-        for (const scripted::Call& c : scripted::CallsOf(DP_SET_PROPERTY, property)) {
-            values.push_back(static_cast<int>(c.b));
-        }
-        return values;
-    }
 };
 
 }  // namespace zvctest

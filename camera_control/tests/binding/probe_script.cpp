@@ -5,17 +5,15 @@
 #include <mutex>
 
 #include "camera_control/driver_proc.h"
+#include "camera_control/tests/busy_window.h"
 #include "platform/clock.h"
 
 namespace probe {
 namespace {
 
-struct Busy {
-    uint32_t durationMs = 0;
-    uint32_t stepMs = 50;
-    bool started = false;
-    uint64_t startMs = 0;
-};
+using kdx::test::BusyAnswer;
+using kdx::test::BusyNow;
+using Busy = kdx::test::BusyWindow;
 
 struct Script {
     int deviceCount = 1;
@@ -65,10 +63,7 @@ void SetAnswer(const std::string& module, int msg, int answer, int property) {
 
 void SetBusy(const std::string& module, int msg, uint32_t durationMs, uint32_t stepMs) {
     std::lock_guard lock(S().mutex);
-    Busy& b = S().modules[module].busy[msg];
-    b = Busy{};
-    b.durationMs = durationMs;
-    b.stepMs = stepMs == 0 ? 1 : stepMs;
+    S().modules[module].busy[msg] = Busy::Lasting(durationMs, stepMs);
 }
 
 std::vector<Call> Calls() {
@@ -104,21 +99,11 @@ int DriverProc(const char* module, int msg, int device, intptr_t a, intptr_t b, 
     S().calls.push_back(Call{module, msg, device, a, b, c});
     Script& s = S().modules[module];
 
+    uint32_t step = 0;
     auto busy = s.busy.find(msg);
-    if (busy != s.busy.end() && busy->second.durationMs > 0) {
-        kdx::Clock& clock = kdx::Clock::Instance();
-        Busy& w = busy->second;
-        if (!w.started) {
-            w.started = true;
-            w.startMs = clock.NowMs();
-        }
-        if (clock.NowMs() - w.startMs < w.durationMs) {
-            const uint32_t step = w.stepMs;
-            lock.unlock();
-            if (clock.IsVirtual()) clock.AdvanceMs(step);
-            else clock.SleepMs(step);
-            return DP_RESULT_BUSY;
-        }
+    if (busy != s.busy.end() && BusyNow(busy->second, step)) {
+        lock.unlock();
+        return BusyAnswer(step);
     }
 
     switch (msg) {

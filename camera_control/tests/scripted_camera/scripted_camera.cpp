@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "camera_control/driver_proc.h"
+#include "camera_control/tests/busy_window.h"
 #include "platform/clock.h"
 #include "scripted_camera_module.h"
 
@@ -18,12 +19,9 @@ namespace {
 constexpr int kNameLength = 64;
 constexpr int kAnyIndex = -1;
 
-struct BusyWindow {
-    uint32_t durationMs = 0;
-    uint32_t stepMs = 50;
-    bool started = false;
-    uint64_t startMs = 0;
-};
+using kdx::test::BusyAnswer;
+using kdx::test::BusyNow;
+using kdx::test::BusyWindow;
 
 struct PropertyScript {
     bool supported = false;
@@ -131,26 +129,6 @@ void ApplyDefaults(CameraState& c) {
                                          TRIGGER_RANDOM + 4, TRIGGER_RANDOM_MANUAL};
     c.lists[DP_GET_GAIN_LEVEL_LIST] = {1, 2, 4};
     c.lists[DP_GET_GAMMA_LIST] = {1, 2};
-}
-
-// Runs a busy window: true (and the clock moved on) while it is busy.
-bool BusyNow(BusyWindow& w, uint32_t& step) {
-    if (w.durationMs == 0) return false;
-    kdx::Clock& clock = kdx::Clock::Instance();
-    if (!w.started) {
-        w.started = true;
-        w.startMs = clock.NowMs();
-    }
-    if (clock.NowMs() - w.startMs >= w.durationMs) return false;
-    step = w.stepMs;
-    return true;
-}
-
-int BusyAnswer(uint32_t step) {
-    kdx::Clock& clock = kdx::Clock::Instance();
-    if (clock.IsVirtual()) clock.AdvanceMs(step);
-    else clock.SleepMs(step);
-    return DP_RESULT_BUSY;
 }
 
 // Ends a timed recording whose time has come.
@@ -579,10 +557,7 @@ Camera& Camera::SetAnswer(int id, int answer) {
 
 Camera& Camera::PropertyBusy(int id, uint32_t ms, uint32_t stepMs) {
     Lock lock(S().mutex);
-    BusyWindow& w = Cam(number_).properties[id].busy;
-    w = BusyWindow{};
-    w.durationMs = ms;
-    w.stepMs = stepMs == 0 ? 1 : stepMs;
+    Cam(number_).properties[id].busy = BusyWindow::Lasting(ms, stepMs);
     return *this;
 }
 
@@ -612,10 +587,7 @@ Camera& Camera::Answer(int msg, int answer) {
 
 Camera& Camera::MessageBusy(int msg, uint32_t ms, uint32_t stepMs) {
     Lock lock(S().mutex);
-    BusyWindow& w = Cam(number_).busy[msg];
-    w = BusyWindow{};
-    w.durationMs = ms;
-    w.stepMs = stepMs == 0 ? 1 : stepMs;
+    Cam(number_).busy[msg] = BusyWindow::Lasting(ms, stepMs);
     return *this;
 }
 
