@@ -14,7 +14,6 @@ using kdx::zvc::DriverAnswer;
 namespace {
 
 constexpr int kSamples = TRVA_SAMPLES;
-constexpr int kEthernetRecordBytes = 80;
 
 // The two layouts of the per-frame record, chosen by the camera kind.
 enum class RecordForm { kNone, kByte, kWord };
