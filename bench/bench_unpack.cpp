@@ -1,14 +1,15 @@
 // The frame path of the IEEE 1394 cameras on 1024 x 1024 frames: unpacking
 // the 10-bit stream, and unpacking plus monochrome conversion to 8 and 16
 // bits with the usual corrections on (black level, channel gains, column
-// crosstalk). Each thread converts its own frames, so the figure per thread
-// is the figure per core.
+// crosstalk), and unpacking plus colour conversion to 24 bits. Each thread
+// converts its own frames, so the figure per thread is the figure per core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "modules/ieee1394/camera_logic/colour_converters.h"
 #include "modules/ieee1394/camera_logic/mono_converters.h"
 #include "modules/ieee1394/camera_logic/pixel_unpack.h"
 #include "modules/ieee1394/camera_logic/tone_lut.h"
@@ -101,10 +102,35 @@ void BM_UnpackMono16(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
 }
 
+// A colour camera (kind 20): unpacking, correction of the mosaic, demosaic
+// through the three tone tables into 24-bit pixels.
+void BM_UnpackColour24(benchmark::State& state) {
+    FramePath path;
+    CameraSettings settings = path.settings;
+    settings.ColorSensor = 1;
+    ColourConverterContext colour;
+    colour.base = path.ctx;
+    colour.base.kind = 20;
+    colour.base.settings = &settings;
+    for (int c = 0; c < 3; ++c) {
+        colour.toneTable8[c] = path.tone8[c].data();
+        colour.toneTable10[c] = path.tone10[c].data();
+    }
+    std::vector<uint8_t> out(kPixels * 3);
+    for (auto _ : state) {
+        path.Unpack();
+        ConvertColor8(colour, kSide, kSide, path.raw.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 BENCHMARK(BM_UnpackMono8)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 BENCHMARK(BM_UnpackMono16)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+
+BENCHMARK(BM_UnpackColour24)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "modules/ieee1394/camera_logic/colour_converters.h"
 #include "modules/ieee1394/camera_logic/mono_converters.h"
 #include "modules/ieee1394/camera_logic/pixel_unpack.h"
 #include "modules/ieee1394/camera_logic/raw_converters.h"
@@ -101,9 +102,22 @@ void ConvertIntoCaller(CameraModule& m, int slot, int32_t rawFlag, int bits, voi
             ConvertMono16(ctx, cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
         else
             ConvertMono8(ctx, cs.width, cs.height, raw.data(), static_cast<uint8_t*>(buffer));
+    } else {
+        // A colour sensor: demosaiced 24-bit or 48-bit pixels through the
+        // camera's red, green and blue tone tables.
+        ColourConverterContext colour;
+        colour.base = ctx;
+        const CameraBuffers& buf = m.buffers[slot];
+        for (int c = 0; c < 3; ++c) {
+            colour.toneTable8[c] = buf.toneTable8[c].size() >= kToneTableEntries ? buf.toneTable8[c].data() : nullptr;
+            colour.toneTable10[c] =
+                buf.toneTable10[c].size() >= kToneTableEntries ? buf.toneTable10[c].data() : nullptr;
+        }
+        if (bits == 16)
+            ConvertColor16(colour, cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
+        else
+            ConvertColor8(colour, cs.width, cs.height, raw.data(), static_cast<uint8_t*>(buffer));
     }
-    // Colour output joins with the colour converters (HandleTransferFrame
-    // refuses it until then).
 }
 
 void ConvertRaw16IntoCaller(CameraModule& m, int slot, void* buffer) {

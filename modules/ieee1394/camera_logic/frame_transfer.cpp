@@ -52,9 +52,6 @@ int HandleTransferFrame(CameraModule& m, int slot, int32_t frame, int32_t rawFla
     if (!lock.Owns()) return -1;
     if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     if (!buffer || !PrepareFrameWindow(m, slot)) return -1;
-    // Processed output of a colour sensor comes with the colour converters;
-    // until then it is refused rather than leaving the buffer unwritten.
-    if (rawFlag != 1 && m.settings[slot].ColorSensor != 0) return -2;
     const uint32_t f = static_cast<uint32_t>(frame);
     // The live image is always read afresh; recorded frames use the
     // read-ahead when it is on: the frame asked for may have arrived

@@ -42,8 +42,10 @@ TEST_F(FramePluginTest, RawBayerOutputOfAColourCameraIsTheShiftedPattern) {
     EXPECT_EQ(FirstMismatch(frame8, 128, 64, RecordedSeed(9), Shift8), -1);
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 9, 1, reinterpret_cast<intptr_t>(frame16.data())), 1);
     EXPECT_EQ(FirstMismatch(frame16, 128, 64, RecordedSeed(9), Shift16), -1);
-    // Processed colour output is not served by this module yet.
-    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 9, 0, reinterpret_cast<intptr_t>(frame8.data())), -2);
+    // Processed colour output is served too (its pixels are checked with
+    // the colour converters).
+    std::vector<uint8_t> frame24(128 * 64 * 3);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 9, 0, reinterpret_cast<intptr_t>(frame24.data())), 1);
 }
 
 TEST_F(FramePluginTest, ReducedLiveResolutionMovesHalfTheFrameAndShowsEachRowTwice) {
