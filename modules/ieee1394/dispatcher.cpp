@@ -6,9 +6,14 @@
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/camera_logic/camera_kind.h"
 #include "modules/ieee1394/camera_logic/camera_lifecycle.h"
+#include "modules/ieee1394/camera_logic/capability_tables_lists.h"
+#include "modules/ieee1394/camera_logic/defect_map.h"
 #include "modules/ieee1394/camera_logic/frame_retry.h"
 #include "modules/ieee1394/camera_logic/frame_transfer.h"
 #include "modules/ieee1394/camera_logic/lut_handlers.h"
+#include "modules/ieee1394/camera_logic/pixel_access.h"
+#include "modules/ieee1394/camera_logic/pixel_gain.h"
+#include "modules/ieee1394/camera_logic/property_handlers.h"
 #include "modules/ieee1394/camera_open.h"
 #include "modules/ieee1394/command_mailbox.h"
 #include "modules/ieee1394/frame_read.h"
@@ -21,35 +26,15 @@ int HandleGetDeviceCount() { return Module().cameraCount; }
 void* Pointer(intptr_t v) { return reinterpret_cast<void*>(v); }
 int32_t Value(intptr_t v) { return static_cast<int32_t>(v); }
 
-// The properties of the frame path; the other properties join with the
-// property handlers and answer -2 until then. A property request starts
-// like every camera exchange: the module mutex, then the pending frame
-// transfer is collected (a failure of either answers -1).
-int GetFrameProperty(int slot, intptr_t id) {
-    ModuleLock lock(Module());
+// Properties: a setting that changes the frame size or what the frame
+// numbers name drops the frame read ahead, which no longer fits. The
+// module mutex is held across both, so no frame read comes in between.
+int SetProperty(int slot, intptr_t id, intptr_t value, intptr_t extra) {
+    ModuleExchange lock;
     if (!lock.Owns()) return DP_RESULT_BUSY;
-    if (Module().transport.FinishPendingTransfer(slot) == -1) return DP_RESULT_BUSY;
-    if (Value(id) == CP_READ_AHEAD) return GetReadAhead(Module());
-    return DP_RESULT_UNSUPPORTED;
-}
-
-int SetFrameProperty(int slot, intptr_t id, intptr_t value) {
-    ModuleLock lock(Module());
-    if (!lock.Owns()) return DP_RESULT_BUSY;
-    if (Module().transport.FinishPendingTransfer(slot) == -1) return DP_RESULT_BUSY;
-    const ModuleState& m = Module();
-    switch (Value(id)) {
-    case CP_READ_AHEAD:
-        return SetReadAhead(Module(), slot, Value(value));
-    case CP_UPLOAD_LUT: {
-        // Early firmware of kinds 20 and 21 keeps its own tables.
-        const CameraSlot& cs = m.slots[slot];
-        if (!((cs.kind == 20 || cs.kind == 21) && cs.firmwareVersion <= 100)) UploadLut(Module(), slot);
-        return DP_RESULT_UNSUPPORTED;
-    }
-    default:
-        return DP_RESULT_UNSUPPORTED;
-    }
+    const int result = HandleSetProperty(Module(), slot, Value(id), Value(value), Value(extra));
+    if (PropertyInvalidatesReadAhead(Value(id))) Module().armedFrame = 0;
+    return result;
 }
 
 // Kinds 20-23, 33 and 34.
@@ -60,9 +45,23 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     case DP_CLOSE:
         return CloseCamera(Module(), slot);
     case DP_GET_PROPERTY:
-        return GetFrameProperty(slot, a);
+        return HandleGetProperty(Module(), slot, Value(a), Value(b));
     case DP_SET_PROPERTY:
-        return SetFrameProperty(slot, a, b);
+        return SetProperty(slot, a, b, c);
+    case DP_GET_RECORD_RATE_LIST:
+        return HandleGetRecordRateList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
+    case DP_GET_SHUTTER_SPEED_LIST:
+        return HandleGetShutterSpeedList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
+    case DP_GET_RESOLUTION_LIST:
+        return HandleGetResolutionList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
+    case DP_GET_DEVICE_NAME:
+        return HandleGetDeviceName(Module(), slot, static_cast<char*>(Pointer(a)));
+    case DP_GET_TRIGGER_MODE_LIST:
+        return HandleGetTriggerModeList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
+    case DP_GET_GAIN_LEVEL_LIST:
+        return HandleGetGainLevelList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
+    case DP_GET_SHUTTER_SPEED_TYPE2_LIST:
+        return HandleGetShutterSpeedType2List(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_16BIT_FRAME: {
         const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
@@ -75,6 +74,19 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
         return HandleTransferTrva(slot, Value(a), Value(b), Pointer(c));
     case DP_TRANSFER_IRIG:
         return HandleTransferIrig(slot, Value(a), Value(b), Pointer(c));
+    case DP_GET_DEFECT_PIXEL_LIST:
+        return HandleGetDefectPixelList(Module(), slot, static_cast<int32_t*>(Pointer(a)),
+                                        static_cast<uint32_t*>(Pointer(b)));
+    case DP_SET_DEFECT_PIXEL_LIST:
+        return HandleSetDefectPixelList(Module(), slot, Value(a), static_cast<uint32_t*>(Pointer(b)));
+    case DP_CREATE_PIXEL_GAIN:
+        return HandleCreatePixelGain(Module(), slot, Pointer(a));
+    case DP_GET_PIXEL_GAIN_PARAM:
+        return HandleGetPixelGainParam(Module(), slot, Pointer(a));
+    case DP_SET_PIXEL_GAIN_PARAM:
+        return HandleSetPixelGainParam(Module(), slot, Pointer(a));
+    case DP_PIXEL_ACCESS:
+        return HandlePixelAccess(Module(), slot, Value(a), b, c);
     case DP_GET_LUT:
         return HandleGetLut(Module(), slot, Value(b), Pointer(c));
     case DP_CALC_LUT:

@@ -138,6 +138,14 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
     case 144:
         startupValue_ = c.a;
         return r;
+    case 116:
+        // a = 0x10001 or 0x10002: the camera measures user balance 1 or 2
+        // itself and keeps the result as its white balance.
+        if ((c.a >> 16) == 1) {
+            values_[20] = {c.a & 0xFFFF, measuredBalance_};
+            return r;
+        }
+        break;
     case 160:  // record-ready on, or back to live from record-ready
         state_ = state_ == HeadState::RecordReady ? HeadState::Live : HeadState::RecordReady;
         return r;
@@ -218,9 +226,32 @@ uint32_t CameraHead::StartupValue() const {
     return startupValue_;
 }
 
+void CameraHead::SetMeasuredBalance(uint32_t balance) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measuredBalance_ = balance;
+}
+
 uint32_t CameraHead::PlaybackType() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return playbackType_;
+}
+
+namespace {
+uint16_t CalibrationDefault(uint32_t map) { return map == 1 ? 128 : 0; }
+}  // namespace
+
+void CameraHead::SetCalibrationValue(uint32_t map, uint32_t x, uint32_t y, uint16_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (map > 1 || x >= kCalibrationSide || y >= kCalibrationSide) return;
+    auto& m = calibration_[map];
+    if (m.empty()) m.assign(size_t{kCalibrationSide} * kCalibrationSide, CalibrationDefault(map));
+    m[size_t{y} * kCalibrationSide + x] = value & 0x3FF;
+}
+
+std::vector<uint16_t> CameraHead::CalibrationMap(uint32_t map) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (map <= 1 && !calibration_[map].empty()) return calibration_[map];
+    return std::vector<uint16_t>(size_t{kCalibrationSide} * kCalibrationSide, CalibrationDefault(map > 1 ? 0 : map));
 }
 
 }  // namespace kdx::sim

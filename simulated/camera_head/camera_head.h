@@ -95,6 +95,16 @@ public:
     void SetChannelGain(uint32_t channel, uint32_t gain);
     uint32_t StartupValue() const;
     uint32_t PlaybackType() const;
+    // The white balance (R << 16 | G << 8 | B) the camera finds when asked
+    // to measure a user balance.
+    void SetMeasuredBalance(uint32_t balance);
+    // The calibration maps the camera keeps (command 185 makes one ready
+    // for reading): map 0 the dark levels, map 1 a quarter of the reference
+    // gains, 1024 x 1024 values of 10 bits, bit 9 marking a defective pixel.
+    // Map 0 starts at 0 everywhere, map 1 at 128 (unity gain).
+    static constexpr uint32_t kCalibrationSide = 1024;
+    void SetCalibrationValue(uint32_t map, uint32_t x, uint32_t y, uint16_t value);
+    std::vector<uint16_t> CalibrationMap(uint32_t map) const;
 
 private:
     HeadCommand Answer(const HeadCommand& command);
@@ -117,6 +127,8 @@ private:
     std::map<uint16_t, std::pair<uint32_t, uint32_t>> values_;
     std::vector<uint32_t> channelGains_;
     std::vector<HeadCommand> log_;
+    uint32_t measuredBalance_ = 20u << 16 | 16u << 8 | 12u;
+    std::vector<uint16_t> calibration_[2];  // made when first set
 };
 
 }  // namespace kdx::sim

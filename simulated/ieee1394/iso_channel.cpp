@@ -34,6 +34,13 @@ void Ieee1394Camera::OnCameraCommandLocked(const HeadCommand& c) {
         recordFrame_ = c.a;
         recordWord_ = c.b;
     }
+    if (c.code == 185) {
+        // The calibration map of a (0 dark levels, 1 reference gains),
+        // packed as frame data, with one spare packet of zeros after it.
+        dataArea_ = PackPixels10(head_.CalibrationMap(c.a));
+        dataArea_.resize(dataArea_.size() + 1024, 0);
+        return;
+    }
     if (c.code == ic::kFrameRecords) {
         const uint32_t count = std::min(c.a, ic::kMaxRecords);
         dataArea_.assign(size_t{count} * kFrameRecordBytes, 0);

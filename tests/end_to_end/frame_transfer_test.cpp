@@ -62,12 +62,12 @@ TEST_F(FrameEndToEnd, LiveFrameReachesTheCallerAt8And16Bits) {
     std::vector<uint16_t> frame16(kWidth * kHeight, 0xEEEE);
     {
         // Bound to Qlox1394 by interface type; the module opened the camera
-        // when it was loaded. (Init also switches the camera to live through
-        // the camera-mode property, which the module does not serve yet.)
+        // when it was loaded, and Init reads its settings and lists.
         CCameraControl control(1);
         int type = 0;
         ASSERT_EQ(control.GetInterfaceType(type), 1);
         ASSERT_EQ(type, 1);
+        ASSERT_EQ(control.Init(1), 1);
         ASSERT_EQ(control.TransferFrame(-1, frame8.data()), 1);
         ASSERT_EQ(control.Transfer16BitFrame(-1, frame16.data()), 1);
         FRAME_PARAMS frames{};

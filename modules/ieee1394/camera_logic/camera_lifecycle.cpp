@@ -7,7 +7,9 @@
 
 #include "modules/ieee1394/camera_logic/camera_kind.h"
 #include "modules/ieee1394/camera_logic/camera_module.h"
+#include "modules/ieee1394/camera_logic/defect_map.h"
 #include "modules/ieee1394/camera_logic/lut_handlers.h"
+#include "modules/ieee1394/camera_logic/pixel_gain.h"
 #include "modules/ieee1394/camera_logic/settings_store.h"
 
 namespace {
@@ -150,7 +152,7 @@ int OpenCamera(CameraModule& m, int slot) {
     if ((kind == 20 || kind == 21) && fw <= 100) {
         ReadShadingFile(slot, buf.blackLevel);
     } else {
-        // The defect map itself is read with the calibration data.
+        ReadDefectMap(m, slot);
         if ((kind == 22 || kind == 23 || fw > 101) && Command(m, slot, CC_BLACK_LEVEL_STATE, 0, 0, r)) {
             if (r.a == 1 || r.a == 3) s.BlackLevelCorrection = 1;
             if (r.a == 0 || r.a == 2) s.BlackLevelCorrection = 0;
@@ -166,9 +168,9 @@ int OpenCamera(CameraModule& m, int slot) {
     }
 
     if (!ReadChannelGains(m, slot, kind, fw, s)) return 0;
-    if ((kind == 33 || kind == 34) && buf.reference.empty()) {
-        // Reference gains; read from the camera with the calibration data.
-        buf.reference.assign(kSensorEntries, 997);
+    if (kind == 33 || kind == 34) {
+        if (buf.reference.empty()) buf.reference.assign(kSensorEntries, 997);
+        ReadReferenceTable(m, slot);
     }
 
     s.IIState = 1;
@@ -182,8 +184,9 @@ int OpenCamera(CameraModule& m, int slot) {
     else
         s.HeadInfo = 1;
 
-    // The pixel-gain file is read with the pixel-gain table; its folder is
-    // the current directory at open, noted for later writes.
+    // The pixel-gain file from the current directory; without it the
+    // per-pixel gain stays off. Its folder is noted for later writes.
+    if (ReadPixelGainFile(m, slot, PixelGainFileName(kind, s.CameraID, s.HeadInfo)) != 1) s.PixelGain = 0;
     {
         std::error_code ec;
         std::string dir = std::filesystem::current_path(ec).string();

@@ -15,6 +15,7 @@
 #include "modules/ieee1394/camera_logic/camera_slot_common.h"
 #include "modules/ieee1394/camera_logic/camera_transport.h"
 #include "modules/ieee1394/camera_logic/frame_converter.h"
+#include "modules/ieee1394/camera_logic/property_handlers_state.h"
 #include "modules/ieee1394/camera_logic/settings_store.h"
 #include "modules/ieee1394/camera_logic/slot_map.h"
 #include "platform/sync.h"
@@ -51,6 +52,10 @@ public:
     std::array<CameraBuffers, kMaxCameraSlots + 1> buffers;
 
     bool readAhead = false;              // CP_READ_AHEAD, module-wide
+    // Values the property handlers keep: per camera (index = slot) and
+    // module-wide.
+    std::array<PropertyCache, kMaxCameraSlots + 1> propertyCache{};
+    ModulePropertyValues propertyValues;
     std::vector<uint8_t> receiveBuffer;  // 2 MB receive buffer of frame transfers
     std::vector<uint16_t> zeroTable;     // 1,048,576 zeros
     LutParams presetLutParams[kPresetLutCount] = {};

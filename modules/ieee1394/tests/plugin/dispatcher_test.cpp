@@ -25,8 +25,9 @@ TEST_F(PluginTest, OpensEveryCameraFoundWhenLoaded) {
 
     // The open sequence: identify, firmware, live on, start-up value read
     // and cleared, crosstalk switch (kind 20 from firmware 211), black
-    // level state, 64 channel gains, camera id, head info, matrix preset.
-    std::vector<uint16_t> expected = {16, 17, 183, 54, 144, 70, 55};
+    // calibration map, black level state, 64 channel gains, camera id, head
+    // info, matrix preset.
+    std::vector<uint16_t> expected = {16, 17, 183, 54, 144, 70, 185, 55};
     for (int ch = 0; ch < 64; ++ch) expected.push_back(49);
     for (uint16_t code : {43, 58, 71}) expected.push_back(code);
     EXPECT_EQ(Codes(first->Head().Log()), expected);
@@ -35,7 +36,7 @@ TEST_F(PluginTest, OpensEveryCameraFoundWhenLoaded) {
     EXPECT_EQ(first->BusSpeed(), 400u);
 
     // Kind 23, firmware 112: no crosstalk command, one channel gain, head info.
-    EXPECT_EQ(Codes(second->Head().Log()), (std::vector<uint16_t>{16, 17, 183, 54, 144, 55, 49, 43, 58}));
+    EXPECT_EQ(Codes(second->Head().Log()), (std::vector<uint16_t>{16, 17, 183, 54, 144, 185, 55, 49, 43, 58}));
 
     first->Head().ClearLog();
     EXPECT_EQ(Call(DP_OPEN, 1), 1);
