@@ -5,6 +5,7 @@
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/camera_logic/camera_kind.h"
 #include "modules/ieee1394/camera_logic/camera_lifecycle.h"
+#include "modules/ieee1394/legacy_camera.h"
 #include "modules/ieee1394/module_state.h"
 
 const char* const kIeee1394CameraClassText = "{6994AD05-93EF-11D0-A3CC-00A0C9223196}";
@@ -43,7 +44,7 @@ int EnumerateCameras() {
                 serial = static_cast<uint32_t>(ReadQuadletByte(cs, ieee1394_reg::kLegacySerial));
             WriteQuadletByte(cs, ieee1394_reg::kLegacyControl614, 8);
             WriteQuadlet(cs, ieee1394_reg::kLegacyControl730, 0);
-            // The legacy open joins with the legacy camera kinds.
+            LegacyOpenCamera(slot);
             serials.push_back(serial);
             ++m.cameraCount;
         } else if (IsNewGenerationIdentity(cs.kind)) {
@@ -70,8 +71,10 @@ int DllMain(void*, uint32_t reason, void*) {
     } else if (reason == 0) {
         for (int s = 1; s <= kMaxCameraSlots; ++s) {
             if (!m.open[s]) continue;
-            if (IsNewGenerationKind(m.slots[s].kind)) CloseCamera(m, s);
-            // Legacy cameras close with the legacy camera kinds.
+            if (IsNewGenerationKind(m.slots[s].kind))
+                CloseCamera(m, s);
+            else
+                LegacyCloseCamera(s);
         }
         FreeModuleGlobals(m);
     }

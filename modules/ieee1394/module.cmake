@@ -9,6 +9,9 @@ set(KDX_QLOX1394_CORE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/ieee1394_transport.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/camera_open.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/frame_read.cpp)
+# The older cameras, driven through their control registers.
+file(GLOB KDX_QLOX1394_LEGACY_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/legacy_*.cpp)
+list(APPEND KDX_QLOX1394_CORE_SOURCES ${KDX_QLOX1394_LEGACY_SOURCES})
 add_library(qlox1394_core STATIC ${KDX_QLOX1394_CORE_SOURCES})
 target_include_directories(qlox1394_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qlox1394_core PUBLIC qlox_camera_logic kdx_platform)

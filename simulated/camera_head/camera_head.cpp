@@ -37,6 +37,7 @@ CameraHead::CameraHead(const HeadIdentity& identity)
     values_[22] = {1000, 0};
     values_[21] = {1000, 0};
     values_[29] = {0, 1u << 24};
+    values_[76] = {1, 0};  // auto exposure off
 }
 
 bool CameraHead::AcceptsCommands() const {
@@ -71,16 +72,20 @@ void CameraHead::ForceReplyCode(uint16_t code, int count) {
     forcedReplies_ = count;
 }
 
-void CameraHead::RejectCode(uint16_t code, int count) {
+void CameraHead::RejectCode(uint16_t code, int count, int skip) {
     std::lock_guard<std::mutex> lock(mutex_);
     rejected_[code] = count;
+    rejectSkip_[code] = skip;
 }
 
 std::optional<HeadCommand> CameraHead::Execute(const HeadCommand& command) {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(command);
     auto rejected = rejected_.find(command.code);
-    if (rejected != rejected_.end() && rejected->second != 0) {
+    auto skipped = rejectSkip_.find(command.code);
+    if (skipped != rejectSkip_.end() && skipped->second > 0 && rejected != rejected_.end() && rejected->second != 0) {
+        --skipped->second;
+    } else if (rejected != rejected_.end() && rejected->second != 0) {
         if (rejected->second > 0) --rejected->second;
         return HeadCommand{static_cast<uint16_t>(HeadReplyCode(command.code) ^ 0x40), 0, 0};
     }
@@ -125,6 +130,29 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
     case 54:
         r.a = startupValue_;
         return r;
+    case 74:  // colour matrix row a
+        if (c.a < 3) {
+            r.a = colorMatrix_[c.a].first;
+            r.b = colorMatrix_[c.a].second;
+        }
+        return r;
+    case 75:  // auto-exposure area (b = 0) or parameters (b = 1)
+        if (c.b < 2) {
+            r.a = aeValues_[2 * c.b];
+            r.b = aeValues_[2 * c.b + 1];
+        }
+        return r;
+    case 97:  // one auto-exposure word; the reply carries it back
+        if (c.a < 4) aeValues_[c.a] = c.b;
+        r.a = c.a;
+        r.b = c.b;
+        return r;
+    case 98:  // auto exposure on (a = 0) or off; command 76 answers 0 while on
+        values_[76] = {c.a == 0 ? 0u : 1u, 0};
+        return r;
+    case 99:  // auto-exposure shutter limit, read back by command 77
+        values_[77] = {c.a, 0};
+        return r;
     case 114:
         // Camera state word: top byte the state, b the playback type.
         if ((c.a >> 24) <= static_cast<uint32_t>(HeadState::Playback)) state_ = static_cast<HeadState>(c.a >> 24);
@@ -146,6 +174,46 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
             return r;
         }
         break;
+    case 70:  // variable entry a: b = 0 rate and period, 1 size and position, 2 exposure
+        if (c.a >= 1 && c.a <= kVariableEntries) {
+            const uint32_t* e = variableEntries_[c.a];
+            if (c.b == 0) {
+                r.a = e[0];
+                r.b = e[1];
+            } else if (c.b == 1) {
+                r.a = e[2];
+                r.b = e[3];
+            } else if (c.b == 2) {
+                r.a = e[4];
+            }
+            return r;
+        }
+        break;
+    case 130:
+        if (IsVariableModeKind()) {
+            values_[34] = {c.a, c.b};
+            if (c.a == 0) {
+                values_[69] = {0, 0};
+            } else if (c.a <= kVariableEntries) {
+                values_[69] = {1, c.a};
+                values_[19] = {variableEntries_[c.a][2], 0};
+            }
+            return r;
+        }
+        break;
+    case 131:  // delete variable entry a
+        if (c.a >= 1 && c.a <= kVariableEntries) {
+            for (uint32_t& v : variableEntries_[c.a]) v = 0;
+        } else {
+            r.a = 0xFFFFFFFFu;
+        }
+        return r;
+    case 132: {  // variable entry a >> 16, field a & 0xFFFF = b
+        const uint32_t n = c.a >> 16, field = c.a & 0xFFFF;
+        if (n == 0) break;  // the crosstalk switch (read back by command 70, a = 0)
+        if (n <= kVariableEntries && field < 5) variableEntries_[n][field] = c.b;
+        return r;
+    }
     case 160:  // record-ready on, or back to live from record-ready
         state_ = state_ == HeadState::RecordReady ? HeadState::Live : HeadState::RecordReady;
         return r;
@@ -178,6 +246,21 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
         }
     }
     return r;
+}
+
+bool CameraHead::IsVariableModeKind() const {
+    const uint32_t k = identity_.rawKind;
+    return k == 33 || k == 34 || k == 37 || k == 38;
+}
+
+uint32_t CameraHead::VariableEntry(uint32_t n, uint32_t field) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return n >= 1 && n <= kVariableEntries && field < 5 ? variableEntries_[n][field] : 0;
+}
+
+void CameraHead::SetVariableEntry(uint32_t n, uint32_t field, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n >= 1 && n <= kVariableEntries && field < 5) variableEntries_[n][field] = value;
 }
 
 std::vector<HeadCommand> CameraHead::Log() const {
@@ -234,6 +317,16 @@ void CameraHead::SetMeasuredBalance(uint32_t balance) {
 uint32_t CameraHead::PlaybackType() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return playbackType_;
+}
+
+void CameraHead::SetColorMatrixRow(uint32_t row, uint32_t a, uint32_t b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (row < 3) colorMatrix_[row] = {a, b};
+}
+
+uint32_t CameraHead::AeValue(uint32_t index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < 4 ? aeValues_[index] : 0;
 }
 
 namespace {

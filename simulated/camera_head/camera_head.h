@@ -79,8 +79,9 @@ public:
     // The next `count` replies carry this code instead of the proper one.
     void ForceReplyCode(uint16_t code, int count);
     // Commands of this code are answered with a wrong reply code, `count`
-    // times (a negative count: always).
-    void RejectCode(uint16_t code, int count = -1);
+    // times (a negative count: always), after the first `skip` of them were
+    // answered properly.
+    void RejectCode(uint16_t code, int count = -1, int skip = 0);
 
     // --- observation and set-up, for tests ---
 
@@ -105,10 +106,25 @@ public:
     static constexpr uint32_t kCalibrationSide = 1024;
     void SetCalibrationValue(uint32_t map, uint32_t x, uint32_t y, uint16_t value);
     std::vector<uint16_t> CalibrationMap(uint32_t map) const;
+    // The colour matrix row the camera answers command 74 with (a: two
+    // coefficients, high half first; b: the third in the low half).
+    void SetColorMatrixRow(uint32_t row, uint32_t a, uint32_t b);
+    // Auto-exposure words 0-3 (area first and second, parameters first and
+    // second), as command 97 writes them and command 75 reads them.
+    uint32_t AeValue(uint32_t index) const;
+    // Variable-resolution entry n (1 .. 20), field 0 .. 4: rate, frame period
+    // and exposure in 63 MHz clocks, size (w << 16 | h), position. Command
+    // 70 reads an entry, 132 writes a field, 131 deletes an entry and, on
+    // raw kinds 33/34/37/38, 130 records with an entry (mode state 1 in
+    // command 69, the entry's size in command 19); 130 with 0 leaves the
+    // variable mode.
+    uint32_t VariableEntry(uint32_t n, uint32_t field) const;
+    void SetVariableEntry(uint32_t n, uint32_t field, uint32_t value);
 
 private:
     HeadCommand Answer(const HeadCommand& command);
     uint32_t StateWord() const;
+    bool IsVariableModeKind() const;
 
     HeadIdentity identity_;
     mutable std::mutex mutex_;
@@ -124,11 +140,18 @@ private:
     int forcedReplies_ = 0;
     uint16_t forcedCode_ = 0;
     std::map<uint16_t, int> rejected_;
+    std::map<uint16_t, int> rejectSkip_;
     std::map<uint16_t, std::pair<uint32_t, uint32_t>> values_;
     std::vector<uint32_t> channelGains_;
     std::vector<HeadCommand> log_;
     uint32_t measuredBalance_ = 20u << 16 | 16u << 8 | 12u;
     std::vector<uint16_t> calibration_[2];  // made when first set
+    std::pair<uint32_t, uint32_t> colorMatrix_[3] = {{256u << 16, 0}, {256, 0}, {0, 256}};
+    uint32_t aeValues_[4] = {};
+    // Variable-resolution entries 1 .. 20 of the variable-mode cameras: rate,
+    // period, size, position and exposure (index 0 unused).
+    static constexpr uint32_t kVariableEntries = 20;
+    uint32_t variableEntries_[kVariableEntries + 1][5] = {};
 };
 
 }  // namespace kdx::sim

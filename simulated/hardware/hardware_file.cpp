@@ -129,7 +129,9 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             Ieee1394Entry e;
             std::string why;
             uint32_t serial = 0;
-            bool ok = ParseCameraHead(list[i], {"identity", "legacy_firmware", "legacy_serial"}, e.head, why) &&
+            bool ok = ParseCameraHead(list[i], {"identity", "legacy_firmware", "legacy_serial", "legacy_model"}, e.head,
+                                      why) &&
+                      ReadField(list[i], "legacy_model", 0, 0xFFFFFFFF, e.legacyModel, why) &&
                       ReadField(list[i], "identity", 0, 0xFFFFFFFF, e.identity, why) &&
                       ReadField(list[i], "legacy_firmware", 0, 0xFFFF, e.legacyFirmware, why) &&
                       ReadField(list[i], "legacy_serial", 0, 255, serial, why);

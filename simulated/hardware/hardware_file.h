@@ -9,7 +9,11 @@
 // for legacy kinds), "kind" (raw kind answered by command 16), "firmware",
 // "width" and "height" (1-1024), "color", "memory_frames", "camera_id",
 // "head_info", "sensor_variant", "partition_flag", "monitor_standard",
-// "startup_value", "legacy_firmware", "legacy_serial", and a free "name".
+// "startup_value", "legacy_firmware", "legacy_serial", "legacy_model" (the
+// model number of a legacy camera: 500, 1000, 4000, 16000), and a free
+// "name". An entry whose identity is a legacy kind (10, 101, 0x100000A, 11,
+// 267, 0x100000B, 0x100010B) is a register-driven legacy camera; its width,
+// height and memory_frames give its resolution and number of frames.
 // Numbers may be written as "0x..." strings.
 //
 // Each interface's simulator reads its own section; sections it does not
@@ -35,6 +39,7 @@ struct Ieee1394Entry {
     HeadIdentity head;
     uint32_t legacyFirmware = 0;
     uint8_t legacySerial = 0;
+    uint32_t legacyModel = 1000;  // model number register of a legacy camera
 };
 
 struct HardwareDescription {

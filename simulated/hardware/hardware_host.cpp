@@ -1,6 +1,7 @@
 // The simulated hardware host: loaded by the device registry when
 // $KDX_HARDWARE names a hardware file, it registers the simulated devices
 // the file lists. A bad file is reported and brings up no device at all.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/device_registry.h"
 #include "simulated/hardware/hardware_file.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "simulated/ieee1394/legacy_camera.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
@@ -18,6 +20,20 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     }
     int count = 0;
     for (const auto& entry : hw->ieee1394) {
+        if (kdx::sim::IsLegacyIdentity(entry.identity)) {
+            kdx::sim::LegacyCameraConfig legacy;
+            legacy.kind = entry.identity;
+            legacy.firmware = entry.legacyFirmware;
+            legacy.serial = entry.legacySerial;
+            legacy.model = entry.legacyModel;
+            legacy.frameCount = entry.head.memoryFrames;
+            legacy.width = entry.head.width;
+            // Kind 101 reports half its image height.
+            legacy.height = entry.identity == 101 ? std::max<uint32_t>(1, entry.head.height / 2) : entry.head.height;
+            auto camera = std::make_shared<kdx::sim::LegacyIeee1394Camera>(legacy);
+            if (!kdx::sim::RegisterLegacyIeee1394Camera(camera).empty()) ++count;
+            continue;
+        }
         kdx::sim::Ieee1394CameraConfig config;
         config.identity = entry.identity;
         config.head = entry.head;

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "modules/ieee1394/camera_logic/auto_exposure.h"
 #include "modules/ieee1394/camera_logic/camera_kind.h"
 #include "modules/ieee1394/camera_logic/camera_module.h"
+#include "modules/ieee1394/camera_logic/colour_matrix.h"
 #include "modules/ieee1394/camera_logic/defect_map.h"
+#include "modules/ieee1394/camera_logic/intensifier_safety.h"
 #include "modules/ieee1394/camera_logic/lut_handlers.h"
 #include "modules/ieee1394/camera_logic/pixel_gain.h"
 #include "modules/ieee1394/camera_logic/settings_store.h"
+#include "modules/ieee1394/camera_logic/variable_mode.h"
 
 namespace {
 
@@ -109,6 +113,7 @@ int OpenCamera(CameraModule& m, int slot) {
     cs.height = 0;
     cs.originX = 0;
     cs.originY = 0;
+    ResetIISafetyArea(m, slot);
 
     CameraCommand r;
     if (!Command(m, slot, CC_IDENTIFY, 0, 0, r)) return 0;
@@ -194,16 +199,28 @@ int OpenCamera(CameraModule& m, int slot) {
     }
 
     if (kind == 33 || kind == 34) {
+        // The camera's stored variable-resolution entries, fresh for this camera.
+        m.variableEntries[slot].ClearAll();
+        for (int n = 1; n <= kVariableEntryCount; ++n) ReadVariableSetting(m, slot, n);
         s.EdgeEnhancement = Command(m, slot, CC_EDGE_LEVEL, 0, 0, r) && r.a != 0xFFFFFFFFu ? r.a : 0;
         s.ColorMatrixEnable = 1;
         s.ColorMatrixPreset = 1;
+        ReadColorMatrix(m, slot);
+        if (ReadAutoExposureState(m, slot) != -2) {
+            int32_t first = 0, second = 0;
+            HandleGetAeArea(m, slot, &first, &second);
+            HandleGetAeParam(m, slot, &first, &second);
+        }
     } else {
         s.EdgeEnhancement = 0;
         s.ColorMatrixEnable = 0;
         std::fill(std::begin(s.AeState), std::end(s.AeState), 0u);
     }
 
-    if ((kind == 20 || kind == 21) && fw >= 215) ReadColorMatrix(m, slot, s);
+    if ((kind == 20 || kind == 21) && fw >= 215)
+        ReadColorMatrix(m, slot, s);
+    else if ((kind == 20 || kind == 21) && fw == 214)
+        SetIdentityColorMatrix(m, slot);  // answered by the getters, but no preset to read
 
     m.open[slot] = true;
     return 1;

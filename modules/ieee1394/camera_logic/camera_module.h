@@ -14,10 +14,12 @@
 #include "modules/ieee1394/camera_logic/camera_settings.h"
 #include "modules/ieee1394/camera_logic/camera_slot_common.h"
 #include "modules/ieee1394/camera_logic/camera_transport.h"
+#include "modules/ieee1394/camera_logic/feature_state.h"
 #include "modules/ieee1394/camera_logic/frame_converter.h"
 #include "modules/ieee1394/camera_logic/property_handlers_state.h"
 #include "modules/ieee1394/camera_logic/settings_store.h"
 #include "modules/ieee1394/camera_logic/slot_map.h"
+#include "modules/ieee1394/camera_logic/variable_mode_state.h"
 #include "platform/sync.h"
 
 // What differs between the modules that run this logic.
@@ -55,7 +57,14 @@ public:
     // Values the property handlers keep: per camera (index = slot) and
     // module-wide.
     std::array<PropertyCache, kMaxCameraSlots + 1> propertyCache{};
+    // The variable-resolution entries of kinds 33/34 (index = slot).
+    std::array<VariableEntryTables, kMaxCameraSlots + 1> variableEntries{};
     ModulePropertyValues propertyValues;
+    // Image-intensifier safety: levels module-wide, protection area per
+    // camera (index = slot). Auto-exposure values staged for the next apply.
+    IISafetyLevels iiSafety;
+    std::array<IISafetyArea, kMaxCameraSlots + 1> iiSafetyArea{};
+    AeStaging aeStaging;
     std::vector<uint8_t> receiveBuffer;  // 2 MB receive buffer of frame transfers
     std::vector<uint16_t> zeroTable;     // 1,048,576 zeros
     LutParams presetLutParams[kPresetLutCount] = {};

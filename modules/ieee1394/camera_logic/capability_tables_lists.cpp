@@ -7,6 +7,7 @@
 #include "modules/ieee1394/camera_logic/camera_module.h"
 #include "modules/ieee1394/camera_logic/capability_tables.h"
 #include "modules/ieee1394/camera_logic/property_handlers.h"
+#include "modules/ieee1394/camera_logic/variable_mode.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ int HandleGetShutterSpeedType2List(CameraModule& m, int slot, uint32_t* microsec
     return w.count;
 }
 
+namespace {
+
+// In the variable mode the camera's variable frame comes first, then every
+// fixed size that fits inside it. A mode whose entry number names no entry
+// has no variable frame and gives an empty list.
+int VariableResolutionList(CameraModule& m, int slot, int rate, bool transposed, uint32_t* sizes) {
+    const uint32_t variable = CurrentVariableSize(m, slot, rate);
+    if (variable == 0) return 0;
+    const uint32_t vw = variable >> 16, vh = variable & 0xFFFF;
+    ListWriter w{sizes};
+    w.Add(transposed ? Swapped(variable) : variable);
+    for (uint32_t size : FixedSizeList())
+        if (size != variable && (size >> 16) <= vw && (size & 0xFFFF) <= vh)
+            w.Add(transposed ? Swapped(size) : size);
+    return w.count;
+}
+
+}  // namespace
+
 int HandleGetResolutionList(CameraModule& m, int slot, uint32_t* sizes) {
     // The rate read takes the module mutex itself.
     const int rate = HandleGetProperty(m, slot, CP_RECORD_RATE, 0);
@@ -135,6 +155,8 @@ int HandleGetResolutionList(CameraModule& m, int slot, uint32_t* sizes) {
     const CameraSlotCommon& cs = m.Slot(slot);
     const CameraSettings& s = m.settings[slot];
     const bool transposed = (s.ImageProcessMode & 5) != 0;
+    if ((cs.kind == 33 || cs.kind == 34) && s.VariableModeState[0] != 0)
+        return VariableResolutionList(m, slot, rate, transposed, sizes);
     const RateCapability* rec =
         FindRateRecord(CapabilityTable(cs.kind, cs.firmwareVersion, s), static_cast<uint32_t>(rate));
     if (!rec) return 0;

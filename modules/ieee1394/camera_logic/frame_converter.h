@@ -32,10 +32,10 @@ struct ConverterWorkBuffers {
     void Allocate();
 };
 
-// The image-intensifier brightness check: (processed image, width, height
-// of the processed image). It may switch the intensifier off; it never
-// changes the image.
-using IIBrightnessCheck = void (*)(int slot, const uint8_t* image, uint32_t width, uint32_t height);
+// The image-intensifier brightness check: (context, slot, processed image,
+// width, height of the processed image). It may switch the intensifier off;
+// it never changes the image.
+using IIBrightnessCheck = void (*)(void* context, int slot, const uint8_t* image, uint32_t width, uint32_t height);
 
 struct ConverterContext {
     int slot = 0;
@@ -64,6 +64,7 @@ struct ConverterContext {
     // Image-intensifier safety: the check runs when armed and a check is given.
     bool iiSafetyArmed = false;
     IIBrightnessCheck checkIIBrightness = nullptr;
+    void* iiCheckContext = nullptr;
     ConverterWorkBuffers* work = nullptr;
 };
 

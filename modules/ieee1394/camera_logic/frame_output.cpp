@@ -3,6 +3,7 @@
 #include <span>
 
 #include "modules/ieee1394/camera_logic/colour_converters.h"
+#include "modules/ieee1394/camera_logic/intensifier_safety.h"
 #include "modules/ieee1394/camera_logic/mono_converters.h"
 #include "modules/ieee1394/camera_logic/pixel_unpack.h"
 #include "modules/ieee1394/camera_logic/raw_converters.h"
@@ -75,9 +76,10 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.defectCount = cs.defectCount < 0 ? 0 : static_cast<uint32_t>(cs.defectCount);
     ctx.toneTable8 = buf.toneTable8[0].size() >= kToneTableEntries ? buf.toneTable8[0].data() : nullptr;
     ctx.toneTable10 = buf.toneTable10[0].size() >= kToneTableEntries ? buf.toneTable10[0].data() : nullptr;
-    // The image-intensifier safety joins with the intensifier handling;
-    // until then no check is armed.
-    ctx.iiSafetyArmed = false;
+    // The image-intensifier safety check, armed by its safety switch.
+    ctx.iiSafetyArmed = m.iiSafety.safetySwitch != 0;
+    ctx.checkIIBrightness = CheckIIBrightnessOfModule;
+    ctx.iiCheckContext = &m;
     m.converterWork.Allocate();
     ctx.work = &m.converterWork;
     return ctx;

@@ -51,7 +51,7 @@ void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t*
         const bool checked = mapping == OutputMapping::Tone8 || s.ColorSensor == 0;
         if (checked && IsFullPipelineKind(ctx.kind) && s.HeadCode >= 30 && s.HeadCode <= 32 && s.IIState == 2 &&
             ctx.iiSafetyArmed && ctx.checkIIBrightness)
-            ctx.checkIIBrightness(ctx.slot, out, width, g.rows);
+            ctx.checkIIBrightness(ctx.iiCheckContext, ctx.slot, out, width, g.rows);
     }
     if (tone && IsFullPipelineKind(ctx.kind) && s.EdgeEnhancement != 0) {
         if constexpr (sizeof(Pixel) == 1)

@@ -1,6 +1,8 @@
 #include "camera_control/driver_proc.h"
+#include "modules/ieee1394/camera_logic/auto_exposure.h"
 #include "modules/ieee1394/camera_logic/property_handlers.h"
 #include "modules/ieee1394/camera_logic/property_handlers_common.h"
+#include "modules/ieee1394/camera_logic/variable_mode.h"
 
 using namespace property_detail;
 
@@ -14,6 +16,8 @@ constexpr int kFailed = -1;
 int ReadRecordRate(PropertyContext& p, int32_t slowest) {
     const int rate = p.ReadA(CC_RECORD_RATE);
     p.cache.recordRate = rate == 30 ? slowest : rate;
+    // The rate decides which variable-mode size applies.
+    RefreshVariableMode(p.m, p.slot);
     return p.cache.recordRate;
 }
 
@@ -22,21 +26,28 @@ int ResolutionProperty(PropertyContext& p, int32_t id) {
     if (!p.Read(CC_RESOLUTION, r)) return kFailed;
     const uint32_t w = r.a >> 16, h = r.a & 0xFFFF;
     const bool t = p.Transposed();
+    int32_t result;
     switch (id) {
     case CP_RESOLUTION:
         p.cs.width = w;
         p.cs.height = h;
         RefreshOrigins(p);
-        return static_cast<int32_t>(t ? (h << 16 | w) : r.a);
+        result = static_cast<int32_t>(t ? (h << 16 | w) : r.a);
+        break;
     case CP_RESOLUTION_WIDTH:
         p.cs.width = w;
         RefreshOriginX(p);
-        return static_cast<int32_t>(t ? h : w);
+        result = static_cast<int32_t>(t ? h : w);
+        break;
     default:
         p.cs.height = h;
         RefreshOriginY(p);
-        return static_cast<int32_t>(t ? w : h);
+        result = static_cast<int32_t>(t ? w : h);
+        break;
     }
+    // The size tells whether the camera records a variable-mode frame.
+    RefreshVariableMode(p.m, p.slot);
+    return result;
 }
 
 int ExternalSyncMode(PropertyContext& p) {
@@ -103,9 +114,9 @@ int GetProperty(PropertyContext& p, int32_t id, int32_t value) {
     case CP_COLOR_TEMPERATURE:
         return p.Colour() ? GetColourTemperature(p) : kUnsupported;
     case CP_SHUTTER_SPEED:
-        // Auto exposure, when it is on, reports 1 here; until the camera's
-        // auto exposure is served it counts as off.
+        // Auto exposure, when it is on, reports 1 here.
         p.cache.shutter = p.ReadA(CC_SHUTTER_SPEED);
+        if (HasAutoExposure(p.m, p.slot) && ReadAutoExposureState(p.m, p.slot) == 1) return 1;
         return p.cache.shutter;
     case CP_RECORD_RATE:
         return ReadRecordRate(p, 2000);
@@ -232,8 +243,17 @@ int GetProperty(PropertyContext& p, int32_t id, int32_t value) {
         s.EdgeEnhancement = ok ? r.a : 0;
         return ok ? static_cast<int32_t>(r.a) : kFailed;
     }
-    case CP_SHUTTER_SPEED_TYPE2:
-        return p.Line3() ? GetShutterMicroseconds(p) : kUnsupported;
+    case CP_SHUTTER_SPEED_TYPE2: {
+        if (!p.Line3()) return kUnsupported;
+        const int microseconds = GetShutterMicroseconds(p);
+        // Under auto exposure the camera chooses the shutter: 0 here.
+        if (HasAutoExposure(p.m, p.slot) && ReadAutoExposureState(p.m, p.slot) == 1) return 0;
+        return microseconds;
+    }
+    case CP_AUTO_EXPOSURE:
+        return ReadAutoExposureState(p.m, p.slot);
+    case CP_AE_SHUTTER_LIMIT:
+        return ReadAutoExposureMode(p.m, p.slot);
     case CP_COLOR_MATRIX_ENABLE:
         if (p.Line2()) {
             s.ColorMatrixEnable = 0;

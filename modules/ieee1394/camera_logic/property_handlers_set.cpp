@@ -1,8 +1,10 @@
 #include "camera_control/driver_proc.h"
+#include "modules/ieee1394/camera_logic/auto_exposure.h"
 #include "modules/ieee1394/camera_logic/capability_tables.h"
 #include "modules/ieee1394/camera_logic/lut_handlers.h"
 #include "modules/ieee1394/camera_logic/property_handlers.h"
 #include "modules/ieee1394/camera_logic/property_handlers_common.h"
+#include "modules/ieee1394/camera_logic/variable_mode.h"
 
 using namespace property_detail;
 
@@ -31,6 +33,8 @@ int SetResolution(PropertyContext& p, int32_t value) {
     p.cs.width = size >> 16;
     p.cs.height = size & 0xFFFF;
     RefreshOrigins(p);
+    // A size off the fixed list puts the camera into the variable mode.
+    if (p.Line3()) RefreshVariableMode(p.m, p.slot);
     p.RestoreBusSpeed();
     return result;
 }
@@ -52,6 +56,7 @@ int SetResolutionHalf(PropertyContext& p, int32_t id, int32_t value, int32_t ext
         p.cs.height = v;
         RefreshOriginY(p);
     }
+    if (p.Line3()) RefreshVariableMode(p.m, p.slot);
     return result;
 }
 
@@ -155,6 +160,8 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
     case CP_COLOR_TEMPERATURE:
         return p.Colour() ? SetColourTemperature(p, value) : kUnsupported;
     case CP_SHUTTER_SPEED:
+        // A shutter chosen by the caller ends the camera's auto exposure.
+        if (HasAutoExposure(p.m, p.slot) && s.AeState[0] != 0) SwitchAutoExposure(p.m, p.slot, 0);
         p.cache.shutter = value;
         return p.Write(CC_SET_SHUTTER_SPEED, U(value), U(extra) << 24);
     case CP_RECORD_RATE:
@@ -267,6 +274,8 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
         if (!p.Line3()) return kUnsupported;
         CameraCommand r;
         if (!p.Exchange(CC_DELETE_VARIABLE_ENTRY, U(value), 0, r)) return kFailed;
+        // The camera refused: the module's copy of the entry stays.
+        if (static_cast<int32_t>(r.a) != -1) ClearVariableEntry(p.m, p.slot, value);
         return static_cast<int32_t>(r.a);
     }
     case CP_PIXEL_GAIN:
@@ -286,6 +295,10 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
         }
         s.ColorMatrixEnable = U(value);
         return value;
+    case CP_AUTO_EXPOSURE:
+        return SwitchAutoExposure(p.m, p.slot, value);
+    case CP_AE_SHUTTER_LIMIT:
+        return WriteAutoExposureMode(p.m, p.slot, value);
     default:
         if (IsImageIntensifierProperty(id)) return SetImageIntensifier(p, id, value);
         return kUnsupported;

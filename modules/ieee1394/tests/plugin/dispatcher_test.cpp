@@ -160,7 +160,12 @@ TEST_F(PluginTest, FailedIdentificationLeavesTheCameraToTheLegacyTable) {
     camera->Head().DropReplies(1);  // command 16 is never answered
     Load();
     EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
-    EXPECT_EQ(Call(DP_OPEN, 1), -2) << "kind stays 0x5036: the legacy table serves it";
+    // The kind stays 0x5036: the legacy table serves it, whose open takes
+    // any enumerated slot and whose device name knows no such kind.
+    EXPECT_EQ(Call(DP_OPEN, 1), 1);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_DEVICE_TYPE), 0x5036);
+    char name[64] = {};
+    EXPECT_EQ(Call(DP_GET_DEVICE_NAME, 1, reinterpret_cast<intptr_t>(name)), -1);
 }
 
 TEST_F(PluginTest, LegacyCamerasAreOrderedBySerial) {

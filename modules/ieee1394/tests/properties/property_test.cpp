@@ -205,13 +205,14 @@ TEST_F(PropertyTest, MicrosecondShutterOfKind33) {
     head.ClearLog();
     EXPECT_EQ(Get(CP_SHUTTER_SPEED_TYPE2), 500);
     auto log = head.Log();
-    ASSERT_EQ(Codes(log), (std::vector<uint16_t>{21, 72}));
+    // Firmware 120 has auto exposure: its state (command 76) is asked last.
+    ASSERT_EQ(Codes(log), (std::vector<uint16_t>{21, 72, 76}));
     EXPECT_EQ(log[1], (HeadCommand{72, 2000, 3}));
     // A shutter no row holds: the camera's count, read again.
     head.SetValue(21, 2100, 3);
     head.ClearLog();
     EXPECT_EQ(Get(CP_SHUTTER_SPEED_TYPE2), (40000 - 64) / 63);
-    EXPECT_EQ(Codes(head.Log()), (std::vector<uint16_t>{21, 72, 72}));
+    EXPECT_EQ(Codes(head.Log()), (std::vector<uint16_t>{21, 72, 72, 76}));
     // A count within the camera's 64 set-up clocks is no exposure, not a
     // failure and not a wrapped-around value.
     head.SetValue(72, 10, 0);
