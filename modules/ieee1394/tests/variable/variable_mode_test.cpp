@@ -121,12 +121,20 @@ TEST_F(VariableModeTest, WidthAndHeightLimits) {
         int32_t w = 0, h = 0;
         ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, rate, 256, Ptr(&w)), 1);
         EXPECT_EQ(w % 128, 0);
-        if (w > 128) EXPECT_LT(Readout(w, 256), p - 5) << rate;
-        if (w < 1024) EXPECT_GE(Readout(w + 128, 256), p - 5) << rate;
+        if (w > 128) {
+            EXPECT_LT(Readout(w, 256), p - 5) << rate;
+        }
+        if (w < 1024) {
+            EXPECT_GE(Readout(w + 128, 256), p - 5) << rate;
+        }
         ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_HEIGHT, 1, rate, 512, Ptr(&h)), 1);
         EXPECT_EQ(h % 16, 0);
-        if (h > 16) EXPECT_LT(Readout(512, h), p - 5) << rate;
-        if (h < 1024) EXPECT_GE(Readout(512, h + 16), p - 5) << rate;
+        if (h > 16) {
+            EXPECT_LT(Readout(512, h), p - 5) << rate;
+        }
+        if (h < 1024) {
+            EXPECT_GE(Readout(512, h + 16), p - 5) << rate;
+        }
     }
     int32_t out = -7;
     EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, 0, 256, Ptr(&out)), -1) << "rate 0 has no period";
