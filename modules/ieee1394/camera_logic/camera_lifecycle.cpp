@@ -125,6 +125,11 @@ int OpenCamera(CameraModule& m, int slot) {
     MappedKind mapped = MapRawKind(s.RawKind, s.ColorSensor);
     cs.kind = mapped.kind;
     s.HeadCode = mapped.headCode;
+    // Kinds 35 and 36 have no handlers here: the camera is left as it is
+    // (live state and start-up value untouched) rather than opened and then
+    // closed by handlers that do not know it, which would never give it its
+    // start-up value back.
+    if (!IsNewGenerationKind(cs.kind)) return 0;
 
     if (!Command(m, slot, CC_FIRMWARE_VERSION, 0, 0, r)) return 0;
     cs.firmwareVersion = r.b;
@@ -167,12 +172,20 @@ int OpenCamera(CameraModule& m, int slot) {
     FillToneGuardBands(buf);
     ComputeLut(m, slot, static_cast<int32_t>(s.LutMode));
 
+    // From here on the camera holds 0 as its start-up value: an open that
+    // fails gives it its own value back, or the value would be lost for
+    // good (the slot is not open, so no close restores it, and the next
+    // open would read the 0).
+    auto fail = [&] {
+        Command(m, slot, CC_SET_STARTUP_VALUE, s.StartupValue, 0, r);
+        return 0;
+    };
     if (kind == 33 || kind == 34) {
-        if (!Command(m, slot, CC_EXTERNAL_SYNC_MODE, 0, 0, r)) return 0;
+        if (!Command(m, slot, CC_EXTERNAL_SYNC_MODE, 0, 0, r)) return fail();
         s.ExternalSyncMode = r.a;
     }
 
-    if (!ReadChannelGains(m, slot, kind, fw, s)) return 0;
+    if (!ReadChannelGains(m, slot, kind, fw, s)) return fail();
     if (kind == 33 || kind == 34) {
         if (buf.reference.empty()) buf.reference.assign(kSensorEntries, 997);
         ReadReferenceTable(m, slot);

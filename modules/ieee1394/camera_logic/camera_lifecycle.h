@@ -7,7 +7,9 @@
 class CameraModule;
 
 // DP_OPEN: 1 when the camera is open (at once for an open slot); 0 before
-// the module found its cameras or when an identification command fails.
+// the module found its cameras or when a command the open cannot do
+// without fails. A failure leaves the buffers made and the slot closed; one
+// after the camera's start-up value was cleared first gives it back.
 int OpenCamera(CameraModule& module, int slot);
 // DP_CLOSE: completes a pending transfer, returns the camera to live
 // mode, restores its start-up value, saves its settings and frees its
