@@ -1,6 +1,7 @@
 // Property get and set of the legacy cameras: each property is one control
 // register (or a few), read and written under the module mutex.
 #include <algorithm>
+#include <cstdint>
 
 #include "camera_control/driver_proc.h"
 #include "modules/ieee1394/bus_access.h"
@@ -294,7 +295,10 @@ int Set(int slot, int32_t id, int32_t value, int32_t extra) {
             return IsLegacy10Family(s.kind) ? PutQuadlet(s, reg::kPlayRate, v) : DP_RESULT_UNSUPPORTED;
         case CP_GAIN_LEVEL:
             if (s.kind == kLegacyKind101) return PutByte(s, reg::kGainLevel, v);
-            if (s.kind == 10 || s.kind == 11 || s.kind == kLegacyKind267) return SetGainLevel(s, v, 114);
+            // Kind 10 takes level 0 at any rate; kinds 11 and 267 refuse it at
+            // slow rates from firmware 115 on.
+            if (s.kind == 10) return SetGainLevel(s, v, UINT32_MAX);
+            if (s.kind == 11 || s.kind == kLegacyKind267) return SetGainLevel(s, v, 114);
             if (IsLegacy11Color(s.kind) && s.firmwareVersion > 115) return SetGainLevel(s, v, 0);
             return DP_RESULT_UNSUPPORTED;
         case CP_TRIGGER_MODE:

@@ -17,10 +17,9 @@ bool PropertyContext::Exchange(uint32_t code, uint32_t a, uint32_t b, CameraComm
     return m.transport.SendCameraCommand(slot, reply) == 1;
 }
 
-bool PropertyContext::Read(uint32_t code, CameraCommand& reply) {
-    const uint32_t b = s.CameraState == kStatePlayback ? s.Partition << 24 : 0;
-    return Exchange(code, 0, b, reply);
-}
+uint32_t PropertyContext::ReadArgument() const { return s.CameraState == kStatePlayback ? s.Partition << 24 : 0; }
+
+bool PropertyContext::Read(uint32_t code, CameraCommand& reply) { return Exchange(code, 0, ReadArgument(), reply); }
 
 int PropertyContext::ReadA(uint32_t code) {
     CameraCommand r;

@@ -32,8 +32,10 @@ struct PropertyContext {
 
     // One command; true when its reply arrived (then in `reply`).
     bool Exchange(uint32_t code, uint32_t a, uint32_t b, CameraCommand& reply);
-    // A read with the default arguments: a = 0, b = the current partition in
-    // the top byte while the camera is in playback, else 0.
+    // The second argument of a read: the current partition in the top byte
+    // while the camera is in playback, else 0.
+    uint32_t ReadArgument() const;
+    // A read with the default arguments: a = 0, b = ReadArgument().
     bool Read(uint32_t code, CameraCommand& reply);
     // A read whose result is its first word, or -1.
     int ReadA(uint32_t code);

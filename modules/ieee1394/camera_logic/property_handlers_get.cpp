@@ -88,7 +88,7 @@ bool LateFirmwareGate(const PropertyContext& p) { return p.firmware() >= 200 || 
 int EventFrame(PropertyContext& p, int32_t value) {
     if (!EventGate(p) || value < 1 || value > 10) return kUnsupported;
     CameraCommand r;
-    if (!p.Exchange(CC_EVENT_FRAME, static_cast<uint32_t>(value), 0, r)) return kFailed;
+    if (!p.Exchange(CC_EVENT_FRAME, static_cast<uint32_t>(value), p.ReadArgument(), r)) return kFailed;
     if (r.a == 0xFFFFFFFFu) return 0;
     p.m.propertyValues.lastEventWord = r.b;
     const int32_t a = static_cast<int32_t>(r.a);
@@ -216,7 +216,8 @@ int GetProperty(PropertyContext& p, int32_t id, int32_t value) {
         return LateFirmwareGate(p) ? p.ReadA(CC_PARTITION_INCREMENT_MODE) : kUnsupported;
     case CP_HEAD_TYPE:
         if (!HeadGate(p)) return kUnsupported;
-        return p.Exchange(CC_HEAD_TYPE, static_cast<uint32_t>(value), 0, r) ? static_cast<int32_t>(r.a) : kFailed;
+        if (!p.Exchange(CC_HEAD_TYPE, static_cast<uint32_t>(value), p.ReadArgument(), r)) return kFailed;
+        return static_cast<int32_t>(r.a);
     case CP_HEAD_INFO:
         if (!HeadGate(p)) return kUnsupported;
         s.HeadInfo = p.ReadA(CC_HEAD_INFO);

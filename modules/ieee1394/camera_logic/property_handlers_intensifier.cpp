@@ -74,7 +74,12 @@ int GetImageIntensifier(PropertyContext& p, int32_t id) {
             mv.iiMinimumGateWidth = 20;
             return kFailed;
         }
-        mv.iiMinimumGateWidth = p.firmware() >= 208 ? (r.b & 0xFFF) : 20;
+        // Only firmware that reports its minimum has the width raised to it.
+        if (p.firmware() < 208) {
+            mv.iiMinimumGateWidth = 20;
+            return static_cast<int32_t>(r.a);
+        }
+        mv.iiMinimumGateWidth = r.b & 0xFFF;
         return static_cast<int32_t>(std::max(r.a, mv.iiMinimumGateWidth));
     }
     case CP_II_GATE_TIMES:

@@ -216,7 +216,7 @@ void KeepUserBalance(CameraSettings& s, int user, uint32_t balance) {
 
 int GetColourTemperature(PropertyContext& p) {
     CameraCommand r;
-    if (!p.Exchange(CC_COLOR_TEMPERATURE, 0, 0, r)) return kFailed;
+    if (!p.Read(CC_COLOR_TEMPERATURE, r)) return kFailed;
     CameraSettings& s = p.s;
     const uint32_t balance = r.b & 0xFFFFFF;
     TakeBalance(s, r.a, balance);
