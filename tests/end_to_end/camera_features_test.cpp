@@ -11,48 +11,23 @@
 #include <vector>
 
 #include "camera_control/camera_control.h"
-#include "platform/clock.h"
-#include "platform/device_io.h"
-#include "platform/device_registry.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "simulated_camera_fixture.h"
 
 namespace {
 
-class CameraFeatures : public ::testing::Test {
+class CameraFeatures : public e2e_test::SimulatedCameraTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdx_e2e_features_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("KDX_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-        const auto hardware = dir_ / "hardware.json";
-        std::ofstream(hardware) << R"({ "ieee1394": [ { "name": "features camera", "identity": "0x5036",
+        ASSERT_NO_FATAL_FAILURE(Bring(R"({ "name": "features camera", "identity": "0x5036",
             "kind": 34, "firmware": 120, "width": 512, "height": 512, "color": true,
-            "memory_frames": 1000 } ] })";
-        setenv("KDX_HARDWARE", hardware.c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-        std::string path;
-        ASSERT_TRUE(list.Path(0, path));
-        camera_ = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
-        ASSERT_TRUE(camera_);
+            "memory_frames": 1000 })"));
         auto& head = camera_->Head();
         head.SetValue(22, 2000, 0);
         head.SetValue(30, 0, 4);  // four blocks
         head.SetColorMatrixRow(0, 400u << 16 | 20u, 30);
         head.SetValue(57, 38, 0);
     }
-    void TearDown() override {
-        camera_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::filesystem::path dir_;
-    std::shared_ptr<kdx::sim::Ieee1394Camera> camera_;
 };
 
 TEST_F(CameraFeatures, PartitionsHeadNameAndColourMatrixArriveWithInit) {

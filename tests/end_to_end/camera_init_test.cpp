@@ -12,45 +12,14 @@
 #include <string>
 
 #include "camera_control/camera_control.h"
-#include "platform/clock.h"
-#include "platform/device_io.h"
-#include "platform/device_registry.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "simulated_camera_fixture.h"
 
 namespace {
 
-constexpr int32_t Size(int32_t w, int32_t h) { return w << 16 | h; }
+using e2e_test::Size;
 
-class CameraInit : public ::testing::Test {
-protected:
-    // One camera of the given raw kind and firmware, in the file's words.
-    void Bring(const std::string& camera) {
-        char pattern[] = "/tmp/kdx_e2e_init_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("KDX_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-        const auto hardware = dir_ / "hardware.json";
-        std::ofstream(hardware) << R"({ "ieee1394": [ )" << camera << " ] }";
-        setenv("KDX_HARDWARE", hardware.c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-        std::string path;
-        ASSERT_TRUE(list.Path(0, path));
-        camera_ = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
-        ASSERT_TRUE(camera_);
-    }
-    void TearDown() override {
-        camera_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::filesystem::path dir_;
-    std::shared_ptr<kdx::sim::Ieee1394Camera> camera_;
-};
+using CameraInit = e2e_test::SimulatedCameraTest;
 
 TEST_F(CameraInit, FillsTheParametersOfAColourCamera) {
     Bring(R"({ "name": "colour camera", "identity": "0x5036", "kind": 20, "firmware": 150,

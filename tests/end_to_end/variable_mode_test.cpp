@@ -10,46 +10,21 @@
 #include <string>
 
 #include "camera_control/camera_control.h"
-#include "platform/clock.h"
-#include "platform/device_io.h"
-#include "platform/device_registry.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "simulated_camera_fixture.h"
 
 namespace {
 
-constexpr int32_t Size(int32_t w, int32_t h) { return w << 16 | h; }
+using e2e_test::Size;
 
-class VariableResolution : public ::testing::Test {
+class VariableResolution : public e2e_test::SimulatedCameraTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdx_e2e_variable_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("KDX_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
-        const auto hardware = dir_ / "hardware.json";
-        std::ofstream(hardware) << R"({ "ieee1394": [ { "name": "variable camera", "identity": "0x5036",
+        ASSERT_NO_FATAL_FAILURE(Bring(R"({ "name": "variable camera", "identity": "0x5036",
             "kind": 33, "firmware": 120, "width": 1024, "height": 1024, "color": false,
-            "memory_frames": 100 } ] })";
-        setenv("KDX_HARDWARE", hardware.c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-        std::string path;
-        ASSERT_TRUE(list.Path(0, path));
-        camera_ = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
-        ASSERT_TRUE(camera_);
+            "memory_frames": 100 })"));
         camera_->Head().SetValue(22, 2000, 0);
     }
-    void TearDown() override {
-        camera_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::filesystem::path dir_;
-    std::shared_ptr<kdx::sim::Ieee1394Camera> camera_;
 };
 
 TEST_F(VariableResolution, StoredEntryIsReadBackAndRecordedWith) {

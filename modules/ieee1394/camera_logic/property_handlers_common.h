@@ -11,6 +11,14 @@ namespace property_detail {
 
 constexpr uint32_t kStatePlayback = 0x4000000;
 
+// Handler results beside a value: the camera does not offer the property,
+// or the camera did not answer.
+constexpr int kUnsupported = -2;
+constexpr int kFailed = -1;
+
+// A property value as the unsigned word the camera command carries.
+inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+
 struct PropertyContext {
     PropertyContext(CameraModule& module, int slot);
 

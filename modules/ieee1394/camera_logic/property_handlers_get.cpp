@@ -8,9 +8,6 @@ using namespace property_detail;
 
 namespace {
 
-constexpr int kUnsupported = -2;
-constexpr int kFailed = -1;
-
 // The camera reports its slowest setting as 30; the rate is 2000 frames/s
 // for the rate property and 3000 for the frame period.
 int ReadRecordRate(PropertyContext& p, int32_t slowest) {

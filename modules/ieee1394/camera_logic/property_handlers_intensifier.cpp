@@ -11,15 +11,6 @@ namespace property_detail {
 
 namespace {
 
-constexpr int kUnsupported = -2;
-constexpr int kFailed = -1;
-
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-
-}  // namespace
-
-namespace {
-
 bool HasIntensifier(const PropertyContext& p) {
     return p.s.HeadCode == 30 || p.s.HeadCode == 31 || p.s.HeadCode == 32;
 }

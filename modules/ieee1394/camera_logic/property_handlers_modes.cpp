@@ -11,15 +11,6 @@
 
 namespace property_detail {
 
-namespace {
-
-constexpr int kUnsupported = -2;
-constexpr int kFailed = -1;
-
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-
-}  // namespace
-
 // --- camera mode ---
 
 int GetCameraMode(PropertyContext& p, int32_t) {
@@ -327,6 +318,18 @@ namespace {
 
 bool EarlyLine1(const PropertyContext& p) { return p.Line1() && p.firmware() <= 101; }
 
+// Starts the camera's correction run in `state`; once the camera took it,
+// waits for the run and reads the new calibration map.
+int RunCorrection(PropertyContext& p, uint32_t state) {
+    const int result = p.Write(CC_SET_BLACK_LEVEL_STATE, state, 0);
+    if (result == 0) {
+        WaitMilliseconds(1000);
+        ReadDefectMap(p.m, p.slot);
+        p.s.BlackLevelCorrection = 1;
+    }
+    return result;
+}
+
 }  // namespace
 
 int GetShadingMode(PropertyContext& p) {
@@ -370,12 +373,7 @@ int SetShadingMode(PropertyContext& p, int32_t value) {
             result = kUnsupported;
             break;
         }
-        result = p.Write(CC_SET_BLACK_LEVEL_STATE, 3, 0);
-        if (result == 0) {
-            WaitMilliseconds(1000);
-            ReadDefectMap(p.m, p.slot);
-            s.BlackLevelCorrection = 1;
-        }
+        result = RunCorrection(p, 3);
         break;
     case 6:
         result = ReadDefectMap(p.m, p.slot);
@@ -387,12 +385,7 @@ int SetShadingMode(PropertyContext& p, int32_t value) {
             result = kUnsupported;
             break;
         }
-        result = p.Write(CC_SET_BLACK_LEVEL_STATE, 1, 0);
-        if (result == 0) {
-            WaitMilliseconds(1000);
-            ReadDefectMap(p.m, p.slot);
-            s.BlackLevelCorrection = 1;
-        }
+        result = RunCorrection(p, 1);
         break;
     }
     if (p.Line2()) RefreshChannelGain1(p, 0, 512);

@@ -10,11 +10,6 @@ using namespace property_detail;
 
 namespace {
 
-constexpr int kUnsupported = -2;
-constexpr int kFailed = -1;
-
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-
 int SetRecordRate(PropertyContext& p, int32_t value, int32_t extra) {
     p.cache.recordRate = value;
     const int result = p.Write(CC_SET_RECORD_RATE, U(value), U(extra) << 24);

@@ -50,6 +50,20 @@ int64_t PeriodClocks(int32_t rate) { return kClockHzInt / static_cast<uint32_t>(
 
 double Readout(int32_t w, int32_t h) { return std::trunc((w / 32.0 + 7.0) * h / 2.0 + 150.0); }
 
+// The largest side, in steps of `step` from two steps up, whose read-out
+// (`readout` of the side, the other side held) fits the frame period.
+template <typename ReadoutOfSide>
+int32_t LargestSide(int64_t period, int32_t step, ReadoutOfSide readout) {
+    int32_t side = 2 * step;
+    double r = readout(side);
+    while (r < period - kMarginClocks && side <= kMaxSide) {
+        side += step;
+        r = readout(side);
+        if (r >= period) break;
+    }
+    return side - step;
+}
+
 }  // namespace
 
 uint32_t VariableReadoutClocks(int32_t width, int32_t height) {
@@ -117,29 +131,17 @@ int HandleGetVariableResolutionLimit(int32_t rate, int32_t* width, int32_t* heig
 
 int HandleGetVariableWidthLimit(int32_t rate, int32_t height, int32_t* width) {
     if (rate <= 0) return kFailed;
-    const int64_t p = PeriodClocks(rate);
-    int32_t w = 2 * kWidthStep;
-    double r = Readout(w, height);
-    while (r < p - kMarginClocks && w <= kMaxSide) {
-        w += kWidthStep;
-        r = Readout(w, height);
-        if (r >= p) break;
-    }
-    if (width) *width = w - kWidthStep;
+    const int32_t w =
+        LargestSide(PeriodClocks(rate), kWidthStep, [height](int32_t side) { return Readout(side, height); });
+    if (width) *width = w;
     return 1;
 }
 
 int HandleGetVariableHeightLimit(int32_t rate, int32_t width, int32_t* height) {
     if (rate <= 0) return kFailed;
-    const int64_t p = PeriodClocks(rate);
-    int32_t h = 2 * kHeightStep;
-    double r = Readout(width, h);
-    while (r < p - kMarginClocks && h <= kMaxSide) {
-        h += kHeightStep;
-        r = Readout(width, h);
-        if (r >= p) break;
-    }
-    if (height) *height = h - kHeightStep;
+    const int32_t h =
+        LargestSide(PeriodClocks(rate), kHeightStep, [width](int32_t side) { return Readout(width, side); });
+    if (height) *height = h;
     return 1;
 }
 

@@ -20,7 +20,6 @@ protected:
         first->Head().ClearLog();
         return first;
     }
-    static intptr_t P(void* p) { return reinterpret_cast<intptr_t>(p); }
     std::array<int32_t, 9> Matrix(int device = 1) {
         std::array<int32_t, 9> m{};
         for (int row = 0; row < 3; ++row)

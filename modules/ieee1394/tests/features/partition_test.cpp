@@ -9,16 +9,7 @@
 namespace qlox_test {
 namespace {
 
-class PartitionHandlerTest : public PluginTest {
-protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
-    static intptr_t P(void* p) { return reinterpret_cast<intptr_t>(p); }
-};
+using PartitionHandlerTest = PluginTest;
 
 TEST_F(PartitionHandlerTest, BlockListGivesFramesPerBlockForEveryBlock) {
     auto camera = Open(Camera(20, 215));

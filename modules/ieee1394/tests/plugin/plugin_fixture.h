@@ -62,6 +62,15 @@ protected:
         return camera;
     }
 
+    // One camera on the bus, the module loaded over it, and the commands of
+    // the opening cleared from the camera's log.
+    std::shared_ptr<Ieee1394Camera> Open(const Ieee1394CameraConfig& config) {
+        auto camera = Add(config);
+        Load();
+        camera->Head().ClearLog();
+        return camera;
+    }
+
     void Load() {
         module_ = LoadLibraryA("Qlox1394.dll");
         ASSERT_NE(module_, nullptr) << kdx::ModuleLoadError();
@@ -76,6 +85,11 @@ protected:
     int Call(int msg, int device, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0) {
         return proc_(msg, device, a, b, c);
     }
+    // A property of the first camera read or written.
+    int Get(int id, intptr_t value = 0) { return Call(DP_GET_PROPERTY, 1, id, value); }
+    int Set(int id, intptr_t value, intptr_t extra = 0) { return Call(DP_SET_PROPERTY, 1, id, value, extra); }
+    // A caller's buffer as a message argument.
+    static intptr_t P(void* p) { return reinterpret_cast<intptr_t>(p); }
 
 public:
     static kdx::RegKey CamKey(int slot, REGSAM access = KEY_READ) {

@@ -5,17 +5,7 @@
 namespace qlox_test {
 namespace {
 
-class IntensifierGateTest : public PluginTest {
-protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
-    int Get(int id) { return Call(DP_GET_PROPERTY, 1, id); }
-    int Set(int id, intptr_t value) { return Call(DP_SET_PROPERTY, 1, id, value); }
-};
+using IntensifierGateTest = PluginTest;
 
 // Firmware from 208 reports its minimum with the width and never reports
 // less than it; older firmware reports the width as it stands, and its

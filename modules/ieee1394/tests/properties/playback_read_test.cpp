@@ -7,10 +7,7 @@ namespace {
 
 using kdx::sim::HeadState;
 
-class PlaybackReadTest : public PluginTest {
-protected:
-    int Get(int id, intptr_t value = 0) { return Call(DP_GET_PROPERTY, 1, id, value); }
-};
+using PlaybackReadTest = PluginTest;
 
 TEST_F(PlaybackReadTest, ReadsWithTheirOwnFirstArgumentCarryThePartition) {
     auto camera = Add(Camera(20, 215));

@@ -7,18 +7,10 @@ namespace {
 
 class PropertyModesTest : public PluginTest {
 protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
     void Reopen() {
         PluginTest::TearDown();
         PluginTest::SetUp();
     }
-    int Get(int id) { return Call(DP_GET_PROPERTY, 1, id); }
-    int Set(int id, intptr_t value, intptr_t extra = 0) { return Call(DP_SET_PROPERTY, 1, id, value, extra); }
     bool BlackLevelOn() { return (Get(CP_DEBUG_FLAGS) & 2) != 0; }
 };
 

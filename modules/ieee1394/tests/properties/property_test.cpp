@@ -8,17 +8,7 @@ namespace {
 
 using kdx::sim::HeadState;
 
-class PropertyTest : public PluginTest {
-protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
-    int Get(int id, intptr_t value = 0) { return Call(DP_GET_PROPERTY, 1, id, value); }
-    int Set(int id, intptr_t value, intptr_t extra = 0) { return Call(DP_SET_PROPERTY, 1, id, value, extra); }
-};
+using PropertyTest = PluginTest;
 
 TEST_F(PropertyTest, RecordRateAndFramePeriodTakeTheSlowestReportAsItsRate) {
     auto camera = Open(Camera(33, 108));

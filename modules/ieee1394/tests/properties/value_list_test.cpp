@@ -12,12 +12,6 @@ constexpr uint32_t Size(uint32_t w, uint32_t h) { return w << 16 | h; }
 
 class ValueListTest : public PluginTest {
 protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
     // A list message into a 128-entry block (what ZvcLib passes); the
     // entries written, or empty with the answer in `result`.
     std::vector<uint32_t> List(int msg, int* result = nullptr) {

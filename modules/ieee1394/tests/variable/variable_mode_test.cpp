@@ -19,21 +19,12 @@ int64_t Readout(int64_t w, int64_t h) { return static_cast<int64_t>(std::trunc((
 
 class VariableModeTest : public PluginTest {
 protected:
-    std::shared_ptr<Ieee1394Camera> Open(Ieee1394CameraConfig config) {
-        auto camera = Add(config);
-        Load();
-        camera->Head().ClearLog();
-        return camera;
-    }
-    int Get(int id) { return Call(DP_GET_PROPERTY, 1, id, 0); }
-    int Set(int id, intptr_t value) { return Call(DP_SET_PROPERTY, 1, id, value, 0); }
-    static intptr_t Ptr(void* p) { return reinterpret_cast<intptr_t>(p); }
 
     // A list message into a block of `room` entries; the entries written,
     // with a check that nothing was written past them.
     std::vector<int32_t> List(int msg, int* result, int room = 128, intptr_t b = 128) {
         std::vector<int32_t> block(room + 16, 0x5A5A5A5A);
-        const int n = Call(msg, 1, Ptr(block.data()), b);
+        const int n = Call(msg, 1, P(block.data()), b);
         *result = n;
         for (size_t i = n > 0 ? n : 0; i < block.size(); ++i) EXPECT_EQ(block[i], 0x5A5A5A5A) << "written past " << n;
         block.resize(n > 0 ? n : 0);
@@ -44,7 +35,7 @@ protected:
                     static_cast<int32_t>(position));
     }
     int GetEntry(int n, int32_t& size, int32_t& position) {
-        return Call(DP_GET_VARIABLE_SETTING, 1, n, Ptr(&size), Ptr(&position));
+        return Call(DP_GET_VARIABLE_SETTING, 1, n, P(&size), P(&position));
     }
 };
 
@@ -87,7 +78,7 @@ TEST_F(VariableModeTest, RateListKeepsToTheCallersBlockAndToVariableKinds) {
     int32_t size = 0, position = 0;
     EXPECT_EQ(GetEntry(1, size, position), -2);
     EXPECT_EQ(SetEntry(1, 1000, Size(256, 256), 0), -2);
-    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, Ptr(&size), Ptr(&position)), -2);
+    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, P(&size), P(&position)), -2);
 }
 
 TEST_F(VariableModeTest, FrameRateLimitHoldsTheReadoutAndMargin) {
@@ -112,14 +103,14 @@ TEST_F(VariableModeTest, WidthAndHeightLimits) {
     };
     for (const Case& c : cases) {
         int32_t out = -7;
-        EXPECT_EQ(Call(c.msg, 1, c.rate, c.other, Ptr(&out)), 1);
+        EXPECT_EQ(Call(c.msg, 1, c.rate, c.other, P(&out)), 1);
         EXPECT_EQ(out, c.expected) << c.msg << " at " << c.rate;
     }
     // In between: the answer fits with the margin, one step more does not.
     for (int rate : {1000, 5000, 20000, 60000}) {
         const int64_t p = kClock / rate;
         int32_t w = 0, h = 0;
-        ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, rate, 256, Ptr(&w)), 1);
+        ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, rate, 256, P(&w)), 1);
         EXPECT_EQ(w % 128, 0);
         if (w > 128) {
             EXPECT_LT(Readout(w, 256), p - 5) << rate;
@@ -127,7 +118,7 @@ TEST_F(VariableModeTest, WidthAndHeightLimits) {
         if (w < 1024) {
             EXPECT_GE(Readout(w + 128, 256), p - 5) << rate;
         }
-        ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_HEIGHT, 1, rate, 512, Ptr(&h)), 1);
+        ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_HEIGHT, 1, rate, 512, P(&h)), 1);
         EXPECT_EQ(h % 16, 0);
         if (h > 16) {
             EXPECT_LT(Readout(512, h), p - 5) << rate;
@@ -137,7 +128,7 @@ TEST_F(VariableModeTest, WidthAndHeightLimits) {
         }
     }
     int32_t out = -7;
-    EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, 0, 256, Ptr(&out)), -1) << "rate 0 has no period";
+    EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_WIDTH, 1, 0, 256, P(&out)), -1) << "rate 0 has no period";
     EXPECT_EQ(out, -7);
 }
 
@@ -145,7 +136,7 @@ TEST_F(VariableModeTest, LargestFrameGrowsSquareBySquare) {
     Open(Camera(33, 120));
     auto limit = [&](int rate) {
         int32_t w = 0, h = 0;
-        EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, rate, Ptr(&w), Ptr(&h)), 1);
+        EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, rate, P(&w), P(&h)), 1);
         return Size(w, h);
     };
     EXPECT_EQ(limit(60), Size(1024, 1024));
@@ -162,7 +153,7 @@ TEST_F(VariableModeTest, LargestFrameGrowsSquareBySquare) {
         EXPECT_GE(Readout(nw, nh), p - 5) << rate;
     }
     int32_t w = -7, h = -7;
-    EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, -5, Ptr(&w), Ptr(&h)), -1);
+    EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, -5, P(&w), P(&h)), -1);
 }
 
 TEST_F(VariableModeTest, OpenMirrorsTheStoredEntries) {
@@ -222,12 +213,12 @@ TEST_F(VariableModeTest, CamModeReportsStateAndEntry) {
     auto& head = camera->Head();
     head.SetValue(69, 1, 0x00ABCD05);
     int32_t state = -7, entry = -7;
-    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, Ptr(&state), Ptr(&entry)), 1);
+    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, P(&state), P(&entry)), 1);
     EXPECT_EQ(state, 1);
     EXPECT_EQ(entry, 5) << "the low byte of the second word";
     head.RejectCode(69, 1);
     state = entry = -7;
-    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, Ptr(&state), Ptr(&entry)), -1);
+    EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, P(&state), P(&entry)), -1);
     EXPECT_EQ(state, -7);
 }
 
@@ -259,7 +250,7 @@ TEST_F(VariableModeTest, ResolutionListInTheVariableMode) {
     // Automatic size: the largest frame at the current rate comes first.
     head.SetValue(69, 2, 0);
     int32_t w = 0, h = 0;
-    ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, 2000, Ptr(&w), Ptr(&h)), 1);
+    ASSERT_EQ(Call(DP_GET_VARIABLE_MAX_RESOLUTION, 1, 2000, P(&w), P(&h)), 1);
     sizes = List(DP_GET_RESOLUTION_LIST, &n);
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(static_cast<uint32_t>(sizes[0]), Size(w, h));
