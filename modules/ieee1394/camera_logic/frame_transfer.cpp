@@ -91,12 +91,3 @@ int HandleTransferIrig(CameraModule& m, int slot, int32_t frame, int32_t count, 
     return TransferRecords(m, slot, frame, count, buffer, false);
 }
 
-int GetReadAhead(const CameraModule& m) { return m.readAhead ? 1 : 0; }
-
-int SetReadAhead(CameraModule& m, int slot, int32_t value) {
-    ModuleLock lock(m);
-    if (!lock.Owns()) return -1;
-    m.transport.FinishPendingTransfer(slot);
-    m.readAhead = value != 0;
-    return -2;  // the property reports no value of its own
-}

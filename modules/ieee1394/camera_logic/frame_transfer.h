@@ -20,7 +20,3 @@ int HandleTransferFrameWithGain(CameraModule& module, int slot, int32_t frame, i
 int HandleTransferTrva(CameraModule& module, int slot, int32_t frame, int32_t count, void* buffer);
 int HandleTransferIrig(CameraModule& module, int slot, int32_t frame, int32_t count, void* buffer);
 
-// The module-wide read-ahead switch (CP_READ_AHEAD). Setting it completes
-// the pending transfer first and answers -2, as the property does.
-int GetReadAhead(const CameraModule& module);
-int SetReadAhead(CameraModule& module, int slot, int32_t value);
