@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "camera_control/image_data.h"
+#include "camera_control/image/image_data.h"
 #include "camera_control/tests/image/image_test_support.h"
-#include "modules/ieee1394/camera_logic/orientation.h"
+#include "modules/camera_logic/orientation.h"
 
 namespace {
 

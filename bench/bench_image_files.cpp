@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "camera_control/image_data.h"
+#include "camera_control/image/image_data.h"
 
 namespace {
 

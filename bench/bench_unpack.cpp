@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "modules/ieee1394/camera_logic/colour_converters.h"
-#include "modules/ieee1394/camera_logic/mono_converters.h"
-#include "modules/ieee1394/camera_logic/pixel_unpack.h"
-#include "modules/ieee1394/camera_logic/tone_lut.h"
+#include "modules/camera_logic/colour_converters.h"
+#include "modules/camera_logic/mono_converters.h"
+#include "modules/camera_logic/pixel_unpack.h"
+#include "modules/camera_logic/tone_lut.h"
 
 namespace {
 

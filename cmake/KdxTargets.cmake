@@ -56,30 +56,3 @@ function(kdx_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
-
-# kdx_add_test_folders(<prefix> <dir> LIBS ...)
-# Every sub-folder of <dir> that holds *_test.cpp files becomes one test
-# program <prefix>_<folder>_tests. A folder may add its own fixtures (test
-# plug-ins, data) in an extra.cmake beside its tests, which is included
-# after the program exists (variable KDX_TEST_TARGET names it).
-function(kdx_add_test_folders prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB subdirs LIST_DIRECTORIES true ${dir}/*)
-  foreach(sub ${subdirs})
-    if(IS_DIRECTORY ${sub})
-      get_filename_component(name ${sub} NAME)
-      file(GLOB srcs CONFIGURE_DEPENDS ${sub}/*_test.cpp ${sub}/*_fixture.cpp)
-      file(GLOB tests CONFIGURE_DEPENDS ${sub}/*_test.cpp)
-      if(tests)
-        set(KDX_TEST_TARGET ${prefix}_${name}_tests)
-        kdx_add_gtest(${KDX_TEST_TARGET} SOURCES ${srcs} LIBS ${ARG_LIBS})
-        if(TARGET ${KDX_TEST_TARGET})
-          target_include_directories(${KDX_TEST_TARGET} PRIVATE ${sub})
-        endif()
-      endif()
-      if(EXISTS ${sub}/extra.cmake)
-        include(${sub}/extra.cmake)
-      endif()
-    endif()
-  endforeach()
-endfunction()

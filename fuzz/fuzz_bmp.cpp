@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "camera_control/bmp_file.h"
-#include "camera_control/cih.h"
+#include "camera_control/files/bmp_file.h"
+#include "camera_control/files/cih.h"
 #include "image_fuzz_support.h"
 
 using namespace kdx::fuzz;

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "camera_control/cih.h"
-#include "camera_control/driver_proc.h"
+#include "camera_control/files/cih.h"
+#include "driver_api/driver_proc.h"
 #include "fuzz_support.h"
 
 namespace {

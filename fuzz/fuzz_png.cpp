@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "camera_control/cih.h"
-#include "camera_control/png_file.h"
+#include "camera_control/files/cih.h"
+#include "camera_control/files/png_file.h"
 #include "image_fuzz_support.h"
 
 using namespace kdx::fuzz;

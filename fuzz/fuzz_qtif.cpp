@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "camera_control/camera_tiff_header.h"
-#include "camera_control/cih.h"
-#include "camera_control/qtif_file.h"
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/files/cih.h"
+#include "camera_control/files/qtif_file.h"
 #include "image_fuzz_support.h"
 
 using namespace kdx::fuzz;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "camera_control/side_files.h"
+#include "camera_control/files/side_files.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "camera_control/cih.h"
-#include "camera_control/tiff_bitmap.h"
-#include "camera_control/tiff_file.h"
+#include "camera_control/files/cih.h"
+#include "camera_control/files/tiff_bitmap.h"
+#include "camera_control/files/tiff_file.h"
 #include "image_fuzz_support.h"
 
 using namespace kdx::fuzz;

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "camera_control/image_data.h"
-#include "camera_control/image_file_support.h"
+#include "camera_control/image/image_data.h"
+#include "camera_control/files/image_file_support.h"
 #include "fuzz_support.h"
 
 namespace kdx::fuzz {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "platform/clock.h"
 
 namespace kdx::test {

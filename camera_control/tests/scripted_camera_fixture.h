@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "camera_control/camera_control.h"
-#include "camera_control/module_table.h"
+#include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/module_table.h"
 #include "platform/clock.h"
 #include "scripted_camera.h"
 

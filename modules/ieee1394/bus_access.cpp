@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "modules/ieee1394/camera_logic/camera_kind.h"
-#include "modules/ieee1394/camera_logic/wait_ms.h"
+#include "modules/camera_logic/camera_kind.h"
+#include "modules/camera_logic/wait_ms.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "modules/ieee1394/bus_access.h"
-#include "modules/ieee1394/camera_logic/camera_kind.h"
-#include "modules/ieee1394/camera_logic/camera_lifecycle.h"
+#include "modules/camera_logic/camera_kind.h"
+#include "modules/camera_logic/camera_lifecycle.h"
 #include "modules/ieee1394/legacy_camera.h"
 #include "modules/ieee1394/module_state.h"
 

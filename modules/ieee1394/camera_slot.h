@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "modules/ieee1394/camera_logic/camera_slot_common.h"
+#include "modules/camera_logic/camera_slot_common.h"
 #include "platform/device_io.h"
 #include "platform/sync.h"
 

@@ -1,7 +1,7 @@
 #include "modules/ieee1394/command_mailbox.h"
 
 #include "modules/ieee1394/bus_access.h"
-#include "modules/ieee1394/camera_logic/wait_ms.h"
+#include "modules/camera_logic/wait_ms.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "modules/ieee1394/camera_logic/camera_command.h"
+#include "modules/camera_logic/camera_command.h"
 #include "modules/ieee1394/camera_slot.h"
 
 namespace mailbox {

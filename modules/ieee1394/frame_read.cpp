@@ -3,7 +3,7 @@
 #include <span>
 
 #include "modules/ieee1394/bus_access.h"
-#include "modules/ieee1394/camera_logic/frame_transfer.h"
+#include "modules/camera_logic/frame_transfer.h"
 #include "modules/ieee1394/command_mailbox.h"
 #include "modules/ieee1394/module_state.h"
 

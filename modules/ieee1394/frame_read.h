@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "modules/ieee1394/camera_logic/camera_command.h"
-#include "modules/ieee1394/camera_logic/camera_transport.h"
-#include "modules/ieee1394/camera_logic/frame_command.h"
+#include "modules/camera_logic/camera_command.h"
+#include "modules/camera_logic/camera_transport.h"
+#include "modules/camera_logic/frame_command.h"
 
 constexpr uint32_t kFrameRecordArea = kCameraDataArea;
 constexpr uint32_t kIsoPacketSize = 1500;

@@ -4,7 +4,7 @@
 // isochronous receive of each camera.
 #pragma once
 
-#include "modules/ieee1394/camera_logic/camera_transport.h"
+#include "modules/camera_logic/camera_transport.h"
 
 class Ieee1394Transport : public CameraTransport {
 public:

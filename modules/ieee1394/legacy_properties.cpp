@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/legacy_camera.h"
 #include "modules/ieee1394/module_state.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modules/ieee1394/bus_access.h"
-#include "modules/ieee1394/camera_logic/legacy_bayer_rows.h"
+#include "modules/camera_logic/legacy_bayer_rows.h"
 #include "modules/ieee1394/legacy_camera.h"
 #include "modules/ieee1394/module_state.h"
 

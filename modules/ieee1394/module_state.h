@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "modules/ieee1394/camera_logic/camera_module.h"
+#include "modules/camera_logic/camera_module.h"
 #include "modules/ieee1394/camera_slot.h"
 
 // What sets the IEEE 1394 module apart from the other camera modules: its

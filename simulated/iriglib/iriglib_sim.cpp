@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "camera_control/iriglib.h"
+#include "camera_control/camera/iriglib.h"
 #include "platform/clock.h"
 
 namespace {

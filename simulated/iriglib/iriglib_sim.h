@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "camera_control/trva_irig_records.h"
+#include "driver_api/trva_irig_records.h"
 
 extern "C" {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "camera_control/camera_control.h"
+#include "camera_control/camera/camera_control.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "simulated_camera_fixture.h"
 

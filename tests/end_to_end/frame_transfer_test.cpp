@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "camera_control/camera_control.h"
+#include "camera_control/camera/camera_control.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "simulated_camera_fixture.h"

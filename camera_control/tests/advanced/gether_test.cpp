@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "camera_control/camera_control.h"
+#include "camera_control/camera/camera_control.h"
 #include "platform/registry.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/camera_control.h"
-#include "camera_control/module_table.h"
+#include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/module_table.h"
 #include "platform/clock.h"
 #include "probe_script.h"
 #include "simulated/iriglib/iriglib_sim.h"

@@ -1,7 +1,7 @@
 // A probe test module: answers DriverProc as the probe script says for this
 // module's name and reports its load and unload hooks. Built once per module
 // file name; PROBE_NO_ENTRY builds a variant without the entry point.
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "platform/module_hooks.h"
 #include "probe_script.h"
 

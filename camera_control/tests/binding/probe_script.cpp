@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "camera_control/tests/busy_window.h"
 #include "platform/clock.h"
 

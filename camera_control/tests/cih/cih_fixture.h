@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/cih.h"
+#include "camera_control/files/cih.h"
 
 class CihFolder : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "camera_control/cih.h"
+#include "camera_control/files/cih.h"
 #include "cih_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "camera_control/cih.h"
+#include "camera_control/files/cih.h"
 #include "cih_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "camera_control/cih.h"
-#include "camera_control/driver_proc.h"
+#include "camera_control/files/cih.h"
+#include "driver_api/driver_proc.h"
 #include "cih_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/side_files.h"
-#include "camera_control/trva_irig_records.h"
+#include "camera_control/files/side_files.h"
+#include "driver_api/trva_irig_records.h"
 #include "cih_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
-#include "camera_control/zvc_flat.h"
-#include "camera_control/zvc_flat_table.h"
+#include "camera_control/flat/zvc_flat.h"
+#include "camera_control/flat/zvc_flat_table.h"
 #include "simulated/iriglib/iriglib_sim.h"
 
 namespace flattest {

@@ -1,4 +1,4 @@
-#include "camera_control/geometric_convert.h"
+#include "camera_control/image/geometric_convert.h"
 
 #include <gtest/gtest.h>
 

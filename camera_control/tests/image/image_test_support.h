@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "camera_control/image_data.h"
+#include "camera_control/image/image_data.h"
 
 // The container's image classes set the 16-bit flag and call the demosaic;
 // the tests do the same through this subclass.

@@ -1,4 +1,4 @@
-#include "camera_control/lut_control.h"
+#include "camera_control/image/lut_control.h"
 
 #include <gtest/gtest.h>
 

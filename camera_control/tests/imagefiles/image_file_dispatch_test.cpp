@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "camera_control/image_file_names.h"
+#include "camera_control/files/image_file_names.h"
 #include "imagefiles_test_support.h"
 
 namespace {

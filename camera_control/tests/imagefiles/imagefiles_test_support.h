@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/image_data.h"
+#include "camera_control/image/image_data.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include <jpeglib.h>
 
-#include "camera_control/jpeg_file.h"
+#include "camera_control/files/jpeg_file.h"
 #include "imagefiles_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "camera_control/png_file.h"
+#include "camera_control/files/png_file.h"
 #include "imagefiles_test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "camera_control/bmp_file.h"
-#include "camera_control/pnm_file.h"
+#include "camera_control/files/bmp_file.h"
+#include "camera_control/files/pnm_file.h"
 #include "imagefiles_test_support.h"
 
 namespace {

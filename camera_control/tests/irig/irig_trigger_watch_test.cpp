@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "camera_control/irig_trigger_watch.h"
+#include "camera_control/camera/irig_trigger_watch.h"
 #include "camera_control/tests/transfer/transfer_camera.h"
 #include "platform/clock.h"
 

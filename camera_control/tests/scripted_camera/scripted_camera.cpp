@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "camera_control/tests/busy_window.h"
 #include "platform/clock.h"
 #include "scripted_camera_module.h"

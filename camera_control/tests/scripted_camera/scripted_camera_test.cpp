@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "camera_control/camera_control.h"
-#include "camera_control/driver_proc.h"
-#include "camera_control/module_table.h"
+#include "camera_control/camera/camera_control.h"
+#include "driver_api/driver_proc.h"
+#include "camera_control/camera/module_table.h"
 #include "platform/clock.h"
 #include "platform/module_loader.h"
 

@@ -1,6 +1,6 @@
 // A scripted camera module file: DriverProc and the load hooks hand over to
 // the scripted camera library. Built once per module file name.
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "platform/module_hooks.h"
 #include "scripted_camera_module.h"
 

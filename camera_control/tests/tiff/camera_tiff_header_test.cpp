@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "camera_control/camera_tiff_header.h"
+#include "camera_control/files/camera_tiff_header.h"
 
 namespace {
 

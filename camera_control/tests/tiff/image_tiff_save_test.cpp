@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "camera_control/camera_tiff_header.h"
-#include "camera_control/image_data.h"
-#include "camera_control/qtif_file.h"
-#include "camera_control/tiff_file.h"
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/image/image_data.h"
+#include "camera_control/files/qtif_file.h"
+#include "camera_control/files/tiff_file.h"
 #include "tiff_test_support.h"
 
 namespace {

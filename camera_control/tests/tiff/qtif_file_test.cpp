@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "camera_control/bayer_demosaic.h"
-#include "camera_control/camera_tiff_header.h"
-#include "camera_control/qtif_file.h"
-#include "camera_control/qtif_file_decode.h"
-#include "camera_control/tiff_file.h"
-#include "modules/ieee1394/camera_logic/orientation.h"
+#include "camera_control/image/bayer_demosaic.h"
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/files/qtif_file.h"
+#include "camera_control/files/qtif_file_decode.h"
+#include "camera_control/files/tiff_file.h"
+#include "modules/camera_logic/orientation.h"
 #include "tiff_test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "camera_control/camera_tiff_header.h"
-#include "camera_control/tiff_bitmap.h"
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/files/tiff_bitmap.h"
 #include "tiff_test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "camera_control/camera_tiff_header.h"
-#include "camera_control/tiff_file.h"
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/files/tiff_file.h"
 #include "tiff_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/image_data.h"
+#include "camera_control/image/image_data.h"
 #include "platform/win_types.h"
 
 namespace tifftest {

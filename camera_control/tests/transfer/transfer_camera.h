@@ -4,7 +4,7 @@
 // opened" with the board absent unless the test puts one in.
 #pragma once
 
-#include "camera_control/iriglib.h"
+#include "camera_control/camera/iriglib.h"
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "simulated/iriglib/iriglib_sim.h"
 

@@ -3,7 +3,7 @@
 // of two same-named files was loaded.
 #include <string>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "platform/module_hooks.h"
 #include "platform/tests/module_loader/hook_counter.h"
 

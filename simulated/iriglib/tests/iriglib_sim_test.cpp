@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "camera_control/iriglib.h"
+#include "camera_control/camera/iriglib.h"
 #include "platform/clock.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "frame_fixture.h"
-#include "modules/ieee1394/camera_logic/camera_settings.h"
-#include "modules/ieee1394/camera_logic/colour_converters.h"
-#include "modules/ieee1394/camera_logic/tone_lut.h"
+#include "modules/camera_logic/camera_settings.h"
+#include "modules/camera_logic/colour_converters.h"
+#include "modules/camera_logic/tone_lut.h"
 
 namespace qlox_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "frame_fixture.h"
-#include "modules/ieee1394/camera_logic/camera_settings.h"
+#include "modules/camera_logic/camera_settings.h"
 
 namespace qlox_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "modules/ieee1394/camera_logic/legacy_bayer_rows.h"
-#include "modules/ieee1394/camera_logic/orientation.h"
+#include "modules/camera_logic/legacy_bayer_rows.h"
+#include "modules/camera_logic/orientation.h"
 
 namespace {
 

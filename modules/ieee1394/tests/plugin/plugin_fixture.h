@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_control/driver_proc.h"
+#include "driver_api/driver_proc.h"
 #include "platform/clock.h"
 #include "platform/device_io.h"
 #include "platform/module_loader.h"

@@ -1,0 +1,184 @@
+// The image object's headerless raw files: RAW (8-bit) and RAWW (16-bit
+// little-endian) pictures, grey or colour, interleaved or planar.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "camera_control/image/image_data.h"
+#include "camera_control/files/image_file_names.h"
+#include "camera_control/files/image_file_raw_io.h"
+#include "camera_control/files/image_file_support.h"
+
+using namespace kdx::imagefile;
+
+namespace {
+
+// Samples (or bytes) of one pixel in the file for the layouts the loaders
+// accept: planar colour files need a plane for each of blue, green and red.
+bool IsReadableLayout(int perPixel, int interleaved) {
+    if (perPixel < 1) return false;
+    return perPixel == 1 || interleaved || perPixel >= 3;
+}
+
+// Places one file pixel of `perPixel` values (red first) into the three
+// values of a colour picture (blue first).
+template <class T>
+void PlaceInterleaved(const T* in, int perPixel, T* out) {
+    out[0] = perPixel >= 3 ? in[2] : T{0};
+    out[1] = in[1];
+    out[2] = in[0];
+}
+
+}  // namespace
+
+int CImageData::LoadRawFile(const char* name, int headerBytes, int width, int height,
+                            int bytesPerPixel, int interleaved) {
+    if (!initialised_ || !name) return 0;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+    if (!IsReadableLayout(bytesPerPixel, interleaved)) return 0;
+    const bool colour = bytesPerPixel != 1;
+    const int bitCount = colour ? 24 : 8;
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+    const uint64_t step = RowBytes(w, bitCount);
+    if (step * h > static_cast<uint64_t>(kMaxImageBytes)) return 0;
+
+    std::vector<uint8_t> data;
+    if (!ReadRawData(name, headerBytes, w * static_cast<uint64_t>(bytesPerPixel) * h, data)) return 0;
+    if (imageBuffer_.size() < step * h && !ReAllocateBuffer(static_cast<int>(step * h), 0)) return 0;
+
+    BYTE* rows = imageBuffer_.data();
+    std::memset(rows, 0, static_cast<size_t>(step * h));
+    const uint64_t plane = w * h;
+    for (uint64_t y = 0; y < h; ++y) {
+        BYTE* row = rows + y * step;
+        for (uint64_t x = 0; x < w; ++x) {
+            const uint64_t pixel = y * w + x;
+            if (!colour) {
+                row[x] = data[pixel];
+            } else if (interleaved) {
+                PlaceInterleaved(data.data() + pixel * bytesPerPixel, bytesPerPixel, row + 3 * x);
+            } else {
+                for (int k = 0; k < 3; ++k) row[3 * x + k] = data[k * plane + pixel];
+            }
+        }
+    }
+    DescribeRawPicture(bmpInfo_, width, height, bitCount);
+    currentGeometricMode_ = 0;
+    return 1;
+}
+
+int CImageData::LoadRawwFile(const char* name, int headerBytes, int width, int height,
+                             int samplesPerPixel, int interleaved) {
+    if (!initialised_ || !name) return 0;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+    if (!IsReadableLayout(samplesPerPixel, interleaved)) return 0;
+    const bool colour = samplesPerPixel != 1;
+    const int bitCount = colour ? 24 : 8;
+    const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+    const uint64_t step = RowSamples16(w, bitCount);
+    if (2 * step * h > static_cast<uint64_t>(kMax16BitBytes)) return 0;
+
+    std::vector<uint8_t> data;
+    if (!ReadRawData(name, headerBytes, 2 * w * static_cast<uint64_t>(samplesPerPixel) * h, data))
+        return 0;
+    if (buffer16_.size() < step * h && !ReAllocate16BitBuffer(static_cast<int>(2 * step * h), 0))
+        return 0;
+
+    uint16_t* rows = buffer16_.data();
+    std::fill(rows, rows + step * h, uint16_t{0});
+    const uint64_t plane = w * h;
+    auto sample = [&](uint64_t index) { return GetLE16(data.data() + 2 * index); };
+    for (uint64_t y = 0; y < h; ++y) {
+        uint16_t* row = rows + y * step;
+        for (uint64_t x = 0; x < w; ++x) {
+            const uint64_t pixel = y * w + x;
+            if (!colour) {
+                row[x] = sample(pixel);
+            } else if (interleaved) {
+                const uint64_t first = pixel * static_cast<uint64_t>(samplesPerPixel);
+                uint16_t in[3] = {sample(first), sample(first + 1),
+                                  samplesPerPixel >= 3 ? sample(first + 2) : uint16_t{0}};
+                PlaceInterleaved(in, samplesPerPixel, row + 3 * x);
+            } else {
+                for (int k = 0; k < 3; ++k) row[3 * x + k] = sample(k * plane + pixel);
+            }
+        }
+    }
+    DescribeRawPicture(bmpInfo_, width, height, bitCount);
+    currentGeometricMode_ = 0;
+    is16Bit_ = 1;
+    return 1;
+}
+
+int CImageData::SaveRawFile(const char* name) {
+    if (!initialised_ || !name) return 0;
+    const std::string path = WithOwnExtension(name, ".raw");
+    const BYTE* dib = GetWindowsImage();
+    if (!dib) return 0;
+    const BITMAPINFOHEADER& hdr = bmpInfo_.bmiHeader;
+    const int channels = hdr.biBitCount / 8;
+    const uint64_t w = static_cast<uint64_t>(hdr.biWidth), h = static_cast<uint64_t>(hdr.biHeight);
+    const uint64_t step = RowBytes(w, hdr.biBitCount);
+    std::vector<uint8_t> out;
+    try {
+        out.resize(static_cast<size_t>(w * h * static_cast<uint64_t>(channels)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    uint8_t* to = out.data();
+    // The display copy is bottom-up; the file starts with the top row and
+    // holds colour pixels as red, green, blue.
+    for (uint64_t y = 0; y < h; ++y) {
+        const BYTE* row = dib + (h - 1 - y) * step;
+        if (channels == 1) {
+            std::memcpy(to, row, static_cast<size_t>(w));
+            to += w;
+        } else {
+            for (uint64_t x = 0; x < w; ++x, to += 3) {
+                to[0] = row[3 * x + 2];
+                to[1] = row[3 * x + 1];
+                to[2] = row[3 * x];
+            }
+        }
+    }
+    return WriteWholeFile(path.c_str(), out.data(), out.size()) ? 1 : 0;
+}
+
+int CImageData::SaveRawwFile(const char* name, int bits, int shiftDown, const uint16_t* source) {
+    if (!initialised_ || !name) return 0;
+    if (shiftDown == 1 && (bits < 1 || bits > 16)) return 0;
+    const int shift = shiftDown == 1 ? 16 - bits : 0;
+    const BITMAPINFOHEADER& hdr = bmpInfo_.bmiHeader;
+    // One sample a pixel for a grey picture, three for colour; the
+    // description may also speak of the samples themselves (16 or 48 bits).
+    const int bc = hdr.biBitCount;
+    const int channels = (bc == 8 || bc == 16) ? 1 : (bc == 24 || bc == 48) ? 3 : 0;
+    if (channels == 0 || hdr.biWidth <= 0 || hdr.biHeight <= 0) return 0;
+    const std::string path = WithOwnExtension(name, ".raww");
+    // Without a source the 16-bit display copy is written; both are
+    // bottom-up in the 16-bit row layout.
+    const uint16_t* rows = source ? source : GetWindows16BitImage();
+    if (!rows) return 0;
+    const uint64_t w = static_cast<uint64_t>(hdr.biWidth), h = static_cast<uint64_t>(hdr.biHeight);
+    const uint64_t step = RowSamples16(w, 8 * channels);
+    std::vector<uint8_t> out;
+    try {
+        out.reserve(static_cast<size_t>(2 * w * h * static_cast<uint64_t>(channels)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (uint64_t y = 0; y < h; ++y) {
+        const uint16_t* row = rows + (h - 1 - y) * step;
+        for (uint64_t x = 0; x < w; ++x) {
+            const uint16_t* p = row + static_cast<uint64_t>(channels) * x;
+            if (channels == 1) {
+                PutLE16(out, static_cast<uint16_t>(p[0] >> shift));
+            } else {
+                for (int k = 2; k >= 0; --k) PutLE16(out, static_cast<uint16_t>(p[k] >> shift));
+            }
+        }
+    }
+    return WriteWholeFile(path.c_str(), out.data(), out.size()) ? 1 : 0;
+}

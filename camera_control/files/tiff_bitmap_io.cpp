@@ -1,0 +1,114 @@
+// libtiff handles, the private tag and safe output for the TIFF layers.
+#include "camera_control/files/tiff_bitmap_io.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unistd.h>
+
+#include "camera_control/files/camera_tiff_header.h"
+#include "camera_control/files/tiff_bitmap.h"
+
+namespace {
+
+TIFFExtendProc g_previousExtender = nullptr;
+
+const TIFFFieldInfo kVideoBorderField[] = {
+    {static_cast<ttag_t>(kVideoBorderDataTag), TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_BYTE,
+     FIELD_CUSTOM, 1, 1, const_cast<char*>("VideoBorderData")},
+};
+
+void ExtendWithVideoBorderTag(TIFF* tif) {
+    TIFFMergeFieldInfo(tif, kVideoBorderField, 1);
+    if (g_previousExtender) g_previousExtender(tif);
+}
+
+std::string TemporaryNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".part" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+void RegisterVideoBorderTag() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousExtender = TIFFSetTagExtender(ExtendWithVideoBorderTag); });
+}
+
+TiffHandle OpenTiffForRead(const char* path) {
+    RegisterVideoBorderTag();
+    if (!path) return nullptr;
+    return TiffHandle(TIFFOpen(path, "r"));
+}
+
+TiffOutputFile::TiffOutputFile(const char* path) {
+    RegisterVideoBorderTag();
+    if (!path || !*path) return;
+    target_ = path;
+    temporary_ = TemporaryNameFor(target_);
+    tif_.reset(TIFFOpen(temporary_.c_str(), "w"));
+}
+
+TiffOutputFile::~TiffOutputFile() {
+    if (temporary_.empty()) return;
+    tif_.reset();
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+}
+
+bool TiffOutputFile::Commit() {
+    if (!tif_) return false;
+    // TIFFFlush writes the directory; a failure there is a failed file.
+    const bool flushed = TIFFFlush(tif_.get()) == 1;
+    tif_.reset();
+    if (!flushed) return false;
+    std::error_code ec;
+    std::filesystem::rename(temporary_, target_, ec);
+    if (ec) return false;
+    temporary_.clear();
+    return true;
+}
+
+std::vector<uint8_t> ReadVideoBorderData(TIFF* tif) {
+    uint32_t count = 0;
+    const uint8_t* data = nullptr;
+    if (!tif || TIFFGetField(tif, kVideoBorderDataTag, &count, &data) != 1 || !data) return {};
+    return std::vector<uint8_t>(data, data + count);
+}
+
+int WriteVideoBorderData(TIFF* tif, const uint8_t* bytes, uint32_t count) {
+    return TIFFSetField(tif, kVideoBorderDataTag, count, bytes);
+}
+
+TiffLayout ReadTiffLayout(TIFF* tif) {
+    TiffLayout l;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    return l;
+}
+
+bool ReadColorMapBytes(TIFF* tif, uint16_t bps, uint8_t* red, uint8_t* green, uint8_t* blue) {
+    if (bps > 8 || !red || !green || !blue) return false;
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1 || !r || !g || !b) return false;
+    const int n = 1 << bps;
+    const bool map16 = IsColorMap16Bit(n, r, g, b) == 16;
+    auto level = [map16](uint16_t v) {
+        return static_cast<uint8_t>(map16 ? v * 255 / 65535 : v & 0xFF);
+    };
+    for (int i = 0; i < n; ++i) {
+        red[i] = level(r[i]);
+        green[i] = level(g[i]);
+        blue[i] = level(b[i]);
+    }
+    return true;
+}
+
+uint32_t DefaultRowsPerStrip(TIFF* tif) {
+    return TIFFDefaultStripSize(tif, static_cast<uint32_t>(-1));
+}

@@ -1,0 +1,247 @@
+// Display copies of the image object's picture (bottom-up DIBs with the
+// look-up tables applied to the copy only), drawing into a window, and the
+// 16-bit to 8-bit conversion.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "camera_control/image/image_data.h"
+#include "platform/draw_surface.h"
+
+namespace {
+
+// Copies h rows of `stride` values in reverse order: source row 0 becomes
+// the last row of the destination.
+template <class T>
+void CopyRowsReversed(const T* src, T* dst, size_t stride, uint32_t h) {
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(dst + (size_t{h} - 1 - y) * stride, src + size_t{y} * stride,
+                    stride * sizeof(T));
+}
+
+template <class T>
+bool GrowTo(std::vector<T>& v, uint64_t n) {
+    if (v.size() >= n) return true;
+    try {
+        v.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The picture a description speaks of: channels, width, height, or false
+// when it describes none that can be shown.
+bool DescribedPicture(const BITMAPINFO* info, int& channels, uint32_t& w, uint32_t& h) {
+    const BITMAPINFOHEADER& hdr = info->bmiHeader;
+    channels = hdr.biBitCount / 8;
+    if (channels != 1 && channels != 3) return false;
+    if (hdr.biWidth <= 0 || hdr.biHeight <= 0) return false;
+    w = static_cast<uint32_t>(hdr.biWidth);
+    h = static_cast<uint32_t>(hdr.biHeight);
+    return true;
+}
+
+}  // namespace
+
+void CImageData::ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels,
+                           size_t stride) {
+    // Value i maps to table entry i; only entries 0 ... 255 are used, and
+    // an entry outside the byte range saturates.
+    BYTE maps[3][256];
+    const int tableOf[3] = {2, 1, 0};  // blue, green, red
+    for (int c = 0; c < channels; ++c) {
+        const int* table = lut_.GetTable(channels == 1 ? CLutControl::kAllTables : tableOf[c]);
+        for (int i = 0; i < 256; ++i) maps[c][i] = static_cast<BYTE>(std::clamp(table[i], 0, 255));
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        BYTE* p = data + size_t{y} * stride;
+        if (channels == 1) {
+            for (uint32_t x = 0; x < width; ++x) p[x] = maps[0][p[x]];
+        } else {
+            for (uint32_t x = 0; x < width; ++x, p += 3) {
+                p[0] = maps[0][p[0]];
+                p[1] = maps[1][p[1]];
+                p[2] = maps[2][p[2]];
+            }
+        }
+    }
+}
+
+BYTE* CImageData::GetWindowsImage(const BYTE* source, const BITMAPINFO* info) {
+    if (!initialised_) return nullptr;
+    const bool ownPicture = source == nullptr;
+    if (!source) source = imageBuffer_.data();
+    if (!info) info = reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
+    if (!source) return nullptr;
+    int c;
+    uint32_t w, h;
+    if (!DescribedPicture(info, c, w, h)) return nullptr;
+    const uint64_t stride = RowBytes(w, c * 8);
+    const uint64_t total = stride * h;
+    if (total > static_cast<uint64_t>(kMaxImageBytes)) return nullptr;
+    // The object's own buffer must hold the picture it is said to hold.
+    if (ownPicture && total > imageBuffer_.size()) return nullptr;
+    if (!GrowTo(display8_, total)) return nullptr;
+
+    CopyRowsReversed(source, display8_.data(), static_cast<size_t>(stride), h);
+    if (useLut_ == 1) ApplyLut8(display8_.data(), w, h, c, static_cast<size_t>(stride));
+    return display8_.data();
+}
+
+void CImageData::ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels,
+                            size_t stride) {
+    // A table of 65536 levels made from the 8-bit parameters: brightness
+    // and contrast scaled by 256, the same gamma.
+    CLutControl deep;
+    deep.SetLevel(CLutControl::kMaxLevel);
+    deep.SetAutoUpdateTable(0);
+    if (channels == 1) {
+        const int all = CLutControl::kAllTables;
+        deep.SetBrightness(lut_.GetBrightness(all) * 256, 0);
+        deep.SetContrast(lut_.GetContrast(all) * 256, 0);
+        deep.SetGamma(lut_.GetGamma(all), 0);
+        deep.UpdateTable(0);
+    } else {
+        for (int n = 0; n < 3; ++n) {
+            deep.SetBrightness(lut_.GetBrightness(n) * 256, n);
+            deep.SetContrast(lut_.GetContrast(n) * 256, n);
+            deep.SetGamma(lut_.GetGamma(n), n);
+            deep.UpdateTable(n);
+        }
+    }
+    std::vector<uint16_t> maps(static_cast<size_t>(channels) * CLutControl::kMaxLevel);
+    const int tableOf[3] = {2, 1, 0};  // blue, green, red
+    for (int c = 0; c < channels; ++c) {
+        const int* table = deep.GetTable(channels == 1 ? 0 : tableOf[c]);
+        uint16_t* map = maps.data() + size_t(c) * CLutControl::kMaxLevel;
+        for (int i = 0; i < CLutControl::kMaxLevel; ++i)
+            map[i] = static_cast<uint16_t>(std::clamp(table[i], 0, 65535));
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint16_t* p = data + size_t{y} * stride;
+        if (channels == 1) {
+            const uint16_t* map = maps.data();
+            for (uint32_t x = 0; x < width; ++x) p[x] = map[p[x]];
+        } else {
+            const uint16_t* mb = maps.data();
+            const uint16_t* mg = mb + CLutControl::kMaxLevel;
+            const uint16_t* mr = mg + CLutControl::kMaxLevel;
+            for (uint32_t x = 0; x < width; ++x, p += 3) {
+                p[0] = mb[p[0]];
+                p[1] = mg[p[1]];
+                p[2] = mr[p[2]];
+            }
+        }
+    }
+}
+
+uint16_t* CImageData::GetWindows16BitImage(const uint16_t* source, const BITMAPINFO* info) {
+    if (!initialised_ || !is16Bit_) return nullptr;
+    const bool ownPicture = source == nullptr;
+    if (!source) source = buffer16_.data();
+    if (!info) info = reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
+    if (!source) return nullptr;
+    int c;
+    uint32_t w, h;
+    if (!DescribedPicture(info, c, w, h)) return nullptr;
+    // Rows of the 16-bit layout: the 8-bit row step, widened.
+    const uint64_t stride = RowSamples16(w, c * 8);
+    const uint64_t total = stride * h;
+    if (total * 2 > static_cast<uint64_t>(kMax16BitBytes)) return nullptr;
+    if (ownPicture && total > buffer16_.size()) return nullptr;
+    if (!GrowTo(display16_, total)) return nullptr;
+
+    CopyRowsReversed(source, display16_.data(), static_cast<size_t>(stride), h);
+    if (useLut_ == 1) ApplyLut16(display16_.data(), w, h, c, static_cast<size_t>(stride));
+    return display16_.data();
+}
+
+int CImageData::DrawImage(HWND window, int x, int y, double zoom, const RECT* sourceRect,
+                          const BYTE* image, const BITMAPINFO* info) {
+    if (!initialised_ || !(zoom > 0.0)) return 0;
+    if (!image && imageBuffer_.empty()) return 0;
+    // The display copy below takes the object's own picture when image is
+    // null, so it is checked against the buffer that holds it.
+    const BITMAPINFO* picture = info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
+    std::shared_ptr<kdx::DrawSurface> surface = kdx::FindDrawSurface(window);
+    if (!surface) return 0;
+
+    const int64_t width = picture->bmiHeader.biWidth;
+    const int64_t height = picture->bmiHeader.biHeight;
+    // Source rectangle, inclusive pixel coordinates, top-down.
+    int64_t left, top, right, bottom;
+    if (sourceRect) {
+        left = sourceRect->left;
+        top = sourceRect->top;
+        right = std::min<int64_t>(sourceRect->right, width - 1);
+        bottom = std::min<int64_t>(sourceRect->bottom, height - 1);
+        if (left >= right) left = right - 1;
+        if (top >= bottom) top = bottom - 1;
+        left = std::max<int64_t>(left, 0);
+        top = std::max<int64_t>(top, 0);
+    } else {
+        left = 0;
+        top = 0;
+        right = width - 1;
+        bottom = height - 1;
+    }
+
+    // Clip rectangle in window coordinates, two pixels beyond the scaled
+    // source rectangle, kept inside the drawn area.
+    int32_t clientW = 0, clientH = 0;
+    surface->GetClientSize(clientW, clientH);
+    auto tr = [](double v) { return static_cast<int64_t>(std::trunc(v)); };
+    RECT clip;
+    clip.left = static_cast<LONG>(std::max<int64_t>(tr(x + zoom * left) - 2, x));
+    clip.top = static_cast<LONG>(std::max<int64_t>(tr(y + zoom * top) - 2, y));
+    clip.right =
+        static_cast<LONG>(std::min<int64_t>(tr(x + zoom * right) + 2, int64_t{x} + clientW));
+    clip.bottom =
+        static_cast<LONG>(std::min<int64_t>(tr(y + zoom * bottom) + 2, int64_t{y} + clientH));
+
+    const int64_t sw = right - left + 1;
+    const int64_t sh = bottom - top + 1;
+    const BYTE* bits = GetWindowsImage(image, info);
+    if (!bits) return 0;
+    surface->SetClipRect(clip);
+    surface->StretchDib(x, y, static_cast<int32_t>(tr(sw * zoom)),
+                        static_cast<int32_t>(tr(sh * zoom)), static_cast<int32_t>(left),
+                        static_cast<int32_t>(height - sh - top), static_cast<int32_t>(sw),
+                        static_cast<int32_t>(sh), bits, picture);
+    surface->ClearClipRect();
+    return 1;
+}
+
+int CImageData::Convert16to8BitImage(int windowBits, int saturate) {
+    if (!initialised_) return 0;
+    const BITMAPINFOHEADER& hdr = bmpInfo_.bmiHeader;
+    const int c = hdr.biBitCount / 8;
+    if (hdr.biWidth < 0 || hdr.biHeight < 0) return 0;
+    const uint64_t rowBytes = RowBytes(static_cast<uint64_t>(hdr.biWidth), hdr.biBitCount);
+    const uint64_t need = rowBytes * static_cast<uint64_t>(hdr.biHeight);
+    const uint64_t grow = std::max<uint64_t>(need, hdr.biSizeImage);
+    if (grow > static_cast<uint64_t>(kMaxImageBytes)) return 0;
+    if (imageBuffer_.size() < grow && !ReAllocateBuffer(static_cast<int>(grow), 0)) return 0;
+    // The 16-bit rows are the 8-bit rows widened; the buffer must hold them.
+    if (buffer16_.size() < need) return 0;
+
+    // Shift (8 - windowBits) modulo 32: windowBits 8 takes the low eight
+    // bits, 6 the bits 9 ... 2, 4 the bits 11 ... 4.
+    const unsigned k = static_cast<unsigned>(8 - windowBits) & 31u;
+    const size_t samples = static_cast<size_t>(c) * static_cast<size_t>(hdr.biWidth);
+    for (uint64_t yy = 0; yy < static_cast<uint64_t>(hdr.biHeight); ++yy) {
+        const uint16_t* in = buffer16_.data() + yy * rowBytes;
+        BYTE* out = imageBuffer_.data() + yy * rowBytes;
+        if (saturate) {
+            for (size_t i = 0; i < samples; ++i) {
+                const uint32_t v = uint32_t{in[i]} >> k;
+                out[i] = static_cast<BYTE>(v >= 255 ? 255 : v);
+            }
+        } else {
+            for (size_t i = 0; i < samples; ++i) out[i] = static_cast<BYTE>(uint32_t{in[i]} >> k);
+        }
+    }
+    return 1;
+}

@@ -1,6 +1,0 @@
-# These tests drive the scripted camera module through the loader; the
-# open tests share this folder's camera fixture.
-if(TARGET ${KDX_TEST_TARGET} AND KDX_TEST_TARGET MATCHES "_advanced_tests$")
-  target_link_libraries(${KDX_TEST_TARGET} PRIVATE kdx_scripted_camera)
-  add_dependencies(${KDX_TEST_TARGET} scripted_camera_modules)
-endif()

@@ -1,0 +1,93 @@
+#include "modules/camera_logic/frame_transfer.h"
+
+#include <algorithm>
+
+#include "modules/camera_logic/camera_module.h"
+#include "modules/camera_logic/frame_command.h"
+#include "modules/camera_logic/frame_output.h"
+#include "modules/camera_logic/pixel_unpack.h"
+#include "modules/camera_logic/wait_ms.h"
+
+namespace {
+
+// Reads a frame under the module mutex without leaving anything pending
+// and hands it out as raw 16-bit Bayer data.
+int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
+    if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
+    if (!buffer || !PrepareFrameWindow(m, slot)) return -1;
+    CameraCommand command;
+    if (!BuildFrameCommand(m.settings[slot], frame, kRequestFrame, command)) return -1;
+    const uint32_t count = FramePixelCount(m, slot, frame);
+    if (m.transport.ReceiveFrame(slot, frame, command, PackedBytes10(count), false) != 1) return -1;
+    UnpackReceivedFrame(m, slot, count);
+    ConvertRaw16IntoCaller(m, slot, buffer);
+    return 1;
+}
+
+int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer, bool pause) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
+    CameraTransport& t = m.transport;
+    if (t.FinishPendingTransfer(slot) == -1) return -1;
+    if (!buffer) return -1;
+    CameraCommand select;
+    if (!BuildFrameCommand(m.settings[slot], static_cast<uint32_t>(frame), kRequestRecords, select)) return -1;
+    if (t.SendCameraCommand(slot, select) != 1) return -1;
+    const uint32_t k = count <= 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(count), kMaxFrameRecords);
+    CameraCommand records{CC_DELIVER_FRAME_DATA, k, 0};
+    if (t.IssueCameraCommand(slot, records) != 1) return -1;
+    if (pause) WaitMilliseconds(k / 5 + 33);
+    const int result = t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, k * kFrameRecordBytes, buffer);
+    CameraCommand reply;
+    if (t.ReceiveCommandReply(slot, reply) != 1) return -1;
+    return result;
+}
+
+}  // namespace
+
+int HandleTransferFrame(CameraModule& m, int slot, int32_t frame, int32_t rawFlag, void* buffer, int bits) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
+    if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
+    if (!buffer || !PrepareFrameWindow(m, slot)) return -1;
+    const uint32_t f = static_cast<uint32_t>(frame);
+    // The live image is always read afresh; recorded frames use the
+    // read-ahead when it is on: the frame asked for may have arrived
+    // already, and the next one is asked for before answering.
+    const bool readAhead = f != 0 && m.readAhead;
+    const CameraSettings& s = m.settings[slot];
+    CameraCommand command, next;
+    if (!BuildFrameCommand(s, f, kRequestFrame, command)) return -1;
+    if (readAhead && !BuildFrameCommand(s, f + 1, kRequestFrame, next)) return -1;
+    const uint32_t count = FramePixelCount(m, slot, f);
+    const uint32_t bytes = PackedBytes10(count);
+    if (m.transport.ReceiveFrame(slot, f, command, bytes, readAhead) != 1) return -1;
+    UnpackReceivedFrame(m, slot, count);
+    ConvertIntoCaller(m, slot, rawFlag, bits, buffer);
+    if (readAhead) return m.transport.StartReadAhead(slot, f + 1, next, bytes) == 1 ? 1 : -1;
+    return 1;
+}
+
+int HandleTransferFrameWithGain(CameraModule& m, int slot, int32_t frame, int32_t, void* buffer, int) {
+    CameraSettings& s = m.settings[slot];
+    const uint32_t gain = s.GainCorrection, crosstalk = s.CrosstalkCorrection, defaults = s.KindDefaultGains;
+    s.GainCorrection = 0;
+    s.CrosstalkCorrection = 0;
+    s.KindDefaultGains = 1;
+    const int result = ReadRawFrame16(m, slot, static_cast<uint32_t>(frame), buffer);
+    s.GainCorrection = gain;
+    s.CrosstalkCorrection = crosstalk;
+    s.KindDefaultGains = defaults;
+    return result;
+}
+
+int HandleTransferTrva(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer) {
+    return TransferRecords(m, slot, frame, count, buffer, true);
+}
+
+int HandleTransferIrig(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer) {
+    return TransferRecords(m, slot, frame, count, buffer, false);
+}
+

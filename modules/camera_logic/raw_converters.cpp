@@ -1,0 +1,11 @@
+#include "modules/camera_logic/raw_converters.h"
+
+#include "modules/camera_logic/frame_pipeline.h"
+
+void ConvertRawBayer8(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, uint8_t* dst) {
+    RunFramePipeline(ctx, width, height, raw, dst, OutputMapping::Shift8);
+}
+
+void ConvertRawBayer16(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, uint16_t* dst) {
+    RunFramePipeline(ctx, width, height, raw, dst, OutputMapping::Shift16);
+}

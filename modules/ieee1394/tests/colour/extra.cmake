@@ -1,8 +1,0 @@
-# The colour frame tests load Qlox1394 from the bin folder and share the
-# frame-path fixture.
-if(TARGET ${KDX_TEST_TARGET})
-  add_dependencies(${KDX_TEST_TARGET} Qlox1394 kdx_simulated_hardware)
-  target_include_directories(${KDX_TEST_TARGET} PRIVATE
-    ${CMAKE_SOURCE_DIR}/modules/ieee1394/tests/plugin
-    ${CMAKE_SOURCE_DIR}/modules/ieee1394/tests/frames)
-endif()
