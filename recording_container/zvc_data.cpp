@@ -96,7 +96,9 @@ int CZvcData::SetOwnerHwnd(HWND owner, HWND second) {
 }
 
 HWND CZvcData::GetOwnerHwnd() const {
-    return ZvcInstanceRegistry::Instance().OwnerWindow(windowNumber_.load());
+    // Looked up by the container itself under the registry's lock: the
+    // entry at its window number, even while another Exit renumbers.
+    return ZvcInstanceRegistry::Instance().OwnerOf(this);
 }
 
 void CZvcData::SetRegistryIsCamera(int isCamera) {

@@ -282,8 +282,15 @@ protected:
     int DisplayReference(const FRAME_PARAMS& f) const;
     // The skip rate, 1 when it is below 1.
     int EffectiveSkipRate() const;
+    // An inner frame record starting at frame 0, from converted positions.
+    static FRAME_PARAMS InnerRecordFrom(int end, int areaStart, int areaEnd, int current,
+                                        int trigger, int key);
+    // Time of end, area start or area end x in the unit.
+    double PlainPositionTime(int x, const FRAME_PARAMS& f, int unit) const;
     // Record rate as a double; 0 when none.
     double RecordRate() const;
+    // The caller's description, or the image's own when null.
+    const BITMAPINFO* DescriptionOr(const BITMAPINFO* info) const;
     // Marks the picture's top-left corner when the AVI trigger symbol is on:
     // white on a trigger frame, black otherwise.
     void TriggerSymbolOnAVI(unsigned char* image, int frame);

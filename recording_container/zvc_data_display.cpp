@@ -3,106 +3,91 @@
 // on frames, and the scene name and comment text of the recording header.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data.h"
 
 namespace {
 
-// Channels, width, height and row step of a described picture; false when
-// it describes none that can be shown.
+// The picture a display call works on: the caller's pixels or the image's
+// own buffer, described by the caller's description or the image's.
+template <class T>
 struct Picture {
+    T* source = nullptr;
     int channels = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint64_t stride = 0;  // bytes (8-bit) or samples (16-bit) per row
+    uint64_t stride = 0;  // bytes (8-bit) or samples (16-bit) a row
+    uint64_t total = 0;   // stride x height
 };
 
-bool Describe(const BITMAPINFO* info, Picture& p) {
-    const BITMAPINFOHEADER& hdr = info->bmiHeader;
-    p.channels = hdr.biBitCount / 8;
-    if (p.channels != 1 && p.channels != 3) return false;
-    if (hdr.biWidth <= 0 || hdr.biHeight <= 0) return false;
-    p.width = static_cast<uint32_t>(hdr.biWidth);
-    p.height = static_cast<uint32_t>(hdr.biHeight);
-    p.stride = CImageData::RowBytes(p.width, hdr.biBitCount);
-    return true;
-}
-
+// Fills `p`; false when there is no picture that can be shown, or the
+// image's own buffer is smaller than its description says.
 template <class T>
-bool GrowTo(std::vector<T>& v, uint64_t n) {
-    if (v.size() >= n) return true;
-    try {
-        v.resize(static_cast<size_t>(n));
-    } catch (const std::bad_alloc&) {
+bool ResolvePicture(T* given, std::vector<T>& own, const BITMAPINFO* info, uint64_t maxBytes,
+                    Picture<T>& p) {
+    p.source = given ? given : own.data();
+    if (!p.source || !CImageData::DescribePicture(info, p.channels, p.width, p.height))
         return false;
-    }
-    return true;
+    p.stride = CImageData::RowBytes(p.width, p.channels * 8);
+    p.total = p.stride * p.height;
+    if (p.total * sizeof(T) > maxBytes) return false;
+    return given || p.total <= own.size();
 }
 
 }  // namespace
+
+const BITMAPINFO* CZvcData::DescriptionOr(const BITMAPINFO* info) const {
+    return info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
+}
 
 unsigned char* CZvcData::GetWindowsImage(unsigned char* image, BITMAPINFO* info) {
     // Frames that are not from an AVI file are stored top row first and are
     // turned into a bottom-up bitmap.
     if (!aviFrames_) return CImageData::GetWindowsImage(image, info);
 
-    if (!IsInit()) return nullptr;
-    const bool own = image == nullptr;
-    unsigned char* source = own ? imageBuffer_.data() : image;
-    const BITMAPINFO* described = info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
-    Picture p;
-    if (!source || !Describe(described, p)) return nullptr;
-    const uint64_t total = p.stride * p.height;
-    if (total > static_cast<uint64_t>(kMaxImageBytes)) return nullptr;
-    if (own && total > imageBuffer_.size()) return nullptr;
+    Picture<BYTE> p;
+    if (!IsInit() || !ResolvePicture<BYTE>(image, imageBuffer_, DescriptionOr(info),
+                                           kMaxImageBytes, p))
+        return nullptr;
     // AVI frames are bottom-up already: shown as they are without tables,
     // else copied whole (padded rows) and passed through the tables.
-    if (useLut_ != 1) return source;
-    if (!GrowTo(display8_, total)) return nullptr;
-    std::memcpy(display8_.data(), source, static_cast<size_t>(total));
-    ApplyLut8(display8_.data(), p.width, p.height, p.channels, static_cast<size_t>(p.stride));
-    return display8_.data();
+    if (useLut_ != 1) return p.source;
+    BYTE* out = DisplayWorkBuffer8(p.total);
+    if (!out) return nullptr;
+    std::memcpy(out, p.source, static_cast<size_t>(p.total));
+    ApplyLut8(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    return out;
 }
 
 unsigned short* CZvcData::GetWindows16BitImage(unsigned short* image, BITMAPINFO* info) {
     if (!aviFrames_) return CImageData::GetWindows16BitImage(image, info);
 
-    if (!IsInit() || !is16Bit_) return nullptr;
-    const bool own = image == nullptr;
-    unsigned short* source = own ? buffer16_.data() : image;
-    const BITMAPINFO* described = info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
-    Picture p;
-    if (!source || !Describe(described, p)) return nullptr;
-    const uint64_t total = p.stride * p.height;  // samples
-    if (total * 2 > static_cast<uint64_t>(kMax16BitBytes)) return nullptr;
-    if (own && total > buffer16_.size()) return nullptr;
-    if (useLut_ != 1) return source;
-    if (!GrowTo(display16_, total)) return nullptr;
-    std::memcpy(display16_.data(), source, static_cast<size_t>(total) * 2);
-    ApplyLut16(display16_.data(), p.width, p.height, p.channels, static_cast<size_t>(p.stride));
-    return display16_.data();
+    Picture<uint16_t> p;
+    if (!IsInit() || !is16Bit_ ||
+        !ResolvePicture<uint16_t>(image, buffer16_, DescriptionOr(info), kMax16BitBytes, p))
+        return nullptr;
+    if (useLut_ != 1) return p.source;
+    uint16_t* out = DisplayWorkBuffer16(p.total);
+    if (!out) return nullptr;
+    std::memcpy(out, p.source, static_cast<size_t>(p.total) * sizeof(uint16_t));
+    ApplyLut16(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    return out;
 }
 
 unsigned char* CZvcData::GetWindowsImageEx(unsigned char* image, BITMAPINFO* info) {
     if (aviFrames_) return GetWindowsImage(image, info);
 
     // The picture as stored, rows in their order.
-    if (!IsInit()) return nullptr;
-    const bool own = image == nullptr;
-    const unsigned char* source = own ? imageBuffer_.data() : image;
-    const BITMAPINFO* described = info ? info : reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
-    Picture p;
-    if (!source || !Describe(described, p)) return nullptr;
-    const uint64_t total = p.stride * p.height;
-    if (total > static_cast<uint64_t>(kMaxImageBytes)) return nullptr;
-    if (own && total > imageBuffer_.size()) return nullptr;
-    if (!GrowTo(display8_, total)) return nullptr;
-    std::memcpy(display8_.data(), source, static_cast<size_t>(total));
-    if (useLut_ == 1)
-        ApplyLut8(display8_.data(), p.width, p.height, p.channels, static_cast<size_t>(p.stride));
-    return display8_.data();
+    Picture<BYTE> p;
+    if (!IsInit() ||
+        !ResolvePicture<BYTE>(image, imageBuffer_, DescriptionOr(info), kMaxImageBytes, p))
+        return nullptr;
+    BYTE* out = DisplayWorkBuffer8(p.total);
+    if (!out) return nullptr;
+    std::memcpy(out, p.source, static_cast<size_t>(p.total));
+    if (useLut_ == 1) ApplyLut8(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    return out;
 }
 
 void CZvcData::TriggerSymbolOnAVI(unsigned char* image, int frame) {

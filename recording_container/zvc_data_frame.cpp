@@ -187,15 +187,21 @@ FRAME_PARAMS CZvcData::DisplayFrameToInnerFrame(FRAME_PARAMS display, int flag) 
     const int o = display.Start;
     // Without a frame 0 the numbers above the origin skip one.
     auto inner = [&](int x) { return flag == 0 && o < 0 && x > 0 ? x - o - 1 : x - o; };
+    return InnerRecordFrom(inner(display.End), inner(display.AreaStart), inner(display.AreaEnd),
+                           inner(display.Current), inner(display.Trigger), inner(display.Key));
+}
+
+FRAME_PARAMS CZvcData::InnerRecordFrom(int end, int areaStart, int areaEnd, int current,
+                                       int trigger, int key) {
     FRAME_PARAMS f;
     f.Start = 0;
-    f.End = inner(display.End);
-    f.Total = f.End + 1;
-    f.AreaStart = inner(display.AreaStart);
-    f.AreaEnd = inner(display.AreaEnd);
-    f.AreaTotal = f.AreaEnd - f.AreaStart + 1;
-    f.Current = inner(display.Current);
-    f.Trigger = inner(display.Trigger);
-    f.Key = inner(display.Key);
+    f.End = end;
+    f.Total = end + 1;
+    f.AreaStart = areaStart;
+    f.AreaEnd = areaEnd;
+    f.AreaTotal = areaEnd - areaStart + 1;
+    f.Current = current;
+    f.Trigger = trigger;
+    f.Key = key;
     return f;
 }

@@ -108,41 +108,29 @@ double CZvcData::GetDisplayStartTime(FRAME_PARAMS f, int unit, int) const {
     return frames / r * UnitFactor(unit);
 }
 
-namespace {
-
-// Time of a plain position x: from the key, or from the trigger with the
-// frames skipped between stored frames counted in.
-double PlainPositionFrames(int64_t x, bool useKey, int64_t key, int64_t s, const FRAME_PARAMS& f) {
-    if (useKey) return static_cast<double>(x - key);
-    return static_cast<double>((s - 1) * (x - f.Start) + (x - f.Trigger));
-}
-
-}  // namespace
-
-double CZvcData::GetDisplayEndTime(FRAME_PARAMS f, int unit, int) const {
+double CZvcData::PlainPositionTime(int x, const FRAME_PARAMS& f, int unit) const {
     const double r = RecordRate();
     if (r == 0.0) return 0.0;
     std::lock_guard<std::mutex> lock(frameMutex_);
-    return PlainPositionFrames(f.End, useKeyFrame_ != 0, ReferenceKey(f), EffectiveSkipRate(), f) /
-           r * UnitFactor(unit);
+    // From the key, or from the trigger with the frames skipped between
+    // stored frames counted in.
+    const int64_t frames = useKeyFrame_
+                               ? int64_t{x} - ReferenceKey(f)
+                               : (int64_t{EffectiveSkipRate()} - 1) * (int64_t{x} - f.Start) +
+                                     (int64_t{x} - f.Trigger);
+    return static_cast<double>(frames) / r * UnitFactor(unit);
+}
+
+double CZvcData::GetDisplayEndTime(FRAME_PARAMS f, int unit, int) const {
+    return PlainPositionTime(f.End, f, unit);
 }
 
 double CZvcData::GetDisplayAreaStartTime(FRAME_PARAMS f, int unit, int) const {
-    const double r = RecordRate();
-    if (r == 0.0) return 0.0;
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    return PlainPositionFrames(f.AreaStart, useKeyFrame_ != 0, ReferenceKey(f),
-                               EffectiveSkipRate(), f) /
-           r * UnitFactor(unit);
+    return PlainPositionTime(f.AreaStart, f, unit);
 }
 
 double CZvcData::GetDisplayAreaEndTime(FRAME_PARAMS f, int unit, int) const {
-    const double r = RecordRate();
-    if (r == 0.0) return 0.0;
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    return PlainPositionFrames(f.AreaEnd, useKeyFrame_ != 0, ReferenceKey(f),
-                               EffectiveSkipRate(), f) /
-           r * UnitFactor(unit);
+    return PlainPositionTime(f.AreaEnd, f, unit);
 }
 
 double CZvcData::GetDisplayTotalTime(FRAME_PARAMS f, int unit, int) const {
@@ -195,17 +183,8 @@ FRAME_PARAMS CZvcData::DisplayTimeToInnerFrame(TIME_PARAMS t, int unit, int flag
         const int frame = ToFrame((x - t.Start) * r / u);
         return flag == 0 && t.Start < 0.0 && x > 0.0 ? frame - 1 : frame;
     };
-    FRAME_PARAMS f;
-    f.Start = 0;
-    f.End = inner(t.End);
-    f.Total = f.End + 1;
-    f.AreaStart = inner(t.AreaStart);
-    f.AreaEnd = inner(t.AreaEnd);
-    f.AreaTotal = f.AreaEnd - f.AreaStart + 1;
-    f.Current = inner(t.Current);
-    f.Trigger = inner(t.Trigger);
-    f.Key = inner(t.Key);
-    return f;
+    return InnerRecordFrom(inner(t.End), inner(t.AreaStart), inner(t.AreaEnd), inner(t.Current),
+                           inner(t.Trigger), inner(t.Key));
 }
 
 void CZvcData::ConvertDayOfYear(unsigned year, unsigned dayOfYear, BYTE* month, BYTE* day) {

@@ -58,6 +58,20 @@ TEST_F(DisplayTest, AviFramesWithoutTablesAreTheSource) {
     EXPECT_EQ(r_.GetWindowsImage(other.data(), nullptr), other.data());
 }
 
+TEST_F(DisplayTest, AviFrames16BitWithoutTablesAreTheSource) {
+    Load(16, 4, 8, 3);
+    ASSERT_EQ(r_.SetSave16BitImageData(3), 1);
+    r_.SetAviFrames(1);
+    EXPECT_EQ(r_.GetWindows16BitImage(nullptr, nullptr), r_.Get16BitImageBuff());
+    // With the tables on the whole picture is copied, rows in their order.
+    r_.SetUseLut(1);
+    const uint16_t* out = r_.GetWindows16BitImage(nullptr, nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out, r_.Get16BitImageBuff());
+    EXPECT_NEAR(out[0], r_.Get16BitImageBuff()[0], 1);
+    EXPECT_NEAR(out[3 * 16 + 5], r_.Get16BitImageBuff()[3 * 16 + 5], 1);
+}
+
 TEST_F(DisplayTest, AviFramesWithTablesCopyEveryPaddedRow) {
     // 7 pixels of 3 bytes: rows of 21 bytes padded to 24. The whole padded
     // picture is copied, in its order, then passed through the tables.

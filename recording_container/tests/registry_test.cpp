@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_container/tests/support/owner_window.h"
@@ -153,6 +154,34 @@ TEST_F(RegistryTest, DeletingARegisteredRecordingUnregistersIt) {
     r0.reset();
     EXPECT_EQ(Registry().Count(), 1);
     EXPECT_EQ(r1.GetWindowNumber(), 0);
+}
+
+TEST_F(RegistryTest, NotificationsFromAWorkerWhileOthersComeAndGo) {
+    // A worker thread reports errors of one recording while the user's
+    // thread registers and removes recordings before it, so its window
+    // number keeps changing: every notification still reaches its window.
+    OwnerWindow mine, others;
+    std::vector<std::unique_ptr<TestRecording>> before;
+    for (int i = 0; i < 3; ++i) {
+        before.push_back(std::make_unique<TestRecording>());
+        ASSERT_EQ(before.back()->Init(others.Hwnd(), 0), 1);
+    }
+    TestRecording& r = Add(mine.Hwnd(), 0, true);
+    constexpr int kPosts = 300;
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i) r.ReportError(-(i % 20) - 1);
+    });
+    for (int round = 0; round < 50; ++round) {
+        before.front()->Exit();
+        before.erase(before.begin());
+        before.push_back(std::make_unique<TestRecording>());
+        ASSERT_EQ(before.back()->Init(others.Hwnd(), 0), 1);
+        EXPECT_EQ(Registry().At(r.GetWindowNumber()).container, &r);
+    }
+    worker.join();
+    EXPECT_EQ(mine.Posted().size(), static_cast<size_t>(kPosts));
+    EXPECT_TRUE(others.Posted().empty());
+    for (auto& b : before) b->Exit();
 }
 
 TEST(RecordingDefaults, NewRecordingHasItsDefaults) {
