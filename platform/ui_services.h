@@ -72,8 +72,8 @@ public:
     virtual std::unique_ptr<ProgressWindow> CreateProgressWindow(const ProgressWindowSetup& setup,
                                                                  ProgressWindowEvents& events) = 0;
 
-    // Enabling of a top-level window (a disabled window takes no mouse or
-    // keyboard input).
+    // Enabling of the top-level window that holds hwnd (hwnd itself when it
+    // is one); a disabled window takes no mouse or keyboard input.
     virtual bool IsWindowEnabled(HWND hwnd) = 0;
     virtual void EnableWindow(HWND hwnd, bool enable) = 0;
 

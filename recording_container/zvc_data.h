@@ -307,8 +307,9 @@ protected:
     // Owned here, so a thread never outlives the object that waits on it.
     std::unique_ptr<kdx::Thread> workerThread_;
     int dataPresent_ = 0;
-    // Frame record in buffer-index numbering; guarded by frameMutex_ (the
-    // worker threads read it while the user-interface thread moves it).
+    // Frame record in buffer-index numbering. frameMutex_ guards it, the
+    // use-key-frame flag and the partition table, which worker threads read
+    // while the user-interface thread moves them.
     mutable std::mutex frameMutex_;
     FRAME_PARAMS innerFrame_{};
     // The playback record; its play mode lives in playMode_, which worker
