@@ -72,6 +72,28 @@ TEST_F(DisplayTest, AviFrames16BitWithoutTablesAreTheSource) {
     EXPECT_NEAR(out[3 * 16 + 5], r_.Get16BitImageBuff()[3 * 16 + 5], 1);
 }
 
+TEST_F(DisplayTest, ADescriptionLargerThanTheImageBufferIsRefused) {
+    Load(64, 4, 8, 1);
+    BitmapInfo256 big = *reinterpret_cast<BitmapInfo256*>(r_.GetBmpInfo());
+    big.bmiHeader.biWidth = 4096;
+    big.bmiHeader.biHeight = 4096;
+    auto* info = reinterpret_cast<BITMAPINFO*>(&big);
+    for (int avi : {0, 1}) {
+        r_.SetAviFrames(avi);
+        for (int lut : {0, 1}) {
+            r_.SetUseLut(lut);
+            EXPECT_EQ(r_.GetWindowsImage(nullptr, info), nullptr) << avi << lut;
+            EXPECT_EQ(r_.GetWindowsImageEx(nullptr, info), nullptr) << avi << lut;
+        }
+    }
+    // Pictures that cannot be shown at all.
+    big.bmiHeader.biBitCount = 16;
+    EXPECT_EQ(r_.GetWindowsImage(nullptr, info), nullptr);
+    TestRecording bare;
+    EXPECT_EQ(bare.GetWindowsImage(nullptr, nullptr), nullptr);
+    EXPECT_EQ(bare.GetWindows16BitImage(nullptr, nullptr), nullptr);
+}
+
 TEST_F(DisplayTest, AviFramesWithTablesCopyEveryPaddedRow) {
     // 7 pixels of 3 bytes: rows of 21 bytes padded to 24. The whole padded
     // picture is copied, in its order, then passed through the tables.
