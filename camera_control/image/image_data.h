@@ -139,6 +139,9 @@ public:
     static uint64_t RowBytes(uint64_t width, int bitCount) {
         return ((static_cast<uint64_t>(bitCount / 8) * width) + 3) & ~uint64_t{3};
     }
+    // Channels (1 or 3), width and height of a described picture; false
+    // when it describes none that can be shown.
+    static bool DescribePicture(const BITMAPINFO* info, int& channels, uint32_t& w, uint32_t& h);
     // Samples in one row of the 16-bit buffer (the 8-bit row step widened).
     static uint64_t RowSamples16(uint64_t width, int bitCount) { return RowBytes(width, bitCount); }
 
@@ -212,6 +215,10 @@ protected:
     void FillGreyPalette();
     void ConvertCallerPicture(const void* source, void* destination, int code, int widen);
     int GetSingleLut(int* dest, int index);
+    // The display work buffers (8-bit bytes, 16-bit samples), grown to hold
+    // at least n; null when memory runs out.
+    BYTE* DisplayWorkBuffer8(uint64_t bytes);
+    uint16_t* DisplayWorkBuffer16(uint64_t samples);
     void ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels, size_t stride);
     void ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels, size_t stride);
 

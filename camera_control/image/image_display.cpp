@@ -45,6 +45,19 @@ bool DescribedPicture(const BITMAPINFO* info, int& channels, uint32_t& w, uint32
 
 }  // namespace
 
+BYTE* CImageData::DisplayWorkBuffer8(uint64_t bytes) {
+    return GrowTo(display8_, bytes) ? display8_.data() : nullptr;
+}
+
+uint16_t* CImageData::DisplayWorkBuffer16(uint64_t samples) {
+    return GrowTo(display16_, samples) ? display16_.data() : nullptr;
+}
+
+bool CImageData::DescribePicture(const BITMAPINFO* info, int& channels, uint32_t& w,
+                                 uint32_t& h) {
+    return DescribedPicture(info, channels, w, h);
+}
+
 void CImageData::ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels,
                            size_t stride) {
     // Value i maps to table entry i; only entries 0 ... 255 are used, and

@@ -1,0 +1,158 @@
+// Construction and destruction of a recording container, its registration
+// with its owner window, error reporting and the plain accessors.
+#include "recording_container/zvc_data.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/window_messages.h"
+#include "recording_container/zvc_instance_registry.h"
+
+CZvcData::CZvcData() {
+    // The header starts without TRVA and IRIG data (its blocks are empty).
+    movie_.PlayRate = 33;
+    movie_.SkipRate = 1;
+    aviCompressOptions_.fccHandler = MakeFourCC('D', 'I', 'B', ' ');
+    aviCompressOptions_.dwFlags = AVICOMPRESSF_VALID;
+    // The caption texts of the text embedding are chosen by the user's
+    // language here once the caption renderer exists.
+
+    // The on-memory store is off: its arrays hold no entries.
+    for (auto& blocks : onMemoryBlocks_) blocks.clear();
+
+    CihClear(&header_);
+    StampHeaderTime();
+
+    progressDlg_ = std::make_unique<CSaveProgressDlg>();
+
+    aviDivideBorder_ = 0x80000000LL;
+    frameBeingSaved_ = -1;
+    zoomRate_ = 1.0;
+    openDmlQuality_ = 1.0;
+    crossCursorColor_ = 0x0000FFFF;
+    trvaExportFactors_.fill(0.0);
+    trvaExportFactorsOn_ = 0;
+    geometricModeFileView_ = 0;
+    waitThreadMessage_.store(0);
+    stopLive_.store(0);
+    InitFrame();
+}
+
+CZvcData::~CZvcData() {
+    // In the order the recording's parts were made: the on-memory store, the
+    // progress dialog, the TRVA and IRIG buffers, the Bayer tables, the
+    // partition table, the caption buffers, the header's data blocks.
+    for (auto& blocks : onMemoryBlocks_) blocks.clear();
+    progressDlg_.reset();
+    trvaBuffer_.clear();
+    irigBuffer_.clear();
+    for (auto& table : bayerLut8_) table.clear();
+    for (auto& table : bayerLut16_) table.clear();
+    partitionTable_.clear();
+    textEmbeddingBuffer_.clear();
+    textEmbeddingBuffer16_.clear();
+    textEmbeddingBmpInfo_.reset();
+    CihDeleteTRVABuffer(&header_);
+    CihDeleteIRIGBuffer(&header_);
+    // A container deleted without Exit must not stay in the registry.
+    ZvcInstanceRegistry::Instance().Unregister(this);
+}
+
+void CZvcData::StampHeaderTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    header_.dateYear = local.tm_year + 1900;
+    header_.dateMonth = local.tm_mon + 1;
+    header_.dateDay = local.tm_mday;
+    header_.timeHour = local.tm_hour;
+    header_.timeMinute = local.tm_min;
+}
+
+int CZvcData::Init(HWND owner, HWND second) {
+    if (!CImageData::Init(kInitialImageBytes)) return 0;
+    if (!owner) return 0;
+    // A full registry takes no more containers.
+    return ZvcInstanceRegistry::Instance().Register(this, owner, second) < 0 ? 0 : 1;
+}
+
+int CZvcData::Exit() {
+    if (IsPlay() && Pause() != 1) return 0;
+    if (IsSyncPlay() && SyncPause() != 1) return 0;
+    ClearOnMemoryData();
+    CihDeleteIRIGBuffer(&header_);
+    CihDeleteTRVABuffer(&header_);
+    if (!IsInit()) return 1;  // never registered
+    ZvcInstanceRegistry::Instance().Unregister(this);
+    return CImageData::Exit();
+}
+
+int CZvcData::SetOwnerHwnd(HWND owner, HWND second) {
+    if (!IsInit()) return 0;
+    if (IsPlay() && Pause() != 1) return 0;
+    if (IsSyncPlay() && SyncPause() != 1) return 0;
+    if (!owner) return 0;
+    return ZvcInstanceRegistry::Instance().SetOwner(this, owner, second) ? 1 : 0;
+}
+
+HWND CZvcData::GetOwnerHwnd() const {
+    // Looked up by the container itself under the registry's lock: the
+    // entry at its window number, even while another Exit renumbers.
+    return ZvcInstanceRegistry::Instance().OwnerOf(this);
+}
+
+void CZvcData::SetRegistryIsCamera(int isCamera) {
+    ZvcInstanceRegistry::Instance().SetIsCamera(this, isCamera);
+}
+
+BOOL CZvcData::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const {
+    const HWND owner = GetOwnerHwnd();
+    if (!owner) return FALSE;
+    return PostMessage(owner, message, wParam, lParam);
+}
+
+void CZvcData::ReportError(int code) {
+    errorCode_.store(code);
+    PostToOwner(WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
+}
+
+void CZvcData::SetCihAdBoardFileName(const char* name) {
+    if (!name) return;
+    std::strncpy(header_.analogBoardFile, name, kTextBytes - 1);
+    header_.analogBoardFile[kTextBytes - 1] = '\0';
+}
+
+void CZvcData::GetCihAdBoardFileName(char* name) const {
+    if (!name) return;
+    std::memcpy(name, header_.analogBoardFile, kTextBytes);
+}
+
+DIVIDE_AVI_SAVE_FRAME CZvcData::GetDivideAviSaveFrame(int part) const {
+    if (part < 0 || part >= kMaxAviDivideParts) return DIVIDE_AVI_SAVE_FRAME{};
+    return divideAviFrames_[static_cast<size_t>(part)];
+}
+
+void CZvcData::SetSaveOpenDMLAviState(const void* state) {
+    if (!state) return;
+    std::memcpy(&openDmlState_, state, sizeof openDmlState_);
+}
+
+void CZvcData::SetMovieParams(MOVIE_PARAMS params) {
+    movie_ = params;
+    playMode_.store(params.PlayMode);
+}
+
+MOVIE_PARAMS CZvcData::GetMovieParams() const {
+    MOVIE_PARAMS params = movie_;
+    params.PlayMode = playMode_.load();
+    return params;
+}
+
+int CZvcData::IsPlay() const {
+    const int mode = playMode_.load();
+    return mode >= ZVC_PLAY_FORWARD && mode <= ZVC_PLAY_REVERSE2 ? 1 : 0;
+}
+
+int CZvcData::GetSkipRate() const { return movie_.SkipRate; }
+
+int CZvcData::GetUseSyncPlay() const { return movie_.SyncPlay; }

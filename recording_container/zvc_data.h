@@ -1,0 +1,391 @@
+// CZvcData: the abstract recording container. One object holds one
+// recording (a camera's memory and live picture, or a set of saved files)
+// for one viewer window, and is also the image of its current frame.
+//
+// The viewer creates a container, calls Init with its owner window (which
+// registers it in ZvcInstanceRegistry), drives it, calls Exit and deletes
+// it. Worker threads of the library reach containers through the registry
+// and report back only by posting WM_ZVC_... messages to owner windows; the
+// flags they poll are atomics.
+//
+// Source files by concern: zvc_data.cpp (construction, registration,
+// errors, accessors), zvc_data_frame.cpp (frame record and display
+// numbers), zvc_data_time.cpp (times), zvc_data_on_memory.cpp (on-memory
+// store), zvc_data_display.cpp (display output, trigger symbol, scene name
+// and comment), zvc_data_progress.cpp (progress-dialog wrappers),
+// zvc_data_pending.cpp (operations other parts of the library fill in).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera_control/camera/camera_params.h"
+#include "camera_control/files/cih.h"
+#include "camera_control/image/image_data.h"
+#include "platform/thread.h"
+#include "platform/win_types.h"
+#include "recording_container/global_memory_block.h"
+#include "recording_container/save_progress_dlg.h"
+#include "recording_container/zvc_messages.h"
+#include "recording_container/zvc_records.h"
+
+// One camera-memory partition's frame positions, kept so that they survive
+// switching partitions.
+struct ZvcPartitionEntry {
+    int32_t AreaStart;
+    int32_t AreaEnd;  // kPartitionAreaEndUnset: never set
+    int32_t Trigger;
+    int32_t Key;
+    int32_t UseKeyFrame;
+};
+static_assert(sizeof(ZvcPartitionEntry) == 5 * 4);
+
+class CZvcData : public CImageData {
+public:
+    // Bytes of the image buffer a container starts with.
+    static constexpr int kInitialImageBytes = 0xB4000;
+    static constexpr int kMaxPartitions = 256;
+    static constexpr int32_t kPartitionAreaEndUnset = 0x7FFFFFFF;
+    // Bytes of a scene name or comment text with its terminating zero.
+    static constexpr int kTextBytes = kCihTextLength;
+    // Bytes of the per-frame header record of the on-memory store.
+    static constexpr int kOnMemoryRecordBytes = 80;
+
+    // The three arrays of the on-memory store.
+    enum OnMemoryArray : int { kOnMemoryImage = 0, kOnMemoryImage16 = 1, kOnMemoryRecord = 2 };
+
+    CZvcData();
+    // Containers are not copied: they own buffers, a dialog and a thread.
+    CZvcData(const CZvcData&) = delete;
+    CZvcData& operator=(const CZvcData&) = delete;
+
+    // ---- Virtual operations, in the order of the virtual table. ----
+    ~CZvcData() override;
+    virtual int SetDisplayImageData(int frame) = 0;
+    virtual int SetSaveImageData(int frame) = 0;
+    virtual int SetSave16BitImageData(int frame) = 0;
+    virtual int SetFrame(int frame) = 0;
+    virtual unsigned char* GetWindowsImage(unsigned char* image, BITMAPINFO* info);
+    virtual unsigned short* GetWindows16BitImage(unsigned short* image, BITMAPINFO* info);
+    virtual int IsLive() = 0;
+    virtual int IsLiveThread() = 0;
+    virtual int IsMultiLiveThread() = 0;
+    virtual uint32_t IsKindOf() = 0;  // 1 camera container, 2 file container
+    virtual int SaveFile(const char* path, int option1, int option2, int option3);
+    virtual int SaveBmpFile(const char* path);
+    virtual int SaveJpegFile(const char* path, int quality);
+    virtual int SavePnmFile(const char* path, int ascii);
+    virtual int SaveRawFile(const char* path);
+    virtual int SaveQtifFile(const char* path, unsigned char* table0, unsigned char* table1,
+                             unsigned char* table2);
+    virtual int ExportTrvaIrigData(const char* path, int a, int b, int c, int d) = 0;
+    virtual int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) = 0;
+    virtual int LoadDataFromDevice(int frame) = 0;
+    virtual int Load16BitDataFromDevice(int frame) = 0;
+
+    // ---- Registration ----
+    // Makes the image buffers and registers the container with its owner
+    // window (and second window, the owner when 0). 1, or 0 when the
+    // buffers cannot be made, the owner is 0 or the registry is full.
+    int Init(HWND owner, HWND second);
+    // Pauses playback, drops the on-memory store and the header's data
+    // blocks, unregisters and releases the image buffers.
+    int Exit();
+    // Moves the container's notifications to another window.
+    int SetOwnerHwnd(HWND owner, HWND second);
+    int GetWindowNumber() const { return windowNumber_.load(); }
+    void SetWindowNumber(int number) { windowNumber_.store(number); }
+    // The owner window registered for this container (0 when none).
+    HWND GetOwnerHwnd() const;
+    int GetErrorCode() const { return errorCode_.load(); }
+    int IsData() const { return dataPresent_; }
+
+    // ---- Recording header ----
+    CAMERAINFOHEADER GetCameraInfoHeader() const { return header_; }
+    CAMERAINFOHEADER* GetCameraInfoHeaderAddress() { return &header_; }
+    void SetCihAdBoard(int mode) { header_.analogBoardMode = mode; }
+    int GetCihAdBoard() const { return header_.analogBoardMode; }
+    // Copies at most 255 characters and a terminating zero.
+    void SetCihAdBoardFileName(const char* name);
+    void GetCihAdBoardFileName(char* name) const;
+    void SetCihAdBoardFileNum(int num) { header_.analogBoardNum = num; }
+    int GetCihAdBoardFileNum() const { return header_.analogBoardNum; }
+
+    // ---- Plain settings ----
+    int SetZoomRate(double rate) {
+        zoomRate_ = rate;
+        return 1;
+    }
+    double GetZoomRate() const { return zoomRate_; }
+    void SetThreadUpdateWindow(int on) { threadUpdateWindow_ = on; }
+    int GetThreadUpdateWindow() const { return threadUpdateWindow_; }
+    void SetWaitThreadMessage(int on) { waitThreadMessage_.store(on); }
+    int GetWaitThreadMessage() const { return waitThreadMessage_.load(); }
+    void SetStopLive(int on) { stopLive_.store(on); }
+    int GetStopLive() const { return stopLive_.load(); }
+    void SetPlayOnMonitor(int on) { playOnMonitor_ = on; }
+    int GetPlayOnMonitor() const { return playOnMonitor_; }
+    void SetSaveAviPlayrate(int rate) { aviPlayRate_ = rate; }
+    int GetSaveAviPlayrate() const { return aviPlayRate_; }
+    void Set16to8BitOffset(int offset) { offset16to8_ = offset; }
+    int Get16to8BitOffset() const { return offset16to8_; }
+    void SetClipHigherBit(int on) { clipHigherBit_ = on; }
+    int GetClipHigherBit() const { return clipHigherBit_; }
+    void SetAviDivide(int on) { aviDivide_ = on; }
+    int GetAviDivide() const { return aviDivide_; }
+    void SetAviDivideBorder(int64_t border) { aviDivideBorder_ = border; }
+    int64_t GetAviDivideBorder() const { return aviDivideBorder_; }
+    void SetGeometricModeFileView(int mode) { geometricModeFileView_ = mode; }
+    int GetGeometricModeFileView() const { return geometricModeFileView_; }
+    int GetDisplayedFrameNumberSave() const { return displayedFrameNumberSave_; }
+    FRAME_PARAMS GetTrvaIrigDownloadedFrame() const { return trvaIrigDownloaded_; }
+    DIVIDE_AVI_SAVE_FRAME GetDivideAviSaveFrame(int part) const;
+    int GetDivideAviSaveStartFrame(int part) const { return GetDivideAviSaveFrame(part).StartFrame; }
+    int GetDivideAviSaveEndFrame(int part) const { return GetDivideAviSaveFrame(part).EndFrame; }
+    int GetNumberOfAviDivide() const { return aviDivideParts_; }
+    void SetSaveOpenDMLAviCodecNo(int codec) { openDmlCodecNo_ = codec; }
+    int GetSaveOpenDMLAviCodecNo() const { return openDmlCodecNo_; }
+    void SetSaveOpenDMLAviQuality(double quality) { openDmlQuality_ = quality; }
+    double GetSaveOpenDMLAviQuality() const { return openDmlQuality_; }
+    // Keeps the first 32-bit word of the codec state it is given.
+    void SetSaveOpenDMLAviState(const void* state);
+
+    // ---- Playback record (the playback operations move it) ----
+    void SetMovieParams(MOVIE_PARAMS params);
+    MOVIE_PARAMS GetMovieParams() const;
+    void SetPlayMode(int mode) { playMode_.store(mode); }
+    int GetPlayMode() const { return playMode_.load(); }
+    // 1 in play modes 2 to 5.
+    int IsPlay() const;
+    int GetSkipRate() const;
+    int GetUseSyncPlay() const;
+    int Pause();
+    int SyncPause();
+    static int IsSyncPlay();
+
+    // ---- Frame record and display numbers ----
+    void SetInnerFrame(FRAME_PARAMS frame, int unused = 0);
+    void SetInnerCurrentFrame(int frame, int unused = 0);
+    void SetInnerAreaStartFrame(int frame, int unused = 0);
+    void SetInnerAreaEndFrame(int frame, int unused = 0);
+    void SetInnerKeyFrame(int frame, int unused = 0);
+    void SetUseKeyFrame(int on);
+    int GetUseKeyFrame() const;
+    void SetDisplayMode(int mode);
+    int GetDisplayMode() const;
+
+    FRAME_PARAMS GetInnerFrame() const;
+    int GetInnerCurrentFrame() const;
+    int GetInnerStartFrame() const;
+    int GetInnerEndFrame() const;
+    int GetInnerTotalFrame() const;
+    int GetInnerAreaStartFrame() const;
+    int GetInnerAreaEndFrame() const;
+    int GetInnerAreaTotalFrame() const;
+    int GetInnerTriggerFrame() const;
+    int GetInnerKeyFrame() const;
+
+    int GetDisplayCurrentFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayStartFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayEndFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayAreaStartFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayAreaEndFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayTriggerFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayKeyFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayTotalFrame(FRAME_PARAMS f, int flag) const;
+    int GetDisplayAreaTotalFrame(FRAME_PARAMS f, int flag) const;
+    FRAME_PARAMS GetDisplayFrame(FRAME_PARAMS f, int flag) const;
+    FRAME_PARAMS DisplayFrameToInnerFrame(FRAME_PARAMS display, int flag) const;
+
+    // ---- Times (unit: ZvcTimeUnit) ----
+    double GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayStartTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayEndTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayTotalTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayAreaStartTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayAreaEndTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayAreaTotalTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayTriggerTime(FRAME_PARAMS f, int unit, int flag) const;
+    double GetDisplayKeyTime(FRAME_PARAMS f, int unit, int flag) const;
+    TIME_PARAMS GetDisplayTime(FRAME_PARAMS f, int unit, int flag) const;
+    FRAME_PARAMS DisplayTimeToInnerFrame(TIME_PARAMS t, int unit, int flag) const;
+
+    // IRIG day of year to month (1-12) and day of month.
+    static void ConvertDayOfYear(unsigned year, unsigned dayOfYear, BYTE* month, BYTE* day);
+
+    // ---- On-memory store ----
+    void SetUseOnMemory(int on);
+    int GetUseOnMemory() const { return onMemory_; }
+    void ClearOnMemoryData();
+    // The block of an inner frame in one array; null when the array holds
+    // no entry for it.
+    GlobalMemoryBlock* GetOnMemoryBlock(OnMemoryArray array, int frame);
+    // The same, growing the array to hold the frame; null for a negative
+    // frame or when memory runs out.
+    GlobalMemoryBlock* ReserveOnMemoryBlock(OnMemoryArray array, int frame);
+    int GetOnMemoryCount(OnMemoryArray array) const;
+
+    // ---- Display output ----
+    unsigned char* GetWindowsImageEx(unsigned char* image, BITMAPINFO* info);
+    void LockBuffer() { bufferLocked_.store(1); }
+    void UnLockBuffer() { bufferLocked_.store(0); }
+    int IsLocked() const { return bufferLocked_.load(); }
+    void SetEnableTriggerSymbolOnAVI(int on) { triggerSymbolOnAvi_ = on; }
+    int GetEnableTriggerSymbolOnAVI() const { return triggerSymbolOnAvi_; }
+    // Texts of at most 255 characters; longer ones are cut.
+    int SetSceneName(const char* text);
+    int GetSceneName(char* out) const;
+    int SetCommentText(const char* text);
+    int GetCommentText(char* out) const;
+
+    // ---- Progress dialog ----
+    void ShowProgressDlg(int show, int range, const char* caption);
+    void UpdateProgressDlg(int position);
+    int CancelCheckProgressDlg() const;
+    int ClickCheckProgressDlg() const;
+    int SetCancelButtonProgressDlg();
+
+    // Cross burnt into saved camera frames; the viewer sets these directly
+    // before a save.
+    int crossCursorBurnIn_ = 0;
+    int crossCursorX_ = 0;
+    int crossCursorY_ = 0;
+    uint32_t crossCursorColor_ = 0x0000FFFF;  // 0x00BBGGRR
+
+protected:
+    // Stores the code as the error code and posts WM_ZVC_ERROR (code, 0) to
+    // the owner window registered for the container at the time of posting.
+    void ReportError(int code);
+    // Posts a message to the owner window registered now; FALSE when the
+    // container has none.
+    BOOL PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const;
+    // Sets the is-camera flag of the container's registry entry (the
+    // derived Init does, after CZvcData::Init).
+    void SetRegistryIsCamera(int isCamera);
+
+    void InitFrame();
+    // Stamps the recording header with the current local date and time.
+    void StampHeaderTime();
+    // The current partition's entry; null when partitions are off or the
+    // table holds no entry for it. frameMutex_ is held.
+    ZvcPartitionEntry* CurrentPartitionEntry();
+    const ZvcPartitionEntry* CurrentPartitionEntry() const;
+    // The key reference: the current partition's key with partitions on,
+    // else the record's key. frameMutex_ is held.
+    int ReferenceKey(const FRAME_PARAMS& f) const;
+    // Display reference frame of a record.
+    int DisplayReference(const FRAME_PARAMS& f) const;
+    // The skip rate, 1 when it is below 1.
+    int EffectiveSkipRate() const;
+    // An inner frame record starting at frame 0, from converted positions.
+    static FRAME_PARAMS InnerRecordFrom(int end, int areaStart, int areaEnd, int current,
+                                        int trigger, int key);
+    // Time of end, area start or area end x in the unit.
+    double PlainPositionTime(int x, const FRAME_PARAMS& f, int unit) const;
+    // Record rate as a double; 0 when none.
+    double RecordRate() const;
+    // The caller's description, or the image's own when null.
+    const BITMAPINFO* DescriptionOr(const BITMAPINFO* info) const;
+    // Marks the picture's top-left corner when the AVI trigger symbol is on:
+    // white on a trigger frame, black otherwise.
+    void TriggerSymbolOnAVI(unsigned char* image, int frame);
+
+    // ---- Fields, in the order of the recording container ----
+    std::atomic<int> bufferLocked_{0};
+    // Bayer look-up tables (empty: none), filled by the file container.
+    std::array<std::vector<BYTE>, 3> bayerLut8_;
+    std::array<std::vector<uint16_t>, 3> bayerLut16_;
+    std::atomic<int> waitThreadMessage_{0};
+    std::atomic<int> windowNumber_{-1};  // -1 until registered
+    std::atomic<int> errorCode_{0};
+    // The container's playback thread, or a camera container's live thread.
+    // Owned here, so a thread never outlives the object that waits on it.
+    std::unique_ptr<kdx::Thread> workerThread_;
+    int dataPresent_ = 0;
+    // Frame record in buffer-index numbering. frameMutex_ guards it, the
+    // use-key-frame flag and the partition table, which worker threads read
+    // while the user-interface thread moves them.
+    mutable std::mutex frameMutex_;
+    FRAME_PARAMS innerFrame_{};
+    // The playback record; its play mode lives in playMode_, which worker
+    // threads read and write.
+    MOVIE_PARAMS movie_{};
+    std::atomic<int> playMode_{0};
+    CAMERAINFOHEADER header_{};
+    int threadUpdateWindow_ = 1;
+    int saveOutputCih_ = 1;
+    int tiffCompression_ = 0;
+    int tiffDepth_ = 8;
+    int jpegQuality_ = 75;
+    int pnmAscii_ = 0;
+    AVICOMPRESSOPTIONS aviCompressOptions_{};
+    int triggerSymbolOnAvi_ = 0;
+    int aviPlayRate_ = 30;
+    int pngCompression_ = 0;
+    int pngDepth_ = 8;
+    int rawwEffectiveBitSide_ = 0;
+    int offset16to8_ = 0;
+    int clipHigherBit_ = 1;
+    int onMemory_ = 0;
+    // On-memory store: one entry per inner frame in each array, grown on
+    // demand (image, 16-bit image, per-frame header record).
+    std::array<std::vector<GlobalMemoryBlock>, 3> onMemoryBlocks_;
+    int cachedFrameCount_ = 0;
+    int headerRecordsHeld_ = 0;
+    std::unique_ptr<CSaveProgressDlg> progressDlg_;
+    int progressShown_ = 0;
+    int progressRange_ = 0;
+    int playOnMonitor_ = 0;
+    int aviFrames_ = 0;  // frames come from an AVI file, already bottom-up
+    int aviDivide_ = 0;
+    int64_t aviDivideBorder_ = 0x80000000LL;
+    int useKeyFrame_ = 0;
+    int partitionsOn_ = 0;
+    int currentPartition_ = 0;  // 0-based
+    int partitionCount_ = 0;
+    // Partition frame table (empty: none).
+    std::vector<ZvcPartitionEntry> partitionTable_;
+    int frameBeingSaved_ = -1;
+    // Text embedding: output buffers and their description (filled by the
+    // caption renderer), settings and block size.
+    std::vector<BYTE> textEmbeddingBuffer_;
+    std::vector<uint16_t> textEmbeddingBuffer16_;
+    std::unique_ptr<BitmapInfo256> textEmbeddingBmpInfo_;
+    int textEmbedding_ = 0;
+    int textEmbeddingMode_ = 0;
+    int textEmbeddingPosition_ = 0;
+    int textEmbeddingColumns_ = 0;
+    int textEmbeddingRows_ = 0;
+    uint32_t textEmbeddingItems_ = 0;
+    LOGFONTA textEmbeddingFont_{};
+    int textBlockHeight_ = 0;
+    int textBlockWidth_ = 0;
+    int bayerSave_ = 0;
+    int displayedFrameNumberSave_ = 0;
+    // One comment text of 256 bytes per partition (null: none).
+    std::array<std::unique_ptr<char[]>, kMaxPartitions> partitionComments_;
+    FRAME_PARAMS trvaIrigDownloaded_{};
+    // TRVA and IRIG data of the recording, with their frame counts.
+    std::vector<BYTE> trvaBuffer_;
+    int trvaFrames_ = 0;
+    std::vector<BYTE> irigBuffer_;
+    int irigFrames_ = 0;
+    std::string paletteFileName_;
+    double zoomRate_ = 1.0;
+    // TRVA export: conversion factors of the four analog channels and their
+    // on flag.
+    std::array<double, 4> trvaExportFactors_{};
+    int trvaExportFactorsOn_ = 0;
+    int geometricModeFileView_ = 0;
+    std::array<DIVIDE_AVI_SAVE_FRAME, kMaxAviDivideParts> divideAviFrames_{};
+    int aviDivideParts_ = 0;
+    std::atomic<int> stopLive_{0};
+    int openDmlCodecNo_ = 0;
+    double openDmlQuality_ = 1.0;
+    int openDmlState_ = 0;
+};
