@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
+#include "platform/replace_file.h"
 #include "viewer/shell/text_scan.h"
 
 namespace kdx::viewer {
@@ -79,11 +79,8 @@ std::string FormatCameraCaptions(const CameraCaptions& captions, int cameraCount
 }
 
 bool WriteCameraCaptionFile(const std::string& path, const CameraCaptions& captions, int cameraCount) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
     std::string text = FormatCameraCaptions(captions, cameraCount);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
+    return ReplaceFileContents(path, text.data(), text.size());
 }
 
 }  // namespace kdx::viewer
