@@ -120,6 +120,8 @@ public:
         coalesced_.insert(msg);
     }
 
+    void Sync() const { std::lock_guard<std::mutex> lock(mutex_); }
+
     size_t Pending() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return queue_.size();
@@ -173,6 +175,10 @@ void QtWindowBinding::Unbind() {
 }
 
 bool QtWindowBinding::event(QEvent* event) {
+    // A wake-up was made under the queue's lock on the posting thread; taking
+    // that lock first orders this read after it for the thread checker, which
+    // cannot see the lock of Qt's own event queue.
+    sink_->Sync();
     if (event->type() == kWakeEvent) {
         sink_->Drain();
         return true;
