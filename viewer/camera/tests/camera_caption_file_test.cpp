@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "viewer/camera/camera_caption_file.h"
 
 namespace {
@@ -52,7 +53,8 @@ TEST(CameraCaptionFile, LongLinesAreCutAt255) {
 }
 
 TEST(CameraCaptionFile, WrittenFileReadsBack) {
-    auto path = (std::filesystem::path(::testing::TempDir()) / "CameraCaption.dat").string();
+    kdx::test::TempFolder folder("captions");
+    auto path = (folder / "CameraCaption.dat").string();
     CameraCaptions captions;
     captions.sceneNames = {"left", "right", "top"};
     captions.subFolders = {"L"};  // shorter: the others get their default names

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "viewer/shell/address_list_file.h"
 
 namespace {
@@ -97,7 +98,8 @@ TEST(AddressListFileOnDisk, AMissingFileChangesNothing) {
     EXPECT_EQ(settings.maxDevices, 7);
     EXPECT_EQ(settings.timeoutMs, 12345);
 
-    auto path = std::filesystem::path(::testing::TempDir()) / "UseIpAddressList.dat";
+    kdx::test::TempFolder folder("address-list");
+    auto path = folder / "UseIpAddressList.dat";
     {
         std::ofstream out(path, std::ios::binary);
         out << "AutoDetectIpAddress\t3\t20000\tc0a80000\r\nUseIpAddressList\t1\r\n192. 168. 000. 010\r\n";
@@ -106,7 +108,6 @@ TEST(AddressListFileOnDisk, AMissingFileChangesNothing) {
     EXPECT_EQ(settings.maxDevices, 3);
     EXPECT_EQ(settings.addressCount, 1);
     EXPECT_EQ(settings.addresses[0], 0xC0A8000Au);
-    std::filesystem::remove(path);
 }
 
 TEST(AddressListFile, TheListWordCarriesTheSignedMaximumAndTheCount) {

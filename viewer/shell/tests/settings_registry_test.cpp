@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/shell/settings_registry.h"
 
 namespace {
@@ -22,16 +23,10 @@ const std::string kRoot = "Software\\Talvern\\KDX\\";
 class SettingsRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kdx-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+        ASSERT_FALSE(dir_.Path().empty());
+        ::setenv("KDX_REGISTRY_DIR", dir_.Path().c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("KDX_REGISTRY_DIR", (dir_ / "gone").c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { ::setenv("KDX_REGISTRY_DIR", (dir_ / "gone").c_str(), 1); }
 
     void WriteMachine(const std::string& values) {
         std::ofstream out(dir_ / "HKEY_LOCAL_MACHINE.reg", std::ios::binary | std::ios::trunc);
@@ -46,7 +41,7 @@ protected:
         return s;
     }
 
-    fs::path dir_;
+    kdx::test::TempFolder dir_{"settings"};
     KdxAppStoredValues stored_;
 };
 
