@@ -1,6 +1,7 @@
 #include "viewer/shell/kit_list_view.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QHeaderView>
@@ -34,10 +35,10 @@ int DataListView::InsertColumn(const QString& title, int width) {
 
 int DataListView::InsertItem(int row, const QString& text, int64_t data) {
     row = std::clamp(row, 0, topLevelItemCount());
-    auto* item = new QTreeWidgetItem();  // owned by the list once inserted
+    auto item = std::make_unique<QTreeWidgetItem>();
     item->setText(0, text);
     item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
-    insertTopLevelItem(row, item);
+    insertTopLevelItem(row, item.release());  // the list owns it from here
     return row;
 }
 
@@ -66,8 +67,7 @@ int64_t DataListView::GetItemData(int row) const {
 }
 
 bool DataListView::DeleteItem(int row) {
-    QTreeWidgetItem* item = takeTopLevelItem(row);
-    delete item;  // taken out of the list: ours to free
+    std::unique_ptr<QTreeWidgetItem> item(takeTopLevelItem(row));  // taken out: ours to free
     return item != nullptr;
 }
 

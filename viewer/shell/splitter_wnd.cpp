@@ -1,6 +1,7 @@
 #include "viewer/shell/splitter_wnd.h"
 
 #include <algorithm>
+#include <memory>
 
 bool CXSplitterWnd::CreateStatic(int maxRows, int maxColumns) {
     if (maxRows < 1 || maxColumns < 1) return false;
@@ -18,7 +19,7 @@ bool CXSplitterWnd::CreateStatic(int maxRows, int maxColumns) {
 bool CXSplitterWnd::SetPane(int row, int column, QWidget* pane) {
     if (row < 0 || row >= maxRows_ || column < 0 || column >= maxColumns_ || !pane) return false;
     QWidget*& cell = panes_[static_cast<size_t>(Index(row, column))];
-    delete cell;  // a pane put over another replaces it
+    std::unique_ptr<QWidget> replaced(cell);  // a pane put over another replaces it
     cell = pane;
     pane->setParent(this);
     return true;
@@ -81,7 +82,7 @@ void CXSplitterWnd::RecalcLayout() {
 }
 
 void CXSplitterWnd::DestroyGrid() {
-    for (QWidget* pane : panes_) delete pane;
+    for (QWidget* pane : panes_) std::unique_ptr<QWidget> dropped(pane);
     panes_.clear();
     rowInfo_.clear();
     columnInfo_.clear();
