@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWidget>
 
 #include "platform/window_messages.h"
 #include "viewer/shell/qt_window_binding.h"
@@ -119,6 +120,44 @@ TEST(QtWindowBinding, AWorkerWaitingInSendIsReleasedByTheUnbind) {
     window.Unbind();  // must not wait for the worker forever
     worker.join();
     EXPECT_EQ(result.load(), 0);
+}
+
+// A window whose id is bound for its lifetime: the binding is its last
+// member, so it is unbound before anything its handler uses goes away.
+class PaneWidget : public QWidget {
+public:
+    explicit PaneWidget(std::atomic<int>& handled)
+        : handled_(handled), binding_([this](UINT, WPARAM, LPARAM) -> LRESULT {
+              frames_.push_back(1);
+              ++handled_;
+              return 0;
+          }) {}
+    HWND Hwnd() const { return binding_.Hwnd(); }
+
+private:
+    std::atomic<int>& handled_;
+    std::vector<int> frames_;
+    QtWindowBinding binding_;
+};
+
+TEST(QtWindowBinding, AWindowDestroyedWhileAWorkerPostsToItIsNeverCalledAgain) {
+    std::atomic<int> handled{0};
+    auto pane = std::make_unique<PaneWidget>(handled);
+    const HWND hwnd = pane->Hwnd();
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        while (!stop && PostMessage(hwnd, WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1)) ++posted;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return handled.load() >= 50; }));
+    pane.reset();  // while the worker still posts
+    const int atDestruction = handled.load();
+    worker.join();  // its next post fails: the id is gone
+    stop = true;
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(handled.load(), atDestruction);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_GE(posted.load(), atDestruction);
 }
 
 TEST(QtWindowBinding, CoalescedNotificationsQueueOnceUntilHandled) {
