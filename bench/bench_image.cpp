@@ -8,7 +8,7 @@
 
 #include "camera_control/image/image_data.h"
 #include "camera_control/tests/image/image_test_support.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 # Fails when code includes or links across the layering:
 # - driver_api/ includes nothing of camera_control/ or modules/;
 # - modules/ include nothing of camera_control/ and link no ZvcLib target;
-# - camera_control/ includes no single module's folder (modules/<name>/...
-#   other than the shared camera logic).
+# - camera_control/ and image_core/ include nothing of modules/ (code they
+#   share with the modules lives in image_core/ or driver_api/).
 # Run as: cmake -DKDX_SOURCE_DIR=<tree> -P check_include_direction.cmake
 if(NOT KDX_SOURCE_DIR)
   message(FATAL_ERROR "KDX_SOURCE_DIR not set")
@@ -25,8 +25,8 @@ endfunction()
 
 kdx_scan_includes(driver_api "(camera_control|modules)/" "the module contract includes a side of it")
 kdx_scan_includes(modules "camera_control/" "a module includes the camera-control library")
-kdx_scan_includes(camera_control "modules/(ieee1394|optical|ethernet|gige|pci_[a-z]+)/"
-                  "the camera-control library includes a single module")
+kdx_scan_includes(camera_control "modules/" "the camera-control library includes a module")
+kdx_scan_includes(image_core "(camera_control|modules)/" "the shared image code includes a side")
 
 # Module build files link no camera-control target.
 file(GLOB_RECURSE cmake_files ${KDX_SOURCE_DIR}/modules/CMakeLists.txt ${KDX_SOURCE_DIR}/modules/*.cmake)

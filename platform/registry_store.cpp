@@ -10,6 +10,8 @@
 // root never lose each other's values.
 #include "platform/registry_store.h"
 
+#include "platform/replace_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -202,21 +204,9 @@ void Refresh(int root) {
     if (!(now == st.stamp)) Load(root, st, file);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the root's file with its tree. Mutex and file lock held.
 bool Save(int root) {
     RootState& st = Store::Instance().roots[root];
-    static std::atomic<uint64_t> counter{0};
     if (st.keepCopy && st.stamp.exists) {
         fs::path copy = st.file;
         copy += ".bad";
@@ -229,14 +219,11 @@ bool Save(int root) {
         Warn(st.file, "kept a copy as " + copy.filename().string());
     }
     std::string text = WriteRegText(*st.tree, kRoots[root].name);
-    fs::path tmp = st.file;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    kdx::ReplaceFileWriter writer;
+    if (!writer.Open(st.file, 0600) || !writer.Write(text.data(), text.size())) return false;
+    // The new file stays open, pinning its inode for the change check.
+    UniqueFd fd(writer.CommitKeepingOpen());
     if (!fd.Valid()) return false;
-    if (!WriteAll(fd.Get(), text) || ::rename(tmp.c_str(), st.file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
     struct stat sb {};
     if (::fstat(fd.Get(), &sb) != 0) {
         st.loaded = false;  // read it again next time

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "camera_control/files/cih_file_io.h"
+#include "platform/replace_file.h"
 #include "driver_api/driver_proc.h"
 
 namespace {
@@ -343,7 +343,7 @@ extern "C" int CihFileSave(const char* path, CAMERAINFOHEADER* hdr) {
         // file keeps its earlier content (or stays absent).
         if (!complete)
             return 0;
-        return kdx::cih::ReplaceFile(path, out.Content().data(), out.Content().size()) ? 1 : 0;
+        return kdx::ReplaceFileContents(path, out.Content().data(), out.Content().size()) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -8,7 +8,7 @@
 #include "camera_control/image/image_data.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 
 using namespace kdx::imagefile;
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "camera_control/files/cih_file_io.h"
+#include "platform/replace_file.h"
 
 namespace kdx::imagefile {
 
@@ -56,7 +56,7 @@ void DescribeRawPicture(BitmapInfo256& info, int32_t width, int32_t height, int 
 
 bool WriteWholeFile(const char* path, const void* data, size_t size) {
     if (!path) return false;
-    return kdx::cih::ReplaceFile(path, data, size);
+    return kdx::ReplaceFileContents(path, data, size);
 }
 
 }  // namespace kdx::imagefile

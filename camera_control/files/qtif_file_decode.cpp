@@ -8,34 +8,9 @@
 
 #include "camera_control/image/bayer_demosaic.h"
 #include "camera_control/files/camera_tiff_header.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 
 namespace {
-
-// Destination pixel (r, c) of a W x H source turned by a transform takes
-// the source pixel the mapping gives.
-enum class Turn { Rotate90, Rotate270, MirrorV, R90andMH, R90andMV };
-
-template <int Bytes>
-void TurnRows(Turn turn, uint32_t w, uint32_t h, const uint8_t* src, uint8_t* dst) {
-    const bool transposes = turn != Turn::MirrorV;
-    const uint32_t dw = transposes ? h : w;
-    const uint32_t dh = transposes ? w : h;
-    for (uint32_t r = 0; r < dh; ++r) {
-        uint8_t* out = dst + size_t{r} * dw * Bytes;
-        for (uint32_t c = 0; c < dw; ++c, out += Bytes) {
-            uint32_t sr, sc;
-            switch (turn) {
-                case Turn::Rotate90: sr = h - 1 - c, sc = r; break;
-                case Turn::Rotate270: sr = c, sc = w - 1 - r; break;
-                case Turn::MirrorV: sr = h - 1 - r, sc = c; break;
-                case Turn::R90andMH: sr = c, sc = r; break;
-                default: sr = h - 1 - c, sc = w - 1 - r; break;
-            }
-            std::memcpy(out, src + (size_t{sr} * w + sc) * Bytes, Bytes);
-        }
-    }
-}
 
 // The demosaic of one variant into packed blue-green-red pixels.
 void DemosaicVariant(int sensorCode, int sharpness, int edgeLevel, uint32_t w, uint32_t h,
@@ -67,67 +42,30 @@ void DemosaicVariant(int sensorCode, int sharpness, int edgeLevel, uint32_t w, u
 
 }  // namespace
 
-#define KDX_QTIF_ORIENT_DEFINE(bits, bytes)                                                   \
+#define KDX_QTIF_ORIENT_DEFINE(bits)                                                           \
     void QtifOrient##bits##_Rotate90(uint32_t w, uint32_t h, const uint8_t* s, uint8_t* d) {  \
-        TurnRows<bytes>(Turn::Rotate90, w, h, s, d);                                          \
+        OrientPackedPicture(OrientTransform::Rotate90, w, h, bits, s, d);                     \
     }                                                                                         \
     void QtifOrient##bits##_Rotate270(uint32_t w, uint32_t h, const uint8_t* s, uint8_t* d) { \
-        TurnRows<bytes>(Turn::Rotate270, w, h, s, d);                                         \
+        OrientPackedPicture(OrientTransform::Rotate270, w, h, bits, s, d);                    \
     }                                                                                         \
     void QtifOrient##bits##_MirrorV(uint32_t w, uint32_t h, const uint8_t* s, uint8_t* d) {   \
-        TurnRows<bytes>(Turn::MirrorV, w, h, s, d);                                           \
+        OrientPackedPicture(OrientTransform::MirrorV, w, h, bits, s, d);                      \
     }                                                                                         \
     void QtifOrient##bits##_R90andMH(uint32_t w, uint32_t h, const uint8_t* s, uint8_t* d) {  \
-        TurnRows<bytes>(Turn::R90andMH, w, h, s, d);                                          \
+        OrientPackedPicture(OrientTransform::R90andMH, w, h, bits, s, d);                     \
     }                                                                                         \
     void QtifOrient##bits##_R90andMV(uint32_t w, uint32_t h, const uint8_t* s, uint8_t* d) {  \
-        TurnRows<bytes>(Turn::R90andMV, w, h, s, d);                                          \
+        OrientPackedPicture(OrientTransform::R90andMV, w, h, bits, s, d);                     \
     }
-KDX_QTIF_ORIENT_DEFINE(8, 1)
-KDX_QTIF_ORIENT_DEFINE(24, 3)
+KDX_QTIF_ORIENT_DEFINE(8)
+KDX_QTIF_ORIENT_DEFINE(24)
 #undef KDX_QTIF_ORIENT_DEFINE
 
 bool OrientQtifImage(uint32_t width, uint32_t height, const uint8_t* source, uint8_t* destination,
                      int bits, int code) {
-    if ((bits != 8 && bits != 24) || !source || !destination) return false;
-    const bool eight = bits == 8;
-    const size_t bytes = size_t{width} * height * (eight ? 1 : 3);
-    switch (OrientationTransformOf(code)) {
-        case OrientTransform::None: std::memcpy(destination, source, bytes); return true;
-        case OrientTransform::Rotate180:
-            if (eight)
-                OrientImage8_Rotate180(width, height, source, destination);
-            else
-                OrientImage24_Rotate180(width, height, source, destination);
-            return true;
-        case OrientTransform::MirrorH:
-            if (eight)
-                OrientImage8_MirrorH(width, height, source, destination);
-            else
-                OrientImage24_MirrorH(width, height, source, destination);
-            return true;
-        case OrientTransform::Rotate90:
-            (eight ? QtifOrient8_Rotate90 : QtifOrient24_Rotate90)(width, height, source,
-                                                                   destination);
-            return true;
-        case OrientTransform::Rotate270:
-            (eight ? QtifOrient8_Rotate270 : QtifOrient24_Rotate270)(width, height, source,
-                                                                     destination);
-            return true;
-        case OrientTransform::MirrorV:
-            (eight ? QtifOrient8_MirrorV : QtifOrient24_MirrorV)(width, height, source,
-                                                                 destination);
-            return true;
-        case OrientTransform::R90andMH:
-            (eight ? QtifOrient8_R90andMH : QtifOrient24_R90andMH)(width, height, source,
-                                                                   destination);
-            return true;
-        case OrientTransform::R90andMV:
-            (eight ? QtifOrient8_R90andMV : QtifOrient24_R90andMV)(width, height, source,
-                                                                   destination);
-            return true;
-        default: return false;
-    }
+    if (bits != 8 && bits != 24) return false;
+    return OrientPackedPicture(OrientationTransformOf(code), width, height, bits, source, destination);
 }
 
 void ApplyLutToRaw(const uint8_t* source, uint8_t* destination, const BITMAPINFOHEADER& header,

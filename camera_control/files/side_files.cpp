@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera_control/files/cih_file_io.h"
+#include "platform/replace_file.h"
 
 // Palette entries of 16 bits are stored little-endian, as the tables hold
 // them in memory on this platform.
@@ -33,7 +34,7 @@ int SideFileLoad(const char* path, void* buffer, int length) {
 }
 
 int SideFileSave(const char* path, const void* buffer, int length) {
-    kdx::cih::ReplacingFileWriter writer;
+    kdx::ReplaceFileWriter writer;
     if (!writer.Open(path))
         return 0;
     if (buffer && length > 0 && !writer.Write(buffer, static_cast<size_t>(length)))
@@ -44,7 +45,7 @@ int SideFileSave(const char* path, const void* buffer, int length) {
 int SideFileSaveEx(const char* path, const void* buffer, int recordLength, int count, int stride) {
     if (stride < 0)
         return 0;
-    kdx::cih::ReplacingFileWriter writer;
+    kdx::ReplaceFileWriter writer;
     if (!writer.Open(path))
         return 0;
     if (buffer && recordLength > 0) {
@@ -61,7 +62,7 @@ int WritePaletteTables(const char* path, const void* first, const void* second, 
                        size_t tableBytes) {
     if (!first || !second || !third)
         return 0;
-    kdx::cih::ReplacingFileWriter writer;
+    kdx::ReplaceFileWriter writer;
     if (!writer.Open(path))
         return 0;
     for (const void* table : {first, second, third})

@@ -1,12 +1,8 @@
 // libtiff handles, the private tag and safe output for the TIFF layers.
 #include "camera_control/files/tiff_bitmap_io.h"
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
-#include <unistd.h>
 
 #include "camera_control/files/camera_tiff_header.h"
 #include "camera_control/files/tiff_bitmap.h"
@@ -25,11 +21,6 @@ void ExtendWithVideoBorderTag(TIFF* tif) {
     if (g_previousExtender) g_previousExtender(tif);
 }
 
-std::string TemporaryNameFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".part" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
-
 }  // namespace
 
 void RegisterVideoBorderTag() {
@@ -45,18 +36,12 @@ TiffHandle OpenTiffForRead(const char* path) {
 
 TiffOutputFile::TiffOutputFile(const char* path) {
     RegisterVideoBorderTag();
-    if (!path || !*path) return;
-    target_ = path;
-    temporary_ = TemporaryNameFor(target_);
-    tif_.reset(TIFFOpen(temporary_.c_str(), "w"));
+    if (!file_.Open(path)) return;
+    tif_.reset(TIFFOpen(file_.TemporaryPath().c_str(), "w"));
 }
 
-TiffOutputFile::~TiffOutputFile() {
-    if (temporary_.empty()) return;
-    tif_.reset();
-    std::error_code ec;
-    std::filesystem::remove(temporary_, ec);
-}
+// libtiff lets go of the temporary file before the writer removes it.
+TiffOutputFile::~TiffOutputFile() { tif_.reset(); }
 
 bool TiffOutputFile::Commit() {
     if (!tif_) return false;
@@ -64,11 +49,7 @@ bool TiffOutputFile::Commit() {
     const bool flushed = TIFFFlush(tif_.get()) == 1;
     tif_.reset();
     if (!flushed) return false;
-    std::error_code ec;
-    std::filesystem::rename(temporary_, target_, ec);
-    if (ec) return false;
-    temporary_.clear();
-    return true;
+    return file_.Commit();
 }
 
 std::vector<uint8_t> ReadVideoBorderData(TIFF* tif) {

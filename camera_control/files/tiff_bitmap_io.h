@@ -10,6 +10,8 @@
 
 #include <tiffio.h>
 
+#include "platform/replace_file.h"
+
 struct TiffCloser {
     void operator()(TIFF* tif) const {
         if (tif) TIFFClose(tif);
@@ -23,8 +25,9 @@ void RegisterVideoBorderTag();
 
 TiffHandle OpenTiffForRead(const char* path);
 
-// A TIFF file being written: libtiff writes a temporary file beside the
-// target, Commit closes it and moves it into place. Destroyed without a
+// A TIFF file being written: libtiff writes the temporary file of a
+// ReplaceFileWriter beside the target, Commit closes it and moves it into
+// place. Destroyed without a
 // successful Commit, it removes the temporary file, so a failed write
 // leaves the target as it was.
 class TiffOutputFile {
@@ -40,8 +43,7 @@ public:
     bool Commit();
 
 private:
-    std::string target_;
-    std::string temporary_;
+    kdx::ReplaceFileWriter file_;
     TiffHandle tif_;
 };
 

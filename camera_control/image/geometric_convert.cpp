@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera_control/image/image_data.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 
 size_t GeometricRowLength(uint32_t width, int bits) {
     const size_t w = width;
@@ -24,73 +24,44 @@ size_t GeometricRowLength(uint32_t width, int bits) {
 
 namespace {
 
-// One transform on one layout: destination pixel (x', y') takes source
-// pixel (x, y) with
-//   x = x0 + ax * x' + bx * y',   y = y0 + ay * x' + by * y'
-// so along a destination row the source pointer moves by a fixed step and
-// no pixel needs a test.
-struct Mapping {
-    bool transposes;
-    int64_t ax, bx, ay, by;   // coefficients, each -1, 0 or 1
-    bool xFromEnd, yFromEnd;  // x0 = w - 1 / y0 = h - 1 (else 0)
-};
-
-constexpr Mapping kRotate90{true, 0, 1, -1, 0, false, true};    // (y', h-1-x')
-constexpr Mapping kRotate180{false, -1, 0, 0, -1, true, true};  // (w-1-x', h-1-y')
-constexpr Mapping kRotate270{true, 0, -1, 1, 0, true, false};   // (w-1-y', x')
-constexpr Mapping kMirrorH{false, -1, 0, 0, 1, true, false};    // (w-1-x', y')
-constexpr Mapping kMirrorV{false, 1, 0, 0, -1, false, true};    // (x', h-1-y')
-constexpr Mapping kR90andMH{true, 0, 1, 1, 0, false, false};    // (y', x')
-constexpr Mapping kR90andMV{true, 0, -1, -1, 0, true, true};    // (w-1-y', h-1-x')
-
+// One transform on one layout, through the shared kernel; the padding
+// behind each destination row is written as zeros.
 template <class T, int P>
-void Apply(const Mapping& m, uint32_t width, uint32_t height, const T* src, T* dst, int bits) {
+void Apply(OrientTransform t, uint32_t width, uint32_t height, const T* src, T* dst, int bits) {
     if (width == 0 || height == 0 || !src || !dst) return;
-    const int64_t w = width, h = height;
-    const int64_t srcRow = static_cast<int64_t>(GeometricRowLength(width, bits));
-    const int64_t dstW = m.transposes ? h : w;
-    const int64_t dstH = m.transposes ? w : h;
-    const size_t dstRow = GeometricRowLength(static_cast<uint32_t>(dstW), bits);
-    const int64_t x0 = m.xFromEnd ? w - 1 : 0;
-    const int64_t y0 = m.yFromEnd ? h - 1 : 0;
-    const int64_t step = m.ay * srcRow + m.ax * P;  // per destination column
-    const size_t used = static_cast<size_t>(dstW) * P;
-
-    for (int64_t yd = 0; yd < dstH; ++yd) {
-        const int64_t x = x0 + m.bx * yd;
-        const int64_t y = y0 + m.by * yd;
-        const T* from = src + y * srcRow + x * P;
-        T* to = dst + static_cast<size_t>(yd) * dstRow;
-        for (int64_t xd = 0; xd < dstW; ++xd, from += step, to += P)
-            for (int k = 0; k < P; ++k) to[k] = from[k];
-        std::fill(dst + static_cast<size_t>(yd) * dstRow + used,
-                  dst + static_cast<size_t>(yd + 1) * dstRow, T{0});
-    }
+    const bool transposes = TransformTransposes(t);
+    const uint32_t dstW = transposes ? height : width;
+    const uint32_t dstH = transposes ? width : height;
+    const size_t srcRow = GeometricRowLength(width, bits);
+    const size_t dstRow = GeometricRowLength(dstW, bits);
+    if (!OrientPicture(t, width, height, bits, src, srcRow * sizeof(T), dst, dstRow * sizeof(T))) return;
+    const size_t used = size_t{dstW} * P;
+    for (size_t y = 0; y < dstH; ++y) std::fill(dst + y * dstRow + used, dst + (y + 1) * dstRow, T{0});
 }
 
 }  // namespace
 
-#define KDX_DEFINE_GEOMETRIC(prefix, T, P, bits)                        \
-    void prefix##_Rotate90(uint32_t w, uint32_t h, const T* s, T* d) {  \
-        Apply<T, P>(kRotate90, w, h, s, d, bits);                       \
-    }                                                                   \
-    void prefix##_Rotate180(uint32_t w, uint32_t h, const T* s, T* d) { \
-        Apply<T, P>(kRotate180, w, h, s, d, bits);                      \
-    }                                                                   \
-    void prefix##_Rotate270(uint32_t w, uint32_t h, const T* s, T* d) { \
-        Apply<T, P>(kRotate270, w, h, s, d, bits);                      \
-    }                                                                   \
-    void prefix##_MirrorH(uint32_t w, uint32_t h, const T* s, T* d) {   \
-        Apply<T, P>(kMirrorH, w, h, s, d, bits);                        \
-    }                                                                   \
-    void prefix##_MirrorV(uint32_t w, uint32_t h, const T* s, T* d) {   \
-        Apply<T, P>(kMirrorV, w, h, s, d, bits);                        \
-    }                                                                   \
-    void prefix##_R90andMH(uint32_t w, uint32_t h, const T* s, T* d) {  \
-        Apply<T, P>(kR90andMH, w, h, s, d, bits);                       \
-    }                                                                   \
-    void prefix##_R90andMV(uint32_t w, uint32_t h, const T* s, T* d) {  \
-        Apply<T, P>(kR90andMV, w, h, s, d, bits);                       \
+#define KDX_DEFINE_GEOMETRIC(prefix, T, P, bits)                            \
+    void prefix##_Rotate90(uint32_t w, uint32_t h, const T* s, T* d) {      \
+        Apply<T, P>(OrientTransform::Rotate90, w, h, s, d, bits);           \
+    }                                                                       \
+    void prefix##_Rotate180(uint32_t w, uint32_t h, const T* s, T* d) {     \
+        Apply<T, P>(OrientTransform::Rotate180, w, h, s, d, bits);          \
+    }                                                                       \
+    void prefix##_Rotate270(uint32_t w, uint32_t h, const T* s, T* d) {     \
+        Apply<T, P>(OrientTransform::Rotate270, w, h, s, d, bits);          \
+    }                                                                       \
+    void prefix##_MirrorH(uint32_t w, uint32_t h, const T* s, T* d) {       \
+        Apply<T, P>(OrientTransform::MirrorH, w, h, s, d, bits);            \
+    }                                                                       \
+    void prefix##_MirrorV(uint32_t w, uint32_t h, const T* s, T* d) {       \
+        Apply<T, P>(OrientTransform::MirrorV, w, h, s, d, bits);            \
+    }                                                                       \
+    void prefix##_R90andMH(uint32_t w, uint32_t h, const T* s, T* d) {      \
+        Apply<T, P>(OrientTransform::R90andMH, w, h, s, d, bits);           \
+    }                                                                       \
+    void prefix##_R90andMV(uint32_t w, uint32_t h, const T* s, T* d) {      \
+        Apply<T, P>(OrientTransform::R90andMV, w, h, s, d, bits);           \
     }
 
 KDX_DEFINE_GEOMETRIC(ImageProcess8BitGray, uint8_t, 1, 8)

@@ -1,36 +1,14 @@
 #include "modules/camera_logic/legacy_bayer_rows.h"
 
 #include <cstddef>
+#include <new>
+#include <vector>
 
 #include "modules/camera_logic/orientation.h"
 
 bool LegacyOrientationKnown(int32_t mode) { return OrientationTransformOf(mode) != OrientTransform::Unknown; }
 
-LegacyOrientedPosition LegacyOrientPosition(int32_t mode, uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
-    switch (OrientationTransformOf(mode)) {
-        case OrientTransform::Rotate90:
-            return {h - 1 - y, x};
-        case OrientTransform::Rotate180:
-            return {w - 1 - x, h - 1 - y};
-        case OrientTransform::Rotate270:
-            return {y, w - 1 - x};
-        case OrientTransform::MirrorH:
-            return {w - 1 - x, y};
-        case OrientTransform::MirrorV:
-            return {x, h - 1 - y};
-        case OrientTransform::R90andMH:
-            return {y, x};
-        case OrientTransform::R90andMV:
-            return {h - 1 - y, w - 1 - x};
-        default:
-            return {x, y};
-    }
-}
-
 namespace {
-
-// Output row length in pixels of a W x H frame turned by mode.
-uint32_t OutputWidth(int32_t mode, uint32_t w, uint32_t h) { return OrientationTransposes(mode) ? h : w; }
 
 // Colour of a mosaic site: 0 red, 1 green, 2 blue.
 int SiteColour(uint32_t x, uint32_t y) {
@@ -42,26 +20,24 @@ int SiteColour(uint32_t x, uint32_t y) {
 
 bool LegacyCopyOriented(uint32_t w, uint32_t h, const uint8_t* source, uint8_t* destination, int32_t mode) {
     if (!LegacyOrientationKnown(mode) || !source || !destination) return false;
-    const OrientTransform t = OrientationTransformOf(mode);
-    if (t == OrientTransform::None) {
-        for (size_t i = 0; i < size_t(w) * h; ++i) destination[i] = source[i];
-        return true;
-    }
-    const size_t outWidth = OutputWidth(mode, w, h);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* row = source + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x) {
-            const LegacyOrientedPosition p = LegacyOrientPosition(mode, w, h, x, y);
-            destination[size_t(p.row) * outWidth + p.column] = row[x];
-        }
-    }
-    return true;
+    return OrientPackedPicture(OrientationTransformOf(mode), w, h, 8, source, destination);
 }
 
 bool LegacyBayerToBgr(uint32_t w, uint32_t h, const uint8_t* source, uint8_t* destination,
                       const LegacyChannelTables& tables, int32_t mode) {
     if (!LegacyOrientationKnown(mode) || !source || !destination) return false;
-    const size_t outWidth = OutputWidth(mode, w, h);
+    // An upright frame is written in place; a turned one is built upright in
+    // a work area and turned into the caller's image.
+    const OrientTransform turn = OrientationTransformOf(mode);
+    std::vector<uint8_t> work;
+    if (turn != OrientTransform::None) {
+        try {
+            work.resize(size_t(w) * h * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    uint8_t* upright = turn == OrientTransform::None ? destination : work.data();
     // The table value of the sample at (x, y), which carries its site's colour.
     auto sample = [&](uint32_t x, uint32_t y) { return tables[SiteColour(x, y)][source[size_t(y) * w + x]]; };
     struct Sum {
@@ -103,12 +79,12 @@ bool LegacyBayerToBgr(uint32_t w, uint32_t h, const uint8_t* source, uint8_t* de
                 rgb[1] = green.Average();
                 rgb[own == 0 ? 2 : 0] = diagonal.Average();
             }
-            const LegacyOrientedPosition p = LegacyOrientPosition(mode, w, h, x, y);
-            uint8_t* out = destination + (size_t(p.row) * outWidth + p.column) * 3;
+            uint8_t* out = upright + (size_t(y) * w + x) * 3;
             out[0] = rgb[2];
             out[1] = rgb[1];
             out[2] = rgb[0];
         }
     }
+    if (turn != OrientTransform::None) return OrientPackedPicture(turn, w, h, 24, work.data(), destination);
     return true;
 }

@@ -2,21 +2,14 @@
 // These two conversions place such a frame in the caller's image in one of
 // the eight orientations: a plain copy for monochrome and raw frames, and a
 // mosaic-to-BGR conversion through the camera's channel tables for the
-// colour cameras. Both walk the frame once and write every pixel straight
-// to its turned position.
+// colour cameras. Both turn through the shared rotate/mirror kernel.
 #pragma once
 
 #include <cstdint>
 
-// Output position of source pixel (x, y) of a W x H frame under an
-// orientation code, and whether the code is one of the table's. The output
-// is H x W for the transposing codes.
-struct LegacyOrientedPosition {
-    uint32_t column;
-    uint32_t row;
-};
+// Whether the orientation code is one of the table's. The output is H x W
+// for the transposing codes.
 bool LegacyOrientationKnown(int32_t mode);
-LegacyOrientedPosition LegacyOrientPosition(int32_t mode, uint32_t width, uint32_t height, uint32_t x, uint32_t y);
 
 // Copies W x H bytes from source into destination, turned by mode. Any
 // other mode writes nothing. False when nothing was written.

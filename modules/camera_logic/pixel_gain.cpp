@@ -10,6 +10,7 @@
 
 #include "modules/camera_logic/camera_module.h"
 #include "modules/camera_logic/frame_converter.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -68,25 +69,7 @@ int WritePixelGainFile(CameraModule& m, int slot, const std::string& path) {
     }
     // Written beside the file and renamed over it once complete, so a
     // failed write never leaves a short table behind.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return 0;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return 0;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return 0;
-    }
-    return 1;
+    return kdx::ReplaceFileContents(path, bytes.data(), bytes.size()) ? 1 : 0;
 }
 
 int ReadPixelGainFile(CameraModule& m, int slot, const std::string& path) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imagefiles_test_support.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 
 namespace {
 

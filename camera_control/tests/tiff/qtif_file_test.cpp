@@ -9,7 +9,7 @@
 #include "camera_control/files/qtif_file.h"
 #include "camera_control/files/qtif_file_decode.h"
 #include "camera_control/files/tiff_file.h"
-#include "modules/camera_logic/orientation.h"
+#include "image_core/orientation.h"
 #include "tiff_test_support.h"
 
 namespace {

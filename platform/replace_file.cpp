@@ -1,0 +1,109 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+namespace kdx {
+
+ReplaceFileWriter::~ReplaceFileWriter() { Discard(); }
+
+bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMode) {
+    Discard();
+    if (path.empty() || !path.has_filename()) return false;
+    struct stat existing {};
+    const bool targetExists = ::stat(path.c_str(), &existing) == 0;
+    if (targetExists && S_ISDIR(existing.st_mode)) return false;
+
+    // A hidden name in the target's folder; O_EXCL makes the name ours alone.
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%d.%08x.tmp", static_cast<int>(::getpid()),
+                      static_cast<unsigned>(random()));
+        std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + suffix);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+        if (fd >= 0) {
+            if (targetExists) ::fchmod(fd, existing.st_mode & 07777);
+            fd_ = fd;
+            target_ = path;
+            temp_ = std::move(temp);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool ReplaceFileWriter::Write(const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    if (size > 0 && !data) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReplaceFileWriter::Open(const char* path, mode_t newFileMode) {
+    Discard();
+    return path && *path && Open(std::filesystem::path(path), newFileMode);
+}
+
+bool ReplaceFileWriter::Commit() {
+    if (fd_ < 0 || temp_.empty()) return false;
+    const bool flushed = ::fdatasync(fd_) == 0;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || !flushed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+int ReplaceFileWriter::CommitKeepingOpen() {
+    if (fd_ < 0 || temp_.empty()) return -1;
+    if (::fdatasync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return -1;
+    }
+    temp_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void ReplaceFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool ReplaceFileContents(const char* path, const void* data, size_t size, mode_t newFileMode) {
+    ReplaceFileWriter writer;
+    return writer.Open(path, newFileMode) && writer.Write(data, size) && writer.Commit();
+}
+
+bool ReplaceFileContents(const std::filesystem::path& path, const void* data, size_t size,
+                         mode_t newFileMode) {
+    ReplaceFileWriter writer;
+    return writer.Open(path, newFileMode) && writer.Write(data, size) && writer.Commit();
+}
+
+}  // namespace kdx

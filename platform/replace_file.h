@@ -1,0 +1,56 @@
+// Replacing a file safely: the new content is written under a temporary
+// name in the target's folder (so the rename stays on one file system),
+// every write is checked, the data is flushed to the disk, and only then is
+// the temporary file renamed over the target. After any failure the target
+// keeps its old content (or stays absent) and the temporary file is gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace kdx {
+
+class ReplaceFileWriter {
+public:
+    ReplaceFileWriter() = default;
+    ~ReplaceFileWriter();
+    ReplaceFileWriter(const ReplaceFileWriter&) = delete;
+    ReplaceFileWriter& operator=(const ReplaceFileWriter&) = delete;
+
+    // Creates the temporary file beside `path`: a hidden name of our own
+    // (created exclusively), with the permission bits of an existing target,
+    // else `newFileMode` (less the umask). False when the path names no file
+    // or a folder, or the folder is not writable.
+    bool Open(const std::filesystem::path& path, mode_t newFileMode = 0666);
+    // The same for a C string; false for a null or empty one.
+    bool Open(const char* path, mode_t newFileMode = 0666);
+    // Writes all `size` bytes; false on any short or failed write.
+    bool Write(const void* data, size_t size);
+    // The temporary file, for writers that open it by name themselves (for
+    // example a library that writes a format); empty when not open.
+    const std::filesystem::path& TemporaryPath() const { return temp_; }
+    // Flushes the temporary file to the disk, closes it and renames it over
+    // the target. False (and the target untouched) on any failure.
+    bool Commit();
+    // Commit() that keeps the file open: the descriptor of the file now at
+    // the target, which the caller then owns, or -1 on failure.
+    int CommitKeepingOpen();
+    // Drops the temporary file; the target stays as it was.
+    void Discard();
+
+private:
+    int fd_ = -1;
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+};
+
+// Writes `size` bytes as the whole new content of `path` through a
+// ReplaceFileWriter; false when anything failed (or the path is null).
+bool ReplaceFileContents(const std::filesystem::path& path, const void* data, size_t size,
+                         mode_t newFileMode = 0666);
+bool ReplaceFileContents(const char* path, const void* data, size_t size, mode_t newFileMode = 0666);
+
+}  // namespace kdx

@@ -1,0 +1,104 @@
+#include "platform/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Content(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+size_t Entries(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(ReplaceFile, CommitReplacesTheTargetAndKeepsItsPermissions) {
+    kdx::test::TempFolder dir("replace");
+    const fs::path target = dir / "values.txt";
+    Put(target, "old content");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+    kdx::ReplaceFileWriter writer;
+    ASSERT_TRUE(writer.Open(target));
+    EXPECT_EQ(writer.TemporaryPath().parent_path(), dir.Path());
+    ASSERT_TRUE(writer.Write("new ", 4));
+    ASSERT_TRUE(writer.Write("content", 7));
+    EXPECT_EQ(Content(target), "old content");  // untouched until the commit
+    ASSERT_TRUE(writer.Commit());
+
+    EXPECT_EQ(Content(target), "new content");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Entries(dir.Path()), 1u);  // no temporary file left
+}
+
+TEST(ReplaceFile, AnUncommittedWriterLeavesTheTargetAndNoTemporaryFile) {
+    kdx::test::TempFolder dir("replace");
+    const fs::path kept = dir / "kept.bin";
+    Put(kept, "before");
+    {
+        kdx::ReplaceFileWriter writer;
+        ASSERT_TRUE(writer.Open(kept));
+        ASSERT_TRUE(writer.Write("half", 4));
+    }
+    EXPECT_EQ(Content(kept), "before");
+    {
+        kdx::ReplaceFileWriter writer;  // a new file that never completes stays absent
+        ASSERT_TRUE(writer.Open(dir / "absent.bin"));
+        ASSERT_TRUE(writer.Write("x", 1));
+        writer.Discard();
+        EXPECT_FALSE(writer.Commit());
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent.bin"));
+    EXPECT_EQ(Entries(dir.Path()), 1u);
+}
+
+TEST(ReplaceFile, RefusesPathsThatNameNoWritableFile) {
+    kdx::test::TempFolder dir("replace");
+    kdx::ReplaceFileWriter writer;
+    EXPECT_FALSE(writer.Open(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(writer.Open(""));
+    EXPECT_FALSE(writer.Open(dir.Path()));                        // a folder
+    EXPECT_FALSE(writer.Open(dir / "missing" / "file.txt"));      // no such folder
+    EXPECT_FALSE(writer.Write("x", 1));                            // not open
+    EXPECT_FALSE(kdx::ReplaceFileContents(static_cast<const char*>(nullptr), "x", 1));
+    EXPECT_EQ(Entries(dir.Path()), 0u);
+}
+
+TEST(ReplaceFile, CommitKeepingOpenHandsOverTheNewFile) {
+    kdx::test::TempFolder dir("replace");
+    const fs::path target = dir / "store.reg";
+    Put(target, "old");
+    kdx::ReplaceFileWriter writer;
+    ASSERT_TRUE(writer.Open(target, 0600));
+    ASSERT_TRUE(writer.Write("new", 3));
+    const int fd = writer.CommitKeepingOpen();
+    ASSERT_GE(fd, 0);
+    struct stat open {}, named {};
+    ASSERT_EQ(::fstat(fd, &open), 0);
+    ASSERT_EQ(::stat(target.c_str(), &named), 0);
+    EXPECT_EQ(open.st_ino, named.st_ino);
+    EXPECT_EQ(Content(target), "new");
+    ::close(fd);
+    EXPECT_TRUE(kdx::ReplaceFileContents(target, "again", 5));
+    EXPECT_EQ(Content(target), "again");
+}

@@ -1,0 +1,52 @@
+// CKDXSetupProgressDlg: the modeless progress window of long camera set-up
+// steps. While it lives its owner is disabled; each position handles the
+// user's waiting input first, so Cancel can be clicked, and the caller reads
+// the cancel request after each step.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include "viewer/shell/setup_progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CKDXSetupProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    // templateId 0: the default.
+    explicit CKDXSetupProgressDlg(int templateId = 0);
+    ~CKDXSetupProgressDlg() override;
+
+    // Set before Create.
+    QString caption;
+    int stopEnabled = 1;
+    int cancelEnabled = 1;
+
+    // Shows the window; the owner (the parent's top-level window) is
+    // disabled when it was enabled. Always 1 here.
+    int Create(QWidget* parent);
+    void SetRange(int lower, int upper);
+    // Handles waiting input, then moves the bar and rewrites the percentage
+    // when it changed; returns the previous position.
+    int SetPos(int pos);
+    // Enables the owner again (when Create disabled it) and closes.
+    void DestroyWindow();
+
+    bool CancelRequested() const { return state_.CancelRequested(); }
+    const kdx::viewer::SetupProgressState& State() const { return state_; }
+
+protected:
+    void reject() override;  // Escape and the close box: as Cancel
+
+private:
+    kdx::viewer::SetupProgressState state_;
+    QPointer<QWidget> owner_;
+    bool ownerDisabled_ = false;
+    QProgressBar* bar_;
+    QLabel* percent_;
+    QPushButton* stop_;
+    QPushButton* cancel_;
+};
