@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -262,6 +263,8 @@ void SimEthernetCamera::CommandLoop() {
             if (stop_ || vanished_) break;
             continue;
         }
+        int on = 1;
+        ::setsockopt(accepted.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto session = std::make_shared<EthSocket>(std::move(accepted));
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -369,6 +372,7 @@ bool SimEthernetCamera::HandleCommand(EthSocket& session, uint32_t host, const C
     if (!answer) return true;  // the camera stays silent
 
     std::vector<uint8_t> reply = DataBlock(command, capacity);
+    reply.reserve(std::max<size_t>(reply.size() + kEthCommandBytes, capacity + 16));
     const auto tail = EncodeEthCommand({static_cast<uint8_t>(answer->code), answer->a, answer->b});
     reply.insert(reply.end(), tail.begin(), tail.end());
 

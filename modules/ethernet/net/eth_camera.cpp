@@ -1,5 +1,6 @@
 #include "modules/ethernet/net/eth_camera.h"
 
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -268,6 +269,8 @@ EthErrorCode EthCamera::SocketConnect() {
         if (!socket->Valid()) return eth_error::kConnect;
         connectingSocket_ = socket;
     }
+    int on = 1;
+    ::setsockopt(socket->Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in a = MakeSocketAddress(address_, static_cast<uint16_t>(config_.CommandPort));
     const int r = ::connect(socket->Fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
     std::lock_guard<std::mutex> lock(socketMutex_);
@@ -343,9 +346,11 @@ EthErrorCode EthCamera::SocketSendCommand(const Pending& request, const std::sha
     // its reply can arrive before it.
     if (udp) ArmTransfer(request.reply, request.capacity, request.flags, events);
 
-    const auto header = EncodeEthMessage(EthCommandHeader(request.requestLength, request.capacity, request.flags));
-    const bool sent = SendAll(fd, header.data(), header.size()) &&
-                      SendAll(fd, request.request, request.requestLength);
+    // Header and request go out in one piece, so neither waits for the
+    // other's acknowledgement.
+    std::vector<uint8_t> message = EncodeEthMessage(EthCommandHeader(request.requestLength, request.capacity, request.flags));
+    message.insert(message.end(), request.request, request.request + request.requestLength);
+    const bool sent = SendAll(fd, message.data(), message.size());
     if (request.request[0] == kEthLastCommandCode) commandsAllowed_->store(false);
     if (!sent) {
         DisarmTransfer();
