@@ -81,7 +81,7 @@ TEST_F(EthTransferTest, AMissingOrLateDatagramMakesTheCommandGoAgain) {
 
 TEST_F(EthTransferTest, ACameraThatAlwaysDropsAPacketEndsInAMiss) {
     auto& camera = AddFrameCamera(2);
-    config_.CommandTimeoutMs = 600;
+    config_.CommandTimeoutMs = 1500;  // resends stop half-way through it
     InitListMode({2});
     camera.DropDatagram(1, -1);
     auto x = LiveFrame(0);
@@ -134,7 +134,7 @@ TEST_F(EthTransferTest, ACameraVanishingMidTransferFailsItsRequestOnly) {
         auto& vanishing = AddFrameCamera(host);
         auto& other = AddFrameCamera(static_cast<uint8_t>(host + 1));
         EthNetConfig config = ShortConfig();
-        config.UdpTimeoutMs = 300;
+        config.UdpTimeoutMs = 800;
         ASSERT_EQ(layer.EthLayerInit(sizeof config, &config), 0u);
         for (uint8_t h : {host, static_cast<uint8_t>(host + 1)}) {
             const auto address = LoopbackBytes(h);
