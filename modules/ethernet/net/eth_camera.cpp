@@ -214,11 +214,11 @@ EthErrorCode EthCamera::Request(const uint8_t* request, uint32_t requestLength, 
     events->finish.Reset();
     events->begin.Set();
 
-    auto collect = [&](std::unique_lock<std::mutex>& lock) {
+    // The finished request's result and reply length (requestMutex_ held).
+    auto collect = [&] {
         const EthErrorCode result = pending_.result;
         if (replyLength && pending_.replyLengthSet) *replyLength = static_cast<int32_t>(pending_.replyLength);
         pending_ = Pending{};
-        (void)lock;
         return result;
     };
 
@@ -227,14 +227,14 @@ EthErrorCode EthCamera::Request(const uint8_t* request, uint32_t requestLength, 
         const int64_t left = std::max<int64_t>(0, deadline - SteadyNowMs());
         const DWORD w = events->finish.Wait(static_cast<DWORD>(left));
         std::unique_lock<std::mutex> lock(requestMutex_);
-        if (pending_.done && pending_.sequence == sequence) return collect(lock);
+        if (pending_.done && pending_.sequence == sequence) return collect();
         if (w != WAIT_OBJECT_0 || SteadyNowMs() >= deadline) break;
     }
 
     // Timed out. A request the thread never took is withdrawn; one it holds
     // is aborted, and the buffers are only given back once it let go.
     std::unique_lock<std::mutex> lock(requestMutex_);
-    if (pending_.done && pending_.sequence == sequence) return collect(lock);
+    if (pending_.done && pending_.sequence == sequence) return collect();
     if (!pending_.taken) {
         pending_ = Pending{};
         return eth_error::kRequestTimeout;

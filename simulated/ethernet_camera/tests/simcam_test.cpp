@@ -108,6 +108,25 @@ TEST(SimCam, ServesTheCamerasOfItsCommandLineAndOfAHardwareFile) {
     std::filesystem::remove(file);
 }
 
+TEST(SimCam, ServesTheExampleHardwareFileNamedByTheEnvironment) {
+    setenv("KDX_HARDWARE", KDX_HARDWARE_EXAMPLES "/ethernet.json", 1);
+    Child child({});
+    unsetenv("KDX_HARDWARE");
+    ASSERT_TRUE(child.WaitForLine("kdx-simcam: ready")) << child.Output();
+    EthNetLayer layer;
+    EthNetConfig config;
+    config.MaxCameras = 0;
+    config.DetectionTimeoutMs = 0;
+    config.StartThreads = 0;
+    ASSERT_EQ(layer.EthLayerInit(sizeof config, &config), 0u);
+    const uint8_t address[4] = {127, 0, 0, 3};
+    ASSERT_EQ(layer.EthLayerAddCamera(address), 0u);
+    EXPECT_TRUE(layer.Camera(0)->IsVersion11());
+    EXPECT_EQ(Identity(layer, 0), 23u);
+    layer.EthLayerExit();
+    EXPECT_EQ(child.Stop(), 0);
+}
+
 TEST(SimCam, RefusesAnAddressOffLoopback) {
     Child child({"--camera", "192.168.1.20"});
     EXPECT_FALSE(child.WaitForLine("kdx-simcam: ready"));
