@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -231,6 +232,19 @@ TEST_F(EthLayerTest, OverlongMessagesAndRepliesAreRefusedAndTheCameraIsReconnect
         EXPECT_EQ(layer.EthLayerRunCamera(0), 0x21000324u) << c.what;
         layer.EthLayerExit();
     }
+}
+
+TEST_F(EthLayerTest, ASecondConnectionFromNoCameraIsClosed) {
+    AddSimCamera(2);
+    InitListMode({2});
+    EthKind failed;
+    EthSocket stranger = OpenBoundSocket(SOCK_STREAM, LoopbackAddress(9), 0, -1, failed);
+    ASSERT_TRUE(stranger.Valid());
+    const sockaddr_in to = MakeSocketAddress(LoopbackAddress(1), kEndPort);
+    ASSERT_EQ(::connect(stranger.Fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    uint8_t byte;
+    EXPECT_EQ(RecvExact(stranger.Fd(), &byte, 1, SteadyNowMs() + 5000), IoStatus::kClosed);
+    EXPECT_EQ(Command(0, {16, 0, 0}).result, 0u);
 }
 
 TEST_F(EthLayerTest, AnIdleConnectionIsChecked) {
