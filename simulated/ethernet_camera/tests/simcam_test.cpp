@@ -71,6 +71,15 @@ private:
     int status_ = -1;
 };
 
+// The layer without discovery: cameras are added by address.
+EthErrorCode InitListMode(EthNetLayer& layer) {
+    EthNetConfig config;
+    config.MaxCameras = 0;
+    config.DetectionTimeoutMs = 0;
+    config.StartThreads = 0;
+    return layer.EthLayerInit(sizeof config, &config);
+}
+
 uint32_t Identity(EthNetLayer& layer, int index) {
     const auto request = EncodeEthCommand({16, 0, 0});
     uint8_t reply[9] = {};
@@ -89,11 +98,7 @@ TEST(SimCam, ServesTheCamerasOfItsCommandLineAndOfAHardwareFile) {
     ASSERT_TRUE(child.WaitForLine("kdx-simcam: ready")) << child.Output();
 
     EthNetLayer layer;
-    EthNetConfig config;
-    config.MaxCameras = 0;
-    config.DetectionTimeoutMs = 0;
-    config.StartThreads = 0;
-    ASSERT_EQ(layer.EthLayerInit(sizeof config, &config), 0u);
+    ASSERT_EQ(InitListMode(layer), 0u);
     const uint8_t first[4] = {127, 0, 0, 5};
     const uint8_t second[4] = {127, 0, 0, 6};
     ASSERT_EQ(layer.EthLayerAddCamera(first), 0u);
@@ -114,11 +119,7 @@ TEST(SimCam, ServesTheExampleHardwareFileNamedByTheEnvironment) {
     unsetenv("KDX_HARDWARE");
     ASSERT_TRUE(child.WaitForLine("kdx-simcam: ready")) << child.Output();
     EthNetLayer layer;
-    EthNetConfig config;
-    config.MaxCameras = 0;
-    config.DetectionTimeoutMs = 0;
-    config.StartThreads = 0;
-    ASSERT_EQ(layer.EthLayerInit(sizeof config, &config), 0u);
+    ASSERT_EQ(InitListMode(layer), 0u);
     const uint8_t address[4] = {127, 0, 0, 3};
     ASSERT_EQ(layer.EthLayerAddCamera(address), 0u);
     EXPECT_TRUE(layer.Camera(0)->IsVersion11());
