@@ -25,7 +25,9 @@ endfunction()
 # kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [LABELS ...])
 # One GoogleTest program whose cases are registered with CTest one by one.
 # NETNS runs every case in a private network namespace (own loopback), so
-# tests that bind the system's fixed ports can run side by side.
+# tests that bind the system's fixed ports can run side by side. Where
+# namespaces are refused (checked once at configure time) such cases run
+# plainly, one at a time, under the resource lock kdx_fixed_ports.
 function(kdx_add_gtest name)
   cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KDX_BUILD_TESTS)
@@ -50,6 +52,19 @@ function(kdx_add_gtest name)
     TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_NETNS)
+    if(NOT DEFINED CACHE{KDX_NETNS_WORKS})
+      execute_process(COMMAND unshare -rn true RESULT_VARIABLE netns_result OUTPUT_QUIET ERROR_QUIET)
+      if(netns_result EQUAL 0)
+        set(KDX_NETNS_WORKS ON CACHE INTERNAL "Private network namespaces can be made")
+      else()
+        set(KDX_NETNS_WORKS OFF CACHE INTERNAL "Private network namespaces can be made")
+      endif()
+    endif()
+    if(NOT KDX_NETNS_WORKS)
+      list(APPEND props RESOURCE_LOCK kdx_fixed_ports)
+    endif()
   endif()
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES

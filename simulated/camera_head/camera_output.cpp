@@ -26,7 +26,7 @@ namespace {
 
 bool SendsFrame(const HeadCommand& c, FrameSendRule rule) {
     namespace ic = iso_command;
-    if (rule == FrameSendRule::kSendBit) {
+    if (rule == FrameSendRule::kSendBit || rule == FrameSendRule::kNetwork) {
         return (c.code == ic::kLiveFrame || c.code == ic::kRecordedFrame) && (c.b & ic::kSendFrame);
     }
     if (c.code == ic::kLiveFrame) return true;
@@ -50,11 +50,14 @@ CameraOutput CameraHeadOutput(const CameraHead& head, RecordSelection& selection
     }
     if (c.code == ic::kFrameRecords) {
         const uint32_t count = std::min(c.a, ic::kMaxRecords);
+        const bool network = rule == FrameSendRule::kNetwork;
+        const size_t size = network ? kNetworkFrameRecordBytes : kFrameRecordBytes;
         out.kind = CameraOutputKind::kFrameRecords;
-        out.bytes.assign(size_t{count} * kFrameRecordBytes, 0);
+        out.bytes.assign(count * size, 0);
         for (uint32_t k = 0; k < count; ++k) {
-            auto record = FrameRecord(RecordedFrameSeed(selection.frame + k, selection.requestWord));
-            std::copy(record.begin(), record.end(), out.bytes.begin() + size_t{k} * kFrameRecordBytes);
+            const uint32_t seed = RecordedFrameSeed(selection.frame + k, selection.requestWord);
+            auto record = network ? NetworkFrameRecord(seed) : FrameRecord(seed);
+            std::copy(record.begin(), record.end(), out.bytes.begin() + k * size);
         }
         return out;
     }

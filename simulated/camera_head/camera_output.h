@@ -1,6 +1,6 @@
 // What a camera head sends on its data path after it has taken a command:
 // frames (183 live, 178 recorded), the per-frame data records of the frame
-// chosen before (184) and the calibration maps (185). Every transport's
+// chosen before (184, 400 or 80 bytes a frame) and the calibration maps (185). Every transport's
 // simulator (IEEE 1394 isochronous channel, optical-link receive FIFO,
 // network data blocks) turns the same bytes into its own delivery.
 //
@@ -39,6 +39,9 @@ enum class FrameSendRule : uint8_t {
     // 183 always; 178 unless b asks for the data records (bit 17); the
     // optical link, whose receive FIFO the host drains after either.
     kUnlessRecords,
+    // As kSendBit, and command 184 sends each data record in the network
+    // cameras' 80-byte form (Ethernet).
+    kNetwork,
 };
 
 enum class CameraOutputKind : uint8_t { kNone, kFrame, kFrameRecords, kCalibrationMap };

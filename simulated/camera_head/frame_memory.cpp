@@ -1,5 +1,7 @@
 #include "simulated/camera_head/frame_memory.h"
 
+#include <algorithm>
+
 namespace kdx::sim {
 
 std::vector<uint16_t> FramePixels(uint32_t width, uint32_t height, uint32_t seed, uint32_t rowStep) {
@@ -27,6 +29,16 @@ std::vector<uint8_t> FrameRecord(uint32_t seed) {
         put(10 * k, ReverseBits32(inputs));
         put(10 * k + 1, seed);
         put(10 * k + 5, (seed + k) & 0x1F);
+    }
+    return record;
+}
+
+std::vector<uint8_t> NetworkFrameRecord(uint32_t seed) {
+    const std::vector<uint8_t> full = FrameRecord(seed);
+    std::vector<uint8_t> record(kNetworkFrameRecordBytes, 0);
+    for (uint32_t k = 0; k < 10; ++k) {
+        std::copy_n(full.begin() + 40 * k, 4, record.begin() + 8 * k);
+        std::copy_n(full.begin() + 40 * k + 20, 4, record.begin() + 8 * k + 4);
     }
     return record;
 }

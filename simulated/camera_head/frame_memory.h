@@ -37,6 +37,11 @@ std::vector<uint16_t> FramePixels(uint32_t width, uint32_t height, uint32_t seed
 constexpr uint32_t kFrameRecordBytes = 400;
 std::vector<uint8_t> FrameRecord(uint32_t seed);
 
+// The same record in the 80-byte form of the network cameras: sample k in
+// words 2k (word 10k above) and 2k + 1 (word 10k + 5 above).
+constexpr uint32_t kNetworkFrameRecordBytes = 80;
+std::vector<uint8_t> NetworkFrameRecord(uint32_t seed);
+
 uint32_t ReverseBits32(uint32_t v);
 
 }  // namespace kdx::sim

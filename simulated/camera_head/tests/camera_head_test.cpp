@@ -123,13 +123,18 @@ TEST(CameraOutput, FrameCommandsSendByTheTransportsRule) {
         {178, 0, FrameSendRule::kUnlessRecords, CameraOutputKind::kFrame},
         {178, 0x20000, FrameSendRule::kUnlessRecords, CameraOutputKind::kNone},
         {22, 0, FrameSendRule::kUnlessRecords, CameraOutputKind::kNone},
+        {183, 0x10400, FrameSendRule::kNetwork, CameraOutputKind::kFrame},
+        {178, 0x1010000, FrameSendRule::kNetwork, CameraOutputKind::kFrame},
+        {178, 0x1020000, FrameSendRule::kNetwork, CameraOutputKind::kNone},
+        {178, 0, FrameSendRule::kNetwork, CameraOutputKind::kNone},
     };
     for (const auto& c : cases) {
         RecordSelection selection;
         auto out = CameraHeadOutput(head, selection, {c.code, 5, c.b}, c.rule);
         EXPECT_EQ(out.kind, c.kind) << c.code << " b " << c.b;
         if (c.kind == CameraOutputKind::kFrame) {
-            EXPECT_EQ(out.bytes.size(), 32u * 16u * 10u / 8u);
+            const uint32_t rows = c.code == 183 && (c.b >> 8 & 0xFF) ? 16 / (c.b >> 8 & 0xFF) : 16;
+            EXPECT_EQ(out.bytes.size(), 32u * rows * 10u / 8u) << c.code << " b " << c.b;
         }
     }
 }
@@ -143,6 +148,29 @@ TEST(CameraOutput, RecordsFollowTheLastSelection) {
     ASSERT_EQ(out.bytes.size(), 2 * kFrameRecordBytes);
     auto second = FrameRecord(RecordedFrameSeed(8, 0x20000 | 1u << 24));
     EXPECT_TRUE(std::equal(second.begin(), second.end(), out.bytes.begin() + kFrameRecordBytes));
+}
+
+TEST(CameraOutput, NetworkRecordsCarryTwoWordsASample) {
+    CameraHead head;
+    RecordSelection selection;
+    const uint32_t request = 0x20000 | 2u << 24;
+    CameraHeadOutput(head, selection, {178, 3, request}, FrameSendRule::kNetwork);
+    auto out = CameraHeadOutput(head, selection, {184, 2, 0}, FrameSendRule::kNetwork);
+    ASSERT_EQ(out.kind, CameraOutputKind::kFrameRecords);
+    ASSERT_EQ(out.bytes.size(), 2 * kNetworkFrameRecordBytes);
+    auto word = [&out](size_t record, size_t w) {
+        const uint8_t* p = out.bytes.data() + record * kNetworkFrameRecordBytes + 4 * w;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    for (size_t r = 0; r < 2; ++r) {
+        const uint32_t seed = RecordedFrameSeed(3 + static_cast<uint32_t>(r), request);
+        for (uint32_t k = 0; k < 10; ++k) {
+            const uint32_t inputs = ReverseBits32(word(r, 2 * k));
+            EXPECT_EQ(inputs & 0x3F, (seed + k) & 0x3F) << "record " << r << " sample " << k;
+            EXPECT_EQ(inputs >> 6 & 0x3FF, seed & 0x3FF);
+            EXPECT_EQ(word(r, 2 * k + 1) & 0x1F, (seed + k) & 0x1F) << "time-code bits";
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// kdx-simcam: serves simulated network cameras on loopback until stopped
+// (SIGINT or SIGTERM), so a program can talk to them over real sockets.
+//
+//   kdx-simcam                       the "ethernet" section of $KDX_HARDWARE
+//   kdx-simcam --hardware FILE       the "ethernet" section of FILE
+//   kdx-simcam --camera 127.0.0.2,version=1.1,kind=20,width=512 ...
+//
+// A --camera takes the keys of a hardware-file entry as key=value pairs
+// after the address. Once every camera listens, "kdx-simcam: ready" is
+// printed on standard output.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "simulated/ethernet_camera/ethernet_hardware.h"
+#include "simulated/hardware/hardware_file.h"
+
+namespace {
+
+using kdx::sim::SimEthernetCameraConfig;
+
+// "127.0.0.2,version=1.1,color=false" as a hardware-file entry.
+bool ParseCameraArgument(const std::string& text, SimEthernetCameraConfig& camera, std::string& error) {
+    nlohmann::json entry = nlohmann::json::object();
+    std::stringstream parts(text);
+    std::string part;
+    bool first = true;
+    while (std::getline(parts, part, ',')) {
+        if (first) {
+            entry["address"] = part;
+            first = false;
+            continue;
+        }
+        const size_t eq = part.find('=');
+        if (eq == std::string::npos) {
+            error = "\"" + part + "\" is no key=value pair";
+            return false;
+        }
+        const std::string key = part.substr(0, eq);
+        const std::string value = part.substr(eq + 1);
+        if (value == "true" || value == "false") entry[key] = value == "true";
+        else entry[key] = value;
+    }
+    return kdx::sim::ParseEthernetEntry(entry, camera, error);
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--hardware FILE] [--camera ADDRESS[,key=value...]]...\n", program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<SimEthernetCameraConfig> configs;
+    std::string hardwarePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--hardware" || arg == "--camera") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--hardware") {
+                hardwarePath = value;
+                continue;
+            }
+            SimEthernetCameraConfig camera;
+            std::string error;
+            if (!ParseCameraArgument(value, camera, error)) {
+                std::fprintf(stderr, "kdx-simcam: --camera %s: %s\n", value.c_str(), error.c_str());
+                return 2;
+            }
+            configs.push_back(camera);
+        } else {
+            return Usage(argv[0]);
+        }
+    }
+    if (hardwarePath.empty() && configs.empty()) {
+        const char* env = std::getenv("KDX_HARDWARE");
+        if (!env || !*env) return Usage(argv[0]);
+        hardwarePath = env;
+    }
+    if (!hardwarePath.empty()) {
+        std::string error;
+        auto hw = kdx::sim::LoadHardwareFile(hardwarePath, error);
+        std::vector<SimEthernetCameraConfig> listed;
+        if (!hw || !kdx::sim::ParseEthernetSection(hw->document, listed, error)) {
+            std::fprintf(stderr, "kdx-simcam: %s\n", error.c_str());
+            return 2;
+        }
+        configs.insert(configs.end(), listed.begin(), listed.end());
+    }
+
+    // The stop signals are taken by sigwait below, never by a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras;
+    for (const auto& config : configs) {
+        auto camera = std::make_unique<kdx::sim::SimEthernetCamera>(config);
+        std::string error;
+        if (!camera->Start(error)) {
+            std::fprintf(stderr, "kdx-simcam: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("kdx-simcam: camera %s, protocol version %s, kind %u\n",
+                    kdx::sim::AddressText(config.address).c_str(), config.version11 ? "1.1" : "1",
+                    config.head.rawKind);
+        cameras.push_back(std::move(camera));
+    }
+    std::printf("kdx-simcam: ready\n");
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    for (auto& camera : cameras) camera->Stop();
+    std::printf("kdx-simcam: stopped\n");
+    return 0;
+}
