@@ -25,7 +25,10 @@ endfunction()
 # kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [LABELS ...])
 # One GoogleTest program whose cases are registered with CTest one by one.
 # NETNS runs every case in a private network namespace (own loopback), so
-# tests that bind the system's fixed ports can run side by side.
+# tests that bind the system's fixed ports can run side by side. Where this
+# machine refuses namespaces the launcher runs the cases plainly, and they
+# then take turns through one CTest resource lock.
+execute_process(COMMAND unshare -rn true RESULT_VARIABLE KDX_NETNS_REFUSED OUTPUT_QUIET ERROR_QUIET)
 function(kdx_add_gtest name)
   cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KDX_BUILD_TESTS)
@@ -50,6 +53,9 @@ function(kdx_add_gtest name)
     TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_NETNS AND NOT KDX_NETNS_REFUSED EQUAL 0)
+    list(APPEND props RESOURCE_LOCK kdx_fixed_ports)
   endif()
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
