@@ -17,7 +17,8 @@ using dint::GetU16;
 using dint::WireLength;
 
 TEST_F(DintTest, PacketSizeProbing) {
-    UseShortTimers();
+    // 100 ms per probe.
+    SetDintValues({{"ReplyWaitTimer", 1000}, {"LeTimer", 0}});
     const struct {
         const char* name;
         uint32_t packetSize;  // registry; 0 = probing
@@ -93,7 +94,7 @@ TEST_F(DintTest, CloseAndInitAgainstAnsweringAndSilentCameras) {
 }
 
 TEST_F(DintTest, CameraAskingForReinitialisationGetsIEThenAKeepAlive) {
-    SetDintValues({{"ReplyWaitTimer", 200}, {"LeTimer", 5}});
+    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 5}, {"PacketSize", 8994}});
     sim::GigeCamera& camera = AddCamera("127.0.0.2");
     EXPECT_EQ(Start(), 0);
     const int handle = OpenCamera(camera);

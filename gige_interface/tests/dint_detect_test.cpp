@@ -45,6 +45,27 @@ TEST_F(DintTest, OfThreeAddressesOnlyTheAnsweringOneIsFound) {
     EXPECT_EQ(cameras_[0]->Received(dint::kQuery).at(0).WireLength(), 68u);
 }
 
+TEST_F(DintTest, CamerasOfTheHardwareFileAreDetected) {
+    UseShortTimers();
+    std::string error;
+    const auto hw = sim::ParseHardwareText(
+        "{\"gige\": [{\"address\": \"127.0.0.5\", \"answer\": 34}, {\"address\": \"127.0.0.6\"}]}", error);
+    ASSERT_TRUE(hw) << error;
+    std::vector<sim::GigeCameraConfig> configs;
+    for (const auto& entry : hw->gige) configs.push_back(sim::GigeCameraConfigFrom(entry));
+    cameras_ = sim::StartGigeCameras(configs, error);
+    ASSERT_EQ(cameras_.size(), 2u) << error;
+    EXPECT_EQ(Start(), 0);
+    const uint32_t addresses[] = {Ip("127.0.0.5"), Ip("127.0.0.6")};
+    DINT_DEVICE_INFO found[2] = {};
+    int count = 0, err = 0;
+    EXPECT_EQ(dint.DetectDevice(addresses, 2, found, &count, &err), 0);
+    ASSERT_EQ(count, 2);
+    // In the order the answers came.
+    const uint32_t answerOf5 = found[0].address == Ip("127.0.0.5") ? found[0].answer : found[1].answer;
+    EXPECT_EQ(answerOf5, 34u);
+}
+
 TEST_F(DintTest, AddressCountOutsideOneTo256IsRefused) {
     EXPECT_EQ(Start(), DINT_ERR_NO_KEY);
     const std::vector<uint32_t> addresses(257, Ip("127.0.0.2"));

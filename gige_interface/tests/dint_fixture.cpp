@@ -44,7 +44,9 @@ void DintTest::SetDintValues(const std::map<std::string, uint32_t>& values) {
     for (const auto& [name, value] : values) ASSERT_TRUE(key.SetDword(name, value));
 }
 
-void DintTest::UseShortTimers() { SetDintValues({{"ReplyWaitTimer", 200}, {"LeTimer", 0}}); }
+void DintTest::UseShortTimers() {
+    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 0}, {"PacketSize", 8994}});
+}
 
 const DintNetExports& DintTest::Load() {
     if (module_ == nullptr) {

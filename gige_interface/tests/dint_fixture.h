@@ -45,8 +45,8 @@ protected:
 
     // The DINTNET key with these values (creates the key).
     void SetDintValues(const std::map<std::string, uint32_t>& values);
-    // Short timers for tests that wait in real time: reply waits of 200 ms
-    // (20 ms per packet-size probe), no keep-alive.
+    // Short timers for tests that wait in real time: reply waits of 500 ms,
+    // no keep-alive, the frame size 8994 without probing.
     void UseShortTimers();
 
     // Loads the library (once per test) and binds its exports.

@@ -62,7 +62,7 @@ TEST_F(DintTest, TheSettingsOfTheCameraControlLibraryAreTheOnesUsed) {
 }
 
 TEST_F(DintTest, DatagramSizesOnTheWire) {
-    UseShortTimers();
+    SetDintValues({{"ReplyWaitTimer", 1000}, {"LeTimer", 0}});
     // Packet sizes and the first probe the camera sees.
     const struct {
         uint32_t packetSize;

@@ -272,6 +272,15 @@ bool GigeCamera::SendCommand(uint16_t command, uint16_t sequence, uint16_t block
     return SendTo(source, dint::EncodeDatagram(header, payload.data(), payload.size()), hostAddress_, hostPort_);
 }
 
+GigeCameraConfig GigeCameraConfigFrom(const GigeEntry& entry) {
+    GigeCameraConfig config;
+    config.address = entry.address;
+    config.answerValue = entry.answer;
+    config.largestFrame = entry.largestFrame;
+    config.head = entry.head;
+    return config;
+}
+
 std::vector<std::unique_ptr<GigeCamera>> StartGigeCameras(const std::vector<GigeCameraConfig>& configs,
                                                           std::string& error) {
     std::vector<std::unique_ptr<GigeCamera>> cameras;

@@ -18,6 +18,7 @@
 
 #include "gige_interface/protocol/dint_datagram.h"
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/hardware/hardware_file.h"
 
 namespace kdx::sim {
 
@@ -118,6 +119,9 @@ private:
     uint16_t expectedSequence_ = 1;
     uint16_t sendSequence_ = 1;
 };
+
+// The camera a "gige" entry of the hardware file describes.
+GigeCameraConfig GigeCameraConfigFrom(const GigeEntry& entry);
 
 // Starts one camera per entry; on a failure none stays running.
 std::vector<std::unique_ptr<GigeCamera>> StartGigeCameras(const std::vector<GigeCameraConfig>& configs,
