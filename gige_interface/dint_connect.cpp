@@ -135,15 +135,21 @@ int DintLibrary::Connect(const std::shared_ptr<DintConnection>& c, int32_t size,
     return 0;
 }
 
-int DintLibrary::CloseDevice(int handle, int& err) {
+std::shared_ptr<DintConnection> DintLibrary::HoldStopped(int handle, int& err) {
     err = 0;
-    const std::shared_ptr<DintConnection> c = table_.Get(handle);
+    std::shared_ptr<DintConnection> c = table_.Get(handle);
     if (!c) {
         err = DINT_ERR_HANDLE;
-        return -1;
+        return nullptr;
     }
     StopKeepAlive(*c);
     StopStallTimer(*c);
+    return c;
+}
+
+int DintLibrary::CloseDevice(int handle, int& err) {
+    const std::shared_ptr<DintConnection> c = HoldStopped(handle, err);
+    if (!c) return -1;
     if (c->receiveState.load() > 0) {
         c->receiveState = kReceiveClosing;
         Sleep(kClosingPauseMs);
@@ -197,14 +203,8 @@ int DintLibrary::SendReinitialise(DintConnection& c) {
 }
 
 int DintLibrary::Init(int handle, int& err) {
-    err = 0;
-    const std::shared_ptr<DintConnection> c = table_.Get(handle);
-    if (!c) {
-        err = DINT_ERR_HANDLE;
-        return -1;
-    }
-    StopKeepAlive(*c);
-    StopStallTimer(*c);
+    const std::shared_ptr<DintConnection> c = HoldStopped(handle, err);
+    if (!c) return -1;
     BeginReinitialise(*c);
     if ((err = SendReinitialise(*c)) != 0) return -1;
     int32_t state = kSendSending;

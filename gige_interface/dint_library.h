@@ -96,6 +96,9 @@ private:
     int32_t AwaitReply(DintConnection& c, uint32_t timeoutMs);
     void FreeConnection(int handle);
 
+    // The connection of a handle with its timers stopped; null and err
+    // DINT_ERR_HANDLE for a bad handle.
+    std::shared_ptr<DintConnection> HoldStopped(int handle, int& err);
     int ProbePacketSize(const std::shared_ptr<DintConnection>& c, int32_t& size, int& err);
     int Connect(const std::shared_ptr<DintConnection>& c, int32_t size, int& err);
 

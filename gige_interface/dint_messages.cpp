@@ -29,6 +29,20 @@ bool ReceiveUsable(const DintConnection& c, int& err) {
     return true;
 }
 
+// The slot at the read index when it holds a message (call with the ring
+// mutex held); null with DINT_ERR_NO_MESSAGE otherwise.
+RingSlot* ReadSlot(DintConnection& c, int& err) {
+    RingSlot& slot = c.ring[static_cast<size_t>(c.readIndex)];
+    if (slot.length != 0) return &slot;
+    err = DINT_ERR_NO_MESSAGE;
+    return nullptr;
+}
+
+void FreeReadSlot(DintConnection& c, RingSlot& slot) {
+    slot.length = 0;
+    c.readIndex = (c.readIndex + 1) % static_cast<int32_t>(c.ring.size());
+}
+
 }  // namespace
 
 int SendMessage(DintLibrary& library, int handle, const void* data, int length, int& err) {
@@ -99,19 +113,15 @@ int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int
     if (length != nullptr) *length = 0;
     if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
-    RingSlot& slot = c->ring[static_cast<size_t>(c->readIndex)];
-    if (slot.length == 0) {
-        err = DINT_ERR_NO_MESSAGE;
-        return -1;
-    }
-    if (slot.length > size || buffer == nullptr) {
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    if (slot->length > size || buffer == nullptr) {
         err = DINT_ERR_BUFFER_SMALL;
         return -1;
     }
-    std::memcpy(buffer, slot.buffer.data(), static_cast<size_t>(slot.length));
-    if (length != nullptr) *length = slot.length;
-    slot.length = 0;
-    c->readIndex = (c->readIndex + 1) % static_cast<int32_t>(c->ring.size());
+    std::memcpy(buffer, slot->buffer.data(), static_cast<size_t>(slot->length));
+    if (length != nullptr) *length = slot->length;
+    FreeReadSlot(*c, *slot);
     return 0;
 }
 
@@ -121,13 +131,10 @@ int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, in
     if (length != nullptr) *length = 0;
     if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
-    RingSlot& slot = c->ring[static_cast<size_t>(c->readIndex)];
-    if (slot.length == 0) {
-        err = DINT_ERR_NO_MESSAGE;
-        return -1;
-    }
-    if (data != nullptr) *data = reinterpret_cast<char*>(slot.buffer.data());
-    if (length != nullptr) *length = slot.length;
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    if (data != nullptr) *data = reinterpret_cast<char*>(slot->buffer.data());
+    if (length != nullptr) *length = slot->length;
     return 0;
 }
 
@@ -136,13 +143,9 @@ int GiveBackMessage(DintLibrary& library, int handle, int& err) {
     if (!c) return -1;
     if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
-    RingSlot& slot = c->ring[static_cast<size_t>(c->readIndex)];
-    if (slot.length == 0) {
-        err = DINT_ERR_NO_MESSAGE;
-        return -1;
-    }
-    slot.length = 0;
-    c->readIndex = (c->readIndex + 1) % static_cast<int32_t>(c->ring.size());
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    FreeReadSlot(*c, *slot);
     return 0;
 }
 

@@ -18,6 +18,14 @@ namespace {
 
 constexpr size_t kAddressTableRoom = 16;
 
+bool BindAny(int fd, uint16_t port) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+}
+
 }  // namespace
 
 bool ReadLocalAddressTable(std::vector<LocalAddress>& table) {
@@ -50,13 +58,7 @@ bool DintTransport::Open(const DintSettings& settings) {
         int dontFragment = IP_PMTUDISC_DO;
         ok = ::setsockopt(sendSocket_, IPPROTO_IP, IP_MTU_DISCOVER, &dontFragment, sizeof(dontFragment)) == 0;
     }
-    if (ok) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_ANY);
-        local.sin_port = htons(settings.sendPort);
-        ok = ::bind(sendSocket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
-    }
+    ok = ok && BindAny(sendSocket_, settings.sendPort);
     ok = ok && ReadLocalAddressTable(localAddresses_);
     if (ok) {
         receiveSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -70,15 +72,12 @@ bool DintTransport::Open(const DintSettings& settings) {
         socklen_t length = sizeof(grantedReceiveBuffer_);
         if (ok) ::getsockopt(receiveSocket_, SOL_SOCKET, SO_RCVBUF, &grantedReceiveBuffer_, &length);
     }
-    if (ok) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_ANY);
-        local.sin_port = htons(settings.receivePort);
-        ok = ::bind(receiveSocket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
-        socklen_t length = sizeof(local);
-        ok = ok && ::getsockname(receiveSocket_, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-        receivePort_ = ntohs(local.sin_port);
+    if (ok && (ok = BindAny(receiveSocket_, settings.receivePort))) {
+        // The port actually bound is the one the camera is told.
+        sockaddr_in bound{};
+        socklen_t length = sizeof(bound);
+        ok = ::getsockname(receiveSocket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+        receivePort_ = ntohs(bound.sin_port);
     }
     if (ok) {
         stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
