@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dint_fixture.h"
+#include "platform/clock.h"
 
 namespace kdx::test {
 namespace {
@@ -130,6 +131,37 @@ TEST_F(DintTest, SixtyFiveAddressesAreCollectedOnceAfterAFifthOfTheReplyWait) {
     EXPECT_EQ(found[1].answer, 34u);
     EXPECT_GE(ms.count(), 100);
     EXPECT_LT(ms.count(), 500);
+}
+
+TEST_F(DintTest, AnUnlimitedReplyWaitStillEndsDetection) {
+    SetDintValues({{"ReplyWaitTimer", 0}, {"LeTimer", 0}});
+    Clock::Instance().UseVirtualTime(true, 1000);
+    Clock::Instance().SetAutoAdvance(true);
+    EXPECT_EQ(Start(), 0);
+    const uint32_t addresses[] = {Ip("127.0.0.2")};
+    DINT_DEVICE_INFO found[1] = {};
+    int count = -1, err = 0;
+    const uint64_t t0 = Clock::Instance().NowMs();
+    EXPECT_EQ(dint.DetectDevice(addresses, 1, found, &count, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_NO_DEVICE);
+    EXPECT_EQ(Clock::Instance().NowMs() - t0, 5000u);
+}
+
+TEST_F(DintTest, WithEveryHandleTakenThereIsNoHandleForProbesOrConnections) {
+    SetDintValues({{"ReplyWaitTimer", 1000}, {"LeTimer", 0}, {"PacketSize", 8994}, {"BufferSize", 0x10000},
+                   {"DsCountMax", 8}});
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    for (int h = 0; h < 256; ++h) ASSERT_EQ(OpenCamera(camera), h);
+    int err = 0;
+    EXPECT_EQ(dint.OpenDevice(0, camera.Address(), &err), -1);
+    EXPECT_EQ(err, DINT_ERR_NO_HANDLE);
+    const uint32_t addresses[] = {camera.Address()};
+    DINT_DEVICE_INFO found[1] = {};
+    int count = -1;
+    EXPECT_EQ(dint.DetectDevice(addresses, 1, found, &count, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_NO_HANDLE);
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(DintTest, ProbesTakeFreeSlotsSoOpenConnectionsKeepTheirs) {
