@@ -47,9 +47,8 @@ public:
             err = DINT_ERR_START_ALLOC;
             return -1;
         }
-        if (!transport_->Open(settings)) {
+        if ((err = transport_->Open(settings)) != 0) {
             transport_.reset();
-            err = DINT_ERR_SOCKET;
             return -1;
         }
         settings.receivePort = transport_->ReceivePort();

@@ -50,8 +50,10 @@ DintTransport::~DintTransport() {
     Close();
 }
 
-bool DintTransport::Open(const DintSettings& settings) {
+int DintTransport::Open(const DintSettings& settings) {
     sendCompleteMs_ = settings.sendCompleteTimer;
+    stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopEvent_ < 0) return DINT_ERR_START_ALLOC;
     sendSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     bool ok = sendSocket_ >= 0;
     if (ok) {
@@ -79,12 +81,9 @@ bool DintTransport::Open(const DintSettings& settings) {
         ok = ::getsockname(receiveSocket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
         receivePort_ = ntohs(bound.sin_port);
     }
-    if (ok) {
-        stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        ok = stopEvent_ >= 0;
-    }
-    if (!ok) Close();
-    return ok;
+    if (ok) return 0;
+    Close();
+    return DINT_ERR_SOCKET;
 }
 
 bool DintTransport::StartReceiving(Handler handler, uint32_t bufferSize) {

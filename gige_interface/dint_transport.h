@@ -24,10 +24,11 @@ public:
     DintTransport(const DintTransport&) = delete;
     DintTransport& operator=(const DintTransport&) = delete;
 
-    // Opens and binds both sockets and reads the address table. False on
-    // any failure, with everything opened closed again. The receive port
-    // actually bound is in ReceivePort().
-    bool Open(const DintSettings& settings);
+    // Creates the stop event, opens and binds both sockets and reads the
+    // address table: 0, DINT_ERR_START_ALLOC (no stop event) or
+    // DINT_ERR_SOCKET, with everything opened closed again on failure. The
+    // receive port actually bound is in ReceivePort().
+    int Open(const DintSettings& settings);
     // Starts the receive thread; datagrams of up to `bufferSize` bytes.
     bool StartReceiving(Handler handler, uint32_t bufferSize);
     // Ends the receive thread (the stop event) and waits for it.
