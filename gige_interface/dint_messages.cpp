@@ -29,6 +29,13 @@ bool ReceiveUsable(const DintConnection& c, int& err) {
     return true;
 }
 
+// The connection of a handle whose receive side can hand out messages.
+std::shared_ptr<DintConnection> Receiving(DintLibrary& library, int handle, int& err) {
+    std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    if (c && !ReceiveUsable(*c, err)) c.reset();
+    return c;
+}
+
 // The slot at the read index when it holds a message (call with the ring
 // mutex held); null with DINT_ERR_NO_MESSAGE otherwise.
 RingSlot* ReadSlot(DintConnection& c, int& err) {
@@ -108,10 +115,8 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
 }
 
 int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int* length, int& err) {
-    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    if (length != nullptr) *length = 0;
-    if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
@@ -126,10 +131,8 @@ int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int
 }
 
 int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, int& err) {
-    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    if (length != nullptr) *length = 0;
-    if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
@@ -139,9 +142,8 @@ int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, in
 }
 
 int GiveBackMessage(DintLibrary& library, int handle, int& err) {
-    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    if (!ReceiveUsable(*c, err)) return -1;
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
