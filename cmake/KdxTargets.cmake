@@ -71,3 +71,17 @@ function(kdx_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# kdx_add_export_check(<test name> <target> <symbol>...)
+# A CTest check that the shared object of <target> exports exactly the
+# given symbols (listed in sorted order).
+function(kdx_add_export_check test target)
+  find_program(KDX_NM nm)
+  if(NOT KDX_NM OR NOT KDX_BUILD_TESTS)
+    return()
+  endif()
+  list(JOIN ARGN " " expected)
+  add_test(NAME ${test}
+    COMMAND sh -c "test \"$(${KDX_NM} -D --defined-only \"$0\" | awk '{print $3}' | sort | tr '\\n' ' ')\" = '${expected} '"
+            $<TARGET_FILE:${target}>)
+endfunction()

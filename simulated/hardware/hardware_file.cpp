@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <arpa/inet.h>
+
 namespace kdx::sim {
 
 namespace {
@@ -141,6 +143,40 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             }
             e.legacySerial = static_cast<uint8_t>(serial);
             hw.ieee1394.push_back(e);
+        }
+    }
+    if (hw.document.contains("gige")) {
+        const auto& list = hw.document.at("gige");
+        if (!list.is_array()) {
+            error = "\"gige\" must be a list of cameras";
+            return std::nullopt;
+        }
+        if (list.size() > 256) {
+            error = "\"gige\" lists more than 256 cameras";
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            GigeEntry e;
+            std::string why;
+            bool ok = ParseCameraHead(list[i], {"address", "answer", "max_frame"}, e.head, why) &&
+                      ReadField(list[i], "answer", 0, 0xFFFFFFFF, e.answer, why) &&
+                      ReadField(list[i], "max_frame", 64, 65535, e.largestFrame, why);
+            if (ok) {
+                uint32_t address = 0;
+                const auto& a = list[i].contains("address") ? list[i].at("address") : nlohmann::json();
+                if (!a.is_string() || ::inet_pton(AF_INET, a.get_ref<const std::string&>().c_str(), &address) != 1 ||
+                    (ntohl(address) >> 24) != 127) {
+                    why = "\"address\" must be a loopback address 127.x.y.z";
+                    ok = false;
+                } else {
+                    e.address = a.get<std::string>();
+                }
+            }
+            if (!ok) {
+                error = "gige[" + std::to_string(i) + "]: " + why;
+                return std::nullopt;
+            }
+            hw.gige.push_back(e);
         }
     }
     return hw;

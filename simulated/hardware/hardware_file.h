@@ -16,6 +16,14 @@
 // height and memory_frames give its resolution and number of frames.
 // Numbers may be written as "0x..." strings.
 //
+// A "gige" camera is a DintNet peer on its own loopback address:
+//
+//   { "gige": [ { "address": "127.0.0.2", "answer": 33, "max_frame": 9000 } ] }
+//
+// "address" (required, 127.0.0.0/8), "answer" (the value its query answer
+// carries, 33 by default), "max_frame" (the largest Ethernet frame it
+// passes, 9000 by default), and the camera-head keys above.
+//
 // Each interface's simulator reads its own section; sections it does not
 // know are left to the others. A file that cannot be read, is not JSON or
 // holds a bad entry is refused whole with a message naming the place, so a
@@ -42,8 +50,17 @@ struct Ieee1394Entry {
     uint32_t legacyModel = 1000;  // model number register of a legacy camera
 };
 
+// One camera on the simulated Gigabit-Ethernet network.
+struct GigeEntry {
+    std::string address;  // dotted, in 127.0.0.0/8
+    uint32_t answer = 33;
+    uint32_t largestFrame = 9000;
+    HeadIdentity head;
+};
+
 struct HardwareDescription {
     std::vector<Ieee1394Entry> ieee1394;
+    std::vector<GigeEntry> gige;
     nlohmann::json document;  // the whole file, for the sections of other simulators
 };
 

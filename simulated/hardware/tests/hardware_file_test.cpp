@@ -50,6 +50,35 @@ TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
     EXPECT_TRUE(hw->ieee1394.empty());
 }
 
+TEST(HardwareFile, GigeSectionListsLoopbackPeers) {
+    std::string error;
+    auto hw = ParseHardwareText(
+        "{\"gige\": [{\"address\": \"127.0.0.2\"}, {\"address\": \"127.0.0.9\", \"answer\": 34, "
+        "\"max_frame\": 5000, \"kind\": 20}]}",
+        error);
+    ASSERT_TRUE(hw) << error;
+    ASSERT_EQ(hw->gige.size(), 2u);
+    EXPECT_EQ(hw->gige[0].address, "127.0.0.2");
+    EXPECT_EQ(hw->gige[0].answer, 33u);
+    EXPECT_EQ(hw->gige[0].largestFrame, 9000u);
+    EXPECT_EQ(hw->gige[1].answer, 34u);
+    EXPECT_EQ(hw->gige[1].largestFrame, 5000u);
+    EXPECT_EQ(hw->gige[1].head.rawKind, 20u);
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"{\"gige\": [{}]}", "gige[0]: \"address\""},
+        {"{\"gige\": [{\"address\": \"192.168.0.2\"}]}", "loopback"},
+        {"{\"gige\": [{\"address\": \"127.0.0.2\", \"max_frame\": 70000}]}", "\"max_frame\""},
+        {"{\"gige\": {\"address\": \"127.0.0.2\"}}", "list"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(ParseHardwareText(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
 class HardwareHost : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -1,0 +1,123 @@
+// Received DintNet datagrams: arbitrary bytes from arbitrary senders into
+// the dispatcher, with connections set up in every send and receive state,
+// on the host side and the device side, without sockets. Whatever arrives,
+// the library only answers with well-formed datagrams to a connection's own
+// device, leaves every state one of its states, and never reads past a
+// datagram.
+//
+// Input: byte 0 picks the mode; byte 1 the number of connections (0-4),
+// then 4 bytes per connection (send state, receive state, last command,
+// connected); then datagrams, each a 16-bit length, a sender byte (which
+// connection's address, and whether from its port) and the bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <arpa/inet.h>
+
+#include "fuzz_support.h"
+#include "gige_interface/dint_library.h"
+#include "gige_interface/protocol/dint_datagram.h"
+#include "platform/clock.h"
+#include "platform/timer_queue.h"
+
+namespace {
+
+using namespace kdx::dint;
+
+constexpr int32_t kSendStates[] = {kSendFailed, kSendClosed, kSendIdle, kSendSending, kSendWaiting,
+                                   kSendAnswered, kSendResendAsked, kSendKeepAliveOpen, kSendLinkLost};
+constexpr int32_t kReceiveStates[] = {kReceiveFailed, kReceiveClosed, kReceiveClosing, kReceiveIdle,
+                                      kReceiveLinkLost, kReceiveArriving, kReceiveResendAsked,
+                                      kReceiveReinitialising};
+constexpr uint32_t kCommands[] = {kQuery, kConnect, kReinitialise, kClose, kKeepAlive, 0};
+constexpr uint32_t kModes[] = {0, 1, 11, 5};
+constexpr uint16_t kCameraPort = 2000;
+
+uint32_t CameraAddress(int i) { return htonl(0x7F000002u + static_cast<uint32_t>(i)); }
+
+class RecordingSink : public DatagramSink {
+public:
+    int SendDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        KDX_FUZZ_CHECK(size >= 68 && (size - kHeaderSize) % 8 == 0);
+        const auto view = ParseDatagram(data, size);
+        KDX_FUZZ_CHECK(view.has_value());
+        KDX_FUZZ_CHECK(port == kCameraPort);
+        bool known = false;
+        for (int i = 0; i < 4; ++i) known = known || address == CameraAddress(i);
+        KDX_FUZZ_CHECK(known);
+        ++sent;
+        return 0;
+    }
+    std::mutex mutex;
+    size_t sent = 0;
+};
+
+bool OneOf(int32_t value, const int32_t* begin, const int32_t* end) { return std::find(begin, end, value) != end; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool virtualTime = [] {
+        // Timers are armed and killed but never fire: the clock stands still.
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        return true;
+    }();
+    (void)virtualTime;
+    if (size < 2) return 0;
+    size_t pos = 0;
+    DintSettings settings;
+    settings.mode = kModes[data[pos++] % 4];
+    settings.bufferSize = 0x10000;
+    settings.packetSize = 1458;
+    settings.payloadSize = 1400;
+    settings.dsCountMax = 8;
+    settings.sendCompleteTimer = 1;  // an answer held while sending waits at most this long
+    settings.leTimer = 5;
+    settings.receivePort = 3000;
+
+    RecordingSink sink;
+    kdx::TimerQueue timers;
+    std::vector<LocalAddress> local = {{htonl(0x7F000001u), htonl(0xFF000000u)}};
+    DintLibrary library(settings, local, sink, timers);
+
+    const int connections = data[pos++] % 5;
+    for (int i = 0; i < connections && pos + 4 <= size; ++i, pos += 4) {
+        const int handle = library.Table().ReserveLowest();
+        int err = 0;
+        auto c = library.CreateConnection(handle, {settings.bufferSize, 3, settings.payloadSize, settings.dsCountMax},
+                                          err);
+        KDX_FUZZ_CHECK(c != nullptr);
+        c->destination = {CameraAddress(i), kCameraPort, local[0].address};
+        c->ResetCounters();
+        c->sendState = kSendStates[data[pos] % std::size(kSendStates)];
+        c->receiveState = kReceiveStates[data[pos + 1] % std::size(kReceiveStates)];
+        c->lastCommand = kCommands[data[pos + 2] % std::size(kCommands)];
+        if (data[pos + 3] & 1) c->peerPort = kCameraPort;
+        library.Table().Fill(c);
+    }
+
+    while (pos + 3 <= size) {
+        const size_t length = std::min<size_t>((data[pos] << 8) | data[pos + 1], size - pos - 3);
+        const uint8_t sender = data[pos + 2];
+        pos += 3;
+        // The exact bytes, so a read past them is seen.
+        std::vector<uint8_t> datagram(data + pos, data + pos + length);
+        pos += length;
+        const uint32_t address = (sender & 0x80) ? htonl(0x7F000063u) : CameraAddress(sender & 3);
+        const uint16_t port = (sender & 0x40) ? 4321 : kCameraPort;
+        library.Dispatch(datagram.data(), datagram.size(), address, port);
+    }
+
+    for (int h = 0; h < 8; ++h) {
+        if (auto c = library.Table().Get(h)) {
+            KDX_FUZZ_CHECK(OneOf(c->sendState.load(), std::begin(kSendStates), std::end(kSendStates)));
+            KDX_FUZZ_CHECK(OneOf(c->receiveState.load(), std::begin(kReceiveStates), std::end(kReceiveStates)));
+            KDX_FUZZ_CHECK(c->payloadSize.load() > 0 && c->payloadSize.load() <= c->blockSize);
+        }
+    }
+    return 0;
+}

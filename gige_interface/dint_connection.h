@@ -1,0 +1,114 @@
+// One DintNet connection (a handle's object): its send and receive sides,
+// the events and mutexes a waiting caller and the receive and timer threads
+// meet on, its buffers and its destination.
+//
+// States, sequence numbers and counters are shared by the caller's thread,
+// the receive thread and the timer thread, so they are atomics; buffers are
+// guarded by the mutexes named beside them. The events and mutexes belong
+// to this process alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "gige_interface/dint_states.h"
+#include "platform/sync.h"
+
+namespace kdx::dint {
+
+// Every mutex wait of the library is limited to this many ms; the
+// operation goes on when it ends.
+constexpr uint32_t kMutexWaitMs = 25000;
+
+// Where the connection's datagrams go, and the local address it told the
+// camera.
+struct Destination {
+    uint32_t address = 0;       // network byte order
+    uint16_t port = 0;          // host byte order
+    uint32_t localAddress = 0;  // network byte order
+};
+
+// The sizes a connection is created with.
+struct ConnectionSizes {
+    uint32_t bufferSize = 0;   // send buffer and each ring slot
+    int32_t ringSlots = 0;
+    int32_t blockSize = 0;     // staging bytes per block
+    uint32_t windowLength = 0; // blocks per acknowledge window
+};
+
+struct RingSlot {
+    int32_t length = 0;  // 0 = free
+    std::vector<uint8_t> buffer;
+    size_t writePosition = 0;
+};
+
+class DintConnection {
+public:
+    // Allocates the buffers. Throws std::bad_alloc when one cannot be had;
+    // Create turns that into the library's codes.
+    DintConnection(int handle, const ConnectionSizes& sizes, int32_t packetSize, int32_t payloadSize, bool probe);
+
+    const int handle;
+    Destination destination;
+    // The port the camera answered the connect request from, once connected
+    // (0 before): with the address, what identifies the camera's datagrams.
+    std::atomic<uint16_t> peerPort{0};
+
+    std::atomic<uint32_t> answerValue{0};
+    std::atomic<int32_t> packetSize;
+    std::atomic<int32_t> payloadSize;
+    const bool probeFlag;
+
+    // Send side.
+    std::atomic<int32_t> sendState{kSendClosed};
+    std::atomic<uint32_t> lastCommand{0};
+    Event replyEvent{false, false};  // RECEIVE_REPLY_EVENT, auto reset
+    std::atomic<uint16_t> sendSequence{0};
+    std::atomic<uint16_t> sendBlock{0};
+    std::atomic<int32_t> retryCount{0};
+    std::atomic<int32_t> windowPosition{0};
+    RecursiveTimedMutex sendProcessMutex;  // SEND_PROCESS_MUTEX
+    int32_t messageLength = 0;
+    std::vector<uint8_t> sendBuffer;
+    // The buffer outgoing datagrams of the caller's thread are built in.
+    std::mutex datagramMutex;
+    std::vector<uint8_t> datagram;
+
+    // Receive side.
+    std::atomic<int32_t> receiveState{kReceiveClosed};
+    std::atomic<uint16_t> expectedSequence{0};
+    std::atomic<uint16_t> expectedBlock{0};
+    std::atomic<int32_t> stallCount{0};
+    std::atomic<int32_t> blocksInWindow{0};
+    std::atomic<uint32_t> stallTimer{0};
+    Event waitCancelEvent{false, false};   // WAIT_CANCEL_EVENT, auto reset
+    RecursiveTimedMutex receiveProcessMutex;  // RECEIVE_PROCESS_MUTEX, guards the ring
+    std::atomic<uint16_t> sequenceLow{0}, sequenceHigh{0}, blockLow{0}, blockHigh{0};
+    std::vector<RingSlot> ring;
+    int32_t writeIndex = 0;
+    int32_t readIndex = 0;
+    int32_t bytesReceived = 0;
+    std::vector<uint8_t> staging;
+    std::vector<int32_t> blockLengths;
+    const int32_t blockSize;      // staging bytes per block
+    const uint32_t windowLength;  // entries of the block length table
+
+    // Keep-alive: the timer's id and the miss count, guarded by
+    // keepAliveMutex (the timer callback holds it while it runs).
+    std::mutex keepAliveMutex;
+    uint32_t keepAliveTimer = 0;
+    int32_t keepAliveMisses = 0;
+
+    // Counters and windows back to the start of a connection: sequence and
+    // block numbers 0, expected numbers 1, ring empty, windows 1 ..
+    // windowLength.
+    void ResetCounters();
+
+    // True when a datagram from this address and port is the device's.
+    bool FromDevice(uint32_t address, uint16_t port) const;
+};
+
+}  // namespace kdx::dint

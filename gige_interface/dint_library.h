@@ -1,0 +1,113 @@
+// The library's working core: settings, the connection table, the
+// dispatcher of received datagrams, the keep-alive, detection and the
+// connection life (open, close, re-initialise). It sends through a
+// DatagramSink and runs its timers on a TimerQueue, so it works the same
+// over real sockets and, in the fuzz target, over none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "gige_interface/dint_api.h"
+#include "gige_interface/dint_connection_table.h"
+#include "gige_interface/dint_settings.h"
+#include "gige_interface/protocol/dint_datagram.h"
+#include "platform/timer_queue.h"
+
+namespace kdx::dint {
+
+// Sends one datagram to address:port; 0, or DINT_ERR_SEND_TIMEOUT when it
+// did not go out.
+class DatagramSink {
+public:
+    virtual ~DatagramSink() = default;
+    virtual int SendDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) = 0;
+};
+
+// One entry of the host's IPv4 address table (network byte order).
+struct LocalAddress {
+    uint32_t address = 0;
+    uint32_t mask = 0;
+};
+
+class DintLibrary {
+public:
+    DintLibrary(const DintSettings& settings, std::vector<LocalAddress> localAddresses, DatagramSink& sink,
+                TimerQueue& timers);
+    // Stops every timer and frees every connection.
+    ~DintLibrary();
+    DintLibrary(const DintLibrary&) = delete;
+    DintLibrary& operator=(const DintLibrary&) = delete;
+
+    DintSettings Settings() const;
+    ConnectionTable& Table() { return table_; }
+
+    // One received datagram (receive thread).
+    void Dispatch(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort);
+
+    // The operations behind the exports; err as they report it.
+    int DetectDevice(const uint32_t* addresses, int count, DINT_DEVICE_INFO* found, int* foundCount, int& err);
+    int OpenDevice(uint32_t address, int& err);
+    int CloseDevice(int handle, int& err);
+    int Init(int handle, int& err);
+
+    // Builds a connection for a reserved handle (null and err on failure).
+    std::shared_ptr<DintConnection> CreateConnection(int handle, const ConnectionSizes& sizes, int& err) const;
+    // The local address on the camera's subnet; DINT_ERR_SOCKET when none.
+    int ChooseLocalAddress(uint32_t cameraAddress, uint32_t& local) const;
+
+    // Keep-alive timer of a connection: armed after delayMs (nothing when
+    // the keep-alive is off), stopped.
+    void StartKeepAlive(const std::shared_ptr<DintConnection>& connection, uint32_t delayMs);
+    void StartKeepAlive(const std::shared_ptr<DintConnection>& connection);
+    void StopKeepAlive(DintConnection& connection);
+    void StopStallTimer(DintConnection& connection);
+
+    // A control datagram to the connection's destination; 0 or
+    // DINT_ERR_SEND_TIMEOUT.
+    int SendControl(const DintConnection& connection, uint16_t handle, uint16_t command, uint16_t sequence,
+                    uint16_t block, const uint8_t* payload = nullptr, size_t payloadLength = 0);
+    // 'RR' with the connection's expected sequence and block numbers.
+    int SendReply(const DintConnection& connection, uint16_t handle, const uint8_t* payload = nullptr,
+                  size_t payloadLength = 0);
+
+private:
+    void HandleReply(const std::shared_ptr<DintConnection>& c, const DatagramView& view, uint16_t fromPort);
+    void HandleRequest(const std::shared_ptr<DintConnection>& c, const DatagramView& view);
+    void HandleDeviceConnect(DintConnection& c, const DatagramView& view, uint16_t fromPort);
+    void HandleDeviceReinitialise(DintConnection& c, const DatagramView& view);
+    void KeepAliveAnswered(const std::shared_ptr<DintConnection>& c);
+    void KeepAliveTimerProc(const std::weak_ptr<DintConnection>& weak, uint32_t timerId);
+    uint32_t ArmKeepAliveLocked(const std::shared_ptr<DintConnection>& c, uint32_t delayMs);
+
+    // The first step of a re-initialisation, by the caller or asked by the
+    // camera: counters, windows and states back to the start.
+    void BeginReinitialise(DintConnection& c);
+    // Sends the 'IE' of a re-initialisation; the send sequence number is 1
+    // afterwards. On failure both states are failed.
+    int SendReinitialise(DintConnection& c);
+    void ReinitialiseAskedByCamera(const std::shared_ptr<DintConnection>& c);
+
+    // A 'CQ' of `length` bytes before padding from the caller's thread.
+    int SendQuery(DintConnection& c, size_t length);
+    // Waits for the connection's acknowledge event; the send state after it.
+    int32_t AwaitReply(DintConnection& c, uint32_t timeoutMs);
+    void FreeConnection(int handle);
+
+    // The connection of a handle with its timers stopped; null and err
+    // DINT_ERR_HANDLE for a bad handle.
+    std::shared_ptr<DintConnection> HoldStopped(int handle, int& err);
+    int ProbePacketSize(const std::shared_ptr<DintConnection>& c, int32_t& size, int& err);
+    int Connect(const std::shared_ptr<DintConnection>& c, int32_t size, int& err);
+
+    mutable std::mutex settingsMutex_;
+    DintSettings settings_;
+    const std::vector<LocalAddress> localAddresses_;
+    DatagramSink& sink_;
+    TimerQueue& timers_;
+    ConnectionTable table_;
+};
+
+}  // namespace kdx::dint

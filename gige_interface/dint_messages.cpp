@@ -1,0 +1,161 @@
+// Handing complete received messages to the caller: wait, copy out, borrow
+// in place and give back, and cancel a wait.
+#include <cstring>
+
+#include "gige_interface/dint_messages.h"
+
+namespace kdx::dint {
+
+namespace {
+
+std::shared_ptr<DintConnection> Lookup(DintLibrary& library, int handle, int& err) {
+    err = 0;
+    std::shared_ptr<DintConnection> c = library.Table().Get(handle);
+    if (!c) err = DINT_ERR_HANDLE;
+    return c;
+}
+
+// The receive-state checks of receive, borrow and give back.
+bool ReceiveUsable(const DintConnection& c, int& err) {
+    const int32_t state = c.receiveState.load();
+    if (state == kReceiveFailed) {
+        err = DINT_ERR_FAILED;
+        return false;
+    }
+    if (state < 0) {
+        err = DINT_ERR_STARTED_OR_CLOSED;
+        return false;
+    }
+    return true;
+}
+
+// The connection of a handle whose receive side can hand out messages.
+std::shared_ptr<DintConnection> Receiving(DintLibrary& library, int handle, int& err) {
+    std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    if (c && !ReceiveUsable(*c, err)) c.reset();
+    return c;
+}
+
+// The slot at the read index when it holds a message (call with the ring
+// mutex held); null with DINT_ERR_NO_MESSAGE otherwise.
+RingSlot* ReadSlot(DintConnection& c, int& err) {
+    RingSlot& slot = c.ring[static_cast<size_t>(c.readIndex)];
+    if (slot.length != 0) return &slot;
+    err = DINT_ERR_NO_MESSAGE;
+    return nullptr;
+}
+
+void FreeReadSlot(DintConnection& c, RingSlot& slot) {
+    slot.length = 0;
+    c.readIndex = (c.readIndex + 1) % static_cast<int32_t>(c.ring.size());
+}
+
+}  // namespace
+
+int SendMessage(DintLibrary& library, int handle, const void* data, int length, int& err) {
+    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    if (!c) return -1;
+    if (length <= 0 || data == nullptr) {
+        err = DINT_ERR_LENGTH;
+        return -1;
+    }
+    // Messages are not cut into data datagrams by this build of the
+    // library: the connection answers busy.
+    err = DINT_ERR_BUSY;
+    return -1;
+}
+
+int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err) {
+    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    if (!c) return -1;
+    if (length != nullptr) *length = 0;
+    const int32_t state = c->receiveState.load();
+    if (state == kReceiveFailed) {
+        err = DINT_ERR_FAILED;
+        return -1;
+    }
+    if (state == kReceiveClosed || state == kReceiveClosing || state == -1) {
+        err = DINT_ERR_STARTED_OR_CLOSED;
+        return -1;
+    }
+    if (state == kReceiveLinkLost) {
+        err = DINT_ERR_LINK_LOST;
+        return -1;
+    }
+    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    auto waiting = [&] {
+        const RingSlot& slot = c->ring[static_cast<size_t>(c->readIndex)];
+        if (slot.length == 0) return false;
+        if (length != nullptr) *length = slot.length;
+        err = DINT_MESSAGE_WAITING;
+        return true;
+    };
+    if (waiting()) return 0;
+    if (ms == 0) {
+        err = DINT_ERR_NO_MESSAGE;
+        return -1;
+    }
+    for (;;) {
+        c->waitCancelEvent.Reset();
+        c->receiveProcessMutex.Unlock();
+        const DWORD r = WaitForSingleObject(&c->waitCancelEvent, static_cast<DWORD>(ms));
+        c->receiveProcessMutex.Lock(kMutexWaitMs);
+        const int32_t now = c->receiveState.load();
+        if (now == kReceiveClosed) {
+            err = DINT_ERR_CLOSED_DURING_CALL;
+            return -1;
+        }
+        if (r != WAIT_OBJECT_0) {
+            if (now == kReceiveIdle) err = DINT_ERR_NO_MESSAGE;
+            else if (now == kReceiveArriving || now == kReceiveResendAsked) err = DINT_ERR_WAIT_TIMEOUT;
+            return -1;
+        }
+        if (waiting()) return 0;
+    }
+}
+
+int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int* length, int& err) {
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
+    if (!c) return -1;
+    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    if (slot->length > size || buffer == nullptr) {
+        err = DINT_ERR_BUFFER_SMALL;
+        return -1;
+    }
+    std::memcpy(buffer, slot->buffer.data(), static_cast<size_t>(slot->length));
+    if (length != nullptr) *length = slot->length;
+    FreeReadSlot(*c, *slot);
+    return 0;
+}
+
+int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, int& err) {
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
+    if (!c) return -1;
+    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    if (data != nullptr) *data = reinterpret_cast<char*>(slot->buffer.data());
+    if (length != nullptr) *length = slot->length;
+    return 0;
+}
+
+int GiveBackMessage(DintLibrary& library, int handle, int& err) {
+    const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
+    if (!c) return -1;
+    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingSlot* slot = ReadSlot(*c, err);
+    if (slot == nullptr) return -1;
+    FreeReadSlot(*c, *slot);
+    return 0;
+}
+
+int CancelWait(DintLibrary& library, int handle, int& err) {
+    const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
+    if (!c) return -1;
+    c->waitCancelEvent.Set();
+    return 0;
+}
+
+}  // namespace kdx::dint

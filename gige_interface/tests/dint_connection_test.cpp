@@ -1,0 +1,185 @@
+// Opening (packet-size probing and connect), closing, re-initialising, the
+// camera's re-initialisation request, handle checks, and datagrams that
+// only pretend to come from the camera.
+#include <future>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dint_fixture.h"
+#include "gige_interface/protocol/dint_datagram.h"
+
+namespace kdx::test {
+namespace {
+
+using dint::GetU16;
+using dint::WireLength;
+
+TEST_F(DintTest, PacketSizeProbing) {
+    // 100 ms per probe.
+    SetDintValues({{"ReplyWaitTimer", 1000}, {"LeTimer", 0}});
+    const struct {
+        const char* name;
+        uint32_t packetSize;  // registry; 0 = probing
+        uint32_t largestFrame;
+        std::vector<int> probes;  // frame sizes probed, in order
+        int connected;            // packet size of the connect request, 0 = none
+    } cases[] = {
+        {"all answered", 0, 9000, {2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 9000}, 8994},
+        {"up to 5000", 0, 5000, {2000, 3000, 4000, 5000, 6000, 6000, 5000}, 4994},
+        {"2000 unanswered", 0, 1500, {2000, 1458}, 1458},
+        {"nothing answered", 0, 1000, {2000, 1458}, 0},
+        {"unprobed 1458 unanswered", 1458, 1000, {1458}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDintValues({{"PacketSize", c.packetSize}});
+        sim::GigeCamera& camera = AddCamera("127.0.0.2", c.largestFrame);
+        EXPECT_EQ(Start(), 0);
+        int err = 0;
+        const int handle = dint.OpenDevice(0, camera.Address(), &err);
+        std::vector<size_t> seen, expected;
+        for (const auto& q : camera.Received(dint::kQuery)) seen.push_back(q.WireLength());
+        for (int size : c.probes) expected.push_back(WireLength(static_cast<size_t>(size - 86)));
+        EXPECT_EQ(seen, expected);
+        if (c.connected != 0) {
+            EXPECT_EQ(handle, 0);
+            EXPECT_EQ(GetU16(camera.Received(dint::kConnect).at(0).Payload().data() + 2), c.connected);
+            EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
+        } else {
+            EXPECT_EQ(handle, -1);
+            EXPECT_EQ(err, DINT_ERR_NO_PROBE_ANSWER);
+            EXPECT_EQ(camera.Count(dint::kConnect), 0u);
+            // Nothing stays allocated.
+            EXPECT_EQ(dint.CloseDevice(0, &err), -1);
+            EXPECT_EQ(err, DINT_ERR_HANDLE);
+        }
+        camera.Stop();
+        cameras_.clear();
+        Unload();
+    }
+}
+
+TEST_F(DintTest, CloseAndInitAgainstAnsweringAndSilentCameras) {
+    UseShortTimers();
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    int err = 0;
+
+    // Answered: 'IE' with sequence 0 and block 1, then usable.
+    int handle = OpenCamera(camera);
+    EXPECT_EQ(dint.Init(handle, &err), 0);
+    EXPECT_EQ(err, 0);
+    const auto ie = camera.Received(dint::kReinitialise).at(0);
+    EXPECT_EQ(ie.header.sequence, 0);
+    EXPECT_EQ(ie.header.block, 1);
+    EXPECT_EQ(dint.CloseDevice(handle, &err), 0);  // 'OE' answered with sequence 0
+    EXPECT_EQ(err, 0);
+
+    // 'IE' unanswered: failed.
+    handle = OpenCamera(camera);
+    camera.SetSilent(true);
+    EXPECT_EQ(dint.Init(handle, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_NO_INIT_ANSWER);
+    int length = 0;
+    EXPECT_EQ(dint.Wait(handle, 0, &length, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_FAILED);
+
+    // 'OE' unanswered: reported, the handle is free anyway.
+    EXPECT_EQ(dint.CloseDevice(handle, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_NO_CLOSE_ANSWER);
+    EXPECT_EQ(dint.CloseDevice(handle, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_HANDLE);
+}
+
+TEST_F(DintTest, CameraAskingForReinitialisationGetsIEThenAKeepAlive) {
+    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 5}, {"PacketSize", 8994}});
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    const int handle = OpenCamera(camera);
+    ASSERT_TRUE(camera.SendRequest(dint::kRequestReinitialise));
+    ASSERT_TRUE(camera.WaitForCount(dint::kReinitialise, 1, 2000));
+    // The keep-alive follows at once (1 ms), long before its 5 s period.
+    ASSERT_TRUE(camera.WaitForCount(dint::kKeepAlive, 1, 1000));
+    const auto le = camera.Received(dint::kKeepAlive).at(0);
+    EXPECT_EQ(le.header.sequence, 1);  // 'IE' made the send sequence 1
+    int err = 0;
+    EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
+}
+
+TEST_F(DintTest, BadHandlesAreRefusedByEveryExport) {
+    UseShortTimers();
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    int err = 0;
+    const int freed = OpenCamera(camera);
+    ASSERT_EQ(dint.CloseDevice(freed, &err), 0);
+    char buffer[16];
+    char* pointer = nullptr;
+    int length = 0;
+    for (int handle : {256, -1, freed, 7, 65536}) {
+        SCOPED_TRACE(handle);
+        const int results[] = {
+            dint.CloseDevice(handle, &err),        err, dint.Init(handle, &err),          err,
+            dint.Send(handle, buffer, 4, &err),    err, dint.Receive(handle, buffer, 16, &length, &err), err,
+            dint.Wait(handle, 0, &length, &err),   err, dint.WaitCancel(handle, &err),    err,
+            dint.GetPointer(handle, &pointer, &length, &err), err, dint.GetPointerEnd(handle, &err), err,
+        };
+        for (size_t i = 0; i < std::size(results); i += 2) {
+            EXPECT_EQ(results[i], -1) << "export " << i / 2;
+            EXPECT_EQ(results[i + 1], DINT_ERR_HANDLE) << "export " << i / 2;
+        }
+    }
+    // The two that do nothing.
+    err = 99;
+    EXPECT_EQ(dint.GetEnvironment(nullptr, &err), 0);
+    EXPECT_EQ(err, 0);
+    err = 99;
+    EXPECT_EQ(dint.SetEnvironment(nullptr, &err), 0);
+    EXPECT_EQ(err, 0);
+}
+
+TEST_F(DintTest, DatagramsFromAnotherAddressOrPortChangeNothing) {
+    UseShortTimers();
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    const int handle = OpenCamera(camera);
+    camera.ClearRecords();
+    const uint16_t code257[] = {257, 32};
+    for (sim::GigeSource source : {sim::GigeSource::OtherAddress, sim::GigeSource::OtherPort}) {
+        for (uint16_t code : code257) ASSERT_TRUE(camera.SendRequest(code, source));
+        ASSERT_TRUE(camera.SendCommand(dint::kClose, 0, 0, {}, source));
+        ASSERT_TRUE(camera.SendCommand(dint::kKeepAlive, camera.ExpectedSequence(), 1, {}, source));
+    }
+    // The camera's own keep-alive comes after them and is answered, so the
+    // host has handled everything before it.
+    ASSERT_TRUE(camera.SendKeepAlive());
+    ASSERT_TRUE(camera.WaitForCount(dint::kReply, 1, 2000));
+    EXPECT_EQ(camera.Count(dint::kReply), 1u);
+    EXPECT_EQ(camera.Count(dint::kReinitialise), 0u);
+    // Not failed by the 257s: re-initialisation and close still work.
+    int err = 0;
+    EXPECT_EQ(dint.Init(handle, &err), 0);
+
+    // A spoofed acknowledge does not answer a request the camera ignores.
+    camera.SetSilent(true);
+    auto init = std::async(std::launch::async, [&] {
+        int e = 0;
+        const int r = dint.Init(handle, &e);
+        return std::make_pair(r, e);
+    });
+    ASSERT_TRUE(camera.WaitForCount(dint::kReinitialise, 2, 2000));
+    for (sim::GigeSource source : {sim::GigeSource::OtherAddress, sim::GigeSource::OtherPort}) {
+        ASSERT_TRUE(camera.SendCommand(dint::kReply, 1, 1, {}, source));
+    }
+    const auto [result, code] = init.get();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(code, DINT_ERR_NO_INIT_ANSWER);
+    camera.SetSilent(false);
+    EXPECT_EQ(dint.Init(handle, &err), 0);
+    EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
+}
+
+}  // namespace
+}  // namespace kdx::test

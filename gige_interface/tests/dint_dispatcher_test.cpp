@@ -1,0 +1,203 @@
+// The dispatcher's rules on a library without sockets: which connection a
+// datagram reaches, the acknowledge rule (also for an answer that overtakes
+// the sender), the request codes, sequence numbers across the wrap, and the
+// device side's connect.
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gige_interface/dint_library.h"
+#include "gige_interface/protocol/dint_datagram.h"
+#include "platform/timer_queue.h"
+
+namespace kdx::dint {
+namespace {
+
+constexpr uint16_t kCameraPort = 2000;
+const uint32_t kCamera = htonl(0x7F000002u);
+
+struct Sent {
+    std::vector<uint8_t> bytes;
+    uint32_t address;
+    DintHeader header;
+};
+
+class RecordingSink : public DatagramSink {
+public:
+    int SendDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        Sent s{std::vector<uint8_t>(data, data + size), address, ParseDatagram(data, size)->header};
+        sent.push_back(s);
+        return 0;
+    }
+    std::vector<Sent> Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(sent, {});
+    }
+    std::mutex mutex;
+    std::vector<Sent> sent;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void Make(uint32_t mode) {
+        DintSettings s;
+        s.mode = mode;
+        s.bufferSize = 0x10000;
+        s.packetSize = 1458;
+        s.payloadSize = 1400;
+        s.dsCountMax = 8;
+        s.leTimer = 0;
+        library_ = std::make_unique<DintLibrary>(s, std::vector<LocalAddress>{{htonl(0x7F000001u), htonl(0xFF000000u)}},
+                                                 sink_, timers_);
+    }
+    std::shared_ptr<DintConnection> Connection(int32_t sendState, uint16_t peerPort = kCameraPort) {
+        const int handle = library_->Table().ReserveLowest();
+        int err = 0;
+        auto c = library_->CreateConnection(handle, {0x10000, 3, 1400, 8}, err);
+        c->destination = {kCamera, kCameraPort, htonl(0x7F000001u)};
+        c->ResetCounters();
+        c->sendState = sendState;
+        c->receiveState = kReceiveIdle;
+        c->peerPort = peerPort;
+        library_->Table().Fill(c);
+        return c;
+    }
+    void Receive(uint16_t handle, uint16_t command, uint16_t sequence, std::vector<uint8_t> payload = {},
+                 uint16_t fromPort = kCameraPort) {
+        DintHeader h;
+        h.handle = handle;
+        h.sequence = sequence;
+        h.command = command;
+        const auto d = EncodeDatagram(h, payload.data(), payload.size());
+        library_->Dispatch(d.data(), d.size(), kCamera, fromPort);
+    }
+
+    RecordingSink sink_;
+    TimerQueue timers_;
+    std::unique_ptr<DintLibrary> library_;
+};
+
+TEST_F(DispatcherTest, AnAnswerThatOvertakesTheSenderIsHeldThenMatched) {
+    Make(kModeDirectHost);
+    auto c = Connection(kSendSending);
+    c->sendSequence = 1;
+    c->lastCommand = kConnect;
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c->sendState = kSendWaiting;
+    });
+    Receive(0, kReply, 1);
+    sender.join();
+    EXPECT_EQ(c->sendState.load(), kSendAnswered);
+    EXPECT_TRUE(c->replyEvent.IsSet());
+    // A non-matching answer is ignored.
+    c->sendState = kSendWaiting;
+    Receive(0, kReply, 2);
+    EXPECT_EQ(c->sendState.load(), kSendWaiting);
+}
+
+TEST_F(DispatcherTest, RequestCodesActOnTheSendSide) {
+    Make(kModeDirectHost);
+    const struct {
+        uint16_t code;
+        int32_t state;
+    } cases[] = {{0, kSendResendAsked}, {1, kSendResendAsked}, {2, kSendResendAsked}, {16, kSendResendAsked},
+                 {17, kSendResendAsked}, {257, kSendFailed}, {258, kSendFailed}, {259, kSendFailed},
+                 {300, kSendWaiting}, {3, kSendWaiting}};
+    auto c = Connection(kSendWaiting);
+    for (const auto& k : cases) {
+        c->sendState = kSendWaiting;
+        Receive(0, kRequest, 1, {static_cast<uint8_t>(k.code >> 8), static_cast<uint8_t>(k.code), 0, 0});
+        EXPECT_EQ(c->sendState.load(), k.state) << k.code;
+    }
+    EXPECT_TRUE(sink_.Take().empty());
+}
+
+TEST_F(DispatcherTest, UnknownHandlesGoToConnectionZeroExceptInStrictMode) {
+    for (uint32_t mode : {kModeDirectHost, kModeStrictHost}) {
+        Make(mode);
+        auto c = Connection(kSendIdle);
+        c->expectedSequence = 7;
+        Receive(300, kClose, 0);
+        const auto sent = sink_.Take();
+        if (mode == kModeStrictHost) {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(c->expectedSequence.load(), 7);
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].header.command, kReply);
+            EXPECT_EQ(sent[0].header.sequence, 0);  // what the closer waits for
+            EXPECT_EQ(sent[0].header.handle, 300);
+            EXPECT_EQ(c->expectedSequence.load(), 1);
+        }
+        library_.reset();
+    }
+}
+
+TEST_F(DispatcherTest, KeepAlivesAdvanceTheExpectedSequenceAcrossTheWrap) {
+    Make(kModeDirectHost);
+    auto c = Connection(kSendIdle);
+    c->expectedSequence = 65535;
+    Receive(0, kKeepAlive, 65535);
+    EXPECT_EQ(c->expectedSequence.load(), 1);
+    const auto sent = sink_.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header.sequence, 1);
+    // A closed connection does not answer.
+    c->sendState = kSendClosed;
+    Receive(0, kKeepAlive, 1);
+    EXPECT_TRUE(sink_.Take().empty());
+}
+
+TEST_F(DispatcherTest, DeviceSideAnswersQueryAndConnect) {
+    Make(kModeDevice);
+    auto c = Connection(kSendIdle, 0);
+    c->ResetCounters();
+    c->expectedSequence = 0;
+    Receive(0, kQuery, 0, {127, 0, 0, 1, 0x0B, 0xB8}, 40000);
+    auto sent = sink_.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 12, sent[0].bytes.begin() + 16),
+              (std::vector<uint8_t>{0, 0, 0, 0x21}));
+
+    ConnectParams p;
+    p.packetSize = 1458;
+    p.leTimer = 5;
+    p.replyWaitTimer = 5000;
+    p.dsCountMax = 8;
+    p.maxRetryCount = 3;
+    const auto bytes = EncodeConnect(p);
+    // Sizes the connection was not made for are refused.
+    for (auto [packet, window] : {std::pair<uint16_t, uint16_t>{9000, 8}, {58, 8}, {1458, 0}, {1458, 9}}) {
+        ConnectParams bad = p;
+        bad.packetSize = packet;
+        bad.dsCountMax = window;
+        const auto b = EncodeConnect(bad);
+        Receive(0, kConnect, 0, std::vector<uint8_t>(b.begin(), b.end()), 40000);
+    }
+    EXPECT_TRUE(sink_.Take().empty());
+    Receive(0, kConnect, 0, std::vector<uint8_t>(bytes.begin(), bytes.end()), 40000);
+    sent = sink_.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header.sequence, 1);
+    EXPECT_EQ(sent[0].header.length, 22);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 12, sent[0].bytes.begin() + 34),
+              std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(c->payloadSize.load(), 1400);
+    // From now on only the host's port counts.
+    Receive(0, kKeepAlive, 1, {}, 40001);
+    EXPECT_TRUE(sink_.Take().empty());
+    Receive(0, kKeepAlive, 1, {}, 40000);
+    EXPECT_EQ(sink_.Take().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kdx::dint

@@ -1,0 +1,125 @@
+#include "dint_fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/module_loader.h"
+#include "platform/registry.h"
+#include "platform/timer_queue.h"
+
+namespace kdx::test {
+
+uint32_t Ip(const char* dotted) {
+    uint32_t address = 0;
+    ::inet_pton(AF_INET, dotted, &address);
+    return address;
+}
+
+void DintTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kdx-dint-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+}
+
+void DintTest::TearDown() {
+    for (auto& camera : cameras_) camera->Stop();
+    Unload();
+    cameras_.clear();
+    Clock::Instance().UseVirtualTime(false);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void DintTest::SetDintValues(const std::map<std::string, uint32_t>& values) {
+    RegKey key = RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\TALVERN\\KDX\\DINTNET");
+    ASSERT_TRUE(key);
+    for (const auto& [name, value] : values) ASSERT_TRUE(key.SetDword(name, value));
+}
+
+void DintTest::UseShortTimers() {
+    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 0}, {"PacketSize", 8994}});
+}
+
+const DintNetExports& DintTest::Load() {
+    if (module_ == nullptr) {
+        HMODULE module = LoadLibraryA("DintNet.dll");
+        EXPECT_NE(module, nullptr) << kdx::ModuleLoadError();
+        module_ = module;
+        auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module, name));
+            EXPECT_NE(slot, nullptr) << name;
+        };
+        bind(dint.Start, "DINTStart");
+        bind(dint.GetEnvironment, "DINTGetEnvironment");
+        bind(dint.SetEnvironment, "DINTSetEnvironment");
+        bind(dint.DetectDevice, "DINTDetectDevice");
+        bind(dint.OpenDevice, "DINTOpenDevice");
+        bind(dint.CloseDevice, "DINTCloseDevice");
+        bind(dint.Init, "DINTInit");
+        bind(dint.Send, "DINTSend");
+        bind(dint.Receive, "DINTReceive");
+        bind(dint.Wait, "DINTWait");
+        bind(dint.WaitCancel, "DINTWaitCancel");
+        bind(dint.GetPointer, "DINTGetPointer");
+        bind(dint.GetPointerEnd, "DINTGetPointerEnd");
+    }
+    return dint;
+}
+
+void DintTest::Unload() {
+    if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+    module_ = nullptr;
+    dint = DintNetExports{};
+}
+
+int DintTest::Start() {
+    Load();
+    int err = 99;
+    EXPECT_EQ(dint.Start(&err), 0) << "err " << err;
+    return err;
+}
+
+sim::GigeCamera& DintTest::AddCamera(const std::string& address, uint32_t largestFrame, uint32_t answer) {
+    sim::GigeCameraConfig config;
+    config.address = address;
+    config.largestFrame = largestFrame;
+    config.answerValue = answer;
+    auto camera = std::make_unique<sim::GigeCamera>(config);
+    std::string error;
+    EXPECT_TRUE(camera->Start(error)) << error;
+    cameras_.push_back(std::move(camera));
+    return *cameras_.back();
+}
+
+int DintTest::OpenCamera(const sim::GigeCamera& camera) {
+    int err = 99;
+    const int handle = dint.OpenDevice(0, camera.Address(), &err);
+    EXPECT_GE(handle, 0) << "err " << err;
+    EXPECT_EQ(err, 0);
+    return handle;
+}
+
+void DintTest::AdvanceTimersTo(uint64_t targetMs) {
+    Clock& clock = Clock::Instance();
+    TimerQueue& timers = TimerQueue::Instance();
+    for (;;) {
+        const auto due = timers.NextDueMs();
+        const uint64_t step = due && *due <= targetMs ? *due : targetMs;
+        const uint64_t now = clock.NowMs();
+        if (step > now) clock.AdvanceMs(step - now);
+        ASSERT_TRUE(timers.WaitIdle(5000));
+        // What the timer sent arrives while the clock stands still.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!due || *due > targetMs) break;
+    }
+}
+
+}  // namespace kdx::test
