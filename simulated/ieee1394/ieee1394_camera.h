@@ -26,6 +26,7 @@
 
 #include "platform/device_registry.h"
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/camera_head/camera_output.h"
 
 namespace kdx::sim {
 
@@ -148,8 +149,7 @@ private:
     uint32_t framesSent_ = 0;
     int dropIso_ = 0;
     int dropSkip_ = 0;
-    uint32_t recordFrame_ = 0;  // frame and request word of the last data-record selection (178)
-    uint32_t recordWord_ = 0;
+    RecordSelection records_;  // frame and request word of the last data-record selection (178)
     std::vector<uint8_t> dataArea_;  // at kDataArea
 };
 

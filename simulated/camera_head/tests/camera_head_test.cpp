@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/camera_head/camera_output.h"
+#include "simulated/camera_head/frame_memory.h"
 
 namespace kdx::sim {
 namespace {
@@ -100,6 +104,45 @@ TEST(CameraHead, InjectedFaults) {
     EXPECT_NE(head.Execute({17, 0, 0})->code, 65);
     EXPECT_EQ(head.Execute({17, 0, 0})->code, 65);
     Clock::Instance().UseVirtualTime(false);
+}
+
+TEST(CameraOutput, FrameCommandsSendByTheTransportsRule) {
+    CameraHead head;
+    head.SetValue(19, 32 << 16 | 16, 0);
+    struct Case {
+        uint16_t code;
+        uint32_t b;
+        FrameSendRule rule;
+        CameraOutputKind kind;
+    } cases[] = {
+        {183, 0, FrameSendRule::kSendBit, CameraOutputKind::kNone},
+        {183, 0x10000, FrameSendRule::kSendBit, CameraOutputKind::kFrame},
+        {178, 0x20000, FrameSendRule::kSendBit, CameraOutputKind::kNone},
+        {178, 0x30000, FrameSendRule::kSendBit, CameraOutputKind::kFrame},
+        {183, 0, FrameSendRule::kUnlessRecords, CameraOutputKind::kFrame},
+        {178, 0, FrameSendRule::kUnlessRecords, CameraOutputKind::kFrame},
+        {178, 0x20000, FrameSendRule::kUnlessRecords, CameraOutputKind::kNone},
+        {22, 0, FrameSendRule::kUnlessRecords, CameraOutputKind::kNone},
+    };
+    for (const auto& c : cases) {
+        RecordSelection selection;
+        auto out = CameraHeadOutput(head, selection, {c.code, 5, c.b}, c.rule);
+        EXPECT_EQ(out.kind, c.kind) << c.code << " b " << c.b;
+        if (c.kind == CameraOutputKind::kFrame) {
+            EXPECT_EQ(out.bytes.size(), 32u * 16u * 10u / 8u);
+        }
+    }
+}
+
+TEST(CameraOutput, RecordsFollowTheLastSelection) {
+    CameraHead head;
+    RecordSelection selection;
+    CameraHeadOutput(head, selection, {178, 7, 0x20000 | 1u << 24}, FrameSendRule::kUnlessRecords);
+    auto out = CameraHeadOutput(head, selection, {184, 2, 0}, FrameSendRule::kUnlessRecords);
+    ASSERT_EQ(out.kind, CameraOutputKind::kFrameRecords);
+    ASSERT_EQ(out.bytes.size(), 2 * kFrameRecordBytes);
+    auto second = FrameRecord(RecordedFrameSeed(8, 0x20000 | 1u << 24));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), out.bytes.begin() + kFrameRecordBytes));
 }
 
 }  // namespace
