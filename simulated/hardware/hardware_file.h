@@ -16,6 +16,12 @@
 // height and memory_frames give its resolution and number of frames.
 // Numbers may be written as "0x..." strings.
 //
+// The "optical" section lists optical-link boards, each with the camera
+// heads on its link: { "optical": [ { "name": "bench board", "cameras": [
+// { "link_id": 3, "kind": 20, "width": 1024, "height": 1024 } ] } ] }.
+// "link_id" (1-127, once per board) is required; the other keys of a
+// camera are the camera-head keys above. At most 16 boards.
+//
 // Each interface's simulator reads its own section; sections it does not
 // know are left to the others. A file that cannot be read, is not JSON or
 // holds a bad entry is refused whole with a message naming the place, so a
@@ -30,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/optical_board/optical_board_config.h"
 
 namespace kdx::sim {
 
@@ -44,6 +51,7 @@ struct Ieee1394Entry {
 
 struct HardwareDescription {
     std::vector<Ieee1394Entry> ieee1394;
+    std::vector<OpticalBoardConfig> optical;
     nlohmann::json document;  // the whole file, for the sections of other simulators
 };
 
