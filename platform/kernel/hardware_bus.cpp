@@ -198,8 +198,11 @@ void HardwareBus::RunDueTimers() {
             if (due == timers_.end()) return;
             action = std::move(due->second.action);
             timers_.erase(due);
+            ++timersRunning_;
         }
         if (action) action();
+        std::lock_guard<std::mutex> lock(mutex_);
+        --timersRunning_;
     }
 }
 
@@ -286,19 +289,19 @@ bool Dpc::Insert(void* arg1, void* arg2) { return HardwareBus::Instance().Insert
 // ---- idleness and waits ----
 
 bool HardwareBus::Idle() const {
-    {
-        std::lock_guard<std::mutex> lock(dpcMutex_);
-        if (!dpcQueue_.empty() || dpcRunning_) return false;
-    }
+    // Work moves from timers to interrupt service to deferred calls, so
+    // look in that order: what a stage hands on is seen by the next look.
     std::vector<std::shared_ptr<InterruptLine>> lines;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (timersRunning_ > 0) return false;
         for (const auto& [v, w] : lines_)
             if (auto l = w.lock()) lines.push_back(std::move(l));
     }
     for (const auto& l : lines)
         if (l->ServicePending()) return false;
-    return true;
+    std::lock_guard<std::mutex> lock(dpcMutex_);
+    return dpcQueue_.empty() && !dpcRunning_;
 }
 
 bool HardwareBus::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadlineUs,

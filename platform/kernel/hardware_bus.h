@@ -200,6 +200,7 @@ private:
     uint32_t contiguousCursor_ = 0xC0000;
     std::map<uint64_t, Timer> timers_;
     uint64_t nextTimer_ = 1;
+    uint32_t timersRunning_ = 0;  // popped and not yet finished: the machine is busy
     std::mutex timerRunMutex_;
 
     mutable std::mutex dpcMutex_;
