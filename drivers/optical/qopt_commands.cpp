@@ -3,6 +3,7 @@
 // receive FIFO by programmed reads.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "drivers/optical/qopt_extension.h"
 #include "drivers/optical/qopt_registers.h"
@@ -82,22 +83,41 @@ private:
     KEVENT event_{EVENT_TYPE::NotificationEvent, false};
 };
 
+// One command: with `data`, its 16-bit words go through the transmit FIFO
+// and the length word counts them; without, the length word is 7.
+NTSTATUS SendAndWait(QoptExtension& ext, uint32_t linkId, uint16_t code, uint32_t a, uint32_t b,
+                     const std::span<const uint8_t>* data) {
+    ext.lastCommandCode = code;
+    CommandEventSlot slot(ext);
+    PrepareCommand(ext, code);
+    SetFpga(ext, fpga::kParameter2, b);
+    SetFpga(ext, fpga::kParameter1, a);
+    if (!data) {
+        SetFpga(ext, fpga::kLength, 7);
+        SetFpga(ext, fpga::kCommand, CommandWord(ext, linkId, code));
+    } else {
+        SetFpga(ext, fpga::kCommand, CommandWord(ext, linkId, code));
+        const auto words = static_cast<uint32_t>(data->size() / 2);
+        for (uint32_t i = 0; i < words; ++i) {
+            const uint32_t word = uint32_t((*data)[2 * i]) | uint32_t((*data)[2 * i + 1]) << 8;
+            SetFpga(ext, fpga::kTxStrobe, 0);
+            SetFpga(ext, fpga::kTxIndex, i);
+            SetFpga(ext, fpga::kTxStrobe, 0);
+            SetFpga(ext, fpga::kTxData, word);
+        }
+        SetFpga(ext, fpga::kLength, words + 8);
+    }
+    KeStallExecutionProcessor(1);
+    return StartAndWait(ext, code, slot.Event());
+}
+
 }  // namespace
 
 NTSTATUS QoptSendCommand(QoptExtension& ext, Irp& irp) {
     if (irp.inputLength < sizeof(QoptCommandRequest)) return STATUS_INVALID_PARAMETER;
     QoptCommandRequest request;
     std::memcpy(&request, irp.systemBuffer.data(), sizeof request);
-    const auto code = static_cast<uint16_t>(request.code);
-    ext.lastCommandCode = code;
-    CommandEventSlot slot(ext);
-    PrepareCommand(ext, code);
-    SetFpga(ext, fpga::kParameter2, request.b);
-    SetFpga(ext, fpga::kParameter1, request.a);
-    SetFpga(ext, fpga::kLength, 7);
-    SetFpga(ext, fpga::kCommand, CommandWord(ext, request.linkId, code));
-    KeStallExecutionProcessor(1);
-    return StartAndWait(ext, code, slot.Event());
+    return SendAndWait(ext, request.linkId, static_cast<uint16_t>(request.code), request.a, request.b, nullptr);
 }
 
 NTSTATUS QoptSendCommandData(QoptExtension& ext, Irp& irp) {
@@ -106,25 +126,8 @@ NTSTATUS QoptSendCommandData(QoptExtension& ext, Irp& irp) {
     std::memcpy(&request, irp.systemBuffer.data(), sizeof request);
     // The data must be there in full: 20 + length bytes.
     if (request.length > irp.inputLength - kQoptDataOffset) return STATUS_INVALID_PARAMETER;
-    const auto code = static_cast<uint16_t>(request.code);
-    ext.lastCommandCode = code;
-    CommandEventSlot slot(ext);
-    PrepareCommand(ext, code);
-    SetFpga(ext, fpga::kParameter2, request.b);
-    SetFpga(ext, fpga::kParameter1, request.a);
-    SetFpga(ext, fpga::kCommand, CommandWord(ext, request.linkId, code));
-    const uint32_t words = request.length / 2;
-    const uint8_t* data = irp.systemBuffer.data() + kQoptDataOffset;
-    for (uint32_t i = 0; i < words; ++i) {
-        const uint32_t word = uint32_t(data[2 * i]) | uint32_t(data[2 * i + 1]) << 8;
-        SetFpga(ext, fpga::kTxStrobe, 0);
-        SetFpga(ext, fpga::kTxIndex, i);
-        SetFpga(ext, fpga::kTxStrobe, 0);
-        SetFpga(ext, fpga::kTxData, word);
-    }
-    SetFpga(ext, fpga::kLength, words + 8);
-    KeStallExecutionProcessor(1);
-    return StartAndWait(ext, code, slot.Event());
+    const std::span<const uint8_t> data(irp.systemBuffer.data() + kQoptDataOffset, request.length);
+    return SendAndWait(ext, request.linkId, static_cast<uint16_t>(request.code), request.a, request.b, &data);
 }
 
 NTSTATUS QoptReadReply(QoptExtension& ext, Irp& irp) {

@@ -116,36 +116,29 @@ void HardwareBus::Unmap(PHYSICAL_ADDRESS address, uint32_t pages) {
     for (uint32_t p = 0; p < pages; ++p) pages_.erase(static_cast<uint32_t>(address / PAGE_SIZE) + p);
 }
 
-bool HardwareBus::WriteMemory(PHYSICAL_ADDRESS address, const uint8_t* data, size_t length) {
+bool HardwareBus::Access(PHYSICAL_ADDRESS address, size_t length,
+                         const std::function<void(uint8_t* host, size_t offset, size_t n)>& move) {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (length) {
+    size_t done = 0;
+    while (done < length) {
         if (address / PAGE_SIZE >= kBusPages) return false;
         auto it = pages_.find(static_cast<uint32_t>(address / PAGE_SIZE));
         if (it == pages_.end()) return false;
-        const size_t offset = address % PAGE_SIZE;
-        const size_t n = std::min<size_t>(length, PAGE_SIZE - offset);
-        std::memcpy(it->second.host + offset, data, n);
+        const size_t inPage = address % PAGE_SIZE;
+        const size_t n = std::min<size_t>(length - done, PAGE_SIZE - inPage);
+        move(it->second.host + inPage, done, n);
         address += n;
-        data += n;
-        length -= n;
+        done += n;
     }
     return true;
 }
 
+bool HardwareBus::WriteMemory(PHYSICAL_ADDRESS address, const uint8_t* data, size_t length) {
+    return Access(address, length, [data](uint8_t* host, size_t offset, size_t n) { std::memcpy(host, data + offset, n); });
+}
+
 bool HardwareBus::ReadMemory(PHYSICAL_ADDRESS address, uint8_t* data, size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (length) {
-        if (address / PAGE_SIZE >= kBusPages) return false;
-        auto it = pages_.find(static_cast<uint32_t>(address / PAGE_SIZE));
-        if (it == pages_.end()) return false;
-        const size_t offset = address % PAGE_SIZE;
-        const size_t n = std::min<size_t>(length, PAGE_SIZE - offset);
-        std::memcpy(data, it->second.host + offset, n);
-        address += n;
-        data += n;
-        length -= n;
-    }
-    return true;
+    return Access(address, length, [data](uint8_t* host, size_t offset, size_t n) { std::memcpy(data + offset, host, n); });
 }
 
 size_t HardwareBus::MappedPages() const {

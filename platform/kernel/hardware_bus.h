@@ -169,6 +169,9 @@ private:
     friend class Dpc;
     friend class InterruptLine;
     HardwareBus() = default;
+    // Moves `length` bytes page by page; false at the first unmapped page.
+    bool Access(PHYSICAL_ADDRESS address, size_t length,
+                const std::function<void(uint8_t* host, size_t offset, size_t n)>& move);
     void StartThreadsLocked();
     void TimerLoop();
     void DpcLoop();

@@ -187,29 +187,30 @@ void DeviceNode::EndRequest() {
     cv_.notify_all();
 }
 
-NTSTATUS DeviceNode::SendPnp(uint8_t minor) {
+NTSTATUS DeviceNode::SendToTop(Irp& irp) {
     DeviceObject* top = nullptr;
     if (!BeginRequest(top)) return STATUS_DELETE_PENDING;
-    Irp irp;
-    irp.major = IrpMajor::Pnp;
-    irp.minor = minor;
-    irp.status = STATUS_NOT_SUPPORTED;
     NTSTATUS status = IoCallDriver(*top, irp);
     EndRequest();
     return status;
 }
 
+NTSTATUS DeviceNode::SendPnp(uint8_t minor) {
+    Irp irp;
+    irp.major = IrpMajor::Pnp;
+    irp.minor = minor;
+    irp.status = STATUS_NOT_SUPPORTED;
+    return SendToTop(irp);
+}
+
 NTSTATUS DeviceNode::Start() {
-    DeviceObject* top = nullptr;
-    if (!BeginRequest(top)) return STATUS_DELETE_PENDING;
     Irp irp;
     irp.major = IrpMajor::Pnp;
     irp.minor = pnp_minor::IRP_MN_START_DEVICE;
     irp.status = STATUS_NOT_SUPPORTED;
     irp.allocatedResources = &resources_;
     irp.allocatedResourcesTranslated = &resources_;
-    NTSTATUS status = IoCallDriver(*top, irp);
-    EndRequest();
+    NTSTATUS status = SendToTop(irp);
     std::lock_guard<std::mutex> lock(mutex_);
     startStatus_ = status;
     return status;
@@ -274,39 +275,27 @@ bool DeviceNode::RequestRemove() {
 }
 
 NTSTATUS DeviceNode::SetPower(const PowerParameters& power) {
-    DeviceObject* top = nullptr;
-    if (!BeginRequest(top)) return STATUS_DELETE_PENDING;
     Irp irp;
     irp.major = IrpMajor::Power;
     irp.minor = power_minor::IRP_MN_SET_POWER;
     irp.power = power;
-    NTSTATUS status = IoCallDriver(*top, irp);
-    EndRequest();
-    return status;
+    return SendToTop(irp);
 }
 
 NTSTATUS DeviceNode::QueryPower(const PowerParameters& power) {
-    DeviceObject* top = nullptr;
-    if (!BeginRequest(top)) return STATUS_DELETE_PENDING;
     Irp irp;
     irp.major = IrpMajor::Power;
     irp.minor = power_minor::IRP_MN_QUERY_POWER;
     irp.power = power;
-    NTSTATUS status = IoCallDriver(*top, irp);
-    EndRequest();
-    return status;
+    return SendToTop(irp);
 }
 
 NTSTATUS DeviceNode::SystemControl(uint8_t minor) {
-    DeviceObject* top = nullptr;
-    if (!BeginRequest(top)) return STATUS_DELETE_PENDING;
     Irp irp;
     irp.major = IrpMajor::SystemControl;
     irp.minor = minor;
     irp.status = STATUS_NOT_SUPPORTED;
-    NTSTATUS status = IoCallDriver(*top, irp);
-    EndRequest();
-    return status;
+    return SendToTop(irp);
 }
 
 // ---- device interfaces ----

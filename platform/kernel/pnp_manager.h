@@ -73,6 +73,7 @@ private:
     friend NTSTATUS IoSetDeviceInterfaceState(const std::string&, bool);
 
     DeviceObject* TopLocked() const;
+    NTSTATUS SendToTop(Irp& irp);
     NTSTATUS SendPnp(uint8_t minor);
     NTSTATUS Start();
     void SendRemove(std::unique_lock<std::mutex>& lock);

@@ -7,14 +7,15 @@
 
 namespace kdx::sim {
 
-namespace br = optical_bridge;
-namespace fp = optical_fpga;
+namespace br = qopt::bridge;
+namespace fp = qopt::fpga;
+namespace layout = optical_layout;
 
 namespace {
 
-constexpr uint32_t kLocalActive = 1u << 15;
-constexpr uint32_t kDmaActive = 1u << 21;
-constexpr uint32_t kFifoLocalAddress = 0x28;
+constexpr uint32_t kLocalActive = br::kLocalInterruptActive;
+constexpr uint32_t kDmaActive = br::kDmaInterruptActive;
+constexpr uint32_t kFifoLocalAddress = qopt::kFifoLocalAddress;
 constexpr size_t kLogLimit = 200000;
 constexpr uint32_t kChainLimit = 65536;  // a chain that loops is cut here
 
@@ -24,33 +25,29 @@ uint32_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-class OpticalBoard::Bridge : public kernel::RegisterSpace {
+// One of the board's memory windows on the bus.
+class OpticalBoard::WindowSpace : public kernel::RegisterSpace {
 public:
+    using Read = uint32_t (OpticalBoard::*)(uint32_t);
+    using Write = void (OpticalBoard::*)(uint32_t, uint32_t);
+    WindowSpace(Read read, Write write) : read_(read), write_(write) {}
     std::weak_ptr<OpticalBoard> board;
     uint32_t Read32(uint32_t offset) override {
         auto b = board.lock();
-        return b ? b->ReadBridge(offset) : 0xFFFFFFFFu;
+        return b ? ((*b).*read_)(offset) : 0xFFFFFFFFu;
     }
     void Write32(uint32_t offset, uint32_t value) override {
-        if (auto b = board.lock()) b->WriteBridge(offset, value);
+        if (auto b = board.lock()) ((*b).*write_)(offset, value);
     }
-};
 
-class OpticalBoard::Fpga : public kernel::RegisterSpace {
-public:
-    std::weak_ptr<OpticalBoard> board;
-    uint32_t Read32(uint32_t offset) override {
-        auto b = board.lock();
-        return b ? b->ReadFpga(offset) : 0xFFFFFFFFu;
-    }
-    void Write32(uint32_t offset, uint32_t value) override {
-        if (auto b = board.lock()) b->WriteFpga(offset, value);
-    }
+private:
+    Read read_;
+    Write write_;
 };
 
 OpticalBoard::OpticalBoard()
-    : bridge_(std::make_shared<Bridge>()),
-      fpga_(std::make_shared<Fpga>()),
+    : bridge_(std::make_shared<WindowSpace>(&OpticalBoard::ReadBridge, &OpticalBoard::WriteBridge)),
+      fpga_(std::make_shared<WindowSpace>(&OpticalBoard::ReadFpga, &OpticalBoard::WriteFpga)),
       line_(kernel::HardwareBus::Instance().AllocateInterruptLine()) {}
 
 OpticalBoard::~OpticalBoard() {
@@ -298,7 +295,7 @@ uint32_t OpticalBoard::ReadFpga(uint32_t offset) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pulled_) return 0xFFFFFFFFu;
     const uint32_t word = offset / 4;
-    if (word >= 32) return 0;
+    if (word >= layout::kFpgaWords) return 0;
     if (word == fp::kRxData) {
         uint8_t b[4] = {};
         const size_t n = std::min<size_t>(4, RxAvailableLocked());
@@ -315,7 +312,7 @@ void OpticalBoard::WriteFpga(uint32_t offset, uint32_t value) {
     if (pulled_) return;
     LogWriteLocked(Window::Fpga, offset, value);
     const uint32_t word = offset / 4;
-    if (word >= 32) return;
+    if (word >= layout::kFpgaWords) return;
     switch (word) {
     case fp::kControl: {
         const uint32_t old = fpgaRegs_[word];
@@ -331,7 +328,7 @@ void OpticalBoard::WriteFpga(uint32_t offset, uint32_t value) {
         break;
     }
     case fp::kTxData:
-        if (fpgaRegs_[fp::kTxIndex] < fp::kTxFifoWords) txFifo_[fpgaRegs_[fp::kTxIndex]] = static_cast<uint16_t>(value);
+        if (fpgaRegs_[fp::kTxIndex] < layout::kTxFifoWords) txFifo_[fpgaRegs_[fp::kTxIndex]] = static_cast<uint16_t>(value);
         break;
     case fp::kRxData:
     case fp::kRxStatus:
@@ -367,7 +364,7 @@ void OpticalBoard::StartCommandLocked() {
                         fpgaRegs_[fp::kParameter2]};
     SentCommand sent{linkId, command, fpgaRegs_[fp::kLength], {}};
     if (sent.lengthWord >= 8) {
-        const uint32_t words = std::min(sent.lengthWord - 8, fp::kTxFifoWords);
+        const uint32_t words = std::min(sent.lengthWord - 8, layout::kTxFifoWords);
         sent.data.assign(txFifo_, txFifo_ + words);
     }
     if (commands_.size() >= kLogLimit) commands_.erase(commands_.begin(), commands_.begin() + kLogLimit / 2);

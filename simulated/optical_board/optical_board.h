@@ -38,46 +38,21 @@
 #include <mutex>
 #include <vector>
 
+#include "drivers/optical/qopt_registers.h"
 #include "platform/kernel/hardware_bus.h"
 #include "simulated/camera_head/camera_head.h"
 #include "simulated/camera_head/camera_output.h"
 
 namespace kdx::sim {
 
-namespace optical_bridge {
-constexpr uint32_t kArbitration = 0x08;
-constexpr uint32_t kInterruptControl = 0x68;
-constexpr uint32_t kControl = 0x6C;
-constexpr uint32_t kDmaMode = 0x80;
-constexpr uint32_t kDmaPciAddress = 0x84;
-constexpr uint32_t kDmaLocalAddress = 0x88;
-constexpr uint32_t kDmaCount = 0x8C;
-constexpr uint32_t kDmaDescriptor = 0x90;
-constexpr uint32_t kDmaCommand = 0xA8;
-constexpr uint32_t kDmaThreshold = 0xB0;
-constexpr uint32_t kWindowLength = 0x100;
-}  // namespace optical_bridge
-
-namespace optical_fpga {
-constexpr uint32_t kControl = 0;
-constexpr uint32_t kStatus = 1;
-constexpr uint32_t kLength = 2;
-constexpr uint32_t kTimeout = 3;
-constexpr uint32_t kCommand = 4;
-constexpr uint32_t kParameter1 = 5;
-constexpr uint32_t kParameter2 = 6;
-constexpr uint32_t kTxData = 8;
-constexpr uint32_t kTxIndex = 9;
-constexpr uint32_t kRxData = 10;
-constexpr uint32_t kRxStatus = 11;
-constexpr uint32_t kReply = 12;
-constexpr uint32_t kReplyParameter1 = 13;
-constexpr uint32_t kReplyParameter2 = 14;
-constexpr uint32_t kTxStrobe = 16;
-constexpr uint32_t kWindowLength = 0x80;  // words 0-31 decoded
-constexpr uint32_t kTicksPerUs = 125;
+// The register map is the board's, as its driver knows it
+// (drivers/optical/qopt_registers.h); these are the board's own sizes.
+namespace optical_layout {
+constexpr uint32_t kBridgeWindowLength = 0x100;
+constexpr uint32_t kFpgaWindowLength = 0x80;  // words 0-31 decoded
+constexpr uint32_t kFpgaWords = kFpgaWindowLength / 4;
 constexpr uint32_t kTxFifoWords = 4096;
-}  // namespace optical_fpga
+}  // namespace optical_layout
 
 class OpticalBoard : public std::enable_shared_from_this<OpticalBoard> {
 public:
@@ -131,8 +106,7 @@ public:
     uint32_t SoftwareResets() const;
 
 private:
-    class Bridge;
-    class Fpga;
+    class WindowSpace;
     uint32_t ReadBridge(uint32_t offset);
     void WriteBridge(uint32_t offset, uint32_t value);
     uint32_t ReadFpga(uint32_t offset);
@@ -152,8 +126,8 @@ private:
     uint32_t InterruptControlLocked() const;
 
     mutable std::mutex mutex_;
-    std::shared_ptr<Bridge> bridge_;
-    std::shared_ptr<Fpga> fpga_;
+    std::shared_ptr<WindowSpace> bridge_;
+    std::shared_ptr<WindowSpace> fpga_;
     std::shared_ptr<kernel::InterruptLine> line_;
     bool pulled_ = false;
 
@@ -177,8 +151,8 @@ private:
     uint32_t softwareResets_ = 0;
 
     // FPGA state.
-    uint32_t fpgaRegs_[32] = {};
-    uint16_t txFifo_[optical_fpga::kTxFifoWords] = {};
+    uint32_t fpgaRegs_[optical_layout::kFpgaWords] = {};
+    uint16_t txFifo_[optical_layout::kTxFifoWords] = {};
     std::vector<uint8_t> rxFifo_;  // bytes from rxRead_ on are waiting
     size_t rxRead_ = 0;
     uint64_t timeoutTimer_ = 0;

@@ -21,16 +21,16 @@ std::shared_ptr<PluggedOpticalBoard> PlugOpticalBoard(const OpticalBoardConfig& 
 
     auto& bus = kernel::HardwareBus::Instance();
     // The bridge's registers are the first memory resource, the FPGA's the second.
-    const kernel::PHYSICAL_ADDRESS bridge = bus.PlaceWindow(board->BridgeWindow(), optical_bridge::kWindowLength);
-    const kernel::PHYSICAL_ADDRESS fpga = bus.PlaceWindow(board->FpgaWindow(), optical_fpga::kWindowLength);
+    const kernel::PHYSICAL_ADDRESS bridge = bus.PlaceWindow(board->BridgeWindow(), optical_layout::kBridgeWindowLength);
+    const kernel::PHYSICAL_ADDRESS fpga = bus.PlaceWindow(board->FpgaWindow(), optical_layout::kFpgaWindowLength);
     kernel::CmResourceList resources;
     kernel::CmResource r;
     r.type = kernel::CmResourceType::Memory;
     r.start = bridge;
-    r.length = optical_bridge::kWindowLength;
+    r.length = optical_layout::kBridgeWindowLength;
     resources.push_back(r);
     r.start = fpga;
-    r.length = optical_fpga::kWindowLength;
+    r.length = optical_layout::kFpgaWindowLength;
     resources.push_back(r);
     kernel::CmResource irq;
     irq.type = kernel::CmResourceType::Interrupt;
