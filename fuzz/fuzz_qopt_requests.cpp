@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += 5;
         std::vector<uint8_t> in(inSize, 0);
         const size_t take = std::min(inSize, size - pos);
-        std::memcpy(in.data(), data + pos, take);
+        if (take) std::memcpy(in.data(), data + pos, take);
         pos += take;
 
         uint32_t code = 0x220010;

@@ -299,7 +299,7 @@ uint32_t OpticalBoard::ReadFpga(uint32_t offset) {
     if (word == fp::kRxData) {
         uint8_t b[4] = {};
         const size_t n = std::min<size_t>(4, RxAvailableLocked());
-        std::memcpy(b, rxFifo_.data() + rxRead_, n);
+        if (n) std::memcpy(b, rxFifo_.data() + rxRead_, n);
         rxRead_ += n;
         return Le32(b);
     }

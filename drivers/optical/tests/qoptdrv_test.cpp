@@ -193,7 +193,7 @@ TEST_F(Qoptdrv, DataCommandWritesHalfTheBytesAsWordsAndTheLength) {
     in[22] = 0x56;
     ASSERT_EQ(Request(QOPT_IOCTL_SEND_COMMAND_DATA, in.data(), in.size(), nullptr, 0), 0u);
     ASSERT_FALSE(Board().Commands().empty());
-    const auto& sent = Board().Commands().back();
+    const auto sent = Board().Commands().back();
     EXPECT_EQ(sent.lengthWord, 9u);
     EXPECT_EQ(sent.data, std::vector<uint16_t>{0x1234});
     EXPECT_EQ(FpgaWrites(8), std::vector<uint32_t>{0x1234});
