@@ -220,6 +220,38 @@ TEST_F(Qoptdrv, ProgrammedFifoReadTakesAtMostTheWordsThatFit) {
     EXPECT_GE(NowUs() - t0, 1000000u);
 }
 
+TEST_F(Qoptdrv, WhatTheCameraSendsAfterFrameRecordAndMapCommandsFillsTheReceiveFifo) {
+    using kdx::sim::FramePixels;
+    using kdx::sim::PackPixels10;
+    using kdx::sim::RecordedFrameSeed;
+    struct Case {
+        uint32_t code, a, b;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {183, 0, 0, PackPixels10(FramePixels(512, 512, 0, 1))},                         // live, always
+        {178, 5, 0, PackPixels10(FramePixels(512, 512, RecordedFrameSeed(5, 0), 1))},  // recorded frame
+        {178, 5, 0x20000, {}},                                                          // selects records only
+        {184, 2, 0, {}},                                                                // two records of frame 5
+        {185, 1, 0, {}},                                                                // reference map
+    };
+    {
+        auto r5 = kdx::sim::FrameRecord(RecordedFrameSeed(5, 0x20000));
+        auto r6 = kdx::sim::FrameRecord(RecordedFrameSeed(6, 0x20000));
+        cases[3].expected = r5;
+        cases[3].expected.insert(cases[3].expected.end(), r6.begin(), r6.end());
+        std::vector<uint16_t> map(1024 * 1024, 128);
+        cases[4].expected = PackPixels10(map);
+    }
+    for (const Case& c : cases) {
+        ASSERT_EQ(Send(9, c.code, c.a, c.b), 0u) << c.code;
+        ASSERT_EQ(Board().ReceiveFifoBytes(), c.expected.size()) << c.code << " b " << c.b;
+        if (c.expected.empty()) continue;
+        std::vector<uint8_t> buffer(c.expected.size());
+        ASSERT_EQ(FifoDma(buffer.data(), static_cast<uint32_t>(buffer.size())), 0u) << c.code;
+        EXPECT_EQ(buffer, c.expected) << c.code;
+    }
+}
+
 TEST_F(Qoptdrv, CodesOutsideTheSetSucceedWithNoDataAndNoRegisterAccess) {
     for (uint32_t code : {CTL_CODE(0x22, 4, METHOD_BUFFERED, FILE_ANY_ACCESS), 0x220040u, 0x220080u}) {
         uint8_t out[16];
