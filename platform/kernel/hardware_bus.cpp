@@ -312,7 +312,12 @@ bool HardwareBus::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         cv.wait_for(lock, std::chrono::microseconds(100));
         if (signalled()) return true;
         lock.unlock();
-        if (Idle()) {
+        const bool idle = Idle();
+        lock.lock();
+        // The work that just ended may have been the signal.
+        if (signalled()) return true;
+        lock.unlock();
+        if (idle) {
             const std::optional<uint64_t> next = NextTimerUs();
             const uint64_t target = next ? std::min(*next, deadlineUs) : deadlineUs;
             const uint64_t current = clock.NowUs();
