@@ -30,6 +30,65 @@ bool ReadField(const nlohmann::json& entry, const char* key, uint32_t minValue, 
     return true;
 }
 
+constexpr size_t kMaxOpticalBoards = 16;
+constexpr uint32_t kMaxLinkId = 127;
+
+bool ParseOptical(const nlohmann::json& list, std::vector<OpticalBoardConfig>& boards, std::string& error) {
+    if (!list.is_array()) {
+        error = "\"optical\" must be a list of boards";
+        return false;
+    }
+    if (list.size() > kMaxOpticalBoards) {
+        error = "\"optical\" lists more than " + std::to_string(kMaxOpticalBoards) + " boards";
+        return false;
+    }
+    for (size_t b = 0; b < list.size(); ++b) {
+        const auto& entry = list[b];
+        const std::string where = "optical[" + std::to_string(b) + "]";
+        if (!entry.is_object()) {
+            error = where + ": a board must be an object";
+            return false;
+        }
+        for (const auto& [key, value] : entry.items()) {
+            if (key != "name" && key != "cameras") {
+                error = where + ": unknown key \"" + key + "\"";
+                return false;
+            }
+        }
+        OpticalBoardConfig board;
+        if (entry.contains("cameras")) {
+            const auto& cameras = entry.at("cameras");
+            if (!cameras.is_array() || cameras.size() > kMaxLinkId) {
+                error = where + ": \"cameras\" must be a list of at most 127 cameras";
+                return false;
+            }
+            for (size_t c = 0; c < cameras.size(); ++c) {
+                OpticalCameraConfig camera;
+                std::string why;
+                bool ok = ParseCameraHead(cameras[c], {"link_id"}, camera.head, why);
+                if (ok && !cameras[c].contains("link_id")) {
+                    why = "\"link_id\" is missing";
+                    ok = false;
+                }
+                ok = ok && ReadField(cameras[c], "link_id", 1, kMaxLinkId, camera.linkId, why);
+                for (const auto& other : board.cameras) {
+                    if (ok && other.linkId == camera.linkId) {
+                        why = "\"link_id\" " + std::to_string(camera.linkId) + " is taken";
+                        ok = false;
+                    }
+                }
+                if (!ok) {
+                    error = where + ".cameras[" + std::to_string(c) + "]: " + why;
+                    return false;
+                }
+                board.cameras.push_back(camera);
+            }
+        }
+        boards.push_back(std::move(board));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseUnsigned(const nlohmann::json& value, uint32_t& out) {
@@ -179,6 +238,8 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             hw.gige.push_back(e);
         }
     }
+    if (hw.document.contains("optical") && !ParseOptical(hw.document.at("optical"), hw.optical, error))
+        return std::nullopt;
     return hw;
 }
 

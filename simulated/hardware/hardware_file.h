@@ -23,6 +23,11 @@
 // "address" (required, 127.0.0.0/8), "answer" (the value its query answer
 // carries, 33 by default), "max_frame" (the largest Ethernet frame it
 // passes, 9000 by default), and the camera-head keys above.
+// The "optical" section lists optical-link boards, each with the camera
+// heads on its link: { "optical": [ { "name": "bench board", "cameras": [
+// { "link_id": 3, "kind": 20, "width": 1024, "height": 1024 } ] } ] }.
+// "link_id" (1-127, once per board) is required; the other keys of a
+// camera are the camera-head keys above. At most 16 boards.
 //
 // Each interface's simulator reads its own section; sections it does not
 // know are left to the others. A file that cannot be read, is not JSON or
@@ -38,6 +43,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/optical_board/optical_board_config.h"
 
 namespace kdx::sim {
 
@@ -61,6 +67,7 @@ struct GigeEntry {
 struct HardwareDescription {
     std::vector<Ieee1394Entry> ieee1394;
     std::vector<GigeEntry> gige;
+    std::vector<OpticalBoardConfig> optical;
     nlohmann::json document;  // the whole file, for the sections of other simulators
 };
 

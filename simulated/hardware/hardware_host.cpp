@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/device_registry.h"
 #include "simulated/hardware/hardware_file.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "simulated/ieee1394/legacy_camera.h"
+#include "simulated/optical_board/plugged_board.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
@@ -40,6 +42,19 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
         config.legacyFirmware = entry.legacyFirmware;
         config.legacySerial = entry.legacySerial;
         if (!kdx::sim::RegisterIeee1394Camera(std::make_shared<kdx::sim::Ieee1394Camera>(config)).empty()) ++count;
+    }
+    // Optical-link boards: each plugged into the machine with its driver
+    // loaded and started on it. They stay for the life of the process.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedOpticalBoard>> boards;
+    for (const auto& config : hw->optical) {
+        std::string why;
+        auto board = kdx::sim::PlugOpticalBoard(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: optical-link board not brought up: %s\n", why.c_str());
+            continue;
+        }
+        boards.push_back(std::move(board));
+        ++count;
     }
     return count;
 }

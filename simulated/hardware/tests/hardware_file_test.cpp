@@ -6,6 +6,8 @@
 
 #include "platform/device_io.h"
 #include "simulated/hardware/hardware_file.h"
+#include "drivers/optical/qoptdrv_requests.h"
+#include "platform/clock.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 
 namespace kdx::sim {
@@ -38,6 +40,13 @@ TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
         {"{\"ieee1394\": [{\"firmware\": -1}]}", "\"firmware\""},
         {"{\"ieee1394\": [{\"identity\": \"0x5036z\"}]}", "\"identity\""},
         {"{\"ieee1394\": [{\"color\": 1}]}", "\"color\""},
+        {"{\"optical\": {}}", "\"optical\" must be a list"},
+        {"{\"optical\": [{\"cameras\": [{\"kind\": 20}]}]}", "optical[0].cameras[0]: \"link_id\" is missing"},
+        {"{\"optical\": [{\"cameras\": [{\"link_id\": 128}]}]}", "\"link_id\" must be a number from 1 to 127"},
+        {"{\"optical\": [{\"cameras\": [{\"link_id\": 0}]}]}", "\"link_id\""},
+        {"{\"optical\": [{}, {\"cameras\": [{\"link_id\": 4}, {\"link_id\": 4}]}]}",
+         "optical[1].cameras[1]: \"link_id\" 4 is taken"},
+        {"{\"optical\": [{\"boards\": 1}]}", "optical[0]: unknown key \"boards\""},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -45,7 +54,7 @@ TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
     std::string error;
-    auto hw = ParseHardwareText("{\"optical\": [1, 2, 3]}", error);
+    auto hw = ParseHardwareText("{\"gige\": [1, 2, 3]}", error);
     ASSERT_TRUE(hw) << "sections of other interfaces are left to their simulators";
     EXPECT_TRUE(hw->ieee1394.empty());
 }
@@ -102,6 +111,39 @@ TEST_F(HardwareHost, FirstEnumerationBringsUpTheCamerasOfTheFile) {
     EXPECT_EQ(camera->Config().identity, 0x1005036u);
     EXPECT_EQ(camera->Head().Identity().rawKind, 23u);
     EXPECT_EQ(DeviceInterfaceList(kIeee1394CameraClass).Count(), 2u) << "the file is read once";
+}
+
+TEST(HardwareFile, ExampleOpticalFileDescribesABoardWithTwoCameras) {
+    std::string error;
+    auto hw = LoadHardwareFile(std::string(KDX_HARDWARE_EXAMPLES) + "/optical.json", error);
+    ASSERT_TRUE(hw) << error;
+    ASSERT_EQ(hw->optical.size(), 1u);
+    ASSERT_EQ(hw->optical[0].cameras.size(), 2u);
+    EXPECT_EQ(hw->optical[0].cameras[0].linkId, 3u);
+    EXPECT_EQ(hw->optical[0].cameras[1].linkId, 9u);
+    EXPECT_EQ(hw->optical[0].cameras[1].head.width, 512u);
+}
+
+TEST_F(HardwareHost, OpticalBoardsComeUpWithTheirDriverAndAnswerOnTheirLink) {
+    kdx::Clock::Instance().UseVirtualTime(true, 1000);
+    Use(std::string(KDX_HARDWARE_EXAMPLES) + "/optical.json");
+    DeviceInterfaceList list(kQoptInterfaceClass);
+    ASSERT_EQ(list.Count(), 1u);
+    std::string path;
+    ASSERT_TRUE(list.Path(0, path));
+    auto device = DeviceHandle::Open(path);
+    ASSERT_TRUE(device);
+    DWORD bytes = 0;
+    QoptCommandRequest request{9, 16, 0, 0};
+    ASSERT_TRUE(DeviceIoControl(device.Get(), QOPT_IOCTL_SEND_COMMAND, &request, sizeof request, nullptr, 0, &bytes,
+                                nullptr));
+    QoptCommandRequest reply{};
+    ASSERT_TRUE(DeviceIoControl(device.Get(), QOPT_IOCTL_READ_REPLY, nullptr, 0, &reply, sizeof reply, &bytes,
+                                nullptr));
+    EXPECT_EQ(reply.linkId, 9u);
+    EXPECT_EQ(reply.code, 64u);
+    EXPECT_EQ(reply.a, 23u) << "the kind of the camera at link 9";
+    kdx::Clock::Instance().UseVirtualTime(false);
 }
 
 TEST_F(HardwareHost, BadFileGivesNoDevices) {
