@@ -54,7 +54,7 @@ TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
     std::string error;
-    auto hw = ParseHardwareText("{\"gige\": [1, 2, 3]}", error);
+    auto hw = ParseHardwareText("{\"pci\": [1, 2, 3]}", error);
     ASSERT_TRUE(hw) << "sections of other interfaces are left to their simulators";
     EXPECT_TRUE(hw->ieee1394.empty());
 }
