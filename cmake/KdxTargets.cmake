@@ -56,3 +56,27 @@ function(kdx_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# kdx_install_headers(<header> ...)
+# Installs public headers under include/kdx/ at their path in the tree, so
+# an installed program includes them exactly as the tree's code does.
+function(kdx_install_headers)
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    get_filename_component(dir ${rel} DIRECTORY)
+    install(FILES ${header} DESTINATION ${KDX_INSTALL_INCLUDEDIR}/${dir})
+  endforeach()
+endfunction()
+
+# kdx_public_library(<target>)
+# A shared library of the program: hidden visibility (only what its export
+# macro marks leaves it), a versioned SONAME, installed into lib/.
+function(kdx_public_library name)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${name} EXPORT ZvcLibTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
+endfunction()
