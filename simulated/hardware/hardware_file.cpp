@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace kdx::sim {
 
 namespace {
@@ -106,17 +108,19 @@ bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>
 
 std::optional<HardwareDescription> ParseHardwareText(const std::string& text, std::string& error) {
     HardwareDescription hw;
-    hw.document = nlohmann::json::parse(text, nullptr, false);
-    if (hw.document.is_discarded()) {
+    auto parsed = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
+    hw.document = parsed;
+    const nlohmann::json& document = *parsed;
+    if (document.is_discarded()) {
         error = "not a JSON document";
         return std::nullopt;
     }
-    if (!hw.document.is_object()) {
+    if (!document.is_object()) {
         error = "the document must be an object of interface sections";
         return std::nullopt;
     }
-    if (hw.document.contains("ieee1394")) {
-        const auto& list = hw.document.at("ieee1394");
+    if (document.contains("ieee1394")) {
+        const auto& list = document.at("ieee1394");
         if (!list.is_array()) {
             error = "\"ieee1394\" must be a list of cameras";
             return std::nullopt;

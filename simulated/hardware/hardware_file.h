@@ -23,11 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "simulated/camera_head/camera_head.h"
 
@@ -44,7 +45,9 @@ struct Ieee1394Entry {
 
 struct HardwareDescription {
     std::vector<Ieee1394Entry> ieee1394;
-    nlohmann::json document;  // the whole file, for the sections of other simulators
+    // The whole file, for the sections of other simulators (they include
+    // <nlohmann/json.hpp> to read it).
+    std::shared_ptr<const nlohmann::json> document;
 };
 
 // Parses the file; on failure returns nothing and sets error.
