@@ -22,19 +22,45 @@ function(kdx_add_driver_module name)
   endif()
 endfunction()
 
-# kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [LABELS ...])
+# kdx_add_gtest_pch()
+# The precompiled GoogleTest header every test program reuses: made once by
+# a small program built with the test programs' own flags.
+function(kdx_add_gtest_pch)
+  if(NOT KDX_TEST_PCH)
+    return()
+  endif()
+  add_executable(kdx_gtest_pch ${PROJECT_SOURCE_DIR}/cmake/gtest_pch_main.cpp)
+  target_link_libraries(kdx_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_options(kdx_gtest_pch PRIVATE ${KDX_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(kdx_gtest_pch PRIVATE <gtest/gtest.h>)
+  if(KDX_PCH_LAUNCHER)
+    set_target_properties(kdx_gtest_pch PROPERTIES CXX_COMPILER_LAUNCHER "${KDX_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [NO_PCH] [LABELS ...])
 # One GoogleTest program whose cases are registered with CTest one by one.
 # NETNS runs every case in a private network namespace (own loopback), so
 # tests that bind the system's fixed ports can run side by side. Where
 # namespaces are refused (checked once at configure time) such cases run
 # plainly, one at a time, under the resource lock kdx_fixed_ports.
+# tests that bind the system's fixed ports can run side by side. NO_PCH:
+# the program's flags differ from the precompiled header's (Qt programs
+# build position-independent code), so it parses the header itself.
 function(kdx_add_gtest name)
-  cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS;NO_PCH" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KDX_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${KDX_TEST_COMPILE_OPTIONS})
+  if(KDX_TEST_PCH AND NOT ARG_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM kdx_gtest_pch)
+    if(KDX_PCH_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${KDX_PCH_LAUNCHER}")
+    endif()
+  endif()
   set(launcher "")
   if(ARG_NETNS)
     set(launcher ${CMAKE_SOURCE_DIR}/scripts/netns-run)
@@ -84,4 +110,26 @@ function(kdx_add_export_check test target)
   add_test(NAME ${test}
     COMMAND sh -c "test \"$(${KDX_NM} -D --defined-only \"$0\" | awk '{print $3}' | sort | tr '\\n' ' ')\" = '${expected} '"
             $<TARGET_FILE:${target}>)
+# kdx_install_headers(<header> ...)
+# Installs public headers under include/kdx/ at their path in the tree, so
+# an installed program includes them exactly as the tree's code does.
+function(kdx_install_headers)
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    get_filename_component(dir ${rel} DIRECTORY)
+    install(FILES ${header} DESTINATION ${KDX_INSTALL_INCLUDEDIR}/${dir})
+  endforeach()
+endfunction()
+
+# kdx_public_library(<target>)
+# A shared library of the program: hidden visibility (only what its export
+# macro marks leaves it), a versioned SONAME, installed into lib/.
+function(kdx_public_library name)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${name} EXPORT ZvcLibTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
 endfunction()

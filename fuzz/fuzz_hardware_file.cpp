@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_support.h"
 #include "simulated/hardware/hardware_file.h"
 
@@ -59,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     KDX_FUZZ_CHECK(SameCameras(*parsed, *loaded));
-    KDX_FUZZ_CHECK(parsed->document.is_object());
-    const size_t listed = parsed->document.contains("ieee1394") ? parsed->document.at("ieee1394").size() : 0;
+    KDX_FUZZ_CHECK(parsed->document && parsed->document->is_object());
+    const size_t listed = parsed->document->contains("ieee1394") ? parsed->document->at("ieee1394").size() : 0;
     KDX_FUZZ_CHECK(parsed->ieee1394.size() == listed);
     KDX_FUZZ_CHECK(listed <= 64);
     for (const Ieee1394Entry& e : parsed->ieee1394) CheckEntry(e);
 
     std::string againError;
-    const auto again = kdx::sim::ParseHardwareText(parsed->document.dump(), againError);
+    const auto again = kdx::sim::ParseHardwareText(parsed->document->dump(), againError);
     KDX_FUZZ_CHECK(again.has_value());
     KDX_FUZZ_CHECK(SameCameras(*parsed, *again));
-    KDX_FUZZ_CHECK(again->document == parsed->document);
+    KDX_FUZZ_CHECK(*again->document == *parsed->document);
     return 0;
 }

@@ -11,6 +11,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 class Clock {
@@ -88,3 +92,5 @@ DWORD GetTickCount();
 BOOL QueryPerformanceCounter(int64_t* count);    // microsecond counts
 BOOL QueryPerformanceFrequency(int64_t* freq);   // 1,000,000
 void Sleep(DWORD ms);
+
+KDX_PLATFORM_API_END

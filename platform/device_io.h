@@ -15,6 +15,10 @@
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 // System error codes of device I/O beyond those of win_errors.h.
 constexpr LSTATUS ERROR_GEN_FAILURE = 31;
 constexpr LSTATUS ERROR_SHARING_VIOLATION = 32;
@@ -136,3 +140,5 @@ private:
 };
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

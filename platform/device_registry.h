@@ -23,6 +23,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 // A device-interface class identifier, in its documented 16-byte layout.
 struct GUID {
     uint32_t Data1;
@@ -169,3 +173,5 @@ private:
 // or -1 when the file could not be used.
 using KdxAttachHardwareFn = int (*)(const char* path);
 constexpr const char* kKdxAttachHardwareName = "KdxAttachHardware";
+
+KDX_PLATFORM_API_END

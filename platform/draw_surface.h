@@ -15,6 +15,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 class DrawSurface {
@@ -76,3 +80,5 @@ private:
 };
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

@@ -13,8 +13,14 @@
 // The hook names are local to the file and are not exported.
 #pragma once
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 #define KDX_MODULE_ON_LOAD(name) \
     __attribute__((constructor)) static void name()
 
 #define KDX_MODULE_ON_UNLOAD(name) \
     __attribute__((destructor)) static void name()
+
+KDX_PLATFORM_API_END

@@ -22,6 +22,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 struct KdxModule;                 // opaque
 using HMODULE = KdxModule*;
 using FARPROC = void (*)();
@@ -48,3 +52,5 @@ std::string ModuleFileName(const std::string& name);
 std::string ModuleLoadError();
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

@@ -10,6 +10,10 @@
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 constexpr LSTATUS ERROR_ALREADY_EXISTS = 183;
 
 namespace kdx {
@@ -42,3 +46,5 @@ private:
 };
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

@@ -37,6 +37,10 @@
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 // An open key. The two roots are fixed values; other keys are handles of the
 // store that stay valid until RegCloseKey.
 struct KdxRegistryKey;
@@ -198,3 +202,5 @@ std::optional<T> RegKey::GetRecord(std::string_view name) const {
 }
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

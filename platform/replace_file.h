@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 class ReplaceFileWriter {
@@ -54,3 +58,5 @@ bool ReplaceFileContents(const std::filesystem::path& path, const void* data, si
 bool ReplaceFileContents(const char* path, const void* data, size_t size, mode_t newFileMode = 0666);
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

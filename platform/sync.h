@@ -16,6 +16,10 @@
 #include "platform/clock.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
 constexpr DWORD WAIT_ABANDONED_0 = 0x00000080u;
 constexpr DWORD WAIT_ABANDONED = WAIT_ABANDONED_0;
@@ -164,3 +168,5 @@ BOOL ReleaseMutex(kdx::RecursiveTimedMutex* mutex);
 DWORD WaitForSingleObject(const kdx::Waitable* object, DWORD timeoutMs);
 DWORD WaitForMultipleObjects(DWORD count, const kdx::Waitable* const* objects, BOOL waitAll,
                              DWORD timeoutMs);
+
+KDX_PLATFORM_API_END

@@ -16,6 +16,10 @@
 #include "platform/sync.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 // Thread priorities in the kernel's numbering.
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_LOWEST = -2;
@@ -80,3 +84,5 @@ private:
 };
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

@@ -13,6 +13,10 @@
 #include "platform/sync.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 struct MSG {
     HWND hwnd;       // 0 for a thread message
     UINT message;
@@ -90,3 +94,5 @@ void DestroyThreadMessageQueue(DWORD threadId);
 }  // namespace detail
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

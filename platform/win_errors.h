@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 using LSTATUS = int32_t;
 
 constexpr LSTATUS ERROR_SUCCESS = 0;
@@ -16,3 +20,5 @@ constexpr LSTATUS ERROR_MORE_DATA = 234;
 constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
 constexpr LSTATUS ERROR_CANTWRITE = 1013;
 constexpr LSTATUS ERROR_KEY_DELETED = 1018;
+
+KDX_PLATFORM_API_END

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
@@ -114,3 +118,5 @@ static_assert(sizeof(LOGFONTA) == 60);
 constexpr uint32_t DibStride(uint32_t width, uint32_t bitCount) {
     return ((width * bitCount + 31u) / 32u) * 4u;
 }
+
+KDX_PLATFORM_API_END

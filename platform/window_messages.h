@@ -20,6 +20,10 @@
 #include "platform/thread_messages.h"
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 // The receiving side of a window.
@@ -112,3 +116,5 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // True while hwnd is bound.
 BOOL IsWindow(HWND hwnd);
+
+KDX_PLATFORM_API_END

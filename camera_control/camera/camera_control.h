@@ -14,6 +14,7 @@
 #include "driver_api/driver_proc.h"
 #include "driver_api/trva_irig_records.h"
 #include "platform/module_loader.h"
+#include "camera_control/zvclib_api.h"
 
 class CCameraControl;
 
@@ -42,7 +43,7 @@ int& IrigBoardFlag();        // an IRIG board answered; cleared by Init for kind
 // board is present, else 1.
 int ControlIrigTriggerThread(int start, CCameraControl* camera);
 
-class CCameraControl {
+class ZVCLIB_API CCameraControl {
 public:
     // ---- Binding and device access (camera_control.cpp) ---------------------
     // Loads and probes the module of the interface type (0 or an unlisted

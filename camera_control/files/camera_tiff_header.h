@@ -20,6 +20,7 @@
 
 #include "camera_control/camera/camera_params.h"
 #include "driver_api/trva_irig_records.h"
+#include "camera_control/zvclib_api.h"
 
 // Record sizes.
 constexpr size_t kCameraMakerRecordBytes = 127;
@@ -33,7 +34,7 @@ constexpr uint32_t kVideoBorderDataTag = 34071;
 // Record version written once camera parameters were set.
 constexpr uint16_t kQtfRecordVersion = 2981;
 
-class CCameraTiffHeader {
+class ZVCLIB_API CCameraTiffHeader {
 public:
     CCameraTiffHeader();
     virtual ~CCameraTiffHeader();

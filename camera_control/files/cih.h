@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <vector>
+#include "camera_control/zvclib_api.h"
 
 // Lengths of the fixed text fields: a NUL-terminated string of at most 255
 // characters in a 256-character array.
@@ -156,20 +157,20 @@ extern "C" {
 // Sets the defaults and releases both data blocks. fileFormat,
 // randomMFrames2, irigFileName, trvaFileName, analogBoardNum, chromaMode,
 // paletteMode and paletteFileName keep their values.
-int CihClear(CAMERAINFOHEADER* hdr);
+ZVCLIB_API int CihClear(CAMERAINFOHEADER* hdr);
 
 // Writes the record as a .cih file (created or replaced).
-int CihFileSave(const char* path, CAMERAINFOHEADER* hdr);
+ZVCLIB_API int CihFileSave(const char* path, CAMERAINFOHEADER* hdr);
 
 // Clears the record and reads a .cih file into it; 1 when the file is a
 // header and at least one entry after its first line was read.
-int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr);
+ZVCLIB_API int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr);
 
 // Replace the IRIG / TRVA data block by `size` zeroed bytes and set its
 // length; on failure the block is empty, its length 0 and the result 0.
-int CihAllocateIRIGBuffer(CAMERAINFOHEADER* hdr, int size);
-int CihDeleteIRIGBuffer(CAMERAINFOHEADER* hdr);
-int CihAllocateTRVABuffer(CAMERAINFOHEADER* hdr, int size);
-int CihDeleteTRVABuffer(CAMERAINFOHEADER* hdr);
+ZVCLIB_API int CihAllocateIRIGBuffer(CAMERAINFOHEADER* hdr, int size);
+ZVCLIB_API int CihDeleteIRIGBuffer(CAMERAINFOHEADER* hdr);
+ZVCLIB_API int CihAllocateTRVABuffer(CAMERAINFOHEADER* hdr, int size);
+ZVCLIB_API int CihDeleteTRVABuffer(CAMERAINFOHEADER* hdr);
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include "camera_control/image/image_data.h"
 #include "platform/win_types.h"
+#include "camera_control/zvclib_api.h"
 
 // Reads any of the six variants into `buffer`, top row first at the
 // padded row step: PGM and PBM as 8-bit grey (a PBM black pixel is 0, a
@@ -11,9 +12,9 @@
 // sizeof(BitmapInfo256) bytes) gets width, height, bit count 8 or 24,
 // image size, colours used and the grey-ramp palette. Samples wider than
 // a byte (maximum value above 255) are refused.
-int ReadPnmToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferRequest* request);
+ZVCLIB_API int ReadPnmToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferRequest* request);
 
 // Writes a bottom-up DIB, top row first: bit count 1 (one bit a pixel,
 // most significant first, a set bit black) as PBM, 8 as PGM, 24 as PPM;
 // `text` non-zero picks the text variant.
-int WriteDibToPnm(const char* path, const BYTE* bits, const BITMAPINFO* bmi, int text);
+ZVCLIB_API int WriteDibToPnm(const char* path, const BYTE* bits, const BITMAPINFO* bmi, int text);

@@ -10,6 +10,7 @@
 #include "camera_control/image/image_data.h"
 #include "camera_control/files/tiff_bitmap.h"
 #include "platform/win_types.h"
+#include "camera_control/zvclib_api.h"
 
 class CCameraTiffHeader;
 
@@ -30,10 +31,10 @@ int SaveDibAsQtif(const char* path, const DibBlock& dib, const uint8_t* lutR,
 std::optional<DibBlock> LoadQtifDib(const char* path, uint8_t* lutR, uint8_t* lutG,
                                     uint8_t* lutB, uint8_t* record);
 
-int WriteDibToQtif(const char* path, const unsigned char* pixels, const BITMAPINFO* bmi,
+ZVCLIB_API int WriteDibToQtif(const char* path, const unsigned char* pixels, const BITMAPINFO* bmi,
                    const unsigned char* lutR, const unsigned char* lutG, const unsigned char* lutB,
                    const CCameraTiffHeader* hdr);
 // Reads and decodes a QTIF file into the caller's buffer (top row first,
 // rows padded to 4 bytes); hdr's colour matrix becomes the decode matrix.
-int ReadQtifToDib(const char* path, unsigned char* pixels, BITMAPINFO* bmi,
+ZVCLIB_API int ReadQtifToDib(const char* path, unsigned char* pixels, BITMAPINFO* bmi,
                   ImageBufferRequest* request, CCameraTiffHeader* hdr);

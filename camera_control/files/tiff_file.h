@@ -6,6 +6,7 @@
 
 #include "camera_control/image/image_data.h"
 #include "platform/win_types.h"
+#include "camera_control/zvclib_api.h"
 
 class CCameraTiffHeader;
 
@@ -14,7 +15,7 @@ class CCameraTiffHeader;
 // packBits non-zero compresses with PackBits; recordType picks the camera
 // metadata record (0 maker, 1 type 4, 2 type 5); hdr null writes none.
 // 1 on success, 0 on failure.
-int WriteDibToTiff(const char* path, const unsigned char* pixels8, const unsigned short* pixels16,
+ZVCLIB_API int WriteDibToTiff(const char* path, const unsigned char* pixels8, const unsigned short* pixels16,
                    const BITMAPINFO* bmi, int packBits, int sampleBits, int recordType,
                    const CCameraTiffHeader* hdr);
 
@@ -22,6 +23,6 @@ int WriteDibToTiff(const char* path, const unsigned char* pixels8, const unsigne
 // into pixels16 (sampleBits 16), others into pixels8. The buffer is grown
 // through the request when it is smaller than the picture. The description
 // and palette go to bmi. 1 on success, 0 on failure.
-int ReadTiffToDib(const char* path, unsigned char* pixels8, unsigned short* pixels16,
+ZVCLIB_API int ReadTiffToDib(const char* path, unsigned char* pixels8, unsigned short* pixels16,
                   BITMAPINFO* bmi, int* sampleBits, ImageBufferRequest* request,
                   CCameraTiffHeader* hdr);

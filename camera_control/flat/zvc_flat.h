@@ -20,81 +20,82 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "camera_control/zvclib_api.h"
 
 inline constexpr int kZvcMaxDevices = 64;
 
 extern "C" {
 
 // ---- Life cycle ------------------------------------------------------------
-int zvcConstruct(void);
-void zvcDestruct(void);
-int zvcInit(int interfaceType);
-int zvcExit(void);
-int zvcGetNumberOfDevice(int* count);
+ZVCLIB_API int zvcConstruct(void);
+ZVCLIB_API void zvcDestruct(void);
+ZVCLIB_API int zvcInit(int interfaceType);
+ZVCLIB_API int zvcExit(void);
+ZVCLIB_API int zvcGetNumberOfDevice(int* count);
 
 // ---- Settings and state ------------------------------------------------------
-int zvcGetMaxFrame(int device, int* count);
-int zvcGetDeviceName(int device, char* name);
-int zvcGetDeviceType(int device, int* type);
-int zvcGetDeviceVersion(int device, int* version);
-int zvcSetRecordRate(int device, int rate);
-int zvcGetRecordRate(int device, int* rate);
-int zvcSetShutterSpeed(int device, int shutter);
-int zvcGetShutterSpeed(int device, int* shutter);
-int zvcSetResolution(int device, uint32_t resolution);
-int zvcGetResolution(int device, uint32_t* resolution);
-int zvcSetTriggerMode(int device, int mode);
-int zvcGetTriggerMode(int device, int* mode);
-int zvcSetRandomTriggerNumber(int device, int frames);
-int zvcGetRandomTriggerNumber(int device, int* frames);
-int zvcSetManualTriggerPosition(int device, int position);
-int zvcGetManualTriggerPosition(int device, int* position);
-int zvcSetGammaCorrection(int device, int value);
-int zvcGetGammaCorrection(int device, int* value);
-int zvcSetGainLevel(int device, int value);
-int zvcGetGainLevel(int device, int* value);
-int zvcSetExternalSyncMode(int device, int mode);
-int zvcGetExternalSyncMode(int device, int* mode);
-int zvcSetExternalOutMode(int device, int index, int mode);
-int zvcGetExternalOutMode(int device, int index, int* mode);
-int zvcSetColorTemperature(int device, int index);
-int zvcGetColorTemperature(int device, int* index);
-int zvcSetColorTempUser(int device, int index, int r, int g, int b);
-int zvcGetColorTempUser(int device, int index, int* r, int* g, int* b);
-int zvcSetSessionNumber(int device, int value);
-int zvcGetSessionNumber(int device, int* value);
+ZVCLIB_API int zvcGetMaxFrame(int device, int* count);
+ZVCLIB_API int zvcGetDeviceName(int device, char* name);
+ZVCLIB_API int zvcGetDeviceType(int device, int* type);
+ZVCLIB_API int zvcGetDeviceVersion(int device, int* version);
+ZVCLIB_API int zvcSetRecordRate(int device, int rate);
+ZVCLIB_API int zvcGetRecordRate(int device, int* rate);
+ZVCLIB_API int zvcSetShutterSpeed(int device, int shutter);
+ZVCLIB_API int zvcGetShutterSpeed(int device, int* shutter);
+ZVCLIB_API int zvcSetResolution(int device, uint32_t resolution);
+ZVCLIB_API int zvcGetResolution(int device, uint32_t* resolution);
+ZVCLIB_API int zvcSetTriggerMode(int device, int mode);
+ZVCLIB_API int zvcGetTriggerMode(int device, int* mode);
+ZVCLIB_API int zvcSetRandomTriggerNumber(int device, int frames);
+ZVCLIB_API int zvcGetRandomTriggerNumber(int device, int* frames);
+ZVCLIB_API int zvcSetManualTriggerPosition(int device, int position);
+ZVCLIB_API int zvcGetManualTriggerPosition(int device, int* position);
+ZVCLIB_API int zvcSetGammaCorrection(int device, int value);
+ZVCLIB_API int zvcGetGammaCorrection(int device, int* value);
+ZVCLIB_API int zvcSetGainLevel(int device, int value);
+ZVCLIB_API int zvcGetGainLevel(int device, int* value);
+ZVCLIB_API int zvcSetExternalSyncMode(int device, int mode);
+ZVCLIB_API int zvcGetExternalSyncMode(int device, int* mode);
+ZVCLIB_API int zvcSetExternalOutMode(int device, int index, int mode);
+ZVCLIB_API int zvcGetExternalOutMode(int device, int index, int* mode);
+ZVCLIB_API int zvcSetColorTemperature(int device, int index);
+ZVCLIB_API int zvcGetColorTemperature(int device, int* index);
+ZVCLIB_API int zvcSetColorTempUser(int device, int index, int r, int g, int b);
+ZVCLIB_API int zvcGetColorTempUser(int device, int index, int* r, int* g, int* b);
+ZVCLIB_API int zvcSetSessionNumber(int device, int value);
+ZVCLIB_API int zvcGetSessionNumber(int device, int* value);
 // a, b, c carry values or pointers, d a buffer size, as CCameraControl's
 // ExtraCommand takes them.
-int zvcExtraCommand(int device, int code, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d);
-int zvcOnLive(int device, int on);
-int zvcOnRecordReady(int device, int on);
-int zvcOnRecord(int device, int on);
-int zvcTriggerIn(int device);
-int zvcIsColor(int device, int* color);
-int zvcIsLive(int device, int* live);
-int zvcIsRecordReady(int device, int* ready);
-int zvcIsRecord(int device, int* recording);
-int zvcIsEndressRec(int device, int* endless);
+ZVCLIB_API int zvcExtraCommand(int device, int code, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d);
+ZVCLIB_API int zvcOnLive(int device, int on);
+ZVCLIB_API int zvcOnRecordReady(int device, int on);
+ZVCLIB_API int zvcOnRecord(int device, int on);
+ZVCLIB_API int zvcTriggerIn(int device);
+ZVCLIB_API int zvcIsColor(int device, int* color);
+ZVCLIB_API int zvcIsLive(int device, int* live);
+ZVCLIB_API int zvcIsRecordReady(int device, int* ready);
+ZVCLIB_API int zvcIsRecord(int device, int* recording);
+ZVCLIB_API int zvcIsEndressRec(int device, int* endless);
 
 // ---- Value lists: out[0] the number of entries, out[1..] the entries --------
-int zvcGetRecordRateList(int device, int* out);
-int zvcGetShutterSpeedList(int device, int* out);
-int zvcGetTriggerModeList(int device, int* out);
-int zvcGetRandomTriggerNumberList(int device, int* out);
-int zvcGetResolutionList(int device, int* out);
-int zvcGetGammaCorrectionList(int device, int* out);
-int zvcGetGainLevelList(int device, int* out);
+ZVCLIB_API int zvcGetRecordRateList(int device, int* out);
+ZVCLIB_API int zvcGetShutterSpeedList(int device, int* out);
+ZVCLIB_API int zvcGetTriggerModeList(int device, int* out);
+ZVCLIB_API int zvcGetRandomTriggerNumberList(int device, int* out);
+ZVCLIB_API int zvcGetResolutionList(int device, int* out);
+ZVCLIB_API int zvcGetGammaCorrectionList(int device, int* out);
+ZVCLIB_API int zvcGetGainLevelList(int device, int* out);
 
 // ---- Images (frame numbers are inner numbers; -1 the live image) -------------
-unsigned char* zvcGetLiveImage(int device);
-unsigned char* zvcGetMemoryImage(int device, int frame);
-int zvcDisplayLiveImage(int device, HWND window, int x, int y, double zoom, RECT* rect);
-int zvcDisplayMemoryImage(int device, HWND window, int frame, int x, int y, double zoom,
+ZVCLIB_API unsigned char* zvcGetLiveImage(int device);
+ZVCLIB_API unsigned char* zvcGetMemoryImage(int device, int frame);
+ZVCLIB_API int zvcDisplayLiveImage(int device, HWND window, int x, int y, double zoom, RECT* rect);
+ZVCLIB_API int zvcDisplayMemoryImage(int device, HWND window, int frame, int x, int y, double zoom,
                           RECT* rect);
-int zvcSaveBmpFile(int device, int frame, const char* path);
-int zvcSaveTiffFile(int device, int frame, const char* path, int compress);
-int zvcSaveJpegFile(int device, int frame, const char* path, int quality);
-int zvcSaveRawFile(int device, int frame, const char* path);
+ZVCLIB_API int zvcSaveBmpFile(int device, int frame, const char* path);
+ZVCLIB_API int zvcSaveTiffFile(int device, int frame, const char* path, int compress);
+ZVCLIB_API int zvcSaveJpegFile(int device, int frame, const char* path, int quality);
+ZVCLIB_API int zvcSaveRawFile(int device, int frame, const char* path);
 
 }  // extern "C"
 
@@ -104,6 +105,6 @@ namespace kdx::zvc {
 // detach (reason 0: end the IRIG library and release the devices); thread
 // notifications do nothing. Run by the library's load and unload hooks;
 // returns TRUE.
-int DllMain(void* instance, uint32_t reason, void* reserved);
+ZVCLIB_API int DllMain(void* instance, uint32_t reason, void* reserved);
 
 }  // namespace kdx::zvc

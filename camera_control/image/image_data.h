@@ -30,6 +30,7 @@
 #include "camera_control/image/lut_control.h"
 #include "driver_api/trva_irig_records.h"
 #include "platform/win_types.h"
+#include "camera_control/zvclib_api.h"
 
 class CCameraTiffHeader;
 
@@ -56,7 +57,7 @@ struct ImageBufferRequest {
 // Bytes of the TRVA flag block: ten records of six flag bytes, padded.
 constexpr size_t kTrvaFlagBlockBytes = 80;
 
-class CImageData {
+class ZVCLIB_API CImageData {
 public:
     // Largest image buffer, and largest 16-bit buffer, in bytes.
     static constexpr int64_t kMaxImageBytes = 50331648;

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <vector>
+#include "camera_control/zvclib_api.h"
 
-class CLutControl {
+class ZVCLIB_API CLutControl {
 public:
     // Largest number of entries a table holds.
     static constexpr int kMaxLevel = 65536;

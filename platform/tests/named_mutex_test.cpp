@@ -9,6 +9,7 @@
 
 #include "platform/device_io.h"
 #include "platform/named_mutex.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,7 +20,34 @@ std::string UniqueName(const char* base) {
            testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
-TEST(NamedMutex, SecondCreatorInTheSameProcessSeesAlreadyExists) {
+}  // namespace
+
+// Every test locks in a runtime folder of its own, removed with the lock
+// files when the test ends.
+class NamedMutex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(runtime_.Path().empty());
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadOld_) setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    kdx::test::TempFolder runtime_{"nm"};
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+namespace {
+
+TEST_F(NamedMutex, SecondCreatorInTheSameProcessSeesAlreadyExists) {
     const std::string name = UniqueName("KDX application");
     {
         kdx::NamedMutex first(name);
@@ -53,7 +81,7 @@ int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
-TEST(NamedMutex, SecondProcessSeesAlreadyExistsUntilTheFirstEnds) {
+TEST_F(NamedMutex, SecondProcessSeesAlreadyExistsUntilTheFirstEnds) {
     const std::string name = UniqueName("KDX application");
     auto probe = [&name]() -> int {
         kdx::NamedMutex m(name);
@@ -102,12 +130,8 @@ TEST(NamedMutex, SecondProcessSeesAlreadyExistsUntilTheFirstEnds) {
     EXPECT_TRUE(after.IsHolder());
 }
 
-TEST(NamedMutex, LockFileNameIsSafeAndLivesInTheRuntimeFolder) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kdx-nm-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+TEST_F(NamedMutex, LockFileNameIsSafeAndLivesInTheRuntimeFolder) {
+    const std::filesystem::path dir = runtime_.Path();
 
     const std::string path = kdx::NamedMutex::LockFilePath("../../etc/KDX app*?");
     const std::filesystem::path p(path);
@@ -129,13 +153,9 @@ TEST(NamedMutex, LockFileNameIsSafeAndLivesInTheRuntimeFolder) {
     // A relative runtime folder is not trusted.
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
     EXPECT_EQ(std::filesystem::path(kdx::NamedMutex::LockFilePath("x")).parent_path(), "/tmp");
-
-    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(dir);
 }
 
-TEST(NamedMutex, EmptyNameIsRefused) {
+TEST_F(NamedMutex, EmptyNameIsRefused) {
     kdx::NamedMutex m("");
     EXPECT_FALSE(m.IsValid());
     EXPECT_FALSE(m.IsHolder());

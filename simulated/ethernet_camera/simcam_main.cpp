@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         std::string error;
         auto hw = kdx::sim::LoadHardwareFile(hardwarePath, error);
         std::vector<SimEthernetCameraConfig> listed;
-        if (!hw || !kdx::sim::ParseEthernetSection(hw->document, listed, error)) {
+        if (!hw || !kdx::sim::ParseEthernetSection(*hw->document, listed, error)) {
             std::fprintf(stderr, "kdx-simcam: %s\n", error.c_str());
             return 2;
         }

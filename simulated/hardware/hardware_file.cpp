@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <arpa/inet.h>
+#include <nlohmann/json.hpp>
 
 namespace kdx::sim {
 
@@ -167,17 +168,19 @@ bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>
 
 std::optional<HardwareDescription> ParseHardwareText(const std::string& text, std::string& error) {
     HardwareDescription hw;
-    hw.document = nlohmann::json::parse(text, nullptr, false);
-    if (hw.document.is_discarded()) {
+    auto parsed = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
+    hw.document = parsed;
+    const nlohmann::json& document = *parsed;
+    if (document.is_discarded()) {
         error = "not a JSON document";
         return std::nullopt;
     }
-    if (!hw.document.is_object()) {
+    if (!document.is_object()) {
         error = "the document must be an object of interface sections";
         return std::nullopt;
     }
-    if (hw.document.contains("ieee1394")) {
-        const auto& list = hw.document.at("ieee1394");
+    if (document.contains("ieee1394")) {
+        const auto& list = document.at("ieee1394");
         if (!list.is_array()) {
             error = "\"ieee1394\" must be a list of cameras";
             return std::nullopt;
@@ -204,8 +207,8 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             hw.ieee1394.push_back(e);
         }
     }
-    if (hw.document.contains("gige")) {
-        const auto& list = hw.document.at("gige");
+    if (document.contains("gige")) {
+        const auto& list = document.at("gige");
         if (!list.is_array()) {
             error = "\"gige\" must be a list of cameras";
             return std::nullopt;
@@ -238,7 +241,7 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             hw.gige.push_back(e);
         }
     }
-    if (hw.document.contains("optical") && !ParseOptical(hw.document.at("optical"), hw.optical, error))
+    if (document.contains("optical") && !ParseOptical(document.at("optical"), hw.optical, error))
         return std::nullopt;
     return hw;
 }

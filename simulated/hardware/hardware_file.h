@@ -36,11 +36,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "simulated/camera_head/camera_head.h"
 #include "simulated/optical_board/optical_board_config.h"
@@ -68,7 +69,9 @@ struct HardwareDescription {
     std::vector<Ieee1394Entry> ieee1394;
     std::vector<GigeEntry> gige;
     std::vector<OpticalBoardConfig> optical;
-    nlohmann::json document;  // the whole file, for the sections of other simulators
+    // The whole file, for the sections of other simulators (they include
+    // <nlohmann/json.hpp> to read it).
+    std::shared_ptr<const nlohmann::json> document;
 };
 
 // Parses the file; on failure returns nothing and sets error.

@@ -10,6 +10,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "platform/registry.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr char kKey[] = "SOFTWARE\\TALVERN\\KDX\\DINTNET";
 
 class GEtherConfigTest : public ::testing::Test {
 protected:
+    kdx::test::TempFolder folder_{"gether"};
     fs::path dir_;
     std::string oldDir_;
     bool hadDir_ = false;
@@ -28,17 +30,13 @@ protected:
             hadDir_ = true;
             oldDir_ = d;
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("kdx-gether-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = folder_.Path();
+        ASSERT_FALSE(dir_.empty());
         UseRegistryAt(dir_);
     }
     void TearDown() override {
         if (hadDir_) setenv("KDX_REGISTRY_DIR", oldDir_.c_str(), 1);
         else unsetenv("KDX_REGISTRY_DIR");
-        fs::remove_all(dir_);
     }
     static void UseRegistryAt(const fs::path& p) { setenv("KDX_REGISTRY_DIR", p.c_str(), 1); }
 

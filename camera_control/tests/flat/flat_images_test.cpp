@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flat_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "platform/draw_surface.h"
 
 namespace {
@@ -24,17 +25,13 @@ class FlatImagesTest : public flattest::FlatTest {
 protected:
     void SetUp() override {
         FlatTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("kdx_flat_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = folder_.Path();
+        ASSERT_FALSE(dir_.empty());
         surface_ = std::make_shared<kdx::MemoryDrawSurface>(80, 40, 0xFFFFFFu);
         kdx::BindDrawSurface(kWindow, surface_);
     }
     void TearDown() override {
         kdx::UnbindDrawSurface(kWindow);
-        fs::remove_all(dir_);
         FlatTest::TearDown();
     }
 
@@ -58,6 +55,8 @@ protected:
     }
 
     std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+
+    kdx::test::TempFolder folder_{"flat"};
 
     fs::path dir_;
     std::shared_ptr<kdx::MemoryDrawSurface> surface_;

@@ -15,29 +15,18 @@
 #include <vector>
 
 #include "camera_control/image/image_data.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 // A fresh folder for one test, removed afterwards.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("kdx-imagefiles-" + std::to_string(::getpid()) + "-" +
-                (info ? std::string(info->test_suite_name()) + "." + info->name() : "x"));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (dir_ / name).string(); }
-    const fs::path& Path() const { return dir_; }
+    std::string operator/(const std::string& name) const { return (folder_ / name).string(); }
+    const fs::path& Path() const { return folder_.Path(); }
 
 private:
-    fs::path dir_;
+    kdx::test::TempFolder folder_{"imagefiles"};
 };
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -14,21 +14,16 @@
 
 #include "camera_control/image/image_data.h"
 #include "platform/win_types.h"
+#include "tests/support/temp_folder.h"
 
 namespace tifftest {
 
 class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("kdx-tiff-") + std::to_string(::getpid()) + "-" +
-                           info->test_suite_name() + "-" + info->name();
-        for (char& c : name) c = c == '/' ? '_' : c;
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = folder_.Path();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     // Files in the folder (to see that failed writes leave nothing).
     size_t FileCount() const {
@@ -37,6 +32,7 @@ protected:
         return n;
     }
 
+    kdx::test::TempFolder folder_{"tiff"};
     std::filesystem::path dir_;
 };
 

@@ -9,13 +9,17 @@
 #include "drivers/optical/qoptdrv_requests.h"
 #include "platform/clock.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "tests/support/temp_folder.h"
 
 namespace kdx::sim {
 namespace {
 
+// The checked-in example: two cameras on the 1394 bus.
+const std::string kExampleFile = (std::filesystem::path(KDX_HARDWARE_EXAMPLES) / "ieee1394.json").string();
+
 TEST(HardwareFile, ExampleFileDescribesTwoCameras) {
     std::string error;
-    auto hw = LoadHardwareFile(std::string(KDX_HARDWARE_EXAMPLES) + "/ieee1394.json", error);
+    auto hw = LoadHardwareFile(kExampleFile, error);
     ASSERT_TRUE(hw) << error;
     ASSERT_EQ(hw->ieee1394.size(), 2u);
     EXPECT_EQ(hw->ieee1394[0].identity, 0x5036u);
@@ -101,7 +105,7 @@ protected:
 };
 
 TEST_F(HardwareHost, FirstEnumerationBringsUpTheCamerasOfTheFile) {
-    Use(std::string(KDX_HARDWARE_EXAMPLES) + "/ieee1394.json");
+    Use(kExampleFile);
     DeviceInterfaceList list(kIeee1394CameraClass);
     ASSERT_EQ(list.Count(), 2u);
     std::string path;
@@ -147,11 +151,11 @@ TEST_F(HardwareHost, OpticalBoardsComeUpWithTheirDriverAndAnswerOnTheirLink) {
 }
 
 TEST_F(HardwareHost, BadFileGivesNoDevices) {
-    auto file = std::filesystem::temp_directory_path() / ("kdx_bad_hw_" + std::to_string(getpid()) + ".json");
+    kdx::test::TempFolder dir("hardware");
+    const auto file = dir / "bad_hw.json";
     std::ofstream(file) << "{\"ieee1394\": [{\"kind\": 20}, {\"width\": 0}]}";
     Use(file.string());
     EXPECT_EQ(DeviceInterfaceList(kIeee1394CameraClass).Count(), 0u);
-    std::filesystem::remove(file);
 }
 
 }  // namespace
