@@ -43,8 +43,7 @@ endfunction()
 # NETNS runs every case in a private network namespace (own loopback), so
 # tests that bind the system's fixed ports can run side by side. Where
 # namespaces are refused (checked once at configure time) such cases run
-# plainly, one at a time, under the resource lock kdx_fixed_ports.
-# tests that bind the system's fixed ports can run side by side. NO_PCH:
+# plainly, one at a time, under the resource lock kdx_fixed_ports. NO_PCH:
 # the program's flags differ from the precompiled header's (Qt programs
 # build position-independent code), so it parses the header itself.
 function(kdx_add_gtest name)
@@ -110,6 +109,8 @@ function(kdx_add_export_check test target)
   add_test(NAME ${test}
     COMMAND sh -c "test \"$(${KDX_NM} -D --defined-only \"$0\" | awk '{print $3}' | sort | tr '\\n' ' ')\" = '${expected} '"
             $<TARGET_FILE:${target}>)
+endfunction()
+
 # kdx_install_headers(<header> ...)
 # Installs public headers under include/kdx/ at their path in the tree, so
 # an installed program includes them exactly as the tree's code does.

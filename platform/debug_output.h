@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 using DebugOutputSink = std::function<void(const std::string& line)>;
@@ -18,3 +22,5 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 }  // namespace kdx
 
 void OutputDebugStringA(const char* text);
+
+KDX_PLATFORM_API_END

@@ -4,6 +4,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 using LCID = DWORD;
 
 constexpr LCID kLocaleEnglishUs = 1033;
@@ -15,3 +19,5 @@ LCID GetUserDefaultLCID();
 
 // True for the five French locale ids above.
 bool IsFrenchLocale(LCID lcid);
+
+KDX_PLATFORM_API_END

@@ -18,6 +18,10 @@
 #include <optional>
 #include <thread>
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 namespace kdx {
 
 class TimerQueue {
@@ -67,3 +71,5 @@ private:
 };
 
 }  // namespace kdx
+
+KDX_PLATFORM_API_END

@@ -14,6 +14,10 @@
 
 #include "platform/win_types.h"
 
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
 // Message box styles and answers, in the system's numbering.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_YESNO = 0x00000004;
@@ -112,3 +116,5 @@ private:
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
+
+KDX_PLATFORM_API_END
