@@ -99,6 +99,18 @@ TEST_F(DintTransferTest, SendRefusesEmptyAndOversizedMessagesBeforeSending) {
     EXPECT_EQ(err, DINT_ERR_HANDLE);
 }
 
+TEST_F(DintTransferTest, AMessageLongerThanTheRingSlotIsDroppedUnacknowledged) {
+    sim::GigeCamera* camera = nullptr;
+    const int handle = OpenWithShortTimers(camera, {{"BufferSize", 16384}});
+    sim::GigeSendOptions options;
+    options.realTimeoutMs = 1500;
+    EXPECT_FALSE(camera->SendMessage(Pattern(16385, 1), options));
+    int length = 0, err = 0;
+    EXPECT_EQ(dint.Wait(handle, 0, &length, &err), -1);
+    EXPECT_NE(err, DINT_MESSAGE_WAITING);
+    EXPECT_EQ(camera->Count(dint::kReply), 0u);
+}
+
 TEST_F(DintTransferTest, WaitAndReceiveCodes) {
     sim::GigeCamera* camera = nullptr;
     const int handle = OpenWithShortTimers(camera);

@@ -123,6 +123,9 @@ public:
     bool SendMessage(const std::vector<uint8_t>& message, const GigeSendOptions& options = {});
     // Messages the host sent, complete, oldest first.
     std::vector<std::vector<uint8_t>> TakeMessages();
+    // One datagram of any bytes from the camera's socket to a loopback
+    // address and port, outside the protocol (a throughput ceiling).
+    bool SendRaw(const std::vector<uint8_t>& bytes, uint32_t address, uint16_t port);
     bool WaitForMessages(size_t count, uint32_t realTimeoutMs) const;
 
 private:

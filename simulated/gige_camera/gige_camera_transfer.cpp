@@ -250,6 +250,10 @@ bool GigeCamera::SendMessage(const std::vector<uint8_t>& message, const GigeSend
     }
 }
 
+bool GigeCamera::SendRaw(const std::vector<uint8_t>& bytes, uint32_t address, uint16_t port) {
+    return SendTo(GigeSource::Camera, bytes, address, port);
+}
+
 std::vector<std::vector<uint8_t>> GigeCamera::TakeMessages() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::vector<uint8_t>> out(std::make_move_iterator(messages_.begin()),
