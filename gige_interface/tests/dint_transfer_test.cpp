@@ -86,25 +86,25 @@ TEST_F(DintTransferTest, HostMessagesAreCutInto1400ByteSegmentsAndAcknowledgedPe
 
 TEST_F(DintTransferTest, SendRefusesEmptyAndOversizedMessagesBeforeSending) {
     sim::GigeCamera* camera = nullptr;
-    const int handle = OpenWithShortTimers(camera, {{"BufferSize", 16384}});
-    std::vector<uint8_t> message(16385, 1);
+    const int handle = OpenWithShortTimers(camera, {{"BufferSize", 65536}});
+    std::vector<uint8_t> message(65537, 1);
     int err = 0;
     EXPECT_EQ(dint.Send(handle, message.data(), 0, &err), -1);
     EXPECT_EQ(err, DINT_ERR_LENGTH);
-    EXPECT_EQ(dint.Send(handle, message.data(), 16385, &err), -1);
+    EXPECT_EQ(dint.Send(handle, message.data(), 65537, &err), -1);
     EXPECT_EQ(err, DINT_ERR_LENGTH);
     EXPECT_EQ(camera->Count(dint::kDataSegment) + camera->Count(dint::kDataEnd), 0u);
-    EXPECT_EQ(dint.Send(handle, message.data(), 16384, &err), 0);
+    EXPECT_EQ(dint.Send(handle, message.data(), 65536, &err), 0);
     EXPECT_EQ(dint.Send(handle + 1, message.data(), 10, &err), -1);
     EXPECT_EQ(err, DINT_ERR_HANDLE);
 }
 
 TEST_F(DintTransferTest, AMessageLongerThanTheRingSlotIsDroppedUnacknowledged) {
     sim::GigeCamera* camera = nullptr;
-    const int handle = OpenWithShortTimers(camera, {{"BufferSize", 16384}});
+    const int handle = OpenWithShortTimers(camera, {{"BufferSize", 65536}});
     sim::GigeSendOptions options;
     options.realTimeoutMs = 1500;
-    EXPECT_FALSE(camera->SendMessage(Pattern(16385, 1), options));
+    EXPECT_FALSE(camera->SendMessage(Pattern(65537, 1), options));
     int length = 0, err = 0;
     EXPECT_EQ(dint.Wait(handle, 0, &length, &err), -1);
     EXPECT_NE(err, DINT_MESSAGE_WAITING);
