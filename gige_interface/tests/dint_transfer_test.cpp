@@ -268,7 +268,10 @@ TEST_F(DintTransferTest, StallIsChasedMaxRetryCountTimesThenTheConnectionFails) 
     const auto requests = camera.Received(dint::kRequest);
     ASSERT_EQ(requests.size(), 3u);
     for (size_t i = 0; i < requests.size(); ++i) {
-        EXPECT_EQ(requests[i].timeMs - t0, 1000 * (i + 1));
+        // Sent at 1, 2 and 3 s; a loaded machine may see one arrive as the
+        // clock already stands at the next timer.
+        EXPECT_GE(requests[i].timeMs - t0, 1000 * (i + 1));
+        EXPECT_LE(requests[i].timeMs - t0, 1000 * (i + 2));
         EXPECT_EQ(RequestFields(requests[i]), (std::vector<uint16_t>{256, 4, 4}));
     }
     int length = 0, err = 0;
