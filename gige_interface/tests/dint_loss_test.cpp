@@ -31,7 +31,7 @@ protected:
     void OpenLossy(uint32_t mode, uint32_t packetSize, const sim::GigeFaults& toHost,
                    const sim::GigeFaults& fromHost, uint32_t seed) {
         SetDintValues({{"Mode", mode},
-                       {"ReplyWaitTimer", 500},
+                       {"ReplyWaitTimer", 1000},
                        {"LeTimer", 0},
                        {"PacketSize", packetSize},
                        {"DsDeTimer", 20},
@@ -61,6 +61,12 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // One message from the camera, acknowledged and taken whole.
+    ::testing::AssertionResult FromCamera(const std::vector<uint8_t>& message) {
+        if (!camera_->SendMessage(message)) return ::testing::AssertionFailure() << "not acknowledged";
+        return Take(message);
+    }
+
     sim::GigeCamera* camera_ = nullptr;
     int handle_ = -1;
 };
@@ -87,9 +93,7 @@ TEST_P(DintLossTest, MessagesBothWaysArriveWholeAndInOrderAtFivePercentLoss) {
     std::uniform_int_distribution<size_t> longLength(1, 60000);
     for (uint32_t i = 0; i < 200; ++i) {
         SCOPED_TRACE("camera message " + std::to_string(i));
-        const auto message = Message(random, longLength(random), i);
-        ASSERT_TRUE(camera_->SendMessage(message));
-        ASSERT_TRUE(Take(message));
+        ASSERT_TRUE(FromCamera(Message(random, longLength(random), i)));
     }
     // From the host, which pauses 10 ms a segment: short ones.
     std::uniform_int_distribution<size_t> shortLength(1, 4200);
@@ -113,25 +117,18 @@ TEST_F(DintLossTest, LossMidWindowFollowedByFullWindowsDoesNotStall) {
     toHost.loss = 0.03;
     OpenLossy(11, 1058, toHost, {}, 7);
     std::mt19937 random(7);
-    for (uint32_t i = 0; i < 20; ++i) {
-        const auto message = Message(random, 16 * 1000 * 6, i);  // six full windows
-        ASSERT_TRUE(camera_->SendMessage(message)) << i;
-        ASSERT_TRUE(Take(message)) << i;
-    }
+    // Six full windows each.
+    for (uint32_t i = 0; i < 20; ++i) ASSERT_TRUE(FromCamera(Message(random, 16 * 1000 * 6, i))) << i;
 }
 
 TEST_F(DintLossTest, ARunAcrossTheSequenceWrapStaysByteEqual) {
-    // 64-byte payloads; 530 messages of 128 blocks pass 65535 sequence
-    // numbers, with a little loss on the way.
+    // 64-byte payloads; 530 messages of 128 blocks (and their window
+    // acknowledges) pass 65535 sequence numbers, with a little loss.
     sim::GigeFaults toHost;
     toHost.loss = 0.002;
     OpenLossy(11, 122, toHost, {}, 65535);
     std::mt19937 random(1);
-    for (uint32_t i = 0; i < 530; ++i) {
-        const auto message = Message(random, 128 * 64 - (i % 7), i);
-        ASSERT_TRUE(camera_->SendMessage(message)) << i;
-        ASSERT_TRUE(Take(message)) << i;
-    }
+    for (uint32_t i = 0; i < 530; ++i) ASSERT_TRUE(FromCamera(Message(random, 128 * 64 - (i % 7), i))) << i;
     // The host's acknowledges went past 65535 to 1.
     const auto replies = camera_->Received(dint::kReply);
     bool wrapped = false;

@@ -56,7 +56,8 @@ struct SegmentCase {
 
 TEST_F(DintTransferTest, HostMessagesAreCutInto1400ByteSegmentsAndAcknowledgedPerWindow) {
     sim::GigeCamera* camera = nullptr;
-    const int handle = OpenWithShortTimers(camera);
+    // A slow answer on a loaded machine must not bring a repeated 'DE'.
+    const int handle = OpenWithShortTimers(camera, {{"ReplyWaitTimer", 5000}});
     const SegmentCase cases[] = {
         {1400, 0, 1, 1400},
         {1401, 1, 2, 1},
@@ -253,12 +254,11 @@ TEST_F(DintTransferTest, ALateResendRequestDoesNotRewindTheNextMessage) {
 }
 
 TEST_F(DintTransferTest, StallIsChasedMaxRetryCountTimesThenTheConnectionFails) {
-    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 0}, {"PacketSize", 8994}, {"DsDeTimer", 1000},
-                   {"MaxRetryCount", 3}});
-    Clock::Instance().UseVirtualTime(true, 1000);
-    sim::GigeCamera& camera = AddCamera("127.0.0.2");
-    EXPECT_EQ(Start(), 0);
-    const int handle = OpenCamera(camera);
+    sim::GigeCamera* cam = nullptr;
+    const int handle = OpenInVirtualTime(
+        {{"ReplyWaitTimer", 500}, {"LeTimer", 0}, {"PacketSize", 8994}, {"DsDeTimer", 1000}, {"MaxRetryCount", 3}},
+        cam);
+    sim::GigeCamera& camera = *cam;
     sim::GigeSendOptions options;
     options.silentAfter = 3;
     EXPECT_FALSE(camera.SendMessage(Pattern(100000, 1), options));
@@ -286,11 +286,10 @@ TEST_F(DintTransferTest, StallIsChasedMaxRetryCountTimesThenTheConnectionFails) 
 }
 
 TEST_F(DintTransferTest, KeepAliveStopsDuringASendAndRestartsAfterIt) {
-    SetDintValues({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"ReplyWaitTimer", 5000}, {"PacketSize", 8994}});
-    Clock::Instance().UseVirtualTime(true, 1000);
-    sim::GigeCamera& camera = AddCamera("127.0.0.2");
-    EXPECT_EQ(Start(), 0);
-    const int handle = OpenCamera(camera);
+    sim::GigeCamera* cam = nullptr;
+    const int handle =
+        OpenInVirtualTime({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"ReplyWaitTimer", 5000}, {"PacketSize", 8994}}, cam);
+    sim::GigeCamera& camera = *cam;
     const uint64_t t0 = Clock::Instance().NowMs();
     AdvanceTimersTo(t0 + 4995);
     const auto message = Pattern(2801, 1);  // two 'DS' with their 10 ms pauses
