@@ -42,6 +42,7 @@ protected:
         ASSERT_EQ(Start(), 0);
         handle_ = OpenCamera(*camera_);
         camera_->SetFaults(toHost, fromHost, seed);
+        camera_->SetStallTime(20);
     }
 
     // The next message from the camera, whole.

@@ -49,7 +49,10 @@ std::vector<uint8_t> GigeDatagramRecord::Payload() const {
 }
 
 GigeCamera::GigeCamera(GigeCameraConfig config)
-    : config_(std::move(config)), largestFrame_(config_.largestFrame), answerValue_(config_.answerValue) {}
+    : config_(std::move(config)),
+      largestFrame_(config_.largestFrame),
+      answerValue_(config_.answerValue),
+      stallMs_(config_.stallMs) {}
 
 GigeCamera::~GigeCamera() { Stop(); }
 

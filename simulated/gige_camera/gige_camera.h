@@ -32,8 +32,8 @@ struct GigeCameraConfig {
     uint32_t largestFrame = 9000;  // Ethernet frame bytes it passes
     HeadIdentity head;             // for the camera command layer
     // ms without data after which the camera chases a stalled message of
-    // the host's.
-    uint32_t stallMs = 20;
+    // the host's (as the library's DsDeTimer).
+    uint32_t stallMs = 1000;
 };
 
 // Faults the camera injects into the data datagrams ('DS', 'DE') of one
@@ -117,6 +117,7 @@ public:
     // Message transfer. Faults for datagrams to the host and from the
     // host, with the seed of their generator.
     void SetFaults(const GigeFaults& toHost, const GigeFaults& fromHost, uint32_t seed);
+    void SetStallTime(uint32_t ms);
     // Sends one message to the host, cut into full payloads of the
     // connect request's packet size, acknowledged per window; true when
     // the host acknowledged it whole.
@@ -195,6 +196,7 @@ private:
     uint16_t windowBlocks_ = 128;
     uint32_t replyWaitMs_ = 5000;
     uint16_t maxRetry_ = 3;
+    uint32_t stallMs_ = 1000;
     GigeFaults toHost_;
     GigeFaults fromHost_;
     std::mt19937 random_{1};

@@ -27,6 +27,11 @@ void GigeCamera::SetFaults(const GigeFaults& toHost, const GigeFaults& fromHost,
     random_.seed(seed);
 }
 
+void GigeCamera::SetStallTime(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stallMs_ = ms;
+}
+
 bool GigeCamera::Draw(double probability) {
     if (probability <= 0) return false;
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < probability;
@@ -105,7 +110,7 @@ void GigeCamera::ReceiveDataLocked(const dint::DatagramView& view) {
             in_.received = 0;
             in_.stallCount = 0;
         }
-        in_.stallDueMs = now + config_.stallMs;
+        in_.stallDueMs = now + stallMs_;
         return;
     }
     for (uint32_t i = 0; i <= index; ++i) {
@@ -133,7 +138,7 @@ void GigeCamera::ChaseStallLocked() {
     }
     const auto request = dint::EncodeRequest(dint::kRequestResend, expectedSequence_, in_.expectedBlock);
     SendCommandLocked(dint::kRequest, expectedSequence_, 0, request.data(), request.size());
-    in_.stallDueMs = Clock::Instance().NowMs() + config_.stallMs;
+    in_.stallDueMs = Clock::Instance().NowMs() + stallMs_;
 }
 
 void GigeCamera::HandleTransferReplyLocked(const dint::DatagramView& view) {
