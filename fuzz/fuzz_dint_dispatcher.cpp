@@ -7,7 +7,8 @@
 //
 // Input: byte 0 picks the mode; byte 1 the number of connections (0-4),
 // then 4 bytes per connection (send state, receive state, last command,
-// connected); then datagrams, each a 16-bit length, a sender byte (which
+// connected, and a message of the host's in progress with its highest
+// block); then datagrams, each a 16-bit length, a sender byte (which
 // connection's address, and whether from its port) and the bytes.
 #include <algorithm>
 #include <cstddef>
@@ -97,6 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c->receiveState = kReceiveStates[data[pos + 1] % std::size(kReceiveStates)];
         c->lastCommand = kCommands[data[pos + 2] % std::size(kCommands)];
         if (data[pos + 3] & 1) c->peerPort = kCameraPort;
+        if (data[pos + 3] & 2) {
+            // A message of the host's in progress, up to some block, for
+            // resend requests to rewind.
+            c->messageLength = static_cast<int32_t>(settings.bufferSize);
+            c->messageInProgress = true;
+            c->highestBlockSent = static_cast<uint16_t>(data[pos + 3] >> 2);
+            c->sendBlock = c->highestBlockSent.load();
+        }
         library.Table().Fill(c);
     }
 
@@ -117,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             KDX_FUZZ_CHECK(OneOf(c->sendState.load(), std::begin(kSendStates), std::end(kSendStates)));
             KDX_FUZZ_CHECK(OneOf(c->receiveState.load(), std::begin(kReceiveStates), std::end(kReceiveStates)));
             KDX_FUZZ_CHECK(c->payloadSize.load() > 0 && c->payloadSize.load() <= c->blockSize);
+            // A resend request never rewinds past what was sent.
+            KDX_FUZZ_CHECK(c->sendBlock.load() <= std::max<uint16_t>(c->highestBlockSent.load(), 1));
+            library.StopStallTimer(*c);
         }
     }
     return 0;

@@ -40,6 +40,7 @@ void DintConnection::ResetCounters() {
         }
         writeIndex = 0;
         readIndex = 0;
+        pinnedSlot = -1;
         bytesReceived = 0;
         std::fill(blockLengths.begin(), blockLengths.end(), 0);
     }

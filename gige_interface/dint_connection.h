@@ -73,6 +73,10 @@ public:
     RecursiveTimedMutex sendProcessMutex;  // SEND_PROCESS_MUTEX
     int32_t messageLength = 0;
     std::vector<uint8_t> sendBuffer;
+    // True while DINTSend works on a message; the highest block number sent
+    // of it. A resend request is honoured only inside these bounds.
+    std::atomic<bool> messageInProgress{false};
+    std::atomic<uint16_t> highestBlockSent{0};
     // The buffer outgoing datagrams of the caller's thread are built in.
     std::mutex datagramMutex;
     std::vector<uint8_t> datagram;
@@ -91,6 +95,9 @@ public:
     int32_t writeIndex = 0;
     int32_t readIndex = 0;
     int32_t bytesReceived = 0;
+    // The slot DINTGetPointer handed out (-1: none); it is not written until
+    // DINTGetPointerEnd gives it back.
+    int32_t pinnedSlot = -1;
     std::vector<uint8_t> staging;
     std::vector<int32_t> blockLengths;
     const int32_t blockSize;      // staging bytes per block

@@ -52,8 +52,7 @@ void DintLibrary::Dispatch(const uint8_t* data, size_t size, uint32_t fromAddres
         break;
     case kDataSegment:
     case kDataEnd:
-        // Message transfer takes the data datagrams; until a receiver is
-        // attached they are dropped.
+        if (!ReceiveClosed(*c)) ReceiveData(c, *view);
         break;
     case kReinitialise:
         if (device) HandleDeviceReinitialise(*c, *view);
@@ -123,9 +122,11 @@ void DintLibrary::HandleRequest(const std::shared_ptr<DintConnection>& c, const 
     case 259:
         c->sendState = kSendFailed;
         break;
+    case kRequestResend:
+    case kRequestResendToo:
+        HandleResendRequest(*c, *request);
+        break;
     default:
-        // 256 and 261 ask for a resend of a message being sent; any other
-        // code is ignored.
         break;
     }
 }

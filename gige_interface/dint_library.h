@@ -52,6 +52,8 @@ public:
     int OpenDevice(uint32_t address, int& err);
     int CloseDevice(int handle, int& err);
     int Init(int handle, int& err);
+    // Sends one whole message and waits for its acknowledge (DINTSend).
+    int SendMessage(const std::shared_ptr<DintConnection>& connection, const uint8_t* data, int length, int& err);
 
     // Builds a connection for a reserved handle (null and err on failure).
     std::shared_ptr<DintConnection> CreateConnection(int handle, const ConnectionSizes& sizes, int& err) const;
@@ -75,6 +77,20 @@ public:
 
 private:
     void HandleReply(const std::shared_ptr<DintConnection>& c, const DatagramView& view, uint16_t fromPort);
+    // Message transfer: the sender's answer to a resend request, the
+    // receiver of data datagrams and its stall chase.
+    void HandleResendRequest(DintConnection& c, const RequestParams& request);
+    void ReceiveData(const std::shared_ptr<DintConnection>& c, const DatagramView& view);
+    // Stores an accepted block (ring mutex held); ids of replaced timers go
+    // to `stale`.
+    bool AcceptBlock(const std::shared_ptr<DintConnection>& c, RingSlot& slot, uint32_t index, size_t place,
+                     size_t n, const DatagramView& view, uint32_t window, bool direct, uint32_t& stale);
+    void ResendTimerProc(const std::weak_ptr<DintConnection>& weak, uint32_t timerId);
+    // Arms the stall timer (call with the ring mutex held); the id it
+    // replaced, to be killed once the mutex is released.
+    uint32_t ArmStallTimerLocked(const std::shared_ptr<DintConnection>& c);
+    int SendDataDatagram(DintConnection& c, uint16_t command, uint16_t sequence, uint16_t block, size_t offset,
+                         size_t length);
     void HandleRequest(const std::shared_ptr<DintConnection>& c, const DatagramView& view);
     void HandleDeviceConnect(DintConnection& c, const DatagramView& view, uint16_t fromPort);
     void HandleDeviceReinitialise(DintConnection& c, const DatagramView& view);

@@ -47,6 +47,7 @@ RingSlot* ReadSlot(DintConnection& c, int& err) {
 
 void FreeReadSlot(DintConnection& c, RingSlot& slot) {
     slot.length = 0;
+    if (c.pinnedSlot == c.readIndex) c.pinnedSlot = -1;
     c.readIndex = (c.readIndex + 1) % static_cast<int32_t>(c.ring.size());
 }
 
@@ -55,14 +56,7 @@ void FreeReadSlot(DintConnection& c, RingSlot& slot) {
 int SendMessage(DintLibrary& library, int handle, const void* data, int length, int& err) {
     const std::shared_ptr<DintConnection> c = Lookup(library, handle, err);
     if (!c) return -1;
-    if (length <= 0 || data == nullptr) {
-        err = DINT_ERR_LENGTH;
-        return -1;
-    }
-    // Messages are not cut into data datagrams by this build of the
-    // library: the connection answers busy.
-    err = DINT_ERR_BUSY;
-    return -1;
+    return library.SendMessage(c, static_cast<const uint8_t*>(data), length, err);
 }
 
 int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err) {
@@ -136,6 +130,8 @@ int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, in
     TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
+    // The slot stays the reader's until it is given back.
+    c->pinnedSlot = c->readIndex;
     if (data != nullptr) *data = reinterpret_cast<char*>(slot->buffer.data());
     if (length != nullptr) *length = slot->length;
     return 0;

@@ -62,6 +62,7 @@ constexpr size_t kDetectionProbeLength = 36;
 enum RequestCode : uint16_t {
     kRequestReinitialise = 32,
     kRequestResend = 256,
+    kRequestResendToo = 261,  // resend, as 256
     kRequestRefused = 257,
     kRequestTooLong = 262,
 };

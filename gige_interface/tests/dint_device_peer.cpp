@@ -1,11 +1,14 @@
 // A second process playing the camera's side of the protocol with the
 // library itself (Mode 0): it starts the library, opens a connection to the
 // host address given on the command line, says "ready" and serves until
-// its standard input closes. The library is linked by name.
+// its standard input closes, sending every message it receives straight
+// back. The library is linked by name.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "gige_interface/dint_api.h"
@@ -29,8 +32,16 @@ int main(int argc, char** argv) {
     }
     std::printf("ready %d\n", handle);
     std::fflush(stdout);
-    char c = 0;
-    while (::read(0, &c, 1) > 0) {
+    std::vector<char> message(0x600000);
+    for (;;) {
+        pollfd input{0, POLLIN, 0};
+        if (::poll(&input, 1, 0) > 0) {
+            char c = 0;
+            if (::read(0, &c, 1) <= 0) return 0;
+        }
+        int length = 0;
+        if (DINTWait(handle, 20, &length, &err) != 0) continue;
+        if (DINTReceive(handle, message.data(), static_cast<int>(message.size()), &length, &err) != 0) continue;
+        if (DINTSend(handle, message.data(), length, &err) != 0) std::fprintf(stderr, "echo failed: %d\n", err);
     }
-    return 0;
 }

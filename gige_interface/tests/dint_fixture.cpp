@@ -107,6 +107,14 @@ int DintTest::OpenCamera(const sim::GigeCamera& camera) {
     return handle;
 }
 
+int DintTest::OpenInVirtualTime(const std::map<std::string, uint32_t>& values, sim::GigeCamera*& camera) {
+    SetDintValues(values);
+    Clock::Instance().UseVirtualTime(true, 1000);
+    camera = &AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    return OpenCamera(*camera);
+}
+
 void DintTest::AdvanceTimersTo(uint64_t targetMs) {
     Clock& clock = Clock::Instance();
     TimerQueue& timers = TimerQueue::Instance();

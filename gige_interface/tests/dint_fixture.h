@@ -60,6 +60,10 @@ protected:
     // Opens a connection to a camera and expects success; the handle.
     int OpenCamera(const sim::GigeCamera& camera);
 
+    // Virtual time from 1000 ms on, the given values, one camera at
+    // 127.0.0.2 and a connection to it (its handle).
+    int OpenInVirtualTime(const std::map<std::string, uint32_t>& values, sim::GigeCamera*& camera);
+
     // Virtual time: moves the clock on to `targetMs`, stopping at every
     // armed timer so each fires at its own time and its datagram reaches
     // the cameras before the clock moves again.

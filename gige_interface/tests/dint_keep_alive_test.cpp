@@ -13,11 +13,9 @@ namespace kdx::test {
 namespace {
 
 TEST_F(DintTest, SilentCameraLosesTheLinkAfterFourUnansweredKeepAlives) {
-    SetDintValues({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"ReplyWaitTimer", 5000}, {"PacketSize", 8994}});
-    Clock::Instance().UseVirtualTime(true, 1000);
-    sim::GigeCamera& camera = AddCamera("127.0.0.2");
-    EXPECT_EQ(Start(), 0);
-    const int handle = OpenCamera(camera);
+    sim::GigeCamera* cam = nullptr;
+    const int handle = OpenInVirtualTime({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"ReplyWaitTimer", 5000}, {"PacketSize", 8994}}, cam);
+    sim::GigeCamera& camera = *cam;
     const uint64_t t0 = Clock::Instance().NowMs();
     camera.SetSilent(true);
 
@@ -44,11 +42,9 @@ TEST_F(DintTest, SilentCameraLosesTheLinkAfterFourUnansweredKeepAlives) {
 }
 
 TEST_F(DintTest, AnsweredKeepAlivesKeepTheLink) {
-    SetDintValues({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"PacketSize", 8994}});
-    Clock::Instance().UseVirtualTime(true, 1000);
-    sim::GigeCamera& camera = AddCamera("127.0.0.2");
-    EXPECT_EQ(Start(), 0);
-    const int handle = OpenCamera(camera);
+    sim::GigeCamera* cam = nullptr;
+    const int handle = OpenInVirtualTime({{"LeTimer", 5}, {"MaxRetryCount", 3}, {"PacketSize", 8994}}, cam);
+    sim::GigeCamera& camera = *cam;
     const uint64_t t0 = Clock::Instance().NowMs();
     AdvanceTimersTo(t0 + 60000);
     const auto sent = camera.Received(dint::kKeepAlive);

@@ -1,8 +1,10 @@
 // A device-side process (Mode 0) and a host process in one network
-// namespace: the host detects, opens and closes the device.
+// namespace: the host detects, opens and closes the device, and messages
+// go both ways between them.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <spawn.h>
@@ -97,6 +99,20 @@ TEST_F(DintTest, AHostDetectsOpensAndClosesADeviceSideProcess) {
     EXPECT_EQ(handle, 0);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(dint.Init(handle, &err), 0);
+
+    // Messages both ways: the device sends each one back, cut into its
+    // full payloads.
+    for (const int length : {1, 1400, 1401, 20000, 200000}) {
+        SCOPED_TRACE(length);
+        std::vector<char> message(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i) message[static_cast<size_t>(i)] = static_cast<char>(i * 7 + length);
+        ASSERT_EQ(dint.Send(handle, message.data(), length, &err), 0) << "err " << err;
+        int got = 0;
+        ASSERT_EQ(dint.Wait(handle, 5000, &got, &err), 0) << "err " << err;
+        std::vector<char> echo(static_cast<size_t>(got));
+        ASSERT_EQ(dint.Receive(handle, echo.data(), got, &got, &err), 0);
+        EXPECT_EQ(echo, message);
+    }
     EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(peer.Stop(), 0);

@@ -76,6 +76,19 @@ TEST(DintNumberingTest, NumbersWrapToOneAndBoundsNeverBecomeZero) {
     EXPECT_EQ(AddToBound(65535, 1), 1);
     EXPECT_EQ(AddToBound(65000, 1000), 465);
     EXPECT_EQ(AddToBound(1, 128), 129);
+    // Before 1 comes 65535; a number just before the wrap is behind one
+    // just after it, and a window that wrapped holds both ends.
+    EXPECT_EQ(PreviousNumber(1), 65535);
+    EXPECT_EQ(PreviousNumber(2), 1);
+    EXPECT_TRUE(BehindNumber(65535, 1));
+    EXPECT_FALSE(BehindNumber(1, 65535));
+    EXPECT_TRUE(BehindNumber(5, 9));
+    EXPECT_FALSE(BehindNumber(9, 9));
+    EXPECT_TRUE(InRange(65535, 65500, 100));
+    EXPECT_TRUE(InRange(3, 65500, 100));
+    EXPECT_FALSE(InRange(0, 65500, 100));
+    EXPECT_FALSE(InRange(200, 65500, 100));
+    EXPECT_TRUE(InRange(7, 1, 128));
     for (uint16_t amount : {uint16_t{1}, uint16_t{3}, uint16_t{128}, uint16_t{65535}}) {
         for (uint32_t bound = 1; bound <= 0xFFFF; ++bound) {
             ASSERT_NE(AddToBound(static_cast<uint16_t>(bound), amount), 0) << bound << " + " << amount;

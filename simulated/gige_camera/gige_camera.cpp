@@ -49,7 +49,10 @@ std::vector<uint8_t> GigeDatagramRecord::Payload() const {
 }
 
 GigeCamera::GigeCamera(GigeCameraConfig config)
-    : config_(std::move(config)), largestFrame_(config_.largestFrame), answerValue_(config_.answerValue) {}
+    : config_(std::move(config)),
+      largestFrame_(config_.largestFrame),
+      answerValue_(config_.answerValue),
+      stallMs_(config_.stallMs) {}
 
 GigeCamera::~GigeCamera() { Stop(); }
 
@@ -86,7 +89,18 @@ void GigeCamera::Run() {
     std::vector<uint8_t> buffer(0x10000);
     pollfd fd{socket_, POLLIN, 0};
     while (!stop_) {
-        if (::poll(&fd, 1, 10) <= 0) continue;
+        if (::poll(&fd, 1, 2) <= 0) {
+            // A quiet moment: a datagram held back to reorder comes now,
+            // and a stalled message of the host's is chased.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (heldIn_) {
+                const std::vector<uint8_t> held = std::move(*heldIn_);
+                heldIn_.reset();
+                if (const auto view = dint::ParseDatagram(held.data(), held.size())) ReceiveDataLocked(*view);
+            }
+            if (!silent_) ChaseStallLocked();
+            continue;
+        }
         sockaddr_in from{};
         socklen_t length = sizeof(from);
         const ssize_t n = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
@@ -127,6 +141,11 @@ void GigeCamera::Handle(const uint8_t* data, size_t size, uint32_t fromAddress, 
     case dint::kConnect:
         if (const auto params = dint::DecodeConnect(*view)) {
             connected_ = true;
+            if (params->packetSize > dint::kPacketOverhead) payloadSize_ = params->packetSize - dint::kPacketOverhead;
+            if (params->dsCountMax != 0) windowBlocks_ = params->dsCountMax;
+            replyWaitMs_ = params->replyWaitTimer;
+            maxRetry_ = params->maxRetryCount;
+            ResetTransferLocked();
             hostHandle_ = params->handle;
             hostAddress_ = params->hostAddress;
             hostPort_ = params->receivePort;
@@ -138,6 +157,7 @@ void GigeCamera::Handle(const uint8_t* data, size_t size, uint32_t fromAddress, 
     case dint::kReinitialise:
         expectedSequence_ = 1;
         sendSequence_ = 1;
+        ResetTransferLocked();
         Reply(h.handle, expectedSequence_, 1, nullptr, 0, hostAddress_, hostPort_);
         break;
     case dint::kClose:
@@ -149,6 +169,16 @@ void GigeCamera::Handle(const uint8_t* data, size_t size, uint32_t fromAddress, 
     case dint::kKeepAlive:
         expectedSequence_ = dint::NextNumber(expectedSequence_);
         Reply(h.handle, expectedSequence_, 1, nullptr, 0, hostAddress_, hostPort_);
+        break;
+    case dint::kDataSegment:
+    case dint::kDataEnd:
+        if (connected_) ReceiveDataFaultedLocked(std::vector<uint8_t>(data, data + size));
+        break;
+    case dint::kReply:
+        HandleTransferReplyLocked(*view);
+        break;
+    case dint::kRequest:
+        HandleTransferRequestLocked(*view);
         break;
     default:
         break;
@@ -264,12 +294,17 @@ bool GigeCamera::SendRequest(uint16_t code, GigeSource source) {
 bool GigeCamera::SendCommand(uint16_t command, uint16_t sequence, uint16_t block, const std::vector<uint8_t>& payload,
                              GigeSource source) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return SendCommandLocked(command, sequence, block, payload.data(), payload.size(), source);
+}
+
+bool GigeCamera::SendCommandLocked(uint16_t command, uint16_t sequence, uint16_t block, const uint8_t* payload,
+                                   size_t length, GigeSource source) {
     dint::DintHeader header;
     header.handle = hostHandle_;
     header.sequence = sequence;
     header.command = command;
     header.block = block;
-    return SendTo(source, dint::EncodeDatagram(header, payload.data(), payload.size()), hostAddress_, hostPort_);
+    return SendTo(source, dint::EncodeDatagram(header, payload, length), hostAddress_, hostPort_);
 }
 
 GigeCameraConfig GigeCameraConfigFrom(const GigeEntry& entry) {

@@ -11,7 +11,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,26 @@ struct GigeCameraConfig {
     uint32_t answerValue = 33;     // carried by the answer to a query
     uint32_t largestFrame = 9000;  // Ethernet frame bytes it passes
     HeadIdentity head;             // for the camera command layer
+    // ms without data after which the camera chases a stalled message of
+    // the host's (as the library's DsDeTimer).
+    uint32_t stallMs = 1000;
+};
+
+// Faults the camera injects into the data datagrams ('DS', 'DE') of one
+// direction, drawn from a seeded generator so that a failure replays.
+struct GigeFaults {
+    double loss = 0;            // a datagram vanishes
+    double duplicate = 0;       // a datagram comes twice
+    double reorder = 0;         // a datagram comes after the next one of its window
+    double holdAcknowledge = 0; // (host to camera) the camera's acknowledge of a window or message is lost
+    double spoof = 0;           // (camera to host) a forged copy from another address or port goes too
+};
+
+// How the camera's next message goes out.
+struct GigeSendOptions {
+    // The camera falls silent after this many data datagrams (a stall).
+    std::optional<size_t> silentAfter;
+    uint32_t realTimeoutMs = 20000;  // the whole message
 };
 
 // One datagram the camera received.
@@ -91,8 +114,57 @@ public:
     bool SendCommand(uint16_t command, uint16_t sequence, uint16_t block, const std::vector<uint8_t>& payload,
                      GigeSource source = GigeSource::Camera);
 
+    // Message transfer. Faults for datagrams to the host and from the
+    // host, with the seed of their generator.
+    void SetFaults(const GigeFaults& toHost, const GigeFaults& fromHost, uint32_t seed);
+    void SetStallTime(uint32_t ms);
+    // Sends one message to the host, cut into full payloads of the
+    // connect request's packet size, acknowledged per window; true when
+    // the host acknowledged it whole.
+    bool SendMessage(const std::vector<uint8_t>& message, const GigeSendOptions& options = {});
+    // Messages the host sent, complete, oldest first.
+    std::vector<std::vector<uint8_t>> TakeMessages();
+    // One datagram of any bytes from the camera's socket to a loopback
+    // address and port, outside the protocol (a throughput ceiling).
+    bool SendRaw(const std::vector<uint8_t>& bytes, uint32_t address, uint16_t port);
+    bool WaitForMessages(size_t count, uint32_t realTimeoutMs) const;
+
 private:
+    // The camera's receive side of one message from the host.
+    struct Reassembly {
+        uint16_t expectedBlock = 1;
+        uint16_t blockLow = 1;
+        uint32_t received = 0;  // blocks in the current window
+        std::vector<std::vector<uint8_t>> window;
+        std::vector<bool> have;
+        std::vector<uint8_t> message;
+        uint64_t stallDueMs = 0;  // 0: no chase armed
+        uint32_t stallCount = 0;
+    };
+    // The camera's send side of its current message.
+    struct Outgoing {
+        bool active = false;
+        uint16_t highestBlock = 0;
+        bool acknowledged = false;
+        std::optional<std::pair<uint16_t, uint16_t>> resend;  // sequence, block
+        std::optional<std::vector<uint8_t>> held;  // a datagram held back to reorder
+    };
+
     void Run();
+    // Message transfer (gige_camera_transfer.cpp), with mutex_ held.
+    void ReceiveDataLocked(const dint::DatagramView& view);
+    void ReceiveDataFaultedLocked(const std::vector<uint8_t>& datagram);
+    void ChaseStallLocked();
+    void HandleTransferReplyLocked(const dint::DatagramView& view);
+    void HandleTransferRequestLocked(const dint::DatagramView& view);
+    bool SendCommandLocked(uint16_t command, uint16_t sequence, uint16_t block, const uint8_t* payload,
+                           size_t length, GigeSource source = GigeSource::Camera);
+    void SendDataLocked(const std::vector<uint8_t>& datagram);
+    void FlushHeldLocked();
+    bool AcknowledgeLocked(uint16_t handle);
+    void ResetTransferLocked();
+    uint16_t Window() const { return windowBlocks_; }
+    bool Draw(double probability);
     void Handle(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort);
     bool SendTo(GigeSource source, const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port);
     bool Reply(uint16_t handle, uint16_t sequence, uint16_t block, const uint8_t* payload, size_t length,
@@ -118,6 +190,20 @@ private:
     uint16_t hostPort_ = 0;
     uint16_t expectedSequence_ = 1;
     uint16_t sendSequence_ = 1;
+
+    // Transfer parameters from the connect request.
+    uint32_t payloadSize_ = 8994 - 58;
+    uint16_t windowBlocks_ = 128;
+    uint32_t replyWaitMs_ = 5000;
+    uint16_t maxRetry_ = 3;
+    uint32_t stallMs_ = 1000;
+    GigeFaults toHost_;
+    GigeFaults fromHost_;
+    std::mt19937 random_{1};
+    Reassembly in_;
+    Outgoing out_;
+    std::optional<std::vector<uint8_t>> heldIn_;  // a received datagram held back to reorder
+    std::deque<std::vector<uint8_t>> messages_;
 };
 
 // The camera a "gige" entry of the hardware file describes.
