@@ -45,11 +45,12 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
     for (uint32_t c = 0; c < 256; ++c) ASSERT_EQ(out[c], Pattern(0, 255 - c, 3)) << c;
     EXPECT_EQ(out[1 * 256 + 0], Pattern(1, 255, 3));
 
-    // An orientation outside the table leaves the caller's buffer alone.
-    EXPECT_EQ(Set(kOrientation, 3), 1);
-    std::vector<uint8_t> untouched(512 * 256, 0xAB);
-    EXPECT_EQ(Frame(3, 1, untouched), 1);
-    EXPECT_EQ(std::count(untouched.begin(), untouched.end(), 0xAB), 512 * 256);
+    // An orientation outside the table is refused and the frames stay
+    // turned as before.
+    EXPECT_EQ(Set(kOrientation, 3), -1);
+    std::vector<uint8_t> again(512 * 256, 0xAB);
+    EXPECT_EQ(Frame(3, 1, again), 1);
+    EXPECT_EQ(again, out);
 }
 
 TEST_F(LegacyTest, FrameRefusedWhenTheCameraReportsASizeBeyondTheFrameBuffer) {
