@@ -93,6 +93,26 @@ TEST_F(DefectTest, SetSortsDropsRepeatsAndSendsCameraCoordinates) {
     }
 }
 
+TEST_F(DefectTest, SetWritesNoMoreEntriesThanTheCallerGave) {
+    auto camera = AddCamera(21, 256, 128);
+    Load();
+    // A heap list of exactly three entries (a sanitizer build sees any
+    // write past it) ...
+    std::vector<uint32_t> three = {Entry(9, 2), Entry(3, 2), Entry(9, 2)};
+    EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 3, P(three.data())), 2);
+    EXPECT_EQ(three, (std::vector<uint32_t>{Entry(3, 2), Entry(9, 2), 0xFFFFFFFFu}));
+
+    // ... and one followed by memory that is not the list's.
+    std::vector<uint32_t> memory(1024, 0xA5A5A5A5u);
+    memory[0] = Entry(7, 1);
+    memory[1] = Entry(7, 1);
+    EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 2, P(memory.data())), 1);
+    EXPECT_EQ(memory[0], Entry(7, 1));
+    EXPECT_EQ(memory[1], 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(memory.begin() + 2, memory.end(), 0xA5A5A5A5u), 1022);
+    EXPECT_EQ(DefectList(), (std::vector<uint32_t>{Entry(7, 1)}));
+}
+
 TEST_F(DefectTest, SetTakesAtMost1024Entries) {
     auto camera = AddCamera(21, 256, 128);
     Load();

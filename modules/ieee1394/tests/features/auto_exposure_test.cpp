@@ -169,6 +169,30 @@ TEST_F(AutoExposureTest, StagedValuesAreAppliedAndKeptAsTheCameraAnswers) {
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_AUTO_EXPOSURE), 1);
 }
 
+TEST_F(AutoExposureTest, ShutterListStopsAtTheCallersCapacity) {
+    Ieee1394CameraConfig config = Camera(34, 215);
+    config.head.width = 1024;
+    config.head.height = 1024;
+    auto camera = Open(config);
+    ASSERT_GT(Call(DP_GET_PROPERTY, 1, CP_RESOLUTION), 0);
+    camera->Head().SetValue(22, 50, 0);
+    std::vector<int32_t> whole(256, -7);
+    const int all = Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(whole.data()), 256);
+    ASSERT_GT(all, 128) << "the list is longer than the caller's buffer below";
+    for (int32_t capacity : {128, 3, 0, -5}) {
+        SCOPED_TRACE(capacity);
+        // A sanitizer build sees a write past an exactly sized list; the
+        // guard shows it in any build.
+        std::vector<int32_t> exact(std::max(capacity, 1), -7);
+        const int n = Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(exact.data()), capacity);
+        EXPECT_EQ(n, std::max(capacity, 0));
+        std::vector<int32_t> guarded(300, -7);
+        EXPECT_EQ(Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(guarded.data()), capacity), n);
+        EXPECT_TRUE(std::equal(guarded.begin(), guarded.begin() + n, whole.begin()));
+        EXPECT_EQ(std::count(guarded.begin() + n, guarded.end(), -7), 300 - n);
+    }
+}
+
 TEST_F(AutoExposureTest, StagingIsSharedByTheCamerasOfTheModule) {
     auto first = Open(Camera(33, 120, false), 2);
     EXPECT_EQ(Call(DP_SET_AE_AREA, 1, 11, 12), 1);

@@ -53,6 +53,24 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
     EXPECT_EQ(again, out);
 }
 
+TEST_F(LegacyTest, StoredOrientationOutsideTheTableFailsTheRead) {
+    auto key = CreateCamKey(1);
+    key.SetDword("HardWareType", 11);
+    key.SetDword("ImageProcessMode", 3);
+    key.Close();
+    auto camera = LoadWith(Legacy(11, 114, 64, 32));
+    ASSERT_EQ(Get(kOrientation), 3);
+    for (int raw : {0, 1}) {
+        std::vector<uint8_t> out(64 * 32 * 3, 0xAB);
+        EXPECT_EQ(Frame(3, raw, out), -2) << "nothing converted is no frame";
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0xAB), 64 * 32 * 3);
+    }
+    EXPECT_EQ(Set(kOrientation, 0), 1);
+    std::vector<uint8_t> out(64 * 32, 0);
+    EXPECT_EQ(Frame(3, 1, out), 1);
+    EXPECT_EQ(out[1], Pattern(1, 0, 3));
+}
+
 TEST_F(LegacyTest, FrameRefusedWhenTheCameraReportsASizeBeyondTheFrameBuffer) {
     auto camera = LoadWith(Legacy(11, 114, 512, 512));
     std::vector<uint8_t> out(512 * 512);
