@@ -44,8 +44,6 @@ TEST_F(ConcurrentSettings, FrameReadsGoOnWhileAnotherThreadChangesTheFrameSize) 
             std::fill(frame.begin(), frame.end(), 0xEE);
             ASSERT_EQ(control.TransferFrame(-1, frame.data()), 1);
             if (IsLiveFrame(frame, 128, 64) || IsLiveFrame(frame, 64, 32)) ++wholeFrames;
-            FRAME_PARAMS params{};
-            control.GetFrameParams(params);
         }
     });
     std::thread settings([&] {
