@@ -2,8 +2,9 @@
 // loaded as a plug-in over four simulated IEEE 1394 cameras (monochrome
 // kinds 21 and 23, colour kind 34, a legacy colour camera), in virtual time,
 // once per process. The input is a short sequence of calls, each of them a
-// message, a device number and three arguments; an argument is a value of
-// the input's choosing or a buffer. A buffer holds at least what the
+// message, a device number and three arguments. Where the message's
+// contract passes a value, the value is the input's; where it passes a
+// pointer, the argument is a buffer (or null). A buffer holds at least what the
 // message's contract asks of the caller (a frame of the current size, a
 // list as long as the capacity the caller passes, a 60-byte LUT block ...)
 // plus as many further bytes as the input chooses, and is allocated on its
@@ -14,10 +15,10 @@
 // dropped):
 //   byte 0     message (value - 4, so -4 .. 251)
 //   byte 1     device number (value % 6: 0 .. 4 name cameras, 5 none)
-//   3 x 5      per argument: a mode byte (bit 0 buffer, bit 1 null in place
-//              of the buffer) and four bytes, little-endian: the value, or
-//              for a buffer the extra bytes (modulo kMaxExtraBytes) and, in
-//              the top byte, the byte the buffer is filled with
+//   3 x 5      per argument: a mode byte (bit 1: null in place of a buffer)
+//              and four bytes, little-endian: the value, or for a buffer
+//              the extra bytes (modulo kMaxExtraBytes) and, in the top
+//              byte, the byte the buffer is filled with
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -50,7 +51,6 @@ constexpr int kLegacyDevice = 4;
 constexpr int32_t kMaxRecordFrames = 8;
 
 struct Argument {
-    bool buffer = false;
     bool null = false;
     uint32_t word = 0;
 };
@@ -69,7 +69,6 @@ Call Decode(const uint8_t* p) {
     call.device = p[1] % 6;
     for (size_t i = 0; i < 3; ++i) {
         const uint8_t* a = p + 2 + 5 * i;
-        call.args[i].buffer = (a[0] & 1) != 0;
         call.args[i].null = (a[0] & 2) != 0;
         call.args[i].word = Word(a + 1);
     }
@@ -158,6 +157,73 @@ size_t FrameBytes(DRIVERPROC proc, int32_t device, size_t bytesPerPixel) {
     return w * h * bytesPerPixel;
 }
 
+// The arguments the message's contract passes as pointers (bit 0 for a,
+// bit 1 for b, bit 2 for c); the others are values.
+unsigned PointerArguments(const Call& call) {
+    constexpr unsigned A = 1, B = 2, C = 4;
+    switch (call.msg) {
+    case DP_TRANSFER_FRAME:
+    case DP_TRANSFER_16BIT_FRAME:
+    case DP_TRANSFER_TRVA:
+    case DP_TRANSFER_IRIG:
+    case DP_GET_LUT:
+    case DP_GET_VARIABLE_MAX_WIDTH:
+    case DP_GET_VARIABLE_MAX_HEIGHT:
+        return C;
+    case DP_GET_RECORD_RATE_LIST:
+    case DP_GET_SHUTTER_SPEED_LIST:
+    case DP_GET_RESOLUTION_LIST:
+    case DP_GET_DEVICE_NAME:
+    case DP_GET_TRIGGER_MODE_LIST:
+    case DP_GET_GAIN_LEVEL_LIST:
+    case DP_GET_GAMMA_LIST:
+    case DP_GET_PARTITION_BLOCK_LIST:
+    case DP_GET_VARIABLE_RATE_LIST:
+    case DP_CREATE_PIXEL_GAIN:
+    case DP_TRANSFER_FRAME_USE_GAIN:
+    case DP_GET_PIXEL_GAIN_PARAM:
+    case DP_SET_PIXEL_GAIN_PARAM:
+    case DP_GET_SHUTTER_SPEED_TYPE2_LIST:
+    case DP_SET_PIXEL_GAIN_DEFAULT:
+    case DP_SET_SHADING_DEFAULT:
+    case DP_GET_SHADING_PARAM:
+    case DP_GET_SHUTTER_SPEED_AE_LIST:
+        return A;
+    case DP_SET_DEFECT_PIXEL_LIST:
+    case DP_SET_PARTITION_BLOCK_LIST:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM:
+    case DP_SET_LINK_CONFIG:
+    case DP_GET_HEAD_NAME:
+    case DP_SET_II_POWER_SAFETY:
+        return B;
+    case DP_GET_DEFECT_PIXEL_LIST:
+    case DP_GET_LINK_CONFIG:
+    case DP_GET_RAND_CENTER_MANUAL_FRAMES:
+    case DP_GET_VARIABLE_CAM_MODE:
+    case DP_GET_VSENSOR_POSITION:
+    case DP_GET_AE_AREA:
+    case DP_GET_AE_PARAM:
+        return A | B;
+    case DP_GET_VARIABLE_MAX_RESOLUTION:
+    case DP_GET_VARIABLE_SETTING:
+        return B | C;
+    case DP_GET_PARTITION_INFO:
+    case DP_GET_TWO_STAGE_TRIGGER_INFO:
+    case DP_GET_COLOR_MATRIX_R:
+    case DP_GET_COLOR_MATRIX_G:
+    case DP_GET_COLOR_MATRIX_B:
+        return A | B | C;
+    case DP_PIXEL_ACCESS: {
+        // The gain sub-commands take the 64 channel gains in b.
+        const uint32_t sub = call.args[0].word;
+        return sub >= 1 && sub <= 3 ? B : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 // A count argument as entries the caller's buffer must hold, held to a few
 // thousand (the module's lists are far shorter).
 size_t Count(uint32_t word) { return static_cast<size_t>(std::clamp<int32_t>(static_cast<int32_t>(word), 0, 4096)); }
@@ -231,9 +297,10 @@ void Run(const Call& call) {
     DRIVERPROC proc = Bench::Instance().proc();
     std::array<std::unique_ptr<uint8_t[]>, 3> buffers;
     std::array<intptr_t, 3> args{};
+    const unsigned pointers = PointerArguments(call);
     for (size_t i = 0; i < 3; ++i) {
         const Argument& arg = call.args[i];
-        if (!arg.buffer) {
+        if ((pointers & (1u << i)) == 0) {
             args[i] = static_cast<int32_t>(Value(call, i));
             continue;
         }
