@@ -44,6 +44,7 @@ constexpr uint32_t kMaxExtraBytes = 4096;
 constexpr size_t kMaxFrameSide = 1024;
 constexpr size_t kPixelGainBytes = size_t{0x100000} * 2;
 constexpr size_t kLongestModuleList = 128;  // entries; the module writes at most 62
+constexpr size_t kLongestVariableRateList = 73;
 constexpr int kLegacyDevice = 4;
 
 // Messages whose argument is an index of frames or a count that sizes the
@@ -256,8 +257,11 @@ size_t ContractBytes(DRIVERPROC proc, const Call& call, size_t index) {
     case DP_GET_PARTITION_BLOCK_LIST:
         return index == 0 ? kLongestModuleList * 4 : 0;
     case DP_GET_VARIABLE_RATE_LIST:
+        // The capacity the caller passes; without one, the 73 entries the
+        // message promises.
+        return index == 0 ? (static_cast<int32_t>(b) > 0 ? Count(b) : kLongestVariableRateList) * 4 : 0;
     case DP_GET_SHUTTER_SPEED_AE_LIST:
-        // These lists follow the capacity the caller passes.
+        // The capacity the caller passes.
         return index == 0 ? Count(b) * 4 : 0;
     case DP_GET_DEVICE_NAME:
         return 64;
