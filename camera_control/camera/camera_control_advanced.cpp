@@ -12,6 +12,7 @@ namespace {
 
 // Entries of a caller's block list that are cleared before each try.
 constexpr int kBlockListClearLimit = kCameraListCapacity;
+constexpr int kBlockListReadRoom = 4 * kPartitionBlockCapacity;
 constexpr int kHeadNameBytes = 64;
 
 }  // namespace
@@ -81,12 +82,13 @@ int CCameraControl::GetPartitionBlockList(int* list, int length) {
     if (!x.HavePartition) return ZVC_NO_EXTENDED;
     if (list == nullptr) return ZVC_FAILED;
     // The module is not told the length and fills one entry per block the
-    // camera reports: it fills the library's own list, cleared before every
-    // try, and the caller's list is cleared (up to 128 entries) and then
-    // receives the entries only when they all fit.
+    // camera reports: it fills the library's own list (room for four times
+    // the blocks a memory may have), cleared before every try, and the
+    // caller's list is cleared (up to 128 entries) and then receives the
+    // entries only when they all fit.
     std::fill(list, list + std::clamp(length, 0, kBlockListClearLimit), 0);
     const kdx::zvc::ListRead<int> r =
-        kdx::zvc::ReadList(list, 0, kPartitionBlockCapacity, 0, [&](intptr_t own, int) {
+        kdx::zvc::ReadList(list, 0, kBlockListReadRoom, 0, [&](intptr_t own, int) {
             return CallDriverOnce(DP_GET_PARTITION_BLOCK_LIST, own);
         });
     if (r.status == ZVC_TIMEOUT) return ZVC_TIMEOUT;
