@@ -1,12 +1,16 @@
 // CCameraControl: binding to a device driver module (the loader), the busy
 // retry every operation uses, and device access.
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
 
 #include <cstring>
 
+#include "camera_control/camera/camera_control_advanced_retry.h"
 #include "camera_control/camera/iriglib.h"
 #include "camera_control/camera/module_table.h"
 #include "platform/clock.h"
+
+using kdx::zvc::LoadShared;
 
 using kdx::zvc::DriverAnswer;
 using kdx::zvc::ModuleEntry;
@@ -231,15 +235,7 @@ DriverAnswer CCameraControl::CallDriverOnDevice(int msg, int device, intptr_t a,
         answer.timedOut = true;
         return answer;
     }
-    const DWORD start = GetTickCount();
-    for (;;) {
-        answer.value = m_DriverProc(msg, device, a, b, c);
-        if (answer.value != DP_RESULT_BUSY) return answer;
-        if (static_cast<DWORD>(GetTickCount() - start) > kdx::zvc::kBusyRetryMs) {
-            answer.timedOut = true;
-            return answer;
-        }
-    }
+    return kdx::zvc::Retry([&] { return m_DriverProc(msg, device, a, b, c); });
 }
 
 DriverAnswer CCameraControl::CallDriver(int msg, intptr_t a, intptr_t b, intptr_t c) const {
@@ -359,6 +355,8 @@ int CCameraControl::GetCameraParamsEx(CAMERA_PARAMS_EX& params) const {
 
 int CCameraControl::GetFrameParams(FRAME_PARAMS& params) const {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    params = m_FrameParams;
+    params = FRAME_PARAMS{m_FrameParams.Start, m_FrameParams.End, m_FrameParams.Total,
+                          m_FrameParams.AreaStart, m_FrameParams.AreaEnd, m_FrameParams.AreaTotal,
+                          LoadShared(m_FrameParams.Current), m_FrameParams.Trigger, m_FrameParams.Key};
     return ZVC_SUCCESS;
 }

@@ -32,6 +32,11 @@ struct DriverAnswer {
     bool timedOut = false;
 };
 
+// A value list read through the library's own buffer
+// (camera_control_list_read.h).
+template <typename T>
+struct ListRead;
+
 // Process-wide IRIG state: set once by the first camera object.
 int& IrigInitialisedFlag();  // IrigLib's IRIGlibInit has been called
 int& IrigBoardFlag();        // an IRIG board answered; cleared by Init for kinds with their own IRIG input
@@ -344,6 +349,11 @@ protected:
     // One call, no retry: the module's answer. Not bound: DP_RESULT_BUSY
     // (callers check IsBound first).
     int CallDriverOnce(int msg, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0) const;
+    // A value-list message (a = list, b = capacity) under the busy retry
+    // into the library's own list of `capacity` entries, then copied into
+    // buf up to len entries (camera_control_settings_lists.cpp).
+    template <typename T>
+    kdx::zvc::ListRead<T> ReadValueList(int msg, T* buf, int len, int capacity, T mark) const;
     // The busy retry on the object's own device number.
     kdx::zvc::DriverAnswer CallDriver(int msg, intptr_t a = 0, intptr_t b = 0,
                                       intptr_t c = 0) const;

@@ -4,6 +4,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "camera_control/camera/camera_control_advanced_retry.h"
+#include "camera_control/camera/camera_control_list_read.h"
 
 using kdx::zvc::DriverAnswer;
 
@@ -11,6 +12,7 @@ namespace {
 
 // Entries of a caller's block list that are cleared before each try.
 constexpr int kBlockListClearLimit = kCameraListCapacity;
+constexpr int kBlockListReadRoom = 4 * kPartitionBlockCapacity;
 constexpr int kHeadNameBytes = 64;
 
 }  // namespace
@@ -79,21 +81,25 @@ int CCameraControl::GetPartitionBlockList(int* list, int length) {
     CAMERA_PARAMS_EX& x = ParamsEx();
     if (!x.HavePartition) return ZVC_NO_EXTENDED;
     if (list == nullptr) return ZVC_FAILED;
-    // The module is not told the length; the entries it may leave alone are
-    // cleared before every try.
-    const int cleared = std::clamp(length, 0, kBlockListClearLimit);
-    const DriverAnswer answer = kdx::zvc::Retry([&] {
-        std::fill(list, list + cleared, 0);
-        return CallDriverOnce(DP_GET_PARTITION_BLOCK_LIST, reinterpret_cast<intptr_t>(list));
-    });
-    if (answer.timedOut) return ZVC_TIMEOUT;
-    if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_NO_EXTENDED;
+    // The module is not told the length and fills one entry per block the
+    // camera reports: it fills the library's own list (room for four times
+    // the blocks a memory may have), cleared before every try, and the
+    // caller's list is cleared (up to 128 entries) and then receives the
+    // entries only when they all fit.
+    std::fill(list, list + std::clamp(length, 0, kBlockListClearLimit), 0);
+    const kdx::zvc::ListRead<int> r =
+        kdx::zvc::ReadList(list, 0, kBlockListReadRoom, 0, [&](intptr_t own, int) {
+            return CallDriverOnce(DP_GET_PARTITION_BLOCK_LIST, own);
+        });
+    if (r.status == ZVC_TIMEOUT) return ZVC_TIMEOUT;
+    if (r.answer == DP_RESULT_UNSUPPORTED) return ZVC_NO_EXTENDED;
     // The answer is the number of entries: one that does not fit the
-    // caller's list or the cache is refused rather than read past either.
-    const int count = answer.value;
+    // caller's list or the cache is refused.
+    const int count = r.answer;
     if (count < 0 || count > length || count > kPartitionBlockCapacity) return ZVC_NO_EXTENDED;
+    std::copy_n(r.list.begin(), count, list);
     x.PartitionBlockCount = count;
-    std::copy(list, list + count, x.PartitionBlockList);
+    std::copy_n(r.list.begin(), count, x.PartitionBlockList);
     return ZVC_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "camera_control/camera/camera_control_advanced_retry.h"
+#include "camera_control/camera/camera_control_list_read.h"
 
 using kdx::zvc::DriverAnswer;
 
@@ -30,12 +31,11 @@ int CCameraControl::GetVariableRateList(int* list, int length) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!Params().HaveVariable) return ZVC_NO_EXTENDED;
     if (list == nullptr) return ZVC_FAILED;
-    const int cleared = std::clamp(length, 0, kCameraListCapacity);
-    const DriverAnswer answer = kdx::zvc::Retry([&] {
-        std::fill(list, list + cleared, 0);
-        return CallDriverOnce(DP_GET_VARIABLE_RATE_LIST, reinterpret_cast<intptr_t>(list), length);
-    });
-    return answer.timedOut ? ZVC_TIMEOUT : ZVC_SUCCESS;
+    const int status =
+        kdx::zvc::ReadList(list, length, kCameraListCapacity, 0, [&](intptr_t own, int room) {
+            return CallDriverOnce(DP_GET_VARIABLE_RATE_LIST, own, room);
+        }).status;
+    return status == ZVC_TIMEOUT ? ZVC_TIMEOUT : ZVC_SUCCESS;
 }
 
 int CCameraControl::GetVariableMaxResolution(int rate, int* width, int* height) {

@@ -2,6 +2,10 @@
 // gated by a flag of CAMERA_PARAMS_EX, sent as one or two DriverProc
 // exchanges and kept in the cached records.
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
+
+using kdx::zvc::LoadShared;
+using kdx::zvc::StoreShared;
 
 using kdx::zvc::DriverAnswer;
 
@@ -172,13 +176,14 @@ int CCameraControl::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintpt
     // A frame record of one frame into buffer b.
     auto transferRecord = [&](int msg, int32_t enabled, int disabledResult) -> int {
         if (!enabled) return disabledResult;
-        if (p.MaxFrame <= 0 || static_cast<uint32_t>(a) >= static_cast<uint32_t>(p.MaxFrame))
+        const int32_t frames = LoadShared(p.MaxFrame);
+        if (frames <= 0 || static_cast<uint32_t>(a) >= static_cast<uint32_t>(frames))
             return ZVC_OUT_OF_RANGE;
         const int frame = static_cast<int>(static_cast<uint32_t>(a));
         const DriverAnswer answer =
             CallDriver(msg, InnerToDeviceFrame(frame), 0, static_cast<intptr_t>(b));
         if (answer.timedOut) return ZVC_TIMEOUT;
-        m_FrameParams.Current = frame;
+        StoreShared(m_FrameParams.Current, frame);
         return ZVC_SUCCESS;
     };
     // Codes answering the module's own value, a refusal as -18.

@@ -1,7 +1,11 @@
 // ExtraCommand codes that work on frames: the TRVA/IRIG block transfer of
 // several frames (58) and the event markers (84).
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
+#include "camera_control/camera/camera_control_advanced_retry.h"
 #include "platform/clock.h"
+
+using kdx::zvc::LoadShared;
 
 using kdx::zvc::DriverAnswer;
 
@@ -12,7 +16,7 @@ int CCameraControl::ExtraTransferBlock(uint32_t first, uint32_t count, uintptr_t
 
     // first + count must stay within the recording; checked without letting
     // the sum wrap.
-    const int32_t frames = Params().MaxFrame;
+    const int32_t frames = LoadShared(Params().MaxFrame);
     if (frames <= 0) return ZVC_OUT_OF_RANGE;
     const uint32_t total = static_cast<uint32_t>(frames);
     if (first >= total || count > total - first) return ZVC_OUT_OF_RANGE;
@@ -43,12 +47,9 @@ int CCameraControl::ExtraEventMarker(uint32_t index, int* frame, int* block) {
     const int ids[2] = {CP_EVENT_FRAME, CP_EVENT_BLOCK};
     int* const outputs[2] = {frame, block};
     for (int i = 0; i < 2; ++i) {
-        int answer = DP_RESULT_BUSY;
-        for (;;) {
-            answer = CallDriverOnce(DP_GET_PROPERTY, ids[i], static_cast<intptr_t>(index) + 1);
-            if (answer != DP_RESULT_BUSY) break;
-            if (static_cast<DWORD>(GetTickCount() - start) > kdx::zvc::kBusyRetryMs) break;
-        }
+        const int answer = kdx::zvc::RetryFrom(start, [&] {
+            return CallDriverOnce(DP_GET_PROPERTY, ids[i], static_cast<intptr_t>(index) + 1);
+        }).value;
         if (answer == DP_RESULT_BUSY || answer == DP_RESULT_UNSUPPORTED) {
             if (outputs[i] != nullptr) *outputs[i] = 0;
             x.HaveEventFrame = 0;

@@ -4,13 +4,17 @@
 #include <algorithm>
 
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
+
+using kdx::zvc::LoadShared;
+using kdx::zvc::StoreShared;
 
 using kdx::zvc::DriverAnswer;
 
 int CCameraControl::InnerToDeviceFrame(int inner) const {
     if (inner < 0) return 0;
-    const int64_t count = Params().MaxFrame;
-    int64_t device = static_cast<int64_t>(inner) - Params().TriggerFrame + 1;
+    const int64_t count = LoadShared(Params().MaxFrame);
+    int64_t device = static_cast<int64_t>(inner) - LoadShared(Params().TriggerFrame) + 1;
     if (device > count) {
         device -= count;
     } else if (device < 1) {
@@ -21,8 +25,8 @@ int CCameraControl::InnerToDeviceFrame(int inner) const {
 
 int CCameraControl::DeviceToInnerFrame(int device) const {
     if (device <= 0) return 0;
-    const int64_t count = Params().MaxFrame;
-    int64_t inner = static_cast<int64_t>(device) - 1 + Params().TriggerFrame;
+    const int64_t count = LoadShared(Params().MaxFrame);
+    int64_t inner = static_cast<int64_t>(device) - 1 + LoadShared(Params().TriggerFrame);
     // A device number past the recording wraps once more rather than
     // pointing beyond the camera memory.
     if (count > 0) inner %= count;
@@ -49,7 +53,7 @@ void CCameraControl::UpdateTriggerFrame() {
     }
     if (trigger >= count) trigger = count - 1;
     if (trigger < 0) trigger = 0;
-    p.TriggerFrame = trigger;
+    StoreShared(p.TriggerFrame, trigger);
     m_FrameParams.Trigger = trigger;
 }
 
@@ -61,7 +65,7 @@ int CCameraControl::GetMaxFrame(int& count) {
     if (answer.value == DP_RESULT_UNSUPPORTED) return ZVC_FAILED;
 
     const int frames = answer.value;
-    Params().MaxFrame = frames;
+    StoreShared(Params().MaxFrame, frames);
     FRAME_PARAMS& f = m_FrameParams;
     f.Total = frames;
     f.End = frames - 1;

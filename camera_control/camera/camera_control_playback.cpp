@@ -5,7 +5,11 @@
 // Frame numbers given and returned are inner numbers; the camera's device
 // numbers are converted on the way.
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
 #include "platform/clock.h"
+
+using kdx::zvc::LoadShared;
+using kdx::zvc::StoreShared;
 
 namespace {
 
@@ -57,21 +61,21 @@ int CCameraControl::Pause(int c) {
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, CM_PAUSE, c))) return ZVC_FAILED;
     const int device = CallDriverOnce(DP_GET_PROPERTY, CP_CURRENT_FRAME);
     if (Busy(device)) return ZVC_FAILED;
-    m_FrameParams.Current = DeviceToInnerFrame(device);
+    StoreShared(m_FrameParams.Current, DeviceToInnerFrame(device));
     return ZVC_SUCCESS;
 }
 
 int CCameraControl::Stop() {
     if (const int check = PlaybackChecks(IsBound(), Params(), true); check != ZVC_SUCCESS) return check;
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, CM_SET_LIVE_OFF))) return ZVC_FAILED;
-    m_FrameParams.Current = m_FrameParams.Trigger;
+    StoreShared(m_FrameParams.Current, m_FrameParams.Trigger);
     return ZVC_SUCCESS;
 }
 
 int CCameraControl::GoTrigger() {
     if (const int check = PlaybackChecks(IsBound(), Params(), true); check != ZVC_SUCCESS) return check;
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, CM_GO_TRIGGER, 255))) return ZVC_FAILED;
-    m_FrameParams.Current = m_FrameParams.Trigger;
+    StoreShared(m_FrameParams.Current, m_FrameParams.Trigger);
     return ZVC_SUCCESS;
 }
 
@@ -80,7 +84,7 @@ int CCameraControl::StepFoward() {
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, CM_STEP_FORWARD))) return ZVC_FAILED;
     const int device = CallDriverOnce(DP_GET_PROPERTY, CP_CURRENT_FRAME);
     if (Busy(device)) return ZVC_FAILED;
-    m_FrameParams.Current = DeviceToInnerFrame(device);
+    StoreShared(m_FrameParams.Current, DeviceToInnerFrame(device));
     return ZVC_SUCCESS;
 }
 
@@ -89,7 +93,7 @@ int CCameraControl::StepBack() {
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, CM_STEP_BACK))) return ZVC_FAILED;
     const int device = CallDriverOnce(DP_GET_PROPERTY, CP_CURRENT_FRAME);
     if (Busy(device)) return ZVC_FAILED;
-    m_FrameParams.Current = DeviceToInnerFrame(device);
+    StoreShared(m_FrameParams.Current, DeviceToInnerFrame(device));
     return ZVC_SUCCESS;
 }
 
@@ -101,7 +105,7 @@ int CCameraControl::SetFrame(int frame) {
     if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
     // A negative frame asks for the live image (device frame 0).
     if (CallDriverOnce(DP_SET_PROPERTY, CP_CURRENT_FRAME, InnerToDeviceFrame(frame)) != 1) return ZVC_FAILED;
-    m_FrameParams.Current = frame;
+    StoreShared(m_FrameParams.Current, frame);
     return ZVC_SUCCESS;
 }
 
@@ -109,8 +113,8 @@ int CCameraControl::GetFrame(int& frame) {
     if (const int check = PlaybackChecks(IsBound(), Params(), false); check != ZVC_SUCCESS) return check;
     const int device = CallDriverOnce(DP_GET_PROPERTY, CP_CURRENT_FRAME);
     if (Busy(device)) return ZVC_FAILED;
-    m_FrameParams.Current = DeviceToInnerFrame(device);
-    frame = m_FrameParams.Current;
+    StoreShared(m_FrameParams.Current, DeviceToInnerFrame(device));
+    frame = LoadShared(m_FrameParams.Current);
     return ZVC_SUCCESS;
 }
 
@@ -118,7 +122,7 @@ int CCameraControl::GoAnyFrame(int frame) {
     if (const int check = PlaybackChecks(IsBound(), Params(), true); check != ZVC_SUCCESS) return check;
     if (frame < 0 || frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CURRENT_FRAME, InnerToDeviceFrame(frame)))) return ZVC_FAILED;
-    m_FrameParams.Current = frame;
+    StoreShared(m_FrameParams.Current, frame);
     return ZVC_SUCCESS;
 }
 
@@ -128,7 +132,7 @@ int CCameraControl::GoStart() {
     const CAMERA_PARAMS& p = Params();
     const int frame = p.BlockMode ? p.BlockAreaStart : 0;
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CURRENT_FRAME, InnerToDeviceFrame(frame)))) return ZVC_FAILED;
-    m_FrameParams.Current = frame;
+    StoreShared(m_FrameParams.Current, frame);
     return ZVC_SUCCESS;
 }
 
@@ -137,7 +141,7 @@ int CCameraControl::GoEnd() {
     const CAMERA_PARAMS& p = Params();
     const int frame = p.BlockMode ? p.BlockAreaEnd : p.MaxFrame - 1;
     if (Busy(CallDriverOnce(DP_SET_PROPERTY, CP_CURRENT_FRAME, InnerToDeviceFrame(frame)))) return ZVC_FAILED;
-    m_FrameParams.Current = frame;
+    StoreShared(m_FrameParams.Current, frame);
     return ZVC_SUCCESS;
 }
 

@@ -1,52 +1,27 @@
-// CCameraControl: the camera's value lists. The module writes a list into
-// the caller's buffer without a terminator of its own, so the buffer is
-// filled with the end mark first (0, or -1 for gain and gamma, whose lists
-// may hold 0); the list then runs to the first end mark. Only as much of the
-// buffer as the caller gave (and at most the cache's 128 entries) is read.
+// CCameraControl: the camera's value lists. The module writes a list without
+// a terminator of its own and without regard to the caller's length, so
+// each list is read into the library's own buffer, filled with the end mark
+// first (0, or -1 for gain and gamma, whose lists may hold 0), and copied
+// into the caller's buffer up to the caller's length (at most the cache's
+// 128 entries, 256 for the auto-exposure shutters); the list runs to the
+// first end mark among the entries copied.
 #include <algorithm>
 
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/camera_control_list_read.h"
+
+using kdx::zvc::ListRead;
 
 namespace {
 
 constexpr int kAeListCapacity = 256;
 
-// Entries of the caller's buffer that may be filled and read.
-int Usable(int len, int capacity) { return std::clamp(len, 0, capacity); }
-
-template <typename T>
-void Prefill(T* buf, int n, T mark) {
-    std::fill(buf, buf + n, mark);
-}
-
-// Entries before the first end mark among the first n.
-template <typename T>
-int CountUntil(const T* buf, int n, T mark) {
-    return static_cast<int>(std::find(buf, buf + n, mark) - buf);
-}
-
-// Reads a list into the caller's buffer: the first `n` usable entries are
-// set to the end mark, `exchange` asks the module (under the busy retry)
-// and the entries before the first end mark are counted. -2 for a missing
-// buffer, -3 when the module stayed busy, else 1.
-template <typename T, typename Exchange>
-int ReadList(T* buf, int len, int capacity, T mark, Exchange&& exchange, int& n, int& entries) {
-    if (buf == nullptr) return ZVC_FAILED;
-    n = Usable(len, capacity);
-    Prefill(buf, n, mark);
-    if (exchange().timedOut) return ZVC_TIMEOUT;
-    entries = CountUntil(buf, n, mark);
-    return ZVC_SUCCESS;
-}
-
 // Keeps the entries read in a list of the cached record and its count.
 template <typename T>
-void Keep(const T* buf, int entries, int32_t* list, int32_t& count) {
-    for (int i = 0; i < entries; ++i) list[i] = static_cast<int32_t>(buf[i]);
-    count = entries;
+void Keep(const ListRead<T>& r, int32_t* list, int32_t& count) {
+    for (int i = 0; i < r.entries; ++i) list[i] = static_cast<int32_t>(r.list[i]);
+    count = r.entries;
 }
-
-intptr_t Address(const void* buf) { return reinterpret_cast<intptr_t>(buf); }
 
 bool IsRandomEntry(int entry) { return (entry & kTriggerModeMask) == TRIGGER_RANDOM; }
 
@@ -54,66 +29,56 @@ bool ListsFourTemperatures(int kind) { return kind == 20 || kind == 22 || kind =
 
 }  // namespace
 
+// A list message under the busy retry into the library's buffer of
+// `capacity` entries, copied to `buf` up to `len` entries.
+template <typename T>
+ListRead<T> CCameraControl::ReadValueList(int msg, T* buf, int len, int capacity, T mark) const {
+    return kdx::zvc::ReadList(buf, len, capacity, mark,
+                              [&](intptr_t list, int room) { return CallDriverOnce(msg, list, room); });
+}
 
 int CCameraControl::GetRecordRateList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    CAMERA_PARAMS& p = Params();
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0,
-        [&] { return CallDriver(DP_GET_RECORD_RATE_LIST, Address(buf), len); }, n, entries);
-    if (result == ZVC_SUCCESS) Keep(buf, entries, p.RecordRateList, p.RecordRateCount);
-    return result;
+    const ListRead<int> r = ReadValueList(DP_GET_RECORD_RATE_LIST, buf, len, kCameraListCapacity, 0);
+    if (r.status == ZVC_SUCCESS) Keep(r, Params().RecordRateList, Params().RecordRateCount);
+    return r.status;
 }
 
 int CCameraControl::GetShutterSpeedList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    CAMERA_PARAMS& p = Params();
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0,
-        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_LIST, Address(buf), len); }, n, entries);
-    if (result == ZVC_SUCCESS) Keep(buf, entries, p.ShutterSpeedList, p.ShutterSpeedCount);
-    return result;
+    const ListRead<int> r = ReadValueList(DP_GET_SHUTTER_SPEED_LIST, buf, len, kCameraListCapacity, 0);
+    if (r.status == ZVC_SUCCESS) Keep(r, Params().ShutterSpeedList, Params().ShutterSpeedCount);
+    return r.status;
 }
 
 int CCameraControl::GetShutterSpeedType2List(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     if (!ParamsEx().HaveShutterSpeedType2) return ZVC_NO_EXTENDED;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0,
-        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_TYPE2_LIST, Address(buf), len); }, n, entries);
+    const ListRead<int> r = ReadValueList(DP_GET_SHUTTER_SPEED_TYPE2_LIST, buf, len, kCameraListCapacity, 0);
     // The shutter count then describes the second-unit list.
-    if (result == ZVC_SUCCESS) {
-        Keep(buf, entries, ParamsEx().ShutterSpeedType2List, Params().ShutterSpeedCount);
-    }
-    return result;
+    if (r.status == ZVC_SUCCESS) Keep(r, ParamsEx().ShutterSpeedType2List, Params().ShutterSpeedCount);
+    return r.status;
 }
 
 int CCameraControl::GetShutterSpeedAEList(int* buf, int len, int& count) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kAeListCapacity, 0,
-        [&] { return CallDriver(DP_GET_SHUTTER_SPEED_AE_LIST, Address(buf), len); }, n, entries);
+    const ListRead<int> r = ReadValueList(DP_GET_SHUTTER_SPEED_AE_LIST, buf, len, kAeListCapacity, 0);
     // Callers take the count as the number of entries plus the end mark.
-    if (result == ZVC_SUCCESS) count = entries > 0 ? entries + 1 : 0;
-    return result;
+    if (r.status == ZVC_SUCCESS) count = r.entries > 0 ? r.entries + 1 : 0;
+    return r.status;
 }
 
 int CCameraControl::GetResolutionList(uint32_t* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    CAMERA_PARAMS& p = Params();
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0u,
-        [&] { return CallDriver(DP_GET_RESOLUTION_LIST, Address(buf), len); }, n, entries);
-    if (result == ZVC_SUCCESS) Keep(buf, entries, p.ResolutionList, p.ResolutionCount);
-    return result;
+    const ListRead<uint32_t> r = ReadValueList(DP_GET_RESOLUTION_LIST, buf, len, kCameraListCapacity, 0u);
+    if (r.status == ZVC_SUCCESS) Keep(r, Params().ResolutionList, Params().ResolutionCount);
+    return r.status;
 }
 
 int CCameraControl::GetTriggerModeList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0,
-        [&] { return CallDriver(DP_GET_TRIGGER_MODE_LIST, Address(buf), len); }, n, entries);
-    if (result != ZVC_SUCCESS) return result;
+    const ListRead<int> r = ReadValueList(DP_GET_TRIGGER_MODE_LIST, buf, len, kCameraListCapacity, 0);
+    if (r.status != ZVC_SUCCESS) return r.status;
 
     // The first entry counts even when it is 0 (Start); the list ends at
     // the next 0. The random mode is listed once per frame count it offers
@@ -121,8 +86,8 @@ int CCameraControl::GetTriggerModeList(int* buf, int len) {
     CAMERA_PARAMS& p = Params();
     int count = 0;
     bool randomSeen = false;
-    for (int i = 0; i < n; ++i) {
-        const int entry = buf[i];
+    for (int i = 0; i < r.usable; ++i) {
+        const int entry = r.list[i];
         if (i > 0 && entry == 0) break;
         if (IsRandomEntry(entry)) {
             if (randomSeen) continue;
@@ -142,16 +107,14 @@ int CCameraControl::GetRandomTriggerNumberList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveRandomTrigger) return ZVC_NOT_SUPPORTED;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, 0,
-        [&] { return CallDriver(DP_GET_TRIGGER_MODE_LIST, Address(buf), len); }, n, entries);
-    if (result != ZVC_SUCCESS) return result;
+    const ListRead<int> r = ReadValueList(DP_GET_TRIGGER_MODE_LIST, buf, len, kCameraListCapacity, 0);
+    if (r.status != ZVC_SUCCESS) return r.status;
 
     // Random entries carry the frames per event in their low 16 bits; a bare
     // random entry means the camera offers no choice.
     int count = 0;
-    for (int i = 0; i < n; ++i) {
-        const int entry = buf[i];
+    for (int i = 0; i < r.usable; ++i) {
+        const int entry = r.list[i];
         if (i > 0 && entry == 0) break;
         if (entry == TRIGGER_RANDOM) {
             p.RandomTriggerNumberCount = 0;
@@ -181,20 +144,16 @@ int CCameraControl::GetGainLevelList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveGainLevel) return ZVC_NOT_SUPPORTED;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, -1,
-        [&] { return CallDriver(DP_GET_GAIN_LEVEL_LIST, Address(buf), len); }, n, entries);
-    if (result == ZVC_SUCCESS) Keep(buf, entries, p.GainLevelList, p.GainLevelCount);
-    return result;
+    const ListRead<int> r = ReadValueList(DP_GET_GAIN_LEVEL_LIST, buf, len, kCameraListCapacity, -1);
+    if (r.status == ZVC_SUCCESS) Keep(r, p.GainLevelList, p.GainLevelCount);
+    return r.status;
 }
 
 int CCameraControl::GetGammaCorrectionList(int* buf, int len) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
     if (!p.HaveGammaCorrection) return ZVC_NOT_SUPPORTED;
-    int n = 0, entries = 0;
-    const int result = ReadList(buf, len, kCameraListCapacity, -1,
-        [&] { return CallDriver(DP_GET_GAMMA_LIST, Address(buf), len); }, n, entries);
-    if (result == ZVC_SUCCESS) Keep(buf, entries, p.GammaCorrectionList, p.GammaCorrectionCount);
-    return result;
+    const ListRead<int> r = ReadValueList(DP_GET_GAMMA_LIST, buf, len, kCameraListCapacity, -1);
+    if (r.status == ZVC_SUCCESS) Keep(r, p.GammaCorrectionList, p.GammaCorrectionCount);
+    return r.status;
 }

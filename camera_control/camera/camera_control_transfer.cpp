@@ -1,6 +1,10 @@
 // Frame transfer: a recorded frame (or the live image) copied out of the
 // camera into the caller's buffer, 8-bit or 16-bit, processed or raw Bayer.
 #include "camera_control/camera/camera_control.h"
+#include "camera_control/camera/shared_field.h"
+
+using kdx::zvc::LoadShared;
+using kdx::zvc::StoreShared;
 
 using kdx::zvc::DriverAnswer;
 
@@ -23,10 +27,10 @@ int RawBayerResult(int status, const DriverAnswer& answer) {
 int CCameraControl::FrameExchange(int msg, int frame, intptr_t b, void* buffer,
                                   DriverAnswer& answer) {
     // Negative frames ask for the live image (device frame 0).
-    if (frame >= Params().MaxFrame) return ZVC_OUT_OF_RANGE;
+    if (frame >= LoadShared(Params().MaxFrame)) return ZVC_OUT_OF_RANGE;
     answer = CallDriver(msg, InnerToDeviceFrame(frame), b, reinterpret_cast<intptr_t>(buffer));
     if (answer.timedOut) return ZVC_TIMEOUT;
-    m_FrameParams.Current = frame;
+    StoreShared(m_FrameParams.Current, frame);
     return ZVC_SUCCESS;
 }
 

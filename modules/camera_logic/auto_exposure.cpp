@@ -150,16 +150,17 @@ int HandleApplyAe(CameraModule& m, int slot) {
     const uint32_t values[4] = {m.aeStaging.area[0], m.aeStaging.area[1], m.aeStaging.param[0],
                                 m.aeStaging.param[1]};
     // Each word is kept as the camera answered it, or as sent when the
-    // camera did not answer; the apply reports success either way.
+    // camera did not answer; a word the camera did not take fails the apply.
+    bool taken = true;
     for (uint32_t i = 0; i < 4; ++i) {
         CameraCommand c{CC_AE_VALUE, i, values[i]};
-        Exchange(m, slot, c);
+        if (!Exchange(m, slot, c)) taken = false;
         m.settings[slot].AeState[kArea0 + i] = c.b;
     }
-    return 1;
+    return taken ? 1 : kFailed;
 }
 
-int HandleGetShutterSpeedAeList(CameraModule& m, int slot, int32_t* shutters) {
+int HandleGetShutterSpeedAeList(CameraModule& m, int slot, int32_t* shutters, int32_t capacity) {
     if (!HasAutoExposure(m, slot)) return kUnsupported;
     if (!shutters) return kFailed;
     ModuleLock lock(m);
@@ -169,8 +170,10 @@ int HandleGetShutterSpeedAeList(CameraModule& m, int slot, int32_t* shutters) {
     if (!Exchange(m, slot, c)) return kFailed;
     const uint32_t rate = c.a == 30 ? 2000 : c.a;
     const int column = AeShutterColumn(m.Slot(slot).width);
+    // Never more entries than the caller's list holds.
+    const int room = std::clamp(capacity, 0, kAeShutterRows);
     int count = 0;
-    for (int row = 0; row < kAeShutterRows; ++row) {
+    for (int row = 0; row < kAeShutterRows && count < room; ++row) {
         const uint32_t shutter = AeShutter(row, column);
         if (shutter >= rate) shutters[count++] = static_cast<int32_t>(shutter);
     }

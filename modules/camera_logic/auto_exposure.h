@@ -40,8 +40,10 @@ int HandleSetAeArea(CameraModule& module, int slot, uint32_t a, uint32_t b);
 int HandleGetAeArea(CameraModule& module, int slot, int32_t* a, int32_t* b);
 int HandleSetAeParam(CameraModule& module, int slot, uint32_t a, uint32_t b);
 int HandleGetAeParam(CameraModule& module, int slot, int32_t* a, int32_t* b);
+// Sends the staged area and parameters (command 133, four words); -1 when
+// the camera did not take one of them.
 int HandleApplyAe(CameraModule& module, int slot);
 // The shutters of the frame width's column that are not below the current
-// record rate, into `shutters` (room for kAeShutterRows); their number, -2
-// without auto exposure, -1 when the rate cannot be read.
-int HandleGetShutterSpeedAeList(CameraModule& module, int slot, int32_t* shutters);
+// record rate, into `shutters`, at most `capacity` of them; their number,
+// -2 without auto exposure, -1 when the rate cannot be read.
+int HandleGetShutterSpeedAeList(CameraModule& module, int slot, int32_t* shutters, int32_t capacity);

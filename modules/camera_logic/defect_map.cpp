@@ -96,11 +96,14 @@ int HandleSetDefectPixelList(CameraModule& m, int slot, int32_t n, uint32_t* ent
     CameraSlotCommon& cs = m.Slot(slot);
 
     // Sorted by row, then column; repeats dropped.
-    std::vector<uint32_t> list(entries, entries + std::min(n, kMaxDefectPixels));
+    // The caller's list is rewritten in place, end marks after the kept
+    // entries; only the n entries the caller gave are written.
+    const int given = std::min(n, kMaxDefectPixels);
+    std::vector<uint32_t> list(entries, entries + given);
     std::stable_sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     std::copy(list.begin(), list.end(), entries);
-    std::fill(entries + list.size(), entries + kMaxDefectPixels, 0xFFFFFFFFu);
+    std::fill(entries + list.size(), entries + given, 0xFFFFFFFFu);
 
     if (list.empty()) {
         CameraCommand c{CC_SET_DEFECT_ENTRY, 0, 0};

@@ -5,6 +5,7 @@
 #include "modules/camera_logic/colour_converters.h"
 #include "modules/camera_logic/intensifier_safety.h"
 #include "modules/camera_logic/mono_converters.h"
+#include "modules/camera_logic/orientation.h"
 #include "modules/camera_logic/pixel_unpack.h"
 #include "modules/camera_logic/raw_converters.h"
 #include "modules/camera_logic/camera_module.h"
@@ -89,10 +90,12 @@ void UnpackReceivedFrame(CameraModule& m, int slot, uint32_t count) {
     UnpackPixels10(std::span<const uint8_t>(m.receiveBuffer), count, std::span<uint16_t>(m.buffers[slot].rawFrame));
 }
 
-void ConvertIntoCaller(CameraModule& m, int slot, int32_t rawFlag, int bits, void* buffer) {
+bool ConvertIntoCaller(CameraModule& m, int slot, int32_t rawFlag, int bits, void* buffer) {
     CameraSlotCommon& cs = m.Slot(slot);
     std::vector<uint16_t>& raw = m.buffers[slot].rawFrame;
-    if (raw.size() < size_t{cs.width} * cs.height) return;
+    if (raw.size() < size_t{cs.width} * cs.height) return false;
+    const int32_t orientation = static_cast<int32_t>(m.settings[slot].ImageProcessMode);
+    if (OrientationTransformOf(orientation) == OrientTransform::Unknown) return false;
     const ConverterContext ctx = MakeConverterContext(m, slot);
     if (rawFlag == 1) {
         if (bits == 16)
@@ -120,11 +123,15 @@ void ConvertIntoCaller(CameraModule& m, int slot, int32_t rawFlag, int bits, voi
         else
             ConvertColor8(colour, cs.width, cs.height, raw.data(), static_cast<uint8_t*>(buffer));
     }
+    return true;
 }
 
-void ConvertRaw16IntoCaller(CameraModule& m, int slot, void* buffer) {
+bool ConvertRaw16IntoCaller(CameraModule& m, int slot, void* buffer) {
     CameraSlotCommon& cs = m.Slot(slot);
     std::vector<uint16_t>& raw = m.buffers[slot].rawFrame;
-    if (raw.size() < size_t{cs.width} * cs.height) return;
+    if (raw.size() < size_t{cs.width} * cs.height) return false;
+    const int32_t orientation = static_cast<int32_t>(m.settings[slot].ImageProcessMode);
+    if (OrientationTransformOf(orientation) == OrientTransform::Unknown) return false;
     ConvertRawBayer16(MakeConverterContext(m, slot), cs.width, cs.height, raw.data(), static_cast<uint16_t*>(buffer));
+    return true;
 }

@@ -30,6 +30,10 @@ void UnpackReceivedFrame(CameraModule& module, int slot, uint32_t count);
 
 // Converts the camera's raw-frame buffer into the caller's buffer: raw
 // Bayer (rawFlag 1), monochrome or colour output, 8 or 16 bits a component.
-void ConvertIntoCaller(CameraModule& module, int slot, int32_t rawFlag, int bits, void* buffer);
-// Raw Bayer 16-bit output, whatever is asked (the gain functions' capture).
-void ConvertRaw16IntoCaller(CameraModule& module, int slot, void* buffer);
+// False, with the caller's buffer untouched, when the frame cannot be
+// converted (no raw frame of that size, or an orientation code the
+// converters do not know).
+bool ConvertIntoCaller(CameraModule& module, int slot, int32_t rawFlag, int bits, void* buffer);
+// Raw Bayer 16-bit output, whatever is asked (the gain functions' capture);
+// false as ConvertIntoCaller.
+bool ConvertRaw16IntoCaller(CameraModule& module, int slot, void* buffer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver_api/driver_proc.h"
 #include "modules/camera_logic/camera_module.h"
 #include "modules/camera_logic/frame_command.h"
 #include "modules/camera_logic/frame_output.h"
@@ -22,8 +23,7 @@ int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
     const uint32_t count = FramePixelCount(m, slot, frame);
     if (m.transport.ReceiveFrame(slot, frame, command, PackedBytes10(count), false) != 1) return -1;
     UnpackReceivedFrame(m, slot, count);
-    ConvertRaw16IntoCaller(m, slot, buffer);
-    return 1;
+    return ConvertRaw16IntoCaller(m, slot, buffer) ? 1 : DP_RESULT_UNSUPPORTED;
 }
 
 int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer, bool pause) {
@@ -65,12 +65,16 @@ int HandleTransferFrame(CameraModule& m, int slot, int32_t frame, int32_t rawFla
     const uint32_t bytes = PackedBytes10(count);
     if (m.transport.ReceiveFrame(slot, f, command, bytes, readAhead) != 1) return -1;
     UnpackReceivedFrame(m, slot, count);
-    ConvertIntoCaller(m, slot, rawFlag, bits, buffer);
+    if (!ConvertIntoCaller(m, slot, rawFlag, bits, buffer)) return DP_RESULT_UNSUPPORTED;
     if (readAhead) return m.transport.StartReadAhead(slot, f + 1, next, bytes) == 1 ? 1 : -1;
     return 1;
 }
 
 int HandleTransferFrameWithGain(CameraModule& m, int slot, int32_t frame, int32_t, void* buffer, int) {
+    // The switches are swapped under the module lock, so frame reads of
+    // other threads never see them off and two gain reads never overlap.
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     CameraSettings& s = m.settings[slot];
     const uint32_t gain = s.GainCorrection, crosstalk = s.CrosstalkCorrection, defaults = s.KindDefaultGains;
     s.GainCorrection = 0;

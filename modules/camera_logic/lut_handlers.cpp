@@ -49,11 +49,11 @@ int HandleGetLut(CameraModule& m, int slot, int32_t channel, void* dst) {
 }
 
 int HandleSetLutParam(CameraModule& m, int slot, int32_t selector, const void* params) {
-    if (selector == -1) {
-        ComputeLut(m, slot, -1);
-        return 1;
-    }
+    if (selector == -1) return ComputeLut(m, slot, -1);
     if (!params) return -1;
+    // The frame converters read the parameters and tables under the lock.
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     CameraSettings& s = m.settings[slot];
     std::memcpy(&s.LutParams, params, sizeof(LutParams));
     s.FreeUserLut = 0;
@@ -65,8 +65,7 @@ int HandleSetLutParam(CameraModule& m, int slot, int32_t selector, const void* p
     else
         return -1;
     s.LutMode = static_cast<uint32_t>(mode);
-    ComputeLut(m, slot, mode);
-    return 1;
+    return ComputeLut(m, slot, mode);
 }
 
 int HandleGetLutParam(CameraModule& m, int slot, void* dst) {

@@ -59,6 +59,8 @@ int HandleGetPartitionBlockList(CameraModule& m, int slot, uint32_t* blocks) {
 }
 
 int HandleSetPartitionBlockList(CameraModule& m, int slot, int32_t count, const uint32_t* /*blocks*/) {
+    // A memory divides into 1 .. 256 blocks.
+    if (count < 1 || count > kMaxPartitionBlocksSet) return DP_RESULT_UNSUPPORTED;
     ModuleLock lock(m);
     if (!lock.Owns()) return kFailed;
     if (m.transport.FinishPendingTransfer(slot) == -1) return kFailed;

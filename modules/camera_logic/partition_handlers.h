@@ -10,13 +10,16 @@ class CameraModule;
 // Most partition blocks a caller's list is given (the camera-control library
 // passes a list of this many entries).
 constexpr uint32_t kMaxPartitionBlocks = 128;
+// Most blocks a camera memory is divided into.
+constexpr int32_t kMaxPartitionBlocksSet = 256;
 
 // DP_GET_PARTITION_BLOCK_LIST: every entry of `blocks` gets the frames per
 // block (command 44), one entry per block (command 30's second word); the
 // number of blocks, at most kMaxPartitionBlocks, or -1.
 int HandleGetPartitionBlockList(CameraModule& module, int slot, uint32_t* blocks);
 // DP_SET_PARTITION_BLOCK_LIST: tells the camera the number of blocks
-// (command 126); the entries themselves are not sent. 0 or -1.
+// (command 126); the entries themselves are not sent. 0 or -1; -2 for a
+// count outside 1 .. kMaxPartitionBlocksSet.
 int HandleSetPartitionBlockList(CameraModule& module, int slot, int32_t count, const uint32_t* blocks);
 // DP_GET_PARTITION_INFO: a = 64 partitions, b = frames of the whole
 // memory at the current frame size, c = -1. 1.

@@ -244,6 +244,10 @@ int SendCommand96Sweep(CameraModule& m, int slot) {
 }
 
 int HandlePixelAccess(CameraModule& m, int slot, int32_t command, intptr_t b, intptr_t c) {
+    // The channel gains, tables and switches touched here are the frame
+    // converters' inputs, which they read under the module lock.
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     CameraSettings& s = m.settings[slot];
     auto* words = reinterpret_cast<uint16_t*>(b);
     switch (command) {

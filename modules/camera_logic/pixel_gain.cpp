@@ -134,6 +134,9 @@ void ComputePixelGain(const CameraModule& m, int slot, const uint16_t* frame, ui
 }
 
 int HandleSetPixelGainParam(CameraModule& m, int slot, const void* source) {
+    // The frame converters read the table under the module lock.
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     std::vector<uint16_t>* table = TableOf(m, slot);
     if (!table || !source) return 0;
     std::memcpy(table->data(), source, kPixelGainBytes);
@@ -142,6 +145,8 @@ int HandleSetPixelGainParam(CameraModule& m, int slot, const void* source) {
 }
 
 int HandleGetPixelGainParam(CameraModule& m, int slot, void* destination) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     const std::vector<uint16_t>* table = TableOf(m, slot);
     if (!table || !destination) return 0;
     std::memcpy(destination, table->data(), kPixelGainBytes);
@@ -149,6 +154,8 @@ int HandleGetPixelGainParam(CameraModule& m, int slot, void* destination) {
 }
 
 int HandleCreatePixelGain(CameraModule& m, int slot, void* buffer) {
+    ModuleLock lock(m);
+    if (!lock.Owns()) return -1;
     if (!buffer || !TableOf(m, slot)) return 0;
     std::vector<uint16_t> capture(kPixelGainWords);
     std::memcpy(capture.data(), buffer, kPixelGainBytes);

@@ -1,7 +1,9 @@
 #include "driver_api/driver_proc.h"
 #include "modules/camera_logic/auto_exposure.h"
 #include "modules/camera_logic/capability_tables.h"
+#include "modules/camera_logic/frame_converter.h"
 #include "modules/camera_logic/lut_handlers.h"
+#include "modules/camera_logic/orientation.h"
 #include "modules/camera_logic/property_handlers.h"
 #include "modules/camera_logic/property_handlers_common.h"
 #include "modules/camera_logic/variable_mode.h"
@@ -20,11 +22,24 @@ int SetRecordRate(PropertyContext& p, int32_t value, int32_t extra) {
     return result;
 }
 
+// A frame size the frame path can read: both sides 16 .. the sensor's side,
+// multiples of 16. Anything else is refused before the camera sees it.
+bool ReadableSize(const PropertyContext& p, uint32_t size) {
+    return FrameWindowValid(p.cs.kind, size >> 16, size & 0xFFFF, 0, 0);
+}
+
 int SetResolution(PropertyContext& p, int32_t value) {
     uint32_t size = U(value);
     if (p.Transposed()) size = size << 16 | size >> 16;
+    if (!ReadableSize(p, size)) return kFailed;
     const uint32_t b = p.Line3() && !IsFixedSize(size) ? 1 : 0;
     const int result = p.Write(CC_SET_RESOLUTION, size, b);
+    // A size the camera refused is not the camera's: the frames keep the
+    // size they had.
+    if (result == kFailed) {
+        p.RestoreBusSpeed();
+        return result;
+    }
     p.cs.width = size >> 16;
     p.cs.height = size & 0xFFFF;
     RefreshOrigins(p);
@@ -43,7 +58,9 @@ int SetResolutionHalf(PropertyContext& p, int32_t id, int32_t value, int32_t ext
     const bool widthHalf = (id == CP_RESOLUTION_WIDTH) != p.Transposed();
     const uint32_t v = U(value) & 0xFFFF;
     const uint32_t size = widthHalf ? (v << 16 | (r.a & 0xFFFF)) : ((r.a & 0xFFFF0000u) | v);
+    if (!ReadableSize(p, size)) return kFailed;
     const int result = p.Write(CC_SET_RESOLUTION, size, U(extra) << 24);
+    if (result == kFailed) return result;
     if (widthHalf) {
         p.cs.width = v;
         RefreshOriginX(p);
@@ -215,6 +232,9 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
         s.Partition = U(value);
         return p.Write(CC_SET_PARTITION, 0, U(value) << 24);
     case CP_GEOMETRIC_CONVERT:
+        // Only the table's codes: any other would turn nothing yet swap the
+        // reported frame size.
+        if (OrientationTransformOf(value) == OrientTransform::Unknown) return kFailed;
         s.ImageProcessMode = U(value);
         return 1;
     case CP_SHADING_MODE:

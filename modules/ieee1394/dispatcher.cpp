@@ -139,7 +139,7 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     case DP_APPLY_AE:
         return HandleApplyAe(Module(), slot);
     case DP_GET_SHUTTER_SPEED_AE_LIST:
-        return HandleGetShutterSpeedAeList(Module(), slot, IntPointer(a));
+        return HandleGetShutterSpeedAeList(Module(), slot, IntPointer(a), Value(b));
     case DP_CREATE_PIXEL_GAIN:
         return HandleCreatePixelGain(Module(), slot, Pointer(a));
     case DP_GET_PIXEL_GAIN_PARAM:
@@ -215,9 +215,10 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
         return DP_RESULT_UNSUPPORTED;
     case DP_ABORT: {
         // Clears the command registers of the addressed camera; the outcome
-        // does not matter.
-        int slot = SlotOfDevice(device);
-        if (slot) WriteQuadlet(Module().slots[slot], mailbox::kCommand, 0);
+        // does not matter, but a device that names no camera is refused.
+        const int slot = SlotOfDevice(device);
+        if (slot == 0) return DP_RESULT_BUSY;
+        WriteQuadlet(Module().slots[slot], mailbox::kCommand, 0);
         return 1;
     }
     default:

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "driver_api/driver_proc.h"
+#include "modules/camera_logic/legacy_bayer_rows.h"
 #include "modules/ieee1394/bus_access.h"
 #include "modules/ieee1394/legacy_camera.h"
 #include "modules/ieee1394/module_state.h"
@@ -343,6 +344,7 @@ int Set(int slot, int32_t id, int32_t value, int32_t extra) {
         case CP_ENABLE_IRIG:
             return Kind11From(s, 114) ? SetTimeDataBit(s, 2, value) : DP_RESULT_UNSUPPORTED;
         case CP_GEOMETRIC_CONVERT:
+            if (!LegacyOrientationKnown(value)) return -1;
             s.legacyImageProcessMode = value;
             return 1;
         default:

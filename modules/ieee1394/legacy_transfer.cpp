@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "driver_api/driver_proc.h"
 #include "modules/ieee1394/bus_access.h"
 #include "modules/camera_logic/legacy_bayer_rows.h"
 #include "modules/ieee1394/legacy_camera.h"
@@ -127,11 +128,12 @@ int LegacyTransferFrame(int slot, int32_t frame, int32_t rawFlag, void* buffer) 
             CorrectMonochrome(pixels.data(), w, h, s);
     }
     auto* out = static_cast<uint8_t*>(buffer);
-    if (mosaic)
-        LegacyBayerToBgr(w, h, pixels.data(), out, s.legacyChannelTables, s.legacyImageProcessMode);
-    else
-        LegacyCopyOriented(w, h, pixels.data(), out, s.legacyImageProcessMode);
-    return 1;
+    // A conversion that writes nothing (an orientation code it does not
+    // know) fails the read rather than handing back an untouched buffer.
+    const bool converted =
+        mosaic ? LegacyBayerToBgr(w, h, pixels.data(), out, s.legacyChannelTables, s.legacyImageProcessMode)
+               : LegacyCopyOriented(w, h, pixels.data(), out, s.legacyImageProcessMode);
+    return converted ? 1 : DP_RESULT_UNSUPPORTED;
 }
 
 int LegacyTransferTrva(int slot, int32_t frame, void* buffer) {

@@ -181,7 +181,7 @@ TEST_F(FeatureTest, VariableRateListIsClearedBeforeEachTry) {
     camera.Params().HaveVariable = 1;
     std::vector<int> list(200, 99);
     ASSERT_EQ(camera.GetVariableRateList(list.data(), 200), 1);
-    EXPECT_EQ(scripted::CallsOf(DP_GET_VARIABLE_RATE_LIST).back().b, 200);  // length as given
+    EXPECT_EQ(scripted::CallsOf(DP_GET_VARIABLE_RATE_LIST).back().b, 128);  // the library's own list
     EXPECT_EQ(list[0], 1000);
     EXPECT_EQ(list[1], 2000);
     EXPECT_EQ(list[2], 0);

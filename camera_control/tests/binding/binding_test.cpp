@@ -318,7 +318,8 @@ TEST_F(BindingTest, BusyRetryGivesUpAfterFiveSecondsOfVirtualTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.busyMs);
         probe::SetAnswer("Qlox1394", DP_GET_PROPERTY, 7, CP_PLAY_RATE);
-        probe::SetBusy("Qlox1394", DP_GET_PROPERTY, c.busyMs, 50);
+        // Each try takes 50 ms: the busy answer's 49 and the retry's pause.
+        probe::SetBusy("Qlox1394", DP_GET_PROPERTY, c.busyMs, 49);
         const uint64_t start = kdx::Clock::Instance().NowMs();
         uint32_t result = 0;
         EXPECT_EQ(camera.SendCommand(DP_GET_PROPERTY, reinterpret_cast<void*>(CP_PLAY_RATE),
@@ -331,6 +332,26 @@ TEST_F(BindingTest, BusyRetryGivesUpAfterFiveSecondsOfVirtualTime) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().device, 1);
     EXPECT_EQ(calls.back().a, CP_PLAY_RATE);
+}
+
+TEST_F(BindingTest, BusyRetryPausesBetweenTriesSoAPermanentlyBusyModuleTimesOut) {
+    // The module answers busy at once, without any time passing: only the
+    // retry's own pause moves the virtual clock on to the time-out.
+    TestCamera camera(1);
+    camera.PretendInit(1);
+    probe::SetAnswer("Qlox1394", DP_GET_PROPERTY, DP_RESULT_BUSY, CP_PLAY_RATE);
+    probe::ClearCalls();
+    const uint64_t start = kdx::Clock::Instance().NowMs();
+    uint32_t result = 0;
+    EXPECT_EQ(camera.SendCommand(DP_GET_PROPERTY, reinterpret_cast<void*>(CP_PLAY_RATE), nullptr, nullptr, result),
+              ZVC_TIMEOUT);
+    const uint64_t elapsed = kdx::Clock::Instance().NowMs() - start;
+    EXPECT_GT(elapsed, 5000u);
+    EXPECT_LE(elapsed, 5002u);
+    // One try a millisecond, not a spin.
+    const size_t tries = probe::CallsOf("Qlox1394").size();
+    EXPECT_GE(tries, 5000u);
+    EXPECT_LE(tries, 5003u);
 }
 
 TEST_F(BindingTest, SendCommandPassesArgumentsAndTheDeviceNumberThrough) {

@@ -54,10 +54,12 @@ TEST_F(ListsTest, ZeroEndedListsStopAtTheFirstZeroAndTheCallersCapacity) {
         EXPECT_EQ(p.ShutterSpeedCount, c.expectedCount);
         EXPECT_EQ(p.GainLevelList[0], 77);
 
-        // The module was told the caller's capacity.
+        // The module wrote into the library's own list of 128 entries and
+        // was told that capacity.
         const auto calls = scripted::CallsOf(DP_GET_RECORD_RATE_LIST);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].b, c.len);
+        EXPECT_EQ(calls[0].b, 128);
+        EXPECT_NE(calls[0].a, reinterpret_cast<intptr_t>(buf.data()));
     }
 }
 

@@ -84,11 +84,33 @@ TEST_F(DefectTest, SetSortsDropsRepeatsAndSendsCameraCoordinates) {
                   (std::vector<HeadCommand>{{141, 2u << 16 | 1, c.b1}, {141, 2u << 16 | 2, c.b2}}));
         EXPECT_EQ(entries[0], Entry(2, 3));
         EXPECT_EQ(entries[1], Entry(5, 3));
-        EXPECT_TRUE(std::all_of(entries.begin() + 2, entries.end(), [](uint32_t e) { return e == 0xFFFFFFFF; }));
+        EXPECT_EQ(entries[2], 0xFFFFFFFFu) << "an end mark where the repeat was";
+        EXPECT_TRUE(std::all_of(entries.begin() + 3, entries.end(), [](uint32_t e) { return e == 0; }))
+            << "nothing is written past the entries the caller gave";
         EXPECT_EQ(DefectList(), (std::vector<uint32_t>{Entry(2, 3), Entry(5, 3)}));
         Unload();
         kdx::DeviceRegistry::Instance().Clear();
     }
+}
+
+TEST_F(DefectTest, SetWritesNoMoreEntriesThanTheCallerGave) {
+    auto camera = AddCamera(21, 256, 128);
+    Load();
+    // A heap list of exactly three entries (a sanitizer build sees any
+    // write past it) ...
+    std::vector<uint32_t> three = {Entry(9, 2), Entry(3, 2), Entry(9, 2)};
+    EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 3, P(three.data())), 2);
+    EXPECT_EQ(three, (std::vector<uint32_t>{Entry(3, 2), Entry(9, 2), 0xFFFFFFFFu}));
+
+    // ... and one followed by memory that is not the list's.
+    std::vector<uint32_t> memory(1024, 0xA5A5A5A5u);
+    memory[0] = Entry(7, 1);
+    memory[1] = Entry(7, 1);
+    EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 2, P(memory.data())), 1);
+    EXPECT_EQ(memory[0], Entry(7, 1));
+    EXPECT_EQ(memory[1], 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(memory.begin() + 2, memory.end(), 0xA5A5A5A5u), 1022);
+    EXPECT_EQ(DefectList(), (std::vector<uint32_t>{Entry(7, 1)}));
 }
 
 TEST_F(DefectTest, SetTakesAtMost1024Entries) {
@@ -117,7 +139,8 @@ TEST_F(DefectTest, EmptyListAndFailuresKeepTheKeptList) {
     std::vector<uint32_t> none(1024, 0);
     EXPECT_EQ(SetDefects(none, 0), 0);
     EXPECT_EQ(CommandsOf(*camera, 141), (std::vector<HeadCommand>{{141, 0, 0}}));
-    EXPECT_EQ(none[0], 0xFFFFFFFFu);
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint32_t e) { return e == 0; }))
+        << "an empty list gives no entry to rewrite";
     EXPECT_EQ(DefectList().size(), 2u) << "an empty list leaves the kept one";
 
     camera->Head().RejectCode(141, 1);

@@ -152,9 +152,12 @@ TEST_F(AutoExposureTest, StagedValuesAreAppliedAndKeptAsTheCameraAnswers) {
               (std::vector<HeadCommand>{{97, 0, 0x01000080}, {97, 1, 0x00100020}, {97, 2, 5}, {97, 3, 7}}));
     EXPECT_EQ(AeWords(), (std::array<int32_t, 4>{0x01000080, 0x00100020, 5, 7}));
 
-    // The apply reports success even when the camera does not answer.
-    head.RejectCode(97, 2);
-    EXPECT_EQ(Call(DP_APPLY_AE, 1), 1);
+    // A word the camera does not take fails the apply; the others are
+    // still sent and every word is kept.
+    head.ClearLog();
+    head.RejectCode(97, 1);
+    EXPECT_EQ(Call(DP_APPLY_AE, 1), -1);
+    EXPECT_EQ(Codes(head.Log()).size(), 4u);
 
     // A read the camera refuses clears the kept state.
     head.RejectCode(75, 1);
@@ -164,6 +167,30 @@ TEST_F(AutoExposureTest, StagedValuesAreAppliedAndKeptAsTheCameraAnswers) {
     head.RejectCode(76, 1);
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_AUTO_EXPOSURE), -2);
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_AUTO_EXPOSURE), 1);
+}
+
+TEST_F(AutoExposureTest, ShutterListStopsAtTheCallersCapacity) {
+    Ieee1394CameraConfig config = Camera(34, 215);
+    config.head.width = 1024;
+    config.head.height = 1024;
+    auto camera = Open(config);
+    ASSERT_GT(Call(DP_GET_PROPERTY, 1, CP_RESOLUTION), 0);
+    camera->Head().SetValue(22, 50, 0);
+    std::vector<int32_t> whole(256, -7);
+    const int all = Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(whole.data()), 256);
+    ASSERT_GT(all, 128) << "the list is longer than the caller's buffer below";
+    for (int32_t capacity : {128, 3, 0, -5}) {
+        SCOPED_TRACE(capacity);
+        // A sanitizer build sees a write past an exactly sized list; the
+        // guard shows it in any build.
+        std::vector<int32_t> exact(std::max(capacity, 1), -7);
+        const int n = Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(exact.data()), capacity);
+        EXPECT_EQ(n, std::max(capacity, 0));
+        std::vector<int32_t> guarded(300, -7);
+        EXPECT_EQ(Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(guarded.data()), capacity), n);
+        EXPECT_TRUE(std::equal(guarded.begin(), guarded.begin() + n, whole.begin()));
+        EXPECT_EQ(std::count(guarded.begin() + n, guarded.end(), -7), 300 - n);
+    }
 }
 
 TEST_F(AutoExposureTest, StagingIsSharedByTheCamerasOfTheModule) {
@@ -193,7 +220,7 @@ TEST_F(AutoExposureTest, ShutterListHoldsTheColumnsShuttersFromTheRecordRate) {
         ASSERT_GT(Call(DP_GET_PROPERTY, 1, CP_RESOLUTION), 0);
         camera->Head().SetValue(22, c.rate, 0);
         std::vector<int32_t> list(200, -7);
-        EXPECT_EQ(Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(list.data())), c.count) << c.width << " " << c.rate;
+        EXPECT_EQ(Call(DP_GET_SHUTTER_SPEED_AE_LIST, 1, P(list.data()), 200), c.count) << c.width << " " << c.rate;
         if (c.count > 0) {
             EXPECT_EQ(list[0], c.first);
             EXPECT_EQ(list[c.count - 1], 1000000);

@@ -11,6 +11,20 @@ namespace {
 
 using PartitionHandlerTest = PluginTest;
 
+TEST_F(PartitionHandlerTest, BlockCountsOutsideOneTo256AreRefused) {
+    auto camera = Open(Camera(20, 215));
+    auto& head = camera->Head();
+    std::vector<uint32_t> list(300, 1);
+    for (int32_t count : {0, -1, 257, 100000}) {
+        EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, count, P(list.data())), -2) << count;
+    }
+    EXPECT_TRUE(head.Log().empty()) << "the camera never saw them";
+    for (int32_t count : {1, 256}) {
+        EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, count, P(list.data())), 0) << count;
+        EXPECT_EQ(head.Value(30).second, static_cast<uint32_t>(count));
+    }
+}
+
 TEST_F(PartitionHandlerTest, BlockListGivesFramesPerBlockForEveryBlock) {
     auto camera = Open(Camera(20, 215));
     auto& head = camera->Head();

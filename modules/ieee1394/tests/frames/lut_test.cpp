@@ -56,6 +56,17 @@ TEST_F(LutPluginTest, UserParametersAreStoredEvenWhenTheSelectorIsRefused) {
     EXPECT_EQ(back.extra[1], 1u);
 }
 
+TEST_F(LutPluginTest, ParametersThatBuildNoTablesAreReportedAsFailed) {
+    AddCamera(20, 64, 32, true);
+    Load();
+    LutParams params = NeutralLutParams();
+    ASSERT_EQ(Call(DP_SET_LUT_PARAM, 1, 0, P(&params)), 1);
+    // A closed camera has no tables to build.
+    ASSERT_EQ(Call(DP_CLOSE, 1), 1);
+    EXPECT_EQ(Call(DP_SET_LUT_PARAM, 1, 0, P(&params)), -1);
+    EXPECT_EQ(Call(DP_SET_LUT_PARAM, 1, -1, 0), -1);
+}
+
 TEST_F(LutPluginTest, ContrastAtTheLimitsGivesFiniteTables) {
     AddCamera(20, 64, 32, true);
     Load();

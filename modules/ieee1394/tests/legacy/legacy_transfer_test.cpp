@@ -45,11 +45,30 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
     for (uint32_t c = 0; c < 256; ++c) ASSERT_EQ(out[c], Pattern(0, 255 - c, 3)) << c;
     EXPECT_EQ(out[1 * 256 + 0], Pattern(1, 255, 3));
 
-    // An orientation outside the table leaves the caller's buffer alone.
-    EXPECT_EQ(Set(kOrientation, 3), 1);
-    std::vector<uint8_t> untouched(512 * 256, 0xAB);
-    EXPECT_EQ(Frame(3, 1, untouched), 1);
-    EXPECT_EQ(std::count(untouched.begin(), untouched.end(), 0xAB), 512 * 256);
+    // An orientation outside the table is refused and the frames stay
+    // turned as before.
+    EXPECT_EQ(Set(kOrientation, 3), -1);
+    std::vector<uint8_t> again(512 * 256, 0xAB);
+    EXPECT_EQ(Frame(3, 1, again), 1);
+    EXPECT_EQ(again, out);
+}
+
+TEST_F(LegacyTest, StoredOrientationOutsideTheTableFailsTheRead) {
+    auto key = CreateCamKey(1);
+    key.SetDword("HardWareType", 11);
+    key.SetDword("ImageProcessMode", 3);
+    key.Close();
+    auto camera = LoadWith(Legacy(11, 114, 64, 32));
+    ASSERT_EQ(Get(kOrientation), 3);
+    for (int raw : {0, 1}) {
+        std::vector<uint8_t> out(64 * 32 * 3, 0xAB);
+        EXPECT_EQ(Frame(3, raw, out), -2) << "nothing converted is no frame";
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0xAB), 64 * 32 * 3);
+    }
+    EXPECT_EQ(Set(kOrientation, 0), 1);
+    std::vector<uint8_t> out(64 * 32, 0);
+    EXPECT_EQ(Frame(3, 1, out), 1);
+    EXPECT_EQ(out[1], Pattern(1, 0, 3));
 }
 
 TEST_F(LegacyTest, FrameRefusedWhenTheCameraReportsASizeBeyondTheFrameBuffer) {

@@ -108,10 +108,10 @@ TEST_F(PluginTest, DeviceNumbersSelectSlotsAndRefuseCamerasThatAreNotThere) {
         EXPECT_EQ(Call(DP_ABORT, c.device), 1);
         EXPECT_TRUE(Aborted(c.camera)) << "device " << c.device;
     }
-    // Device 4 names no camera: the abort touches none, and a camera
-    // message is refused instead of driving camera 1.
+    // Device 4 names no camera: the abort touches none and is refused, and
+    // a camera message is refused instead of driving camera 1.
     for (auto& cam : {c1, c2, c3}) cam->ClearWrites();
-    EXPECT_EQ(Call(DP_ABORT, 4), 1);
+    EXPECT_EQ(Call(DP_ABORT, 4), -1);
     EXPECT_EQ(Call(DP_CLOSE, 4), -1);
     EXPECT_EQ(Call(DP_OPEN, 65), -1);
     EXPECT_EQ(Call(DP_GET_PROPERTY, -1), -1);
@@ -217,7 +217,7 @@ TEST_F(PluginTest, NoCamerasMeansNoDevices) {
     EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 0);
     EXPECT_EQ(Call(DP_OPEN, 0), -1);
     EXPECT_EQ(Call(DP_CLOSE, 0), -1);
-    EXPECT_EQ(Call(DP_ABORT, 0), 1);
+    EXPECT_EQ(Call(DP_ABORT, 0), -1);
 }
 
 TEST_F(PluginTest, FindsTheCamerasOfTheHardwareFile) {

@@ -178,8 +178,8 @@ TEST_F(PropertyTest, Kind33MarksSizesOutsideTheFixedList) {
     auto& head = camera->Head();
     EXPECT_EQ(Set(CP_RESOLUTION, 640 << 16 | 480), 0);
     EXPECT_EQ(head.Value(19), (std::pair<uint32_t, uint32_t>{640u << 16 | 480u, 0}));
-    EXPECT_EQ(Set(CP_RESOLUTION, 600 << 16 | 400), 0);
-    EXPECT_EQ(head.Value(19), (std::pair<uint32_t, uint32_t>{600u << 16 | 400u, 1}));
+    EXPECT_EQ(Set(CP_RESOLUTION, 608 << 16 | 400), 0);
+    EXPECT_EQ(head.Value(19), (std::pair<uint32_t, uint32_t>{608u << 16 | 400u, 1}));
 }
 
 TEST_F(PropertyTest, MicrosecondShutterOfKind33) {

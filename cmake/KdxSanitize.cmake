@@ -1,0 +1,17 @@
+# KDX_SANITIZE: builds every target of the tree with the compiler's
+# run-time checks, for a test run outside the CI's time budget
+# (scripts/sanitize):
+#   -DKDX_SANITIZE=address,undefined   memory errors and undefined behaviour
+#   -DKDX_SANITIZE=thread              data races
+# Empty (the default) builds without them. A check that fires stops the
+# program, so a test with a finding fails.
+set(KDX_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty for none)")
+
+if(KDX_SANITIZE)
+  if(KDX_SANITIZE MATCHES "thread" AND KDX_SANITIZE MATCHES "address")
+    message(FATAL_ERROR "KDX_SANITIZE: thread cannot be combined with address")
+  endif()
+  message(STATUS "Building with -fsanitize=${KDX_SANITIZE}")
+  add_compile_options(-fsanitize=${KDX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KDX_SANITIZE})
+endif()
