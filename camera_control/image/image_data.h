@@ -212,8 +212,11 @@ protected:
     void FillGreyPalette();
     void ConvertCallerPicture(const void* source, void* destination, int code, int widen);
     int GetSingleLut(int* dest, int index);
-    void ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels, size_t stride);
-    void ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels, size_t stride);
+    // The look-up maps of the display copies, blue first (one for grey):
+    // 256 entries each made from the tables, 65536 each made from the
+    // tables' parameters (kept until those change).
+    const BYTE* DisplayMaps8(int channels);
+    const uint16_t* DisplayMaps16(int channels);
 
     int initialised_ = 0;
     std::vector<BYTE> imageBuffer_;
@@ -234,6 +237,17 @@ protected:
     std::vector<uint16_t> buffer16_;
     int is16Bit_ = 0;
     std::vector<uint16_t> display16_;  // bottom-up copy made by GetWindows16BitImage
+    BYTE maps8_[3][256] = {};
+    // The parameters the 16-bit display maps were made from.
+    struct DeepMapsKey {
+        int channels = 0;
+        int brightness[3] = {};
+        int contrast[3] = {};
+        double gamma[3] = {};
+        bool operator==(const DeepMapsKey&) const = default;
+    };
+    DeepMapsKey deepMapsKey_;
+    std::vector<uint16_t> deepMaps_;
     BayerWorkPlanes bayerPlanes_;      // demosaic edge-enhancement work planes
     int currentGeometricMode_ = 0;
     int colorMatrix_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
