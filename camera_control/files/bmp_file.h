@@ -18,3 +18,7 @@ int ReadBmpToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferReq
 // takes 24-bit blue, green, red source rows and writes one bit a pixel, set
 // where the pixel's luminance exceeds 128, with a black and white palette.
 int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi);
+
+// Writes the same file as WriteDibToBmp from a picture stored top row
+// first (bit counts 8 and 24), straight from its rows.
+int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi);

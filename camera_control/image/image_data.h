@@ -216,6 +216,9 @@ protected:
     // 256 entries each made from the tables, 65536 each made from the
     // tables' parameters (kept until those change).
     const BYTE* DisplayMaps8(int channels);
+    // The object's own picture, top row first, when its description is one
+    // the display copy takes (grey or colour, inside the buffer); else null.
+    const BYTE* OwnPictureRows() const;
     const uint16_t* DisplayMaps16(int channels);
 
     int initialised_ = 0;
@@ -248,6 +251,7 @@ protected:
     };
     DeepMapsKey deepMapsKey_;
     std::vector<uint16_t> deepMaps_;
+    std::vector<BYTE> fileRows_;  // rows of a raw file being saved, reused
     BayerWorkPlanes bayerPlanes_;      // demosaic edge-enhancement work planes
     int currentGeometricMode_ = 0;
     int colorMatrix_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -85,6 +85,16 @@ const BYTE* CImageData::DisplayMaps8(int channels) {
     return maps8_[0];
 }
 
+const BYTE* CImageData::OwnPictureRows() const {
+    if (!initialised_ || imageBuffer_.empty()) return nullptr;
+    int c;
+    uint32_t w, h;
+    if (!DescribedPicture(reinterpret_cast<const BITMAPINFO*>(&bmpInfo_), c, w, h)) return nullptr;
+    const uint64_t total = RowBytes(w, c * 8) * h;
+    if (total > static_cast<uint64_t>(kMaxImageBytes) || total > imageBuffer_.size()) return nullptr;
+    return imageBuffer_.data();
+}
+
 BYTE* CImageData::GetWindowsImage(const BYTE* source, const BITMAPINFO* info) {
     if (!initialised_) return nullptr;
     const bool ownPicture = source == nullptr;
