@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera_control/image/image_data.h"
+#include "camera_control/image/pixel_swizzle.h"
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
@@ -148,11 +149,7 @@ int CImageData::SaveRawFile(const char* name) {
                 to[x + 2] = maps[in[x]];
             }
         } else {
-            for (uint64_t x = 0; x < rowBytes; x += 3) {
-                to[x] = in[x + 2];
-                to[x + 1] = in[x + 1];
-                to[x + 2] = in[x];
-            }
+            SwapRedBlue(in, to, static_cast<size_t>(w));
         }
     }
     return WriteWholeFile(path.c_str(), fileRows_.data(), static_cast<size_t>(rowBytes * h)) ? 1 : 0;

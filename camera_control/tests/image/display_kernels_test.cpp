@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "camera_control/image/pixel_swizzle.h"
 #include "camera_control/image/sample_narrow.h"
 #include "camera_control/tests/image/image_test_support.h"
 
@@ -38,6 +39,26 @@ TEST(DisplayKernels, NarrowSamplesMatchesTheSampleBySampleStep) {
                 }
             }
         }
+    }
+}
+
+TEST(DisplayKernels, RedBlueSwapMatchesThePixelByPixelSwap) {
+    std::mt19937 rng(4);
+    std::vector<uint8_t> in(3 * 400);
+    for (auto& v : in) v = static_cast<uint8_t>(rng());
+    for (size_t pixels : {0u, 1u, 5u, 6u, 7u, 11u, 16u, 333u}) {
+        std::vector<uint8_t> want(3 * pixels + 4, 0x33);
+        for (size_t p = 0; p < pixels; ++p)
+            for (int k = 0; k < 3; ++k) want[1 + 3 * p + k] = in[3 * p + 2 - k];
+        for (SwizzlePath path : {SwizzlePath::Portable, SwizzlePath::Ssse3}) {
+            if (!SwizzlePathAvailable(path)) continue;
+            std::vector<uint8_t> got(want.size(), 0x33);
+            SwapRedBlueWith(path, in.data(), got.data() + 1, pixels);
+            EXPECT_EQ(got, want) << pixels << " pixels, path " << int(path);
+        }
+        std::vector<uint8_t> got(want.size(), 0x33);
+        SwapRedBlue(in.data(), got.data() + 1, pixels);
+        EXPECT_EQ(got, want);
     }
 }
 
