@@ -132,10 +132,11 @@ BENCHMARK(BM_PeerOpenCvLut)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // --- The product ---
 
-// Bayer demosaic, 8-bit: args sharpness, edge level.
+// Bayer demosaic, 8-bit, identity tables: args sharpness, edge level,
+// colour matrix (1) or none (0; the same work as OpenCV's bilinear).
 void BM_Demosaic8(benchmark::State& state) {
     BenchImage image;
-    image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
+    if (state.range(2)) image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
     std::vector<uint8_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
     for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31 + i / kSide);
     std::vector<uint8_t> table(256);
@@ -149,7 +150,13 @@ void BM_Demosaic8(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()));
 }
-BENCHMARK(BM_Demosaic8)->Args({0, 0})->Args({5, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demosaic8)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({5, 0, 1})
+    ->Args({5, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Demosaic16(benchmark::State& state) {
     BenchImage image;
@@ -167,7 +174,7 @@ void BM_Demosaic16(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
 }
-BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 1024 x 1024 picture with its 16-bit samples; arg: bit count 8 or 24.
 void Prepare(BenchImage& image, int bitCount) {

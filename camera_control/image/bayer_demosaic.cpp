@@ -50,6 +50,7 @@ struct Job {
     int tableMax;   // last valid table index
     int maxValue;   // clamp of the sharpening, edge and matrix steps
     int sharpness;  // 3 ... 10, or 0 for none
+    int inShift = 0;  // right shift of every mosaic sample as it is read
 };
 
 template <class T>
@@ -81,7 +82,7 @@ template <class T>
 void EmitBorder(const Job<T>& job, uint32_t x, uint32_t y) {
     const int64_t w = job.w, h = job.h;
     const T* m = job.mosaic;
-    auto sample = [&](int64_t xx, int64_t yy) { return int{m[yy * w + xx]}; };
+    auto sample = [&](int64_t xx, int64_t yy) { return int{m[yy * w + xx]} >> job.inShift; };
     auto add = [&](int64_t xx, int64_t yy, int& sum, int& n) {
         if (xx >= 0 && yy >= 0 && xx < w && yy < h) {
             sum += sample(xx, yy);
@@ -290,27 +291,296 @@ void Run(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, c
         ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
 }
 
+
+// --- The fast path: the per-frame switches resolved once ---
+//
+// Tables that are missing or the identity are not looked up (the value is
+// only limited to the last entry); the sharpening divides by constants; a
+// colour matrix whose terms keep every sum in 32 bits is applied to each
+// pixel as it is made, and so is the shift of deep samples (read shifted,
+// written shifted back), when no edge enhancement comes in between.
+
+template <class T>
+bool IsIdentity(const T* table, int entries) {
+    if (!table) return true;
+    for (int i = 0; i < entries; ++i)
+        if (table[i] != static_cast<T>(i)) return false;
+    return true;
+}
+
+// A term larger than this could carry a sum of three products of 16-bit
+// values past 32 bits.
+constexpr int kMatrixTerm32 = 10000;
+
+bool MatrixFits32(const int* m) {
+    for (int i = 0; i < 9; ++i)
+        if (m[i] < -kMatrixTerm32 || m[i] > kMatrixTerm32) return false;
+    return true;
+}
+
+template <class T>
+struct FastJob {
+    Job<T> base;
+    int m[9] = {};
+    int matrixLimit = 0;
+    int outShift = 0;
+};
+
+#define KDX_BAYER_INLINE inline __attribute__((always_inline))
+
+// What a pixel of the fast path reads besides the mosaic: copied into the
+// row loop so that the output stores cannot be taken to change it.
+template <class T>
+struct PixelParams {
+    const T* red;
+    const T* green;
+    const T* blue;
+    int inShift, tableMax, maxValue, outShift, matrixLimit;
+    int m[9];
+};
+
+template <class T>
+PixelParams<T> ParamsOf(const FastJob<T>& j) {
+    PixelParams<T> p{j.base.red,     j.base.green,     j.base.blue, j.base.inShift, j.base.tableMax,
+                     j.base.maxValue, j.outShift, j.matrixLimit, {}};
+    std::copy(j.m, j.m + 9, p.m);
+    return p;
+}
+
+template <class T>
+KDX_BAYER_INLINE T MatrixOut(int v, const PixelParams<T>& p) {
+    if (v < 0) return 0;
+    if (v < p.matrixLimit) return static_cast<T>(v >> 8);
+    return static_cast<T>(p.maxValue);
+}
+
+// Matrix and output shift of one pixel whose tables are applied, written
+// blue, green, red.
+template <class T, bool kMatrix>
+KDX_BAYER_INLINE void Store(const PixelParams<T>& p, T* __restrict o, int ob, int og, int orr) {
+    if constexpr (kMatrix) {
+        const int* m = p.m;
+        const T r2 = MatrixOut(m[0] * orr - m[1] * og - m[2] * ob, p);
+        const T g2 = MatrixOut(m[4] * og - m[3] * orr - m[5] * ob, p);
+        const T b2 = MatrixOut(m[8] * ob - m[6] * orr - m[7] * og, p);
+        ob = b2;
+        og = g2;
+        orr = r2;
+    }
+    if constexpr (sizeof(T) == 1) {
+        o[0] = static_cast<T>(ob);
+        o[1] = static_cast<T>(og);
+        o[2] = static_cast<T>(orr);
+    } else {
+        o[0] = static_cast<T>(ob << p.outShift);
+        o[1] = static_cast<T>(og << p.outShift);
+        o[2] = static_cast<T>(orr << p.outShift);
+    }
+}
+
+// Tables (or, for identity tables, the limit to the last entry), then Store.
+template <class T, bool kTables, bool kMatrix>
+KDX_BAYER_INLINE void Finish(const PixelParams<T>& p, T* __restrict o, int r, int g, int b) {
+    if constexpr (kTables)
+        Store<T, kMatrix>(p, o, Look(p.blue, b, p.tableMax), Look(p.green, g, p.tableMax), Look(p.red, r, p.tableMax));
+    else if constexpr (sizeof(T) == 1)  // every 8-bit value is inside the 256 entries
+        Store<T, kMatrix>(p, o, b, g, r);
+    else
+        Store<T, kMatrix>(p, o, std::min(b, p.tableMax), std::min(g, p.tableMax), std::min(r, p.tableMax));
+}
+
+template <class T, Site S, int kSharp, bool kTables, bool kMatrix>
+KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict row, const T* __restrict up,
+                                    const T* __restrict down, uint32_t x, T* __restrict o) {
+    const int sh = p.inShift;
+    auto at = [sh](const T* q, uint32_t i) {
+        if constexpr (sizeof(T) == 1)
+            return int{q[i]};
+        else
+            return int{q[i]} >> sh;
+    };
+    int r, g, b;
+    if constexpr (S == kSiteR) {
+        r = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        b = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteB) {
+        b = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        r = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteGinR) {
+        r = (at(row, x - 1) + at(row, x + 1)) >> 1;
+        g = at(row, x);
+        b = (at(up, x) + at(down, x)) >> 1;
+    } else {
+        r = (at(up, x) + at(down, x)) >> 1;
+        g = at(row, x);
+        b = (at(row, x - 1) + at(row, x + 1)) >> 1;
+    }
+    if constexpr (kSharp != 0) {
+        constexpr int a = kSharp;
+        const int rs = (a * r - g) / (a - 1);
+        const int bs = (a * b - g) / (a - 1);
+        const int gs = (a * g - r - b) / (a - 2);
+        r = std::clamp(rs, 0, p.maxValue);
+        b = std::clamp(bs, 0, p.maxValue);
+        g = std::clamp(gs, 0, p.maxValue);
+    }
+    Finish<T, kTables, kMatrix>(p, o, r, g, b);
+}
+
+template <class T, Site A, Site B, int kSharp, bool kTables, bool kMatrix>
+void InnerRowFast(const FastJob<T>& j, uint32_t y) {
+    const PixelParams<T> p = ParamsOf(j);
+    const uint32_t w = j.base.w;
+    const T* row = j.base.mosaic + size_t{y} * w;
+    const T* up = row - w;
+    const T* down = row + w;
+    T* __restrict o = j.base.out + size_t{y} * w * 3;
+    const uint32_t last = w - 2;
+    uint32_t x = 1;
+    for (; x + 1 <= last; x += 2) {
+        EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
+        EmitInnerFast<T, B, kSharp, kTables, kMatrix>(p, row, up, down, x + 1, o + size_t{x + 1} * 3);
+    }
+    if (x <= last) EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
+}
+
+template <class T, int kSharp, bool kTables, bool kMatrix>
+void InterpolateFast(const FastJob<T>& j) {
+    const Job<T>& job = j.base;
+    const uint32_t w = job.w, h = job.h;
+    if (w >= 3 && h >= 3) {
+        for (uint32_t y = 1; y + 1 < h; ++y) {
+            const bool odd = y & 1;
+            if (job.pattern == BayerPattern::RGGB) {
+                if (odd)
+                    InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
+                else
+                    InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
+            } else {
+                if (odd)
+                    InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
+                else
+                    InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+            }
+        }
+    }
+    // The border pixels by the general rule, then the fused steps on them.
+    auto border = [&](uint32_t x, uint32_t y) {
+        EmitBorder(job, x, y);
+        T* o = job.out + (size_t{y} * w + x) * 3;
+        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
+    };
+    for (uint32_t x = 0; x < w; ++x) {
+        border(x, 0);
+        if (h > 1) border(x, h - 1);
+    }
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+        border(0, y);
+        if (w > 1) border(w - 1, y);
+    }
+}
+
+template <class T, int kSharp>
+void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
+    if (tables)
+        matrix ? InterpolateFast<T, kSharp, true, true>(j) : InterpolateFast<T, kSharp, true, false>(j);
+    else
+        matrix ? InterpolateFast<T, kSharp, false, true>(j) : InterpolateFast<T, kSharp, false, false>(j);
+}
+
+template <class T>
+void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
+             const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
+             const int* matrix, BayerWorkPlanes& planes, int shift) {
+    const BayerPattern pattern = BayerPatternOf(cameraType);
+    const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
+    const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
+                          IsIdentity(blue, tableEntries));
+    const bool fused = pattern != BayerPattern::None && edgeLevel <= 0 && (!matrixOn || MatrixFits32(matrix));
+    FastJob<T> j;
+    j.base = Job<T>{pattern, w, h, mosaic, output, red, green, blue, tableEntries - 1, maxValue,
+                    (sharpness >= 3 && sharpness <= 10) ? sharpness : 0, shift};
+    j.matrixLimit = static_cast<int>(matrixLimit);
+    j.outShift = fused ? shift : 0;
+    const bool fuseMatrix = fused && matrixOn;
+    if (fuseMatrix) std::copy(matrix, matrix + 9, j.m);
+    if (pattern != BayerPattern::None) {
+        // Border pixels may look a missing table up: it reads as the identity.
+        std::vector<T> identity;
+        if (!red || !green || !blue) {
+            identity.resize(static_cast<size_t>(tableEntries));
+            for (int i = 0; i < tableEntries; ++i) identity[i] = static_cast<T>(i);
+            if (!red) j.base.red = identity.data();
+            if (!green) j.base.green = identity.data();
+            if (!blue) j.base.blue = identity.data();
+        }
+        switch (j.base.sharpness) {
+            case 3: InterpolateFast<T, 3>(j, tables, fuseMatrix); break;
+            case 4: InterpolateFast<T, 4>(j, tables, fuseMatrix); break;
+            case 5: InterpolateFast<T, 5>(j, tables, fuseMatrix); break;
+            case 6: InterpolateFast<T, 6>(j, tables, fuseMatrix); break;
+            case 7: InterpolateFast<T, 7>(j, tables, fuseMatrix); break;
+            case 8: InterpolateFast<T, 8>(j, tables, fuseMatrix); break;
+            case 9: InterpolateFast<T, 9>(j, tables, fuseMatrix); break;
+            case 10: InterpolateFast<T, 10>(j, tables, fuseMatrix); break;
+            default: InterpolateFast<T, 0>(j, tables, fuseMatrix); break;
+        }
+    }
+    if (edgeLevel > 0) EnhanceEdges(output, w, h, edgeLevel, maxValue, planes);
+    if (matrixOn && !fuseMatrix) ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
+    if (shift && !fused) {
+        for (size_t i = 0; i < size_t{w} * h * 3; ++i) output[i] = static_cast<T>(output[i] << shift);
+    }
+}
+
 }  // namespace
+
+void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                         uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
+                         const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
+                         BayerWorkPlanes& planes) {
+    if (!mosaic || !output || width == 0 || height == 0) return;
+    if (route == DemosaicRoute::Fast)
+        RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                         blueTable, 256, 255, 65536, matrix, planes, 0);
+    else
+        Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                     blueTable, 256, 255, 65536, matrix, planes);
+}
 
 void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
                     const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                     const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                     BayerWorkPlanes& planes) {
-    if (!mosaic || !output || width == 0 || height == 0) return;
-    Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable,
-                 greenTable, blueTable, 256, 255, 65536, matrix, planes);
+    DemosaicBayer8Along(DemosaicRoute::Fast, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
+                        redTable, greenTable, blueTable, matrix, planes);
 }
 
 void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
                      const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes) {
+    DemosaicBayer16Along(DemosaicRoute::Fast, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
+                         noShift, redTable, greenTable, blueTable, matrix, planes);
+}
+
+void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                          uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
+                          const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
+                          const int* matrix, BayerWorkPlanes& planes) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     // Tables have 2^bits entries, so a depth outside 1 ... 16 has no table
     // to index and no shift to make.
     if (bits < 1 || bits > 16) return;
     const size_t pixels = size_t{width} * height;
     const int shift = noShift ? 0 : 16 - bits;
+    if (route == DemosaicRoute::Fast) {
+        RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift);
+        return;
+    }
     std::vector<uint16_t> shifted;
     const uint16_t* source = mosaic;
     if (shift) {
