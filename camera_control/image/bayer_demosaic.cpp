@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 BayerPattern BayerPatternOf(int cameraType) {
     switch (cameraType) {
@@ -324,6 +329,7 @@ struct FastJob {
     int m[9] = {};
     int matrixLimit = 0;
     int outShift = 0;
+    bool simd = false;  // SIMD rows where the processor has them
 };
 
 #define KDX_BAYER_INLINE inline __attribute__((always_inline))
@@ -429,6 +435,76 @@ KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict
     Finish<T, kTables, kMatrix>(p, o, r, g, b);
 }
 
+#if defined(__x86_64__)
+#define KDX_BAYER_SSSE3 1
+// The inner columns of an 8-bit row without sharpening, tables or fused
+// matrix, sixteen pixels a step in 16-bit lanes: lane k has site A for
+// even k (column x + k is odd). A non-green site keeps its own colour and
+// takes the means of its four direct and four diagonal neighbours; a green
+// site takes the means of its horizontal and vertical pairs. Returns the
+// first column left to the scalar loop.
+struct Bgr48Masks {
+    alignas(16) uint8_t m[3][3][16];  // [output chunk][channel b, g, r][byte]
+};
+constexpr Bgr48Masks MakeBgr48Masks() {
+    Bgr48Masks masks{};
+    for (int chunk = 0; chunk < 3; ++chunk)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int j = 0; j < 16; ++j) {
+                const int i = 16 * chunk + j;
+                masks.m[chunk][ch][j] = static_cast<uint8_t>(i % 3 == ch ? i / 3 : 0x80);
+            }
+    return masks;
+}
+constexpr Bgr48Masks kBgr48 = MakeBgr48Masks();
+
+template <Site A, Site B>
+__attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
+                                                       uint8_t* o, uint32_t w) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i greenLanes = greenEven ? _mm_set1_epi32(0x0000FFFF) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    auto blend = [&](__m128i green, __m128i other) {
+        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, other));
+    };
+    auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i* mk = reinterpret_cast<const __m128i*>(&kBgr48);
+    uint32_t x = 1;
+    for (; x + 17 <= w; x += 16) {
+        const __m128i c8 = load(row + x), l8 = load(row + x - 1), r8 = load(row + x + 1);
+        const __m128i u8 = load(up + x), ul8 = load(up + x - 1), ur8 = load(up + x + 1);
+        const __m128i d8 = load(down + x), dl8 = load(down + x - 1), dr8 = load(down + x + 1);
+        __m128i outB[2], outG[2], outR[2];
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            const __m128i c = widen(c8);
+            const __m128i hs = _mm_add_epi16(widen(l8), widen(r8));
+            const __m128i vs = _mm_add_epi16(widen(u8), widen(d8));
+            const __m128i ds =
+                _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
+            const __m128i own = blend(_mm_srli_epi16(hs, 1), c);
+            const __m128i g = blend(c, _mm_srli_epi16(_mm_add_epi16(hs, vs), 2));
+            const __m128i other = blend(_mm_srli_epi16(vs, 1), _mm_srli_epi16(ds, 2));
+            outG[half] = g;
+            outR[half] = redRow ? own : other;
+            outB[half] = redRow ? other : own;
+        }
+        const __m128i b = _mm_packus_epi16(outB[0], outB[1]);
+        const __m128i g = _mm_packus_epi16(outG[0], outG[1]);
+        const __m128i r = _mm_packus_epi16(outR[0], outR[1]);
+        uint8_t* dst = o + size_t{x} * 3;
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mk[chunk * 3 + 0]),
+                                                        _mm_shuffle_epi8(g, mk[chunk * 3 + 1])),
+                                           _mm_shuffle_epi8(r, mk[chunk * 3 + 2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * chunk), v);
+        }
+    }
+    return x;
+}
+#endif
+
 template <class T, Site A, Site B, int kSharp, bool kTables, bool kMatrix>
 void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const PixelParams<T> p = ParamsOf(j);
@@ -439,6 +515,10 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     T* __restrict o = j.base.out + size_t{y} * w * 3;
     const uint32_t last = w - 2;
     uint32_t x = 1;
+#ifdef KDX_BAYER_SSSE3
+    if constexpr (sizeof(T) == 1 && kSharp == 0 && !kTables && !kMatrix)
+        if (j.simd) x = InnerRowSsse3<A, B>(row, up, down, o, w);
+#endif
     for (; x + 1 <= last; x += 2) {
         EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
         EmitInnerFast<T, B, kSharp, kTables, kMatrix>(p, row, up, down, x + 1, o + size_t{x + 1} * 3);
@@ -493,7 +573,7 @@ void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
 template <class T>
 void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
              const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
-             const int* matrix, BayerWorkPlanes& planes, int shift) {
+             const int* matrix, BayerWorkPlanes& planes, int shift, bool simd) {
     const BayerPattern pattern = BayerPatternOf(cameraType);
     const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
     const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
@@ -504,6 +584,10 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
                     (sharpness >= 3 && sharpness <= 10) ? sharpness : 0, shift};
     j.matrixLimit = static_cast<int>(matrixLimit);
     j.outShift = fused ? shift : 0;
+#ifdef KDX_BAYER_SSSE3
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    j.simd = simd && hasSsse3;
+#endif
     const bool fuseMatrix = fused && matrixOn;
     if (fuseMatrix) std::copy(matrix, matrix + 9, j.m);
     if (pattern != BayerPattern::None) {
@@ -542,9 +626,9 @@ void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int
                          const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                          BayerWorkPlanes& planes) {
     if (!mosaic || !output || width == 0 || height == 0) return;
-    if (route == DemosaicRoute::Fast)
+    if (route != DemosaicRoute::General)
         RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                         blueTable, 256, 255, 65536, matrix, planes, 0);
+                         blueTable, 256, 255, 65536, matrix, planes, 0, route == DemosaicRoute::FastSimd);
     else
         Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
                      blueTable, 256, 255, 65536, matrix, planes);
@@ -554,7 +638,7 @@ void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width
                     const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                     const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                     BayerWorkPlanes& planes) {
-    DemosaicBayer8Along(DemosaicRoute::Fast, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
+    DemosaicBayer8Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
                         redTable, greenTable, blueTable, matrix, planes);
 }
 
@@ -562,7 +646,7 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
                      const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes) {
-    DemosaicBayer16Along(DemosaicRoute::Fast, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
+    DemosaicBayer16Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
                          noShift, redTable, greenTable, blueTable, matrix, planes);
 }
 
@@ -576,9 +660,9 @@ void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, in
     if (bits < 1 || bits > 16) return;
     const size_t pixels = size_t{width} * height;
     const int shift = noShift ? 0 : 16 - bits;
-    if (route == DemosaicRoute::Fast) {
+    if (route != DemosaicRoute::General) {
         RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift);
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, route == DemosaicRoute::FastSimd);
         return;
     }
     std::vector<uint16_t> shifted;

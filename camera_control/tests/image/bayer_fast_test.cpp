@@ -4,6 +4,7 @@
 // too large for 32-bit sums), and for deep samples every depth and shift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -40,7 +41,7 @@ const int kLargeMatrix[9] = {40000, 900, 24, 30, 29000, 4, 6, 40, 12000};
 struct Size {
     uint32_t w, h;
 };
-const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {64, 7}};
+const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}};
 const int kTypes[] = {20, 18, 34, 22, 5};
 const int kSharpness[] = {0, 3, 5, 10, 11};
 const int* const kMatrices[] = {nullptr, kSmallMatrix, kLargeMatrix};
@@ -60,11 +61,14 @@ TEST(BayerFast, EightBitMatchesTheGeneralPath) {
                             std::vector<uint8_t> want(mosaic.size() * 3, 0x11), got(want);
                             DemosaicBayer8Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                 mosaic.data(), want.data(), t.pr, t.pg, t.pb, matrix, planes);
-                            DemosaicBayer8Along(DemosaicRoute::Fast, type, sharp, edge, size.w, size.h, mosaic.data(),
+                            for (DemosaicRoute route : {DemosaicRoute::Fast, DemosaicRoute::FastSimd}) {
+                            std::fill(got.begin(), got.end(), uint8_t{0x11});
+                            DemosaicBayer8Along(route, type, sharp, edge, size.w, size.h, mosaic.data(),
                                                 got.data(), t.pr, t.pg, t.pb, matrix, planes);
-                            ASSERT_EQ(got, want) << size.w << "x" << size.h << " tables " << kind << " type " << type
+                            ASSERT_EQ(got, want) << "route " << int(route) << " " << size.w << "x" << size.h << " tables " << kind << " type " << type
                                                  << " sharpness " << sharp << " edge " << edge << " matrix "
                                                  << (matrix ? matrix[0] : 0);
+                            }
                         }
         }
     }
@@ -88,7 +92,7 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
                                     DemosaicBayer16Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), want.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
-                                    DemosaicBayer16Along(DemosaicRoute::Fast, type, sharp, edge, size.w, size.h,
+                                    DemosaicBayer16Along(DemosaicRoute::FastSimd, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), got.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
                                     ASSERT_EQ(got, want)
