@@ -443,33 +443,58 @@ KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict
 // takes the means of its four direct and four diagonal neighbours; a green
 // site takes the means of its horizontal and vertical pairs. Returns the
 // first column left to the scalar loop.
+// Shuffles that interleave three vectors of blue, green and red samples of
+// `bytes` bytes each into 48 bytes of pixels.
 struct Bgr48Masks {
     alignas(16) uint8_t m[3][3][16];  // [output chunk][channel b, g, r][byte]
 };
-constexpr Bgr48Masks MakeBgr48Masks() {
+constexpr Bgr48Masks MakeBgr48Masks(int bytes) {
     Bgr48Masks masks{};
     for (int chunk = 0; chunk < 3; ++chunk)
         for (int ch = 0; ch < 3; ++ch)
             for (int j = 0; j < 16; ++j) {
-                const int i = 16 * chunk + j;
-                masks.m[chunk][ch][j] = static_cast<uint8_t>(i % 3 == ch ? i / 3 : 0x80);
+                const int i = (16 * chunk + j) / bytes, k = (16 * chunk + j) % bytes;
+                masks.m[chunk][ch][j] = static_cast<uint8_t>(i % 3 == ch ? (i / 3) * bytes + k : 0x80);
             }
     return masks;
 }
-constexpr Bgr48Masks kBgr48 = MakeBgr48Masks();
+constexpr Bgr48Masks kBgr48Bytes = MakeBgr48Masks(1);
+constexpr Bgr48Masks kBgr48Words = MakeBgr48Masks(2);
+
+__attribute__((target("ssse3"))) inline void StoreBgr48(const Bgr48Masks& masks, __m128i b, __m128i g, __m128i r,
+                                                        void* dst) {
+    const __m128i* mk = reinterpret_cast<const __m128i*>(&masks);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(b, mk[chunk * 3 + 0]), _mm_shuffle_epi8(g, mk[chunk * 3 + 1])),
+            _mm_shuffle_epi8(r, mk[chunk * 3 + 2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(dst) + 16 * chunk), v);
+    }
+}
+
+// The colours of eight pixels in 16-bit lanes from the centre samples and
+// the sums of their horizontal, vertical and diagonal neighbours.
+template <Site A, Site B>
+__attribute__((target("ssse3"))) inline void Colours8(__m128i c, __m128i hs, __m128i vs, __m128i ds, __m128i& b,
+                                                      __m128i& g, __m128i& r) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m128i greenLanes = greenEven ? _mm_set1_epi32(0x0000FFFF) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    auto blend = [greenLanes](__m128i green, __m128i other) {
+        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, other));
+    };
+    const __m128i own = blend(_mm_srli_epi16(hs, 1), c);
+    g = blend(c, _mm_srli_epi16(_mm_add_epi16(hs, vs), 2));
+    const __m128i other = blend(_mm_srli_epi16(vs, 1), _mm_srli_epi16(ds, 2));
+    r = redRow ? own : other;
+    b = redRow ? other : own;
+}
 
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
                                                        uint8_t* o, uint32_t w) {
-    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
-    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i greenLanes = greenEven ? _mm_set1_epi32(0x0000FFFF) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-    auto blend = [&](__m128i green, __m128i other) {
-        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, other));
-    };
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    const __m128i* mk = reinterpret_cast<const __m128i*>(&kBgr48);
     uint32_t x = 1;
     for (; x + 17 <= w; x += 16) {
         const __m128i c8 = load(row + x), l8 = load(row + x - 1), r8 = load(row + x + 1);
@@ -478,28 +503,40 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
         __m128i outB[2], outG[2], outR[2];
         for (int half = 0; half < 2; ++half) {
             auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
-            const __m128i c = widen(c8);
             const __m128i hs = _mm_add_epi16(widen(l8), widen(r8));
             const __m128i vs = _mm_add_epi16(widen(u8), widen(d8));
             const __m128i ds =
                 _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
-            const __m128i own = blend(_mm_srli_epi16(hs, 1), c);
-            const __m128i g = blend(c, _mm_srli_epi16(_mm_add_epi16(hs, vs), 2));
-            const __m128i other = blend(_mm_srli_epi16(vs, 1), _mm_srli_epi16(ds, 2));
-            outG[half] = g;
-            outR[half] = redRow ? own : other;
-            outB[half] = redRow ? other : own;
+            Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
         }
-        const __m128i b = _mm_packus_epi16(outB[0], outB[1]);
-        const __m128i g = _mm_packus_epi16(outG[0], outG[1]);
-        const __m128i r = _mm_packus_epi16(outR[0], outR[1]);
-        uint8_t* dst = o + size_t{x} * 3;
-        for (int chunk = 0; chunk < 3; ++chunk) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mk[chunk * 3 + 0]),
-                                                        _mm_shuffle_epi8(g, mk[chunk * 3 + 1])),
-                                           _mm_shuffle_epi8(r, mk[chunk * 3 + 2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * chunk), v);
-        }
+        StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
+                   _mm_packus_epi16(outR[0], outR[1]), o + size_t{x} * 3);
+    }
+    return x;
+}
+
+// The same for deep samples read shifted right by `inShift` (at least 2, so
+// that a sum of four stays in 16 bits), limited to `tableMax` and written
+// shifted left by `outShift`: eight pixels a step.
+template <Site A, Site B>
+__attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
+                                                       const uint16_t* down, uint16_t* o, uint32_t w, int inShift,
+                                                       int tableMax, int outShift) {
+    const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
+    const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
+    auto load = [in](const uint16_t* q) {
+        return _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), in);
+    };
+    auto finish = [top, out](__m128i v) { return _mm_sll_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, top)), out); };
+    uint32_t x = 1;
+    for (; x + 9 <= w; x += 8) {
+        const __m128i hs = _mm_add_epi16(load(row + x - 1), load(row + x + 1));
+        const __m128i vs = _mm_add_epi16(load(up + x), load(down + x));
+        const __m128i ds = _mm_add_epi16(_mm_add_epi16(load(up + x - 1), load(up + x + 1)),
+                                         _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
+        __m128i b, g, r;
+        Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
+        StoreBgr48(kBgr48Words, finish(b), finish(g), finish(r), o + size_t{x} * 3);
     }
     return x;
 }
@@ -516,8 +553,13 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    if constexpr (sizeof(T) == 1 && kSharp == 0 && !kTables && !kMatrix)
-        if (j.simd) x = InnerRowSsse3<A, B>(row, up, down, o, w);
+    if constexpr (kSharp == 0 && !kTables && !kMatrix) {
+        if constexpr (sizeof(T) == 1) {
+            if (j.simd) x = InnerRowSsse3<A, B>(row, up, down, o, w);
+        } else if (j.simd && p.inShift >= 2) {
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, p.inShift, p.tableMax, p.outShift);
+        }
+    }
 #endif
     for (; x + 1 <= last; x += 2) {
         EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);

@@ -80,7 +80,7 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
     for (const Size& size : kSizes) {
         std::vector<uint16_t> mosaic(size_t{size.w} * size.h);
         for (auto& v : mosaic) v = static_cast<uint16_t>(rng());
-        for (int bits : {8, 10, 12, 16}) {
+        for (int bits : {8, 10, 12, 14, 15, 16}) {
             for (int noShift : {0, 1}) {
                 for (TableKind kind : {kNone, kIdentity, kRandom, kSomeMissing}) {
                     Tables<uint16_t> t(kind, 1 << bits, 65535, rng);
@@ -92,13 +92,16 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
                                     DemosaicBayer16Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), want.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
-                                    DemosaicBayer16Along(DemosaicRoute::FastSimd, type, sharp, edge, size.w, size.h,
+                                    for (DemosaicRoute route : {DemosaicRoute::Fast, DemosaicRoute::FastSimd}) {
+                                    std::fill(got.begin(), got.end(), uint16_t{0x1111});
+                                    DemosaicBayer16Along(route, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), got.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
-                                    ASSERT_EQ(got, want)
+                                    ASSERT_EQ(got, want) << "route " << int(route) << " "
                                         << size.w << "x" << size.h << " bits " << bits << " noShift " << noShift
                                         << " tables " << kind << " type " << type << " sharpness " << sharp
                                         << " edge " << edge << " matrix " << (matrix ? matrix[0] : 0);
+                                    }
                                 }
                 }
             }
