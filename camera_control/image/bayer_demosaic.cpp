@@ -32,6 +32,42 @@ Site SiteOf(BayerPattern pattern, uint32_t x, uint32_t y) {
     return !oddY ? (!oddX ? kSiteGinR : kSiteR) : (!oddX ? kSiteB : kSiteGinB);
 }
 
+#define KDX_BAYER_INLINE inline __attribute__((always_inline))
+
+// The colours of an inner pixel of site S from its eight neighbours, read
+// through at(rowPointer, column).
+template <Site S, class T, class At>
+KDX_BAYER_INLINE void SiteColours(At at, const T* row, const T* up, const T* down, uint32_t x, int& r, int& g, int& b) {
+    if constexpr (S == kSiteR) {
+        r = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        b = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteB) {
+        b = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        r = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteGinR) {
+        r = (at(row, x - 1) + at(row, x + 1)) >> 1;
+        g = at(row, x);
+        b = (at(up, x) + at(down, x)) >> 1;
+    } else {
+        r = (at(up, x) + at(down, x)) >> 1;
+        g = at(row, x);
+        b = (at(row, x - 1) + at(row, x + 1)) >> 1;
+    }
+}
+
+// Each channel is pushed away from the others by 1 / (a - 1) of the
+// difference; a flat area stays as it is.
+KDX_BAYER_INLINE void Sharpen(int a, int maxValue, int& r, int& g, int& b) {
+    const int rs = (a * r - g) / (a - 1);
+    const int bs = (a * b - g) / (a - 1);
+    const int gs = (a * g - r - b) / (a - 2);
+    r = std::clamp(rs, 0, maxValue);
+    b = std::clamp(bs, 0, maxValue);
+    g = std::clamp(gs, 0, maxValue);
+}
+
 // Mean of n samples with the fraction dropped.
 inline int Mean(int sum, int n) {
     switch (n) {
@@ -65,17 +101,7 @@ inline T Look(const T* table, int v, int tableMax) {
 
 template <class T>
 inline void Emit(const Job<T>& job, T* o, int r, int g, int b, bool inner) {
-    if (inner && job.sharpness) {
-        // Each channel is pushed away from the others by 1 / (a - 1) of the
-        // difference; a flat area stays as it is.
-        const int a = job.sharpness;
-        const int rs = (a * r - g) / (a - 1);
-        const int bs = (a * b - g) / (a - 1);
-        const int gs = (a * g - r - b) / (a - 2);
-        r = std::clamp(rs, 0, job.maxValue);
-        b = std::clamp(bs, 0, job.maxValue);
-        g = std::clamp(gs, 0, job.maxValue);
-    }
+    if (inner && job.sharpness) Sharpen(job.sharpness, job.maxValue, r, g, b);
     o[0] = Look(job.blue, b, job.tableMax);
     o[1] = Look(job.green, g, job.tableMax);
     o[2] = Look(job.red, r, job.tableMax);
@@ -150,23 +176,7 @@ template <class T, Site S>
 inline void EmitInner(const Job<T>& job, const T* row, const T* up, const T* down, uint32_t x,
                       T* o) {
     int r, g, b;
-    if constexpr (S == kSiteR) {
-        r = row[x];
-        g = (up[x] + down[x] + row[x - 1] + row[x + 1]) >> 2;
-        b = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
-    } else if constexpr (S == kSiteB) {
-        b = row[x];
-        g = (up[x] + down[x] + row[x - 1] + row[x + 1]) >> 2;
-        r = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
-    } else if constexpr (S == kSiteGinR) {
-        r = (row[x - 1] + row[x + 1]) >> 1;
-        g = row[x];
-        b = (up[x] + down[x]) >> 1;
-    } else {
-        r = (up[x] + down[x]) >> 1;
-        g = row[x];
-        b = (row[x - 1] + row[x + 1]) >> 1;
-    }
+    SiteColours<S>([](const T* q, uint32_t i) { return int{q[i]}; }, row, up, down, x, r, g, b);
     Emit(job, o, r, g, b, true);
 }
 
@@ -332,8 +342,6 @@ struct FastJob {
     bool simd = false;  // SIMD rows where the processor has them
 };
 
-#define KDX_BAYER_INLINE inline __attribute__((always_inline))
-
 // What a pixel of the fast path reads besides the mosaic: copied into the
 // row loop so that the output stores cannot be taken to change it.
 template <class T>
@@ -406,32 +414,8 @@ KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict
             return int{q[i]} >> sh;
     };
     int r, g, b;
-    if constexpr (S == kSiteR) {
-        r = at(row, x);
-        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
-        b = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
-    } else if constexpr (S == kSiteB) {
-        b = at(row, x);
-        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
-        r = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
-    } else if constexpr (S == kSiteGinR) {
-        r = (at(row, x - 1) + at(row, x + 1)) >> 1;
-        g = at(row, x);
-        b = (at(up, x) + at(down, x)) >> 1;
-    } else {
-        r = (at(up, x) + at(down, x)) >> 1;
-        g = at(row, x);
-        b = (at(row, x - 1) + at(row, x + 1)) >> 1;
-    }
-    if constexpr (kSharp != 0) {
-        constexpr int a = kSharp;
-        const int rs = (a * r - g) / (a - 1);
-        const int bs = (a * b - g) / (a - 1);
-        const int gs = (a * g - r - b) / (a - 2);
-        r = std::clamp(rs, 0, p.maxValue);
-        b = std::clamp(bs, 0, p.maxValue);
-        g = std::clamp(gs, 0, p.maxValue);
-    }
+    SiteColours<S>(at, row, up, down, x, r, g, b);
+    if constexpr (kSharp != 0) Sharpen(kSharp, p.maxValue, r, g, b);
     Finish<T, kTables, kMatrix>(p, o, r, g, b);
 }
 
