@@ -1,10 +1,21 @@
 // Image core hot paths on 1024 x 1024 frames: Bayer demosaic, the 16-bit to
 // 8-bit conversion, display copies with and without look-up tables, and the
 // orientation workers of the camera modules.
+//
+// Peers run in the same program so every figure reads as a ratio: memcpy
+// and a read + write pass (the memory limit), a plain table loop, and,
+// when built with OpenCV (KDX_BENCH_OPENCV), its bilinear Bayer conversion
+// and cv::LUT. The product never links OpenCV.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#ifdef KDX_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "camera_control/image/image_data.h"
 #include "camera_control/tests/image/image_test_support.h"
@@ -18,10 +29,114 @@ constexpr int kSide = 1024;
 // open, and a picture description of a given size and bit count.
 using BenchImage = TestImage;
 
-// Bayer demosaic, 8-bit: args sharpness, edge level.
+// --- Peers ---
+
+// Copies a 1024 x 1024 frame of `bytes` bytes a pixel.
+void BM_PeerMemcpy(benchmark::State& state) {
+    const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> src(bytes, 1), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_PeerMemcpy)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// The memory limit of the 16-bit to 8-bit step: read 16-bit samples, write
+// as many bytes (a cast, which the compiler turns into a pack).
+void BM_PeerReadWrite16to8(benchmark::State& state) {
+    const size_t samples = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
+    std::vector<uint16_t> src(samples, 7);
+    std::vector<uint8_t> dst(samples);
+    for (auto _ : state) {
+        const uint16_t* __restrict in = src.data();
+        uint8_t* __restrict out = dst.data();
+        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<uint8_t>(in[i]);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(samples));
+}
+BENCHMARK(BM_PeerReadWrite16to8)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+// A plain 16-bit table loop over the frame's samples (channels as arg).
+void BM_PeerTable16(benchmark::State& state) {
+    const size_t samples = size_t{kSide} * kSide * static_cast<size_t>(state.range(0));
+    std::vector<uint16_t> src(samples), dst(samples), table(65536);
+    for (size_t i = 0; i < samples; ++i) src[i] = static_cast<uint16_t>((i * 13) & 0xFFF);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint16_t>(65535 - i);
+    for (auto _ : state) {
+        const uint16_t* __restrict in = src.data();
+        uint16_t* __restrict out = dst.data();
+        const uint16_t* __restrict t = table.data();
+        for (size_t i = 0; i < samples; ++i) out[i] = t[in[i]];
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(samples) * 2);
+}
+BENCHMARK(BM_PeerTable16)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// A plain 8-bit table loop over the frame's bytes (channels as arg).
+void BM_PeerTable8(benchmark::State& state) {
+    const size_t samples = size_t{kSide} * kSide * static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> src(samples), dst(samples), table(256);
+    for (size_t i = 0; i < samples; ++i) src[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(255 - i);
+    for (auto _ : state) {
+        const uint8_t* __restrict in = src.data();
+        uint8_t* __restrict out = dst.data();
+        const uint8_t* __restrict t = table.data();
+        for (size_t i = 0; i < samples; ++i) out[i] = t[in[i]];
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(samples));
+}
+BENCHMARK(BM_PeerTable8)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+#ifdef KDX_BENCH_OPENCV
+// OpenCV's bilinear Bayer conversion on one thread and on its own pool;
+// args: bytes a sample (1 or 2), threads (1, or 0 for OpenCV's default).
+void BM_PeerOpenCvBayer(benchmark::State& state) {
+    const int depth = state.range(0) == 1 ? CV_8UC1 : CV_16UC1;
+    cv::Mat mosaic(kSide, kSide, depth), out;
+    cv::randu(mosaic, 0, state.range(0) == 1 ? 255 : 1023);
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(static_cast<int>(state.range(1)) == 1 ? 1 : -1);
+    for (auto _ : state) {
+        cv::cvtColor(mosaic, out, cv::COLOR_BayerBG2BGR);
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(threads);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * state.range(0));
+}
+BENCHMARK(BM_PeerOpenCvBayer)->Args({1, 1})->Args({1, 0})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerOpenCvLut(benchmark::State& state) {
+    cv::Mat src(kSide, kSide, state.range(0) == 1 ? CV_8UC1 : CV_8UC3), out;
+    cv::randu(src, 0, 255);
+    cv::Mat table(1, 256, CV_8UC1);
+    for (int i = 0; i < 256; ++i) table.at<uint8_t>(i) = static_cast<uint8_t>(255 - i);
+    cv::setNumThreads(1);
+    for (auto _ : state) {
+        cv::LUT(src, table, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * state.range(0));
+}
+BENCHMARK(BM_PeerOpenCvLut)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+#endif
+
+// --- The product ---
+
+// Bayer demosaic, 8-bit, identity tables: args sharpness, edge level,
+// colour matrix (1) or none (0; the same work as OpenCV's bilinear).
 void BM_Demosaic8(benchmark::State& state) {
     BenchImage image;
-    image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
+    if (state.range(2)) image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
     std::vector<uint8_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
     for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31 + i / kSide);
     std::vector<uint8_t> table(256);
@@ -35,7 +150,13 @@ void BM_Demosaic8(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()));
 }
-BENCHMARK(BM_Demosaic8)->Args({0, 0})->Args({5, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demosaic8)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({5, 0, 1})
+    ->Args({5, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Demosaic16(benchmark::State& state) {
     BenchImage image;
@@ -53,7 +174,7 @@ void BM_Demosaic16(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
 }
-BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 1024 x 1024 picture with its 16-bit samples; arg: bit count 8 or 24.
 void Prepare(BenchImage& image, int bitCount) {
@@ -78,7 +199,7 @@ void BM_Convert16to8(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * image.GetImageBufferSize());
 }
-BENCHMARK(BM_Convert16to8)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert16to8)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // Display copy of the 8-bit picture; args: bit count, use LUT.
 void BM_WindowsImage(benchmark::State& state) {
@@ -94,7 +215,7 @@ BENCHMARK(BM_WindowsImage)
     ->Args({8, 1})
     ->Args({24, 0})
     ->Args({24, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 // Display copy of the 16-bit picture through 65536-level tables.
 void BM_Windows16BitImage(benchmark::State& state) {
@@ -110,7 +231,7 @@ BENCHMARK(BM_Windows16BitImage)
     ->Args({8, 0})
     ->Args({8, 1})
     ->Args({24, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 // The camera modules' orientation workers; args: code, bits per pixel.
 void BM_OrientImage(benchmark::State& state) {

@@ -1,13 +1,19 @@
 // Image-sequence writing: one 1024 x 1024 frame saved per iteration in each
 // format a recording is downloaded to, through the same save-by-extension
-// entry point the download uses.
+// entry point the download uses. Times are wall-clock times.
+//
+// Peers in the same run: fwrite of the frame's bytes into a file (the page
+// cache alone), and the same with the file flushed to the disk under a
+// temporary name and renamed, as every save of ours does.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "camera_control/image/image_data.h"
 
@@ -54,9 +60,10 @@ void BM_SaveFrame(benchmark::State& state) {
     CImageData image;
     MakeFrame(image, static_cast<int>(state.range(0)));
     const std::string name = ScratchName(extension);
-    // The writers' own options: JPEG quality, PNG preset and sample depth.
-    const int a = kFormat == 3 ? 90 : 0;
-    const int b = kFormat == 2 ? 8 : 0;
+    // The writers' own options: the PNG preset (a), the JPEG quality or the
+    // PNG sample depth (b).
+    const int a = 0;
+    const int b = kFormat == 3 ? 90 : kFormat == 2 ? 8 : 0;
     for (auto _ : state) {
         if (image.SaveFile(name.c_str(), a, b, 0) != 1) {
             state.SkipWithError("save failed");
@@ -67,11 +74,38 @@ void BM_SaveFrame(benchmark::State& state) {
     std::filesystem::remove_all(std::filesystem::path(name).parent_path());
 }
 
-BENCHMARK_TEMPLATE(BM_SaveFrame, 0)->Name("SaveBmp")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SaveFrame, 1)->Name("SaveTiff")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SaveFrame, 2)->Name("SavePng")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SaveFrame, 3)->Name("SaveJpeg")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SaveFrame, 4)->Name("SaveRaw")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+// Peer: fwrite of a frame's bytes; args: bit count, durable (flushed to the
+// disk under a temporary name and renamed) or not.
+void BM_PeerFwrite(benchmark::State& state) {
+    const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
+    std::vector<uint8_t> frame(bytes, 0x5A);
+    const std::string name = ScratchName("bin");
+    const std::string temp = name + ".tmp";
+    const bool durable = state.range(1) != 0;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(durable ? temp.c_str() : name.c_str(), "wb");
+        if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
+            if (f) std::fclose(f);
+            state.SkipWithError("write failed");
+            break;
+        }
+        if (durable) {
+            std::fflush(f);
+            ::fdatasync(fileno(f));
+        }
+        std::fclose(f);
+        if (durable) std::rename(temp.c_str(), name.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    std::filesystem::remove_all(std::filesystem::path(name).parent_path());
+}
+BENCHMARK(BM_PeerFwrite)->ArgsProduct({{8, 24}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_TEMPLATE(BM_SaveFrame, 0)->Name("SaveBmp")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveFrame, 1)->Name("SaveTiff")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveFrame, 2)->Name("SavePng")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveFrame, 3)->Name("SaveJpeg")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveFrame, 4)->Name("SaveRaw")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,24 @@
 // The frame path of the IEEE 1394 cameras on 1024 x 1024 frames: unpacking
 // the 10-bit stream, and unpacking plus monochrome conversion to 8 and 16
-// bits with the usual corrections on (black level, channel gains, column
-// crosstalk), and unpacking plus colour conversion to 24 bits. Each thread
-// converts its own frames, so the figure per thread is the figure per core.
+// bits with the corrections off and with the usual corrections on (black
+// level, channel gains, column crosstalk), and unpacking plus colour
+// conversion to 24 bits. Each thread converts its own frames, so the figure
+// per thread is the figure per core.
+//
+// Peers run in the same program so every figure reads as a ratio: memcpy
+// and a read + write pass over the frame (the memory limit), a byte-wise
+// and a 64-bit-load scalar unpack, a byte-shuffle unpack (SSSE3 / AVX2),
+// and fused scalar loops that unpack and look up an 8-bit or 16-bit table
+// in one pass.
 #include <benchmark/benchmark.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "modules/camera_logic/colour_converters.h"
@@ -70,6 +82,131 @@ struct FramePath {
     ConverterContext ctx;
 };
 
+// Corrections off: no black level, unity gains, no crosstalk.
+void CorrectionsOff(FramePath& path) {
+    path.settings.GainCorrection = 0;
+    path.settings.BlackLevelCorrection = 0;
+    path.settings.CrosstalkCorrection = 0;
+    path.settings.KindDefaultGains = 0;
+}
+
+// --- Peers ---
+
+void BM_PeerMemcpy(benchmark::State& state) {
+    FramePath path;
+    std::vector<uint8_t> out(path.stream.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), path.stream.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * path.stream.size()));
+}
+
+// Reads the packed stream and writes the 16-bit frame: the bytes an unpack moves.
+void BM_PeerReadWrite(benchmark::State& state) {
+    FramePath path;
+    for (auto _ : state) {
+        const uint64_t* in = reinterpret_cast<const uint64_t*>(path.stream.data());
+        uint64_t* out = reinterpret_cast<uint64_t*>(path.raw.data());
+        const size_t words = path.stream.size() / 8;
+        for (size_t i = 0; i < words; ++i) {
+            benchmark::DoNotOptimize(in[i]);
+            out[i] = i;
+        }
+        for (size_t i = words; i < kPixels / 4; ++i) out[i] = i;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * path.stream.size()));
+}
+
+void PeerUnpackBytewise(const uint8_t* in, uint16_t* out, size_t groups) {
+    for (size_t g = 0; g < groups; ++g, in += 5, out += 4) {
+        out[0] = static_cast<uint16_t>(in[0] | (in[1] & 0x03) << 8);
+        out[1] = static_cast<uint16_t>(in[1] >> 2 | (in[2] & 0x0F) << 6);
+        out[2] = static_cast<uint16_t>(in[2] >> 4 | (in[3] & 0x3F) << 4);
+        out[3] = static_cast<uint16_t>(in[3] >> 6 | in[4] << 2);
+    }
+}
+
+void PeerUnpack64(const uint8_t* in, uint16_t* out, size_t groups) {
+    size_t g = 0;
+    for (; g + 1 < groups; ++g, in += 5, out += 4) {
+        uint64_t v;
+        std::memcpy(&v, in, 8);
+        out[0] = v & 0x3FF;
+        out[1] = v >> 10 & 0x3FF;
+        out[2] = v >> 20 & 0x3FF;
+        out[3] = v >> 30 & 0x3FF;
+    }
+    PeerUnpackBytewise(in, out, groups - g);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void PeerUnpackShuffle(const uint8_t* in, uint16_t* out, size_t groups) {
+    const __m256i shuffle = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9, 0, 1, 1, 2, 2, 3, 3, 4,
+                                             5, 6, 6, 7, 7, 8, 8, 9);
+    const __m256i scale = _mm256_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1);
+    size_t g = 0;
+    for (; g + 8 <= groups; g += 4, in += 20, out += 16) {
+        const __m256i b = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 10),
+                                              reinterpret_cast<const __m128i*>(in));
+        const __m256i w = _mm256_shuffle_epi8(b, shuffle);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srli_epi16(_mm256_mullo_epi16(w, scale), 6));
+    }
+    PeerUnpackBytewise(in, out, groups - g);
+}
+#endif
+
+template <void (*kUnpack)(const uint8_t*, uint16_t*, size_t)>
+void BM_PeerUnpack(benchmark::State& state) {
+    FramePath path;
+    for (auto _ : state) {
+        kUnpack(path.stream.data(), path.raw.data(), kPixels / 4);
+        benchmark::DoNotOptimize(path.raw.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * path.stream.size()));
+}
+
+// Unpacking and a table lookup in one scalar pass.
+template <class Pixel>
+void PeerFusedUnpackLookup(const uint8_t* in, const Pixel* table, Pixel* out, size_t groups) {
+    for (size_t g = 0; g < groups; ++g, in += 5, out += 4) {
+        out[0] = table[in[0] | (in[1] & 0x03) << 8];
+        out[1] = table[in[1] >> 2 | (in[2] & 0x0F) << 6];
+        out[2] = table[in[2] >> 4 | (in[3] & 0x3F) << 4];
+        out[3] = table[in[3] >> 6 | in[4] << 2];
+    }
+}
+
+void BM_PeerFusedMono8(benchmark::State& state) {
+    FramePath path;
+    std::vector<uint8_t> out(kPixels);
+    const uint8_t* table = path.tone8[0].data() + kToneInputOffset;
+    for (auto _ : state) {
+        PeerFusedUnpackLookup(path.stream.data(), table, out.data(), kPixels / 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+}
+
+void BM_PeerFusedMono16(benchmark::State& state) {
+    FramePath path;
+    std::vector<uint16_t> out(kPixels);
+    const uint16_t* table = path.tone10[0].data() + kToneInputOffset;
+    for (auto _ : state) {
+        PeerFusedUnpackLookup(path.stream.data(), table, out.data(), kPixels / 4);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+}
+
+// --- The product ---
+
 void BM_Unpack(benchmark::State& state) {
     FramePath path;
     for (auto _ : state) {
@@ -80,8 +217,10 @@ void BM_Unpack(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * path.stream.size()));
 }
 
+// Arg: corrections on (1) or off (0).
 void BM_UnpackMono8(benchmark::State& state) {
     FramePath path;
+    if (state.range(0) == 0) CorrectionsOff(path);
     std::vector<uint8_t> out(kPixels);
     for (auto _ : state) {
         path.Unpack();
@@ -93,6 +232,7 @@ void BM_UnpackMono8(benchmark::State& state) {
 
 void BM_UnpackMono16(benchmark::State& state) {
     FramePath path;
+    if (state.range(0) == 0) CorrectionsOff(path);
     std::vector<uint16_t> out(kPixels);
     for (auto _ : state) {
         path.Unpack();
@@ -127,9 +267,19 @@ void BM_UnpackColour24(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
-BENCHMARK(BM_UnpackMono8)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
-BENCHMARK(BM_UnpackMono16)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+BENCHMARK(BM_PeerMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PeerReadWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PeerUnpack, PeerUnpackBytewise)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PeerUnpack, PeerUnpack64)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#if defined(__x86_64__) || defined(__i386__)
+BENCHMARK_TEMPLATE(BM_PeerUnpack, PeerUnpackShuffle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
+BENCHMARK(BM_PeerFusedMono8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PeerFusedMono16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK(BM_Unpack)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+BENCHMARK(BM_UnpackMono8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+BENCHMARK(BM_UnpackMono16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 
 BENCHMARK(BM_UnpackColour24)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +52,35 @@ bool ReplaceFileWriter::Write(const void* data, size_t size) {
         if (written <= 0) return false;
         bytes += written;
         size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReplaceFileWriter::WriteRows(const void* first, ptrdiff_t step, size_t rowBytes, size_t rows) {
+    if (fd_ < 0) return false;
+    if (rows == 0 || rowBytes == 0) return true;
+    if (!first) return false;
+    constexpr size_t kBatch = 512;  // well below any IOV_MAX
+    iovec batch[kBatch];
+    const auto* row = static_cast<const uint8_t*>(first);
+    while (rows > 0) {
+        const size_t count = std::min(rows, kBatch);
+        size_t total = 0;
+        for (size_t i = 0; i < count; ++i, row += step, total += rowBytes)
+            batch[i] = iovec{const_cast<uint8_t*>(row), rowBytes};
+        rows -= count;
+        ssize_t written;
+        do {
+            written = ::writev(fd_, batch, static_cast<int>(count));
+        } while (written < 0 && errno == EINTR);
+        if (written <= 0) return false;
+        if (static_cast<size_t>(written) == total) continue;
+        // A short write: the rest of this batch row by row.
+        size_t done = static_cast<size_t>(written);
+        for (size_t i = done / rowBytes; i < count; ++i) {
+            const size_t skip = i == done / rowBytes ? done % rowBytes : 0;
+            if (!Write(static_cast<const uint8_t*>(batch[i].iov_base) + skip, rowBytes - skip)) return false;
+        }
     }
     return true;
 }

@@ -33,6 +33,11 @@ public:
     bool Open(const char* path, mode_t newFileMode = 0666);
     // Writes all `size` bytes; false on any short or failed write.
     bool Write(const void* data, size_t size);
+    // Writes `rows` blocks of `rowBytes` bytes, the first at `first` and
+    // each next one `step` bytes on (a negative step walks backwards, as
+    // for a picture stored in the other row order), gathered into few
+    // system calls; false on any short or failed write.
+    bool WriteRows(const void* first, ptrdiff_t step, size_t rowBytes, size_t rows);
     // The temporary file, for writers that open it by name themselves (for
     // example a library that writes a format); empty when not open.
     const std::filesystem::path& TemporaryPath() const { return temp_; }

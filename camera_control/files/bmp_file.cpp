@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera_control/files/image_file_support.h"
+#include "platform/replace_file.h"
 
 using namespace kdx::imagefile;
 
@@ -127,19 +128,23 @@ int ReadBmpToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferReq
     return 1;
 }
 
-int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
-    if (!path || !bits || !bmi) return 0;
+namespace {
+
+// The file header, information header and palette of a bitmap of the
+// described picture, and the bytes of its rows; false for a description
+// the writer does not take.
+bool BmpHead(const BITMAPINFO* bmi, std::vector<uint8_t>& out, uint64_t& imageBytes) {
     const BITMAPINFOHEADER& in = bmi->bmiHeader;
-    if (in.biWidth <= 0 || in.biHeight <= 0) return 0;
+    if (in.biWidth <= 0 || in.biHeight <= 0) return false;
     const uint64_t w = static_cast<uint64_t>(in.biWidth);
     const uint64_t h = static_cast<uint64_t>(in.biHeight);
     const int bitCount = in.biBitCount;
-    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return 0;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return false;
 
     const uint64_t stride = DibRowBytes(w, static_cast<uint64_t>(bitCount));
-    const uint64_t imageBytes = stride * h;
+    imageBytes = stride * h;
     const uint32_t paletteBytes = bitCount == 8 ? 1024 : bitCount == 1 ? 8 : 0;
-    if (imageBytes + paletteBytes + 54 > UINT32_MAX) return 0;
+    if (imageBytes + paletteBytes + 54 > UINT32_MAX) return false;
 
     BITMAPINFOHEADER header = in;
     header.biSize = kInfoHeaderBytes;
@@ -148,25 +153,39 @@ int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
     header.biSizeImage = static_cast<DWORD>(imageBytes);
     if (bitCount == 1) header.biClrUsed = 2;
 
+    PutLE16(out, BITMAP_FILE_TYPE);
+    PutLE32(out, static_cast<uint32_t>(imageBytes) + paletteBytes + 54);
+    PutLE16(out, 0);
+    PutLE16(out, 0);
+    PutLE32(out, paletteBytes + 54);
+    PutInfoHeader(out, header);
+    if (bitCount == 8) {
+        PutPalette(out, bmi->bmiColors, 256);
+    } else if (bitCount == 1) {
+        const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        PutPalette(out, blackWhite, 2);
+    }
+    return true;
+}
+
+}  // namespace
+
+int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
+    if (!path || !bits || !bmi) return 0;
     std::vector<uint8_t> out;
+    uint64_t imageBytes = 0;
     try {
-        out.reserve(static_cast<size_t>(imageBytes) + paletteBytes + 54);
-        PutLE16(out, BITMAP_FILE_TYPE);
-        PutLE32(out, static_cast<uint32_t>(imageBytes) + paletteBytes + 54);
-        PutLE16(out, 0);
-        PutLE16(out, 0);
-        PutLE32(out, paletteBytes + 54);
-        PutInfoHeader(out, header);
-        if (bitCount == 8) {
-            PutPalette(out, bmi->bmiColors, 256);
-            out.insert(out.end(), bits, bits + imageBytes);
-        } else if (bitCount == 24) {
+        out.reserve(54 + 1024);
+        if (!BmpHead(bmi, out, imageBytes)) return 0;
+        out.reserve(out.size() + static_cast<size_t>(imageBytes));
+        if (bmi->bmiHeader.biBitCount != 1) {
             out.insert(out.end(), bits, bits + imageBytes);
         } else {
-            const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-            PutPalette(out, blackWhite, 2);
             // One bit a pixel, most significant first, built from the
             // matching row of 24-bit blue, green, red source pixels.
+            const uint64_t w = static_cast<uint64_t>(bmi->bmiHeader.biWidth);
+            const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
+            const uint64_t stride = imageBytes / h;
             const uint64_t sourceStride = DibRowBytes(w, 24);
             const size_t rowStart = out.size();
             out.resize(rowStart + static_cast<size_t>(imageBytes), 0);
@@ -183,4 +202,27 @@ int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
         return 0;
     }
     return WriteWholeFile(path, out.data(), out.size()) ? 1 : 0;
+}
+
+int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi) {
+    if (!path || !topRow || !bmi) return 0;
+    const int bitCount = bmi->bmiHeader.biBitCount;
+    if (bitCount != 8 && bitCount != 24) return 0;
+    std::vector<uint8_t> head;
+    uint64_t imageBytes = 0;
+    try {
+        head.reserve(54 + 1024);
+        if (!BmpHead(bmi, head, imageBytes)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
+    const uint64_t stride = imageBytes / h;
+    // The file holds the bottom row first: the rows are written last first.
+    kdx::ReplaceFileWriter writer;
+    const bool ok = writer.Open(path) && writer.Write(head.data(), head.size()) &&
+                    writer.WriteRows(topRow + (h - 1) * stride, -static_cast<ptrdiff_t>(stride),
+                                     static_cast<size_t>(stride), static_cast<size_t>(h)) &&
+                    writer.Commit();
+    return ok ? 1 : 0;
 }

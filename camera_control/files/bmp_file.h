@@ -19,3 +19,7 @@ ZVCLIB_API int ReadBmpToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, Ima
 // takes 24-bit blue, green, red source rows and writes one bit a pixel, set
 // where the pixel's luminance exceeds 128, with a black and white palette.
 ZVCLIB_API int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi);
+
+// Writes the same file as WriteDibToBmp from a picture stored top row
+// first (bit counts 8 and 24), straight from its rows.
+ZVCLIB_API int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi);

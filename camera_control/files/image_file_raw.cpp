@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera_control/image/image_data.h"
+#include "camera_control/image/pixel_swizzle.h"
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
@@ -115,35 +116,43 @@ int CImageData::LoadRawwFile(const char* name, int headerBytes, int width, int h
 int CImageData::SaveRawFile(const char* name) {
     if (!initialised_ || !name) return 0;
     const std::string path = WithOwnExtension(name, ".raw");
-    const BYTE* dib = GetWindowsImage();
-    if (!dib) return 0;
+    const BYTE* rows = OwnPictureRows();
+    if (!rows) return 0;
     const BITMAPINFOHEADER& hdr = bmpInfo_.bmiHeader;
     const int channels = hdr.biBitCount / 8;
     const uint64_t w = static_cast<uint64_t>(hdr.biWidth), h = static_cast<uint64_t>(hdr.biHeight);
     const uint64_t step = RowBytes(w, hdr.biBitCount);
-    std::vector<uint8_t> out;
+    const uint64_t rowBytes = w * static_cast<uint64_t>(channels);
+    // The file holds the rows top row first without padding, colour pixels
+    // as red, green, blue, through the look-up tables when they are on
+    // (blue, green, red maps one after the other).
+    const BYTE* maps = useLut_ == 1 ? DisplayMaps8(channels) : nullptr;
+    if (channels == 1 && !maps && step == rowBytes)
+        return WriteWholeFile(path.c_str(), rows, static_cast<size_t>(rowBytes * h)) ? 1 : 0;
     try {
-        out.resize(static_cast<size_t>(w * h * static_cast<uint64_t>(channels)));
+        if (fileRows_.size() < rowBytes * h) fileRows_.resize(static_cast<size_t>(rowBytes * h));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    uint8_t* to = out.data();
-    // The display copy is bottom-up; the file starts with the top row and
-    // holds colour pixels as red, green, blue.
     for (uint64_t y = 0; y < h; ++y) {
-        const BYTE* row = dib + (h - 1 - y) * step;
+        const BYTE* __restrict in = rows + y * step;
+        uint8_t* __restrict to = fileRows_.data() + y * rowBytes;
         if (channels == 1) {
-            std::memcpy(to, row, static_cast<size_t>(w));
-            to += w;
-        } else {
-            for (uint64_t x = 0; x < w; ++x, to += 3) {
-                to[0] = row[3 * x + 2];
-                to[1] = row[3 * x + 1];
-                to[2] = row[3 * x];
+            if (maps)
+                for (uint64_t x = 0; x < w; ++x) to[x] = maps[in[x]];
+            else
+                std::memcpy(to, in, static_cast<size_t>(w));
+        } else if (maps) {
+            for (uint64_t x = 0; x < rowBytes; x += 3) {
+                to[x] = maps[512 + in[x + 2]];
+                to[x + 1] = maps[256 + in[x + 1]];
+                to[x + 2] = maps[in[x]];
             }
+        } else {
+            SwapRedBlue(in, to, static_cast<size_t>(w));
         }
     }
-    return WriteWholeFile(path.c_str(), out.data(), out.size()) ? 1 : 0;
+    return WriteWholeFile(path.c_str(), fileRows_.data(), static_cast<size_t>(rowBytes * h)) ? 1 : 0;
 }
 
 int CImageData::SaveRawwFile(const char* name, int bits, int shiftDown, const uint16_t* source) {

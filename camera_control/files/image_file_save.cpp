@@ -32,6 +32,11 @@ int CImageData::SaveFile(const char* name, int a, int b, int c) {
 int CImageData::SaveBmpFile(const char* name) {
     if (!initialised_ || !name) return 0;
     const std::string path = WithOwnExtension(name, ".bmp");
+    // Without look-up tables the file's rows are the picture's own.
+    if (useLut_ != 1) {
+        const BYTE* rows = OwnPictureRows();
+        return rows ? WriteTopDownToBmp(path.c_str(), rows, GetBmpInfo()) : 0;
+    }
     const BYTE* bits = GetWindowsImage();
     if (!bits) return 0;
     return WriteDibToBmp(path.c_str(), bits, GetBmpInfo());

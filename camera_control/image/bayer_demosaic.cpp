@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 BayerPattern BayerPatternOf(int cameraType) {
     switch (cameraType) {
@@ -27,6 +32,42 @@ Site SiteOf(BayerPattern pattern, uint32_t x, uint32_t y) {
     return !oddY ? (!oddX ? kSiteGinR : kSiteR) : (!oddX ? kSiteB : kSiteGinB);
 }
 
+#define KDX_BAYER_INLINE inline __attribute__((always_inline))
+
+// The colours of an inner pixel of site S from its eight neighbours, read
+// through at(rowPointer, column).
+template <Site S, class T, class At>
+KDX_BAYER_INLINE void SiteColours(At at, const T* row, const T* up, const T* down, uint32_t x, int& r, int& g, int& b) {
+    if constexpr (S == kSiteR) {
+        r = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        b = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteB) {
+        b = at(row, x);
+        g = (at(up, x) + at(down, x) + at(row, x - 1) + at(row, x + 1)) >> 2;
+        r = (at(up, x - 1) + at(up, x + 1) + at(down, x - 1) + at(down, x + 1)) >> 2;
+    } else if constexpr (S == kSiteGinR) {
+        r = (at(row, x - 1) + at(row, x + 1)) >> 1;
+        g = at(row, x);
+        b = (at(up, x) + at(down, x)) >> 1;
+    } else {
+        r = (at(up, x) + at(down, x)) >> 1;
+        g = at(row, x);
+        b = (at(row, x - 1) + at(row, x + 1)) >> 1;
+    }
+}
+
+// Each channel is pushed away from the others by 1 / (a - 1) of the
+// difference; a flat area stays as it is.
+KDX_BAYER_INLINE void Sharpen(int a, int maxValue, int& r, int& g, int& b) {
+    const int rs = (a * r - g) / (a - 1);
+    const int bs = (a * b - g) / (a - 1);
+    const int gs = (a * g - r - b) / (a - 2);
+    r = std::clamp(rs, 0, maxValue);
+    b = std::clamp(bs, 0, maxValue);
+    g = std::clamp(gs, 0, maxValue);
+}
+
 // Mean of n samples with the fraction dropped.
 inline int Mean(int sum, int n) {
     switch (n) {
@@ -50,6 +91,7 @@ struct Job {
     int tableMax;   // last valid table index
     int maxValue;   // clamp of the sharpening, edge and matrix steps
     int sharpness;  // 3 ... 10, or 0 for none
+    int inShift = 0;  // right shift of every mosaic sample as it is read
 };
 
 template <class T>
@@ -59,17 +101,7 @@ inline T Look(const T* table, int v, int tableMax) {
 
 template <class T>
 inline void Emit(const Job<T>& job, T* o, int r, int g, int b, bool inner) {
-    if (inner && job.sharpness) {
-        // Each channel is pushed away from the others by 1 / (a - 1) of the
-        // difference; a flat area stays as it is.
-        const int a = job.sharpness;
-        const int rs = (a * r - g) / (a - 1);
-        const int bs = (a * b - g) / (a - 1);
-        const int gs = (a * g - r - b) / (a - 2);
-        r = std::clamp(rs, 0, job.maxValue);
-        b = std::clamp(bs, 0, job.maxValue);
-        g = std::clamp(gs, 0, job.maxValue);
-    }
+    if (inner && job.sharpness) Sharpen(job.sharpness, job.maxValue, r, g, b);
     o[0] = Look(job.blue, b, job.tableMax);
     o[1] = Look(job.green, g, job.tableMax);
     o[2] = Look(job.red, r, job.tableMax);
@@ -81,7 +113,7 @@ template <class T>
 void EmitBorder(const Job<T>& job, uint32_t x, uint32_t y) {
     const int64_t w = job.w, h = job.h;
     const T* m = job.mosaic;
-    auto sample = [&](int64_t xx, int64_t yy) { return int{m[yy * w + xx]}; };
+    auto sample = [&](int64_t xx, int64_t yy) { return int{m[yy * w + xx]} >> job.inShift; };
     auto add = [&](int64_t xx, int64_t yy, int& sum, int& n) {
         if (xx >= 0 && yy >= 0 && xx < w && yy < h) {
             sum += sample(xx, yy);
@@ -144,23 +176,7 @@ template <class T, Site S>
 inline void EmitInner(const Job<T>& job, const T* row, const T* up, const T* down, uint32_t x,
                       T* o) {
     int r, g, b;
-    if constexpr (S == kSiteR) {
-        r = row[x];
-        g = (up[x] + down[x] + row[x - 1] + row[x + 1]) >> 2;
-        b = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
-    } else if constexpr (S == kSiteB) {
-        b = row[x];
-        g = (up[x] + down[x] + row[x - 1] + row[x + 1]) >> 2;
-        r = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
-    } else if constexpr (S == kSiteGinR) {
-        r = (row[x - 1] + row[x + 1]) >> 1;
-        g = row[x];
-        b = (up[x] + down[x]) >> 1;
-    } else {
-        r = (up[x] + down[x]) >> 1;
-        g = row[x];
-        b = (row[x - 1] + row[x + 1]) >> 1;
-    }
+    SiteColours<S>([](const T* q, uint32_t i) { return int{q[i]}; }, row, up, down, x, r, g, b);
     Emit(job, o, r, g, b, true);
 }
 
@@ -290,27 +306,391 @@ void Run(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, c
         ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
 }
 
+
+// --- The fast path: the per-frame switches resolved once ---
+//
+// Tables that are missing or the identity are not looked up (the value is
+// only limited to the last entry); the sharpening divides by constants; a
+// colour matrix whose terms keep every sum in 32 bits is applied to each
+// pixel as it is made, and so is the shift of deep samples (read shifted,
+// written shifted back), when no edge enhancement comes in between.
+
+template <class T>
+bool IsIdentity(const T* table, int entries) {
+    if (!table) return true;
+    for (int i = 0; i < entries; ++i)
+        if (table[i] != static_cast<T>(i)) return false;
+    return true;
+}
+
+// A term larger than this could carry a sum of three products of 16-bit
+// values past 32 bits.
+constexpr int kMatrixTerm32 = 10000;
+
+bool MatrixFits32(const int* m) {
+    for (int i = 0; i < 9; ++i)
+        if (m[i] < -kMatrixTerm32 || m[i] > kMatrixTerm32) return false;
+    return true;
+}
+
+template <class T>
+struct FastJob {
+    Job<T> base;
+    int m[9] = {};
+    int matrixLimit = 0;
+    int outShift = 0;
+    bool simd = false;  // SIMD rows where the processor has them
+};
+
+// What a pixel of the fast path reads besides the mosaic: copied into the
+// row loop so that the output stores cannot be taken to change it.
+template <class T>
+struct PixelParams {
+    const T* red;
+    const T* green;
+    const T* blue;
+    int inShift, tableMax, maxValue, outShift, matrixLimit;
+    int m[9];
+};
+
+template <class T>
+PixelParams<T> ParamsOf(const FastJob<T>& j) {
+    PixelParams<T> p{j.base.red,     j.base.green,     j.base.blue, j.base.inShift, j.base.tableMax,
+                     j.base.maxValue, j.outShift, j.matrixLimit, {}};
+    std::copy(j.m, j.m + 9, p.m);
+    return p;
+}
+
+template <class T>
+KDX_BAYER_INLINE T MatrixOut(int v, const PixelParams<T>& p) {
+    if (v < 0) return 0;
+    if (v < p.matrixLimit) return static_cast<T>(v >> 8);
+    return static_cast<T>(p.maxValue);
+}
+
+// Matrix and output shift of one pixel whose tables are applied, written
+// blue, green, red.
+template <class T, bool kMatrix>
+KDX_BAYER_INLINE void Store(const PixelParams<T>& p, T* __restrict o, int ob, int og, int orr) {
+    if constexpr (kMatrix) {
+        const int* m = p.m;
+        const T r2 = MatrixOut(m[0] * orr - m[1] * og - m[2] * ob, p);
+        const T g2 = MatrixOut(m[4] * og - m[3] * orr - m[5] * ob, p);
+        const T b2 = MatrixOut(m[8] * ob - m[6] * orr - m[7] * og, p);
+        ob = b2;
+        og = g2;
+        orr = r2;
+    }
+    if constexpr (sizeof(T) == 1) {
+        o[0] = static_cast<T>(ob);
+        o[1] = static_cast<T>(og);
+        o[2] = static_cast<T>(orr);
+    } else {
+        o[0] = static_cast<T>(ob << p.outShift);
+        o[1] = static_cast<T>(og << p.outShift);
+        o[2] = static_cast<T>(orr << p.outShift);
+    }
+}
+
+// Tables (or, for identity tables, the limit to the last entry), then Store.
+template <class T, bool kTables, bool kMatrix>
+KDX_BAYER_INLINE void Finish(const PixelParams<T>& p, T* __restrict o, int r, int g, int b) {
+    if constexpr (kTables)
+        Store<T, kMatrix>(p, o, Look(p.blue, b, p.tableMax), Look(p.green, g, p.tableMax), Look(p.red, r, p.tableMax));
+    else if constexpr (sizeof(T) == 1)  // every 8-bit value is inside the 256 entries
+        Store<T, kMatrix>(p, o, b, g, r);
+    else
+        Store<T, kMatrix>(p, o, std::min(b, p.tableMax), std::min(g, p.tableMax), std::min(r, p.tableMax));
+}
+
+template <class T, Site S, int kSharp, bool kTables, bool kMatrix>
+KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict row, const T* __restrict up,
+                                    const T* __restrict down, uint32_t x, T* __restrict o) {
+    const int sh = p.inShift;
+    auto at = [sh](const T* q, uint32_t i) {
+        if constexpr (sizeof(T) == 1)
+            return int{q[i]};
+        else
+            return int{q[i]} >> sh;
+    };
+    int r, g, b;
+    SiteColours<S>(at, row, up, down, x, r, g, b);
+    if constexpr (kSharp != 0) Sharpen(kSharp, p.maxValue, r, g, b);
+    Finish<T, kTables, kMatrix>(p, o, r, g, b);
+}
+
+#if defined(__x86_64__)
+#define KDX_BAYER_SSSE3 1
+// The inner columns of an 8-bit row without sharpening, tables or fused
+// matrix, sixteen pixels a step in 16-bit lanes: lane k has site A for
+// even k (column x + k is odd). A non-green site keeps its own colour and
+// takes the means of its four direct and four diagonal neighbours; a green
+// site takes the means of its horizontal and vertical pairs. Returns the
+// first column left to the scalar loop.
+// Shuffles that interleave three vectors of blue, green and red samples of
+// `bytes` bytes each into 48 bytes of pixels.
+struct Bgr48Masks {
+    alignas(16) uint8_t m[3][3][16];  // [output chunk][channel b, g, r][byte]
+};
+constexpr Bgr48Masks MakeBgr48Masks(int bytes) {
+    Bgr48Masks masks{};
+    for (int chunk = 0; chunk < 3; ++chunk)
+        for (int ch = 0; ch < 3; ++ch)
+            for (int j = 0; j < 16; ++j) {
+                const int i = (16 * chunk + j) / bytes, k = (16 * chunk + j) % bytes;
+                masks.m[chunk][ch][j] = static_cast<uint8_t>(i % 3 == ch ? (i / 3) * bytes + k : 0x80);
+            }
+    return masks;
+}
+constexpr Bgr48Masks kBgr48Bytes = MakeBgr48Masks(1);
+constexpr Bgr48Masks kBgr48Words = MakeBgr48Masks(2);
+
+__attribute__((target("ssse3"))) inline void StoreBgr48(const Bgr48Masks& masks, __m128i b, __m128i g, __m128i r,
+                                                        void* dst) {
+    const __m128i* mk = reinterpret_cast<const __m128i*>(&masks);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(b, mk[chunk * 3 + 0]), _mm_shuffle_epi8(g, mk[chunk * 3 + 1])),
+            _mm_shuffle_epi8(r, mk[chunk * 3 + 2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(dst) + 16 * chunk), v);
+    }
+}
+
+// The colours of eight pixels in 16-bit lanes from the centre samples and
+// the sums of their horizontal, vertical and diagonal neighbours.
+template <Site A, Site B>
+__attribute__((target("ssse3"))) inline void Colours8(__m128i c, __m128i hs, __m128i vs, __m128i ds, __m128i& b,
+                                                      __m128i& g, __m128i& r) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m128i greenLanes = greenEven ? _mm_set1_epi32(0x0000FFFF) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    auto blend = [greenLanes](__m128i green, __m128i other) {
+        return _mm_or_si128(_mm_and_si128(greenLanes, green), _mm_andnot_si128(greenLanes, other));
+    };
+    const __m128i own = blend(_mm_srli_epi16(hs, 1), c);
+    g = blend(c, _mm_srli_epi16(_mm_add_epi16(hs, vs), 2));
+    const __m128i other = blend(_mm_srli_epi16(vs, 1), _mm_srli_epi16(ds, 2));
+    r = redRow ? own : other;
+    b = redRow ? other : own;
+}
+
+template <Site A, Site B>
+__attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
+                                                       uint8_t* o, uint32_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    uint32_t x = 1;
+    for (; x + 17 <= w; x += 16) {
+        const __m128i c8 = load(row + x), l8 = load(row + x - 1), r8 = load(row + x + 1);
+        const __m128i u8 = load(up + x), ul8 = load(up + x - 1), ur8 = load(up + x + 1);
+        const __m128i d8 = load(down + x), dl8 = load(down + x - 1), dr8 = load(down + x + 1);
+        __m128i outB[2], outG[2], outR[2];
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            const __m128i hs = _mm_add_epi16(widen(l8), widen(r8));
+            const __m128i vs = _mm_add_epi16(widen(u8), widen(d8));
+            const __m128i ds =
+                _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
+            Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
+        }
+        StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
+                   _mm_packus_epi16(outR[0], outR[1]), o + size_t{x} * 3);
+    }
+    return x;
+}
+
+// The same for deep samples read shifted right by `inShift` (at least 2, so
+// that a sum of four stays in 16 bits), limited to `tableMax` and written
+// shifted left by `outShift`: eight pixels a step.
+template <Site A, Site B>
+__attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
+                                                       const uint16_t* down, uint16_t* o, uint32_t w, int inShift,
+                                                       int tableMax, int outShift) {
+    const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
+    const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
+    auto load = [in](const uint16_t* q) {
+        return _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), in);
+    };
+    auto finish = [top, out](__m128i v) { return _mm_sll_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, top)), out); };
+    uint32_t x = 1;
+    for (; x + 9 <= w; x += 8) {
+        const __m128i hs = _mm_add_epi16(load(row + x - 1), load(row + x + 1));
+        const __m128i vs = _mm_add_epi16(load(up + x), load(down + x));
+        const __m128i ds = _mm_add_epi16(_mm_add_epi16(load(up + x - 1), load(up + x + 1)),
+                                         _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
+        __m128i b, g, r;
+        Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
+        StoreBgr48(kBgr48Words, finish(b), finish(g), finish(r), o + size_t{x} * 3);
+    }
+    return x;
+}
+#endif
+
+template <class T, Site A, Site B, int kSharp, bool kTables, bool kMatrix>
+void InnerRowFast(const FastJob<T>& j, uint32_t y) {
+    const PixelParams<T> p = ParamsOf(j);
+    const uint32_t w = j.base.w;
+    const T* row = j.base.mosaic + size_t{y} * w;
+    const T* up = row - w;
+    const T* down = row + w;
+    T* __restrict o = j.base.out + size_t{y} * w * 3;
+    const uint32_t last = w - 2;
+    uint32_t x = 1;
+#ifdef KDX_BAYER_SSSE3
+    if constexpr (kSharp == 0 && !kTables && !kMatrix) {
+        if constexpr (sizeof(T) == 1) {
+            if (j.simd) x = InnerRowSsse3<A, B>(row, up, down, o, w);
+        } else if (j.simd && p.inShift >= 2) {
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, p.inShift, p.tableMax, p.outShift);
+        }
+    }
+#endif
+    for (; x + 1 <= last; x += 2) {
+        EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
+        EmitInnerFast<T, B, kSharp, kTables, kMatrix>(p, row, up, down, x + 1, o + size_t{x + 1} * 3);
+    }
+    if (x <= last) EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
+}
+
+template <class T, int kSharp, bool kTables, bool kMatrix>
+void InterpolateFast(const FastJob<T>& j) {
+    const Job<T>& job = j.base;
+    const uint32_t w = job.w, h = job.h;
+    if (w >= 3 && h >= 3) {
+        for (uint32_t y = 1; y + 1 < h; ++y) {
+            const bool odd = y & 1;
+            if (job.pattern == BayerPattern::RGGB) {
+                if (odd)
+                    InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
+                else
+                    InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
+            } else {
+                if (odd)
+                    InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
+                else
+                    InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+            }
+        }
+    }
+    // The border pixels by the general rule, then the fused steps on them.
+    auto border = [&](uint32_t x, uint32_t y) {
+        EmitBorder(job, x, y);
+        T* o = job.out + (size_t{y} * w + x) * 3;
+        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
+    };
+    for (uint32_t x = 0; x < w; ++x) {
+        border(x, 0);
+        if (h > 1) border(x, h - 1);
+    }
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+        border(0, y);
+        if (w > 1) border(w - 1, y);
+    }
+}
+
+template <class T, int kSharp>
+void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
+    if (tables)
+        matrix ? InterpolateFast<T, kSharp, true, true>(j) : InterpolateFast<T, kSharp, true, false>(j);
+    else
+        matrix ? InterpolateFast<T, kSharp, false, true>(j) : InterpolateFast<T, kSharp, false, false>(j);
+}
+
+template <class T>
+void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
+             const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
+             const int* matrix, BayerWorkPlanes& planes, int shift, bool simd) {
+    const BayerPattern pattern = BayerPatternOf(cameraType);
+    const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
+    const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
+                          IsIdentity(blue, tableEntries));
+    const bool fused = pattern != BayerPattern::None && edgeLevel <= 0 && (!matrixOn || MatrixFits32(matrix));
+    FastJob<T> j;
+    j.base = Job<T>{pattern, w, h, mosaic, output, red, green, blue, tableEntries - 1, maxValue,
+                    (sharpness >= 3 && sharpness <= 10) ? sharpness : 0, shift};
+    j.matrixLimit = static_cast<int>(matrixLimit);
+    j.outShift = fused ? shift : 0;
+#ifdef KDX_BAYER_SSSE3
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    j.simd = simd && hasSsse3;
+#endif
+    const bool fuseMatrix = fused && matrixOn;
+    if (fuseMatrix) std::copy(matrix, matrix + 9, j.m);
+    if (pattern != BayerPattern::None) {
+        // Border pixels may look a missing table up: it reads as the identity.
+        std::vector<T> identity;
+        if (!red || !green || !blue) {
+            identity.resize(static_cast<size_t>(tableEntries));
+            for (int i = 0; i < tableEntries; ++i) identity[i] = static_cast<T>(i);
+            if (!red) j.base.red = identity.data();
+            if (!green) j.base.green = identity.data();
+            if (!blue) j.base.blue = identity.data();
+        }
+        switch (j.base.sharpness) {
+            case 3: InterpolateFast<T, 3>(j, tables, fuseMatrix); break;
+            case 4: InterpolateFast<T, 4>(j, tables, fuseMatrix); break;
+            case 5: InterpolateFast<T, 5>(j, tables, fuseMatrix); break;
+            case 6: InterpolateFast<T, 6>(j, tables, fuseMatrix); break;
+            case 7: InterpolateFast<T, 7>(j, tables, fuseMatrix); break;
+            case 8: InterpolateFast<T, 8>(j, tables, fuseMatrix); break;
+            case 9: InterpolateFast<T, 9>(j, tables, fuseMatrix); break;
+            case 10: InterpolateFast<T, 10>(j, tables, fuseMatrix); break;
+            default: InterpolateFast<T, 0>(j, tables, fuseMatrix); break;
+        }
+    }
+    if (edgeLevel > 0) EnhanceEdges(output, w, h, edgeLevel, maxValue, planes);
+    if (matrixOn && !fuseMatrix) ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
+    if (shift && !fused) {
+        for (size_t i = 0; i < size_t{w} * h * 3; ++i) output[i] = static_cast<T>(output[i] << shift);
+    }
+}
+
 }  // namespace
+
+void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                         uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
+                         const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
+                         BayerWorkPlanes& planes) {
+    if (!mosaic || !output || width == 0 || height == 0) return;
+    if (route != DemosaicRoute::General)
+        RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                         blueTable, 256, 255, 65536, matrix, planes, 0, route == DemosaicRoute::FastSimd);
+    else
+        Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                     blueTable, 256, 255, 65536, matrix, planes);
+}
 
 void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
                     const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                     const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                     BayerWorkPlanes& planes) {
-    if (!mosaic || !output || width == 0 || height == 0) return;
-    Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable,
-                 greenTable, blueTable, 256, 255, 65536, matrix, planes);
+    DemosaicBayer8Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
+                        redTable, greenTable, blueTable, matrix, planes);
 }
 
 void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
                      const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes) {
+    DemosaicBayer16Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
+                         noShift, redTable, greenTable, blueTable, matrix, planes);
+}
+
+void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                          uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
+                          const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
+                          const int* matrix, BayerWorkPlanes& planes) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     // Tables have 2^bits entries, so a depth outside 1 ... 16 has no table
     // to index and no shift to make.
     if (bits < 1 || bits > 16) return;
     const size_t pixels = size_t{width} * height;
     const int shift = noShift ? 0 : 16 - bits;
+    if (route != DemosaicRoute::General) {
+        RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, route == DemosaicRoute::FastSimd);
+        return;
+    }
     std::vector<uint16_t> shifted;
     const uint16_t* source = mosaic;
     if (shift) {

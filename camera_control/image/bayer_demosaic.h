@@ -43,3 +43,17 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
                      const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes);
+
+// How the demosaic runs: the general path (every switch tested per pixel,
+// the reference) or the fast path (the switches resolved once per frame),
+// portable or with the SIMD rows the processor offers; the two functions
+// above take the last. All give the same output.
+enum class DemosaicRoute { General, Fast, FastSimd };
+void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                         uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
+                         const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
+                         BayerWorkPlanes& planes);
+void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
+                          uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
+                          const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
+                          const int* matrix, BayerWorkPlanes& planes);

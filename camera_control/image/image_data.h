@@ -222,6 +222,14 @@ protected:
     uint16_t* DisplayWorkBuffer16(uint64_t samples);
     void ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels, size_t stride);
     void ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels, size_t stride);
+    // The look-up maps of the display copies, blue first (one for grey):
+    // 256 entries each made from the tables, 65536 each made from the
+    // tables' parameters (kept until those change).
+    const BYTE* DisplayMaps8(int channels);
+    // The object's own picture, top row first, when its description is one
+    // the display copy takes (grey or colour, inside the buffer); else null.
+    const BYTE* OwnPictureRows() const;
+    const uint16_t* DisplayMaps16(int channels);
 
     int initialised_ = 0;
     std::vector<BYTE> imageBuffer_;
@@ -242,6 +250,18 @@ protected:
     std::vector<uint16_t> buffer16_;
     int is16Bit_ = 0;
     std::vector<uint16_t> display16_;  // bottom-up copy made by GetWindows16BitImage
+    BYTE maps8_[3][256] = {};
+    // The parameters the 16-bit display maps were made from.
+    struct DeepMapsKey {
+        int channels = 0;
+        int brightness[3] = {};
+        int contrast[3] = {};
+        double gamma[3] = {};
+        bool operator==(const DeepMapsKey&) const = default;
+    };
+    DeepMapsKey deepMapsKey_;
+    std::vector<uint16_t> deepMaps_;
+    std::vector<BYTE> fileRows_;  // rows of a raw file being saved, reused
     BayerWorkPlanes bayerPlanes_;      // demosaic edge-enhancement work planes
     int currentGeometricMode_ = 0;
     int colorMatrix_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "camera_control/image/image_data.h"
+#include "camera_control/image/sample_narrow.h"
 #include "platform/draw_surface.h"
 
 namespace {
@@ -18,6 +19,33 @@ void CopyRowsReversed(const T* src, T* dst, size_t stride, uint32_t h) {
     for (uint32_t y = 0; y < h; ++y)
         std::memcpy(dst + (size_t{h} - 1 - y) * stride, src + size_t{y} * stride,
                     stride * sizeof(T));
+}
+
+// The same with the look-up maps applied on the way: `channels` maps of
+// `levels` entries, the first for the first sample of a pixel (blue, or
+// grey). Row padding is copied unchanged.
+template <class T>
+void CopyRowsReversedThroughMaps(const T* src, T* dst, size_t stride, uint32_t w, uint32_t h, int channels,
+                                 const T* maps, size_t levels) {
+    const size_t samples = size_t{w} * static_cast<size_t>(channels);
+    for (uint32_t y = 0; y < h; ++y) {
+        const T* __restrict in = src + size_t{y} * stride;
+        T* __restrict out = dst + (size_t{h} - 1 - y) * stride;
+        if (channels == 1) {
+            const T* __restrict map = maps;
+            for (size_t x = 0; x < samples; ++x) out[x] = map[in[x]];
+        } else {
+            const T* __restrict mb = maps;
+            const T* __restrict mg = maps + levels;
+            const T* __restrict mr = maps + 2 * levels;
+            for (size_t x = 0; x < samples; x += 3) {
+                out[x] = mb[in[x]];
+                out[x + 1] = mg[in[x + 1]];
+                out[x + 2] = mr[in[x + 2]];
+            }
+        }
+        std::memcpy(out + samples, in + samples, (stride - samples) * sizeof(T));
+    }
 }
 
 template <class T>
@@ -60,26 +88,51 @@ bool CImageData::DescribePicture(const BITMAPINFO* info, int& channels, uint32_t
 
 void CImageData::ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels,
                            size_t stride) {
+    const BYTE* maps = DisplayMaps8(channels);
+    for (uint32_t y = 0; y < height; ++y) {
+        BYTE* p = data + size_t{y} * stride;
+        for (uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                BYTE& v = p[size_t{x} * channels + c];
+                v = maps[c * 256 + v];
+            }
+    }
+}
+
+void CImageData::ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels,
+                            size_t stride) {
+    const uint16_t* maps = DisplayMaps16(channels);
+    if (!maps) return;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint16_t* p = data + size_t{y} * stride;
+        for (uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                uint16_t& v = p[size_t{x} * channels + c];
+                v = maps[size_t(c) * CLutControl::kMaxLevel + v];
+            }
+    }
+}
+
+const BYTE* CImageData::DisplayMaps8(int channels) {
     // Value i maps to table entry i; only entries 0 ... 255 are used, and
-    // an entry outside the byte range saturates.
-    BYTE maps[3][256];
+    // an entry outside the byte range saturates. The tables may be set
+    // directly, so these small maps are made afresh for each copy.
     const int tableOf[3] = {2, 1, 0};  // blue, green, red
     for (int c = 0; c < channels; ++c) {
         const int* table = lut_.GetTable(channels == 1 ? CLutControl::kAllTables : tableOf[c]);
-        for (int i = 0; i < 256; ++i) maps[c][i] = static_cast<BYTE>(std::clamp(table[i], 0, 255));
+        for (int i = 0; i < 256; ++i) maps8_[c][i] = static_cast<BYTE>(std::clamp(table[i], 0, 255));
     }
-    for (uint32_t y = 0; y < height; ++y) {
-        BYTE* p = data + size_t{y} * stride;
-        if (channels == 1) {
-            for (uint32_t x = 0; x < width; ++x) p[x] = maps[0][p[x]];
-        } else {
-            for (uint32_t x = 0; x < width; ++x, p += 3) {
-                p[0] = maps[0][p[0]];
-                p[1] = maps[1][p[1]];
-                p[2] = maps[2][p[2]];
-            }
-        }
-    }
+    return maps8_[0];
+}
+
+const BYTE* CImageData::OwnPictureRows() const {
+    if (!initialised_ || imageBuffer_.empty()) return nullptr;
+    int c;
+    uint32_t w, h;
+    if (!DescribedPicture(reinterpret_cast<const BITMAPINFO*>(&bmpInfo_), c, w, h)) return nullptr;
+    const uint64_t total = RowBytes(w, c * 8) * h;
+    if (total > static_cast<uint64_t>(kMaxImageBytes) || total > imageBuffer_.size()) return nullptr;
+    return imageBuffer_.data();
 }
 
 BYTE* CImageData::GetWindowsImage(const BYTE* source, const BITMAPINFO* info) {
@@ -98,56 +151,48 @@ BYTE* CImageData::GetWindowsImage(const BYTE* source, const BITMAPINFO* info) {
     if (ownPicture && total > imageBuffer_.size()) return nullptr;
     if (!GrowTo(display8_, total)) return nullptr;
 
-    CopyRowsReversed(source, display8_.data(), static_cast<size_t>(stride), h);
-    if (useLut_ == 1) ApplyLut8(display8_.data(), w, h, c, static_cast<size_t>(stride));
+    if (useLut_ == 1)
+        CopyRowsReversedThroughMaps(source, display8_.data(), static_cast<size_t>(stride), w, h, c,
+                                    DisplayMaps8(c), 256);
+    else
+        CopyRowsReversed(source, display8_.data(), static_cast<size_t>(stride), h);
     return display8_.data();
 }
 
-void CImageData::ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels,
-                            size_t stride) {
-    // A table of 65536 levels made from the 8-bit parameters: brightness
-    // and contrast scaled by 256, the same gamma.
-    CLutControl deep;
-    deep.SetLevel(CLutControl::kMaxLevel);
-    deep.SetAutoUpdateTable(0);
-    if (channels == 1) {
-        const int all = CLutControl::kAllTables;
-        deep.SetBrightness(lut_.GetBrightness(all) * 256, 0);
-        deep.SetContrast(lut_.GetContrast(all) * 256, 0);
-        deep.SetGamma(lut_.GetGamma(all), 0);
-        deep.UpdateTable(0);
-    } else {
-        for (int n = 0; n < 3; ++n) {
-            deep.SetBrightness(lut_.GetBrightness(n) * 256, n);
-            deep.SetContrast(lut_.GetContrast(n) * 256, n);
-            deep.SetGamma(lut_.GetGamma(n), n);
+const uint16_t* CImageData::DisplayMaps16(int channels) {
+    // Tables of 65536 levels made from the 8-bit parameters: brightness and
+    // contrast scaled by 256, the same gamma. Made again only when the
+    // parameters they come from change.
+    DeepMapsKey key;
+    key.channels = channels;
+    for (int n = 0; n < channels; ++n) {
+        const int index = channels == 1 ? CLutControl::kAllTables : n;
+        key.brightness[n] = lut_.GetBrightness(index);
+        key.contrast[n] = lut_.GetContrast(index);
+        key.gamma[n] = lut_.GetGamma(index);
+    }
+    if (deepMaps_.empty() || !(key == deepMapsKey_)) {
+        deepMaps_.clear();
+        CLutControl deep;
+        deep.SetLevel(CLutControl::kMaxLevel);
+        deep.SetAutoUpdateTable(0);
+        std::vector<uint16_t> maps(static_cast<size_t>(channels) * CLutControl::kMaxLevel);
+        const int tableOf[3] = {2, 1, 0};  // blue, green, red
+        for (int c = 0; c < channels; ++c) {
+            const int n = channels == 1 ? 0 : tableOf[c];
+            deep.SetBrightness(key.brightness[n] * 256, n);
+            deep.SetContrast(key.contrast[n] * 256, n);
+            deep.SetGamma(key.gamma[n], n);
             deep.UpdateTable(n);
+            const int* table = deep.GetTable(n);
+            uint16_t* map = maps.data() + size_t(c) * CLutControl::kMaxLevel;
+            for (int i = 0; i < CLutControl::kMaxLevel; ++i)
+                map[i] = static_cast<uint16_t>(std::clamp(table[i], 0, 65535));
         }
+        deepMaps_ = std::move(maps);
+        deepMapsKey_ = key;
     }
-    std::vector<uint16_t> maps(static_cast<size_t>(channels) * CLutControl::kMaxLevel);
-    const int tableOf[3] = {2, 1, 0};  // blue, green, red
-    for (int c = 0; c < channels; ++c) {
-        const int* table = deep.GetTable(channels == 1 ? 0 : tableOf[c]);
-        uint16_t* map = maps.data() + size_t(c) * CLutControl::kMaxLevel;
-        for (int i = 0; i < CLutControl::kMaxLevel; ++i)
-            map[i] = static_cast<uint16_t>(std::clamp(table[i], 0, 65535));
-    }
-    for (uint32_t y = 0; y < height; ++y) {
-        uint16_t* p = data + size_t{y} * stride;
-        if (channels == 1) {
-            const uint16_t* map = maps.data();
-            for (uint32_t x = 0; x < width; ++x) p[x] = map[p[x]];
-        } else {
-            const uint16_t* mb = maps.data();
-            const uint16_t* mg = mb + CLutControl::kMaxLevel;
-            const uint16_t* mr = mg + CLutControl::kMaxLevel;
-            for (uint32_t x = 0; x < width; ++x, p += 3) {
-                p[0] = mb[p[0]];
-                p[1] = mg[p[1]];
-                p[2] = mr[p[2]];
-            }
-        }
-    }
+    return deepMaps_.data();
 }
 
 uint16_t* CImageData::GetWindows16BitImage(const uint16_t* source, const BITMAPINFO* info) {
@@ -166,8 +211,14 @@ uint16_t* CImageData::GetWindows16BitImage(const uint16_t* source, const BITMAPI
     if (ownPicture && total > buffer16_.size()) return nullptr;
     if (!GrowTo(display16_, total)) return nullptr;
 
-    CopyRowsReversed(source, display16_.data(), static_cast<size_t>(stride), h);
-    if (useLut_ == 1) ApplyLut16(display16_.data(), w, h, c, static_cast<size_t>(stride));
+    if (useLut_ == 1) {
+        const uint16_t* maps = DisplayMaps16(c);
+        if (!maps) return nullptr;
+        CopyRowsReversedThroughMaps(source, display16_.data(), static_cast<size_t>(stride), w, h, c, maps,
+                                    CLutControl::kMaxLevel);
+    } else {
+        CopyRowsReversed(source, display16_.data(), static_cast<size_t>(stride), h);
+    }
     return display16_.data();
 }
 
@@ -247,14 +298,7 @@ int CImageData::Convert16to8BitImage(int windowBits, int saturate) {
     for (uint64_t yy = 0; yy < static_cast<uint64_t>(hdr.biHeight); ++yy) {
         const uint16_t* in = buffer16_.data() + yy * rowBytes;
         BYTE* out = imageBuffer_.data() + yy * rowBytes;
-        if (saturate) {
-            for (size_t i = 0; i < samples; ++i) {
-                const uint32_t v = uint32_t{in[i]} >> k;
-                out[i] = static_cast<BYTE>(v >= 255 ? 255 : v);
-            }
-        } else {
-            for (size_t i = 0; i < samples; ++i) out[i] = static_cast<BYTE>(uint32_t{in[i]} >> k);
-        }
+        NarrowSamples(in, out, samples, k, saturate != 0);
     }
     return 1;
 }

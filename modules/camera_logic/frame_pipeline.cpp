@@ -1,5 +1,6 @@
 #include "modules/camera_logic/frame_pipeline.h"
 
+#include "modules/camera_logic/level_rows.h"
 #include "modules/camera_logic/orientation.h"
 #include "modules/camera_logic/tone_lut.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 template <class Pixel>
 void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, Pixel* dst, OutputMapping mapping,
-         std::vector<Pixel>& work) {
+         std::vector<Pixel>& work, PipelineRoute route) {
     const CameraSettings& s = *ctx.settings;
     const FrameGeometry g = GeometryOf(ctx, width, height);
     const bool direct = WritesDirectly(s);
@@ -20,7 +21,14 @@ void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t*
     int32_t values[kMaxFrameSide];
     int32_t lookup[kMaxFrameSide];
     int32_t* looked = (tone && line2) ? lookup : values;
+    LevelRowPlan<Pixel> plan;
+    if (route != PipelineRoute::General)
+        plan = PlanLevelRows<Pixel>(ctx, width, mapping, route == PipelineRoute::RowKernelsSimd);
     for (uint32_t row = 0; row < g.rows; ++row) {
+        if (plan.kernel) {
+            RunLevelRow(plan, ctx, g, width, row, raw + size_t{row} * width, out + size_t{row} * width);
+            continue;
+        }
         CorrectRow(ctx, g, width, row, raw + size_t{row} * width, colorCrosstalk, values,
                    (tone && line2) ? lookup : nullptr);
         Pixel* o = out + size_t{row} * width;
@@ -63,17 +71,27 @@ void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t*
     if (!direct) OrientImage(static_cast<int32_t>(s.ImageProcessMode), width, height, out, dst, sizeof(Pixel) * 8);
 }
 
-}  // namespace
-
-void RunFramePipeline(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, void* dst,
-                      OutputMapping mapping) {
+void RunChecked(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, void* dst,
+                OutputMapping mapping, PipelineRoute route) {
     if (!ctx.settings || !ctx.work || !raw || !dst || !ctx.unityGains || !ctx.kindGains) return;
     if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide) return;
     if (ctx.settings->BlackLevelCorrection && !ctx.shading) return;
     if ((mapping == OutputMapping::Tone8 && !ctx.toneTable8) || (mapping == OutputMapping::Tone10 && !ctx.toneTable10))
         return;
     if (mapping == OutputMapping::Shift8 || mapping == OutputMapping::Tone8)
-        Run(ctx, width, height, raw, static_cast<uint8_t*>(dst), mapping, ctx.work->out8);
+        Run(ctx, width, height, raw, static_cast<uint8_t*>(dst), mapping, ctx.work->out8, route);
     else
-        Run(ctx, width, height, raw, static_cast<uint16_t*>(dst), mapping, ctx.work->out16);
+        Run(ctx, width, height, raw, static_cast<uint16_t*>(dst), mapping, ctx.work->out16, route);
+}
+
+}  // namespace
+
+void RunFramePipeline(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, void* dst,
+                      OutputMapping mapping) {
+    RunChecked(ctx, width, height, raw, dst, mapping, PipelineRoute::RowKernelsSimd);
+}
+
+void RunFramePipelineAlong(PipelineRoute route, const ConverterContext& ctx, uint32_t width, uint32_t height,
+                           uint16_t* raw, void* dst, OutputMapping mapping) {
+    RunChecked(ctx, width, height, raw, dst, mapping, route);
 }

@@ -18,3 +18,11 @@ enum class OutputMapping {
 // missing table or buffer) leave dst untouched.
 void RunFramePipeline(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, void* dst,
                       OutputMapping mapping);
+
+// How the level, crosstalk and output stages run: through CorrectRow with
+// every switch tested per pixel (the reference), or through row kernels
+// chosen once per frame, portable or with the SIMD steps the processor
+// offers. RunFramePipeline takes the fastest; all give the same frame.
+enum class PipelineRoute { General, RowKernels, RowKernelsSimd };
+void RunFramePipelineAlong(PipelineRoute route, const ConverterContext& ctx, uint32_t width, uint32_t height,
+                           uint16_t* raw, void* dst, OutputMapping mapping);

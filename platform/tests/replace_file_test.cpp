@@ -102,3 +102,32 @@ TEST(ReplaceFile, CommitKeepingOpenHandsOverTheNewFile) {
     EXPECT_TRUE(kdx::ReplaceFileContents(target, "again", 5));
     EXPECT_EQ(Content(target), "again");
 }
+
+TEST(ReplaceFile, WriteRowsGathersRowsInEitherOrderAcrossBatches) {
+    kdx::test::TempFolder dir("replace-rows");
+    // Rows of 5 bytes 7 apart (2 bytes of padding each), more rows than one
+    // gathered write takes.
+    struct Case {
+        size_t rows;
+        bool backwards;
+    } cases[] = {{1, false}, {3, true}, {511, false}, {512, true}, {1300, false}, {1300, true}};
+    for (const Case& c : cases) {
+        std::string picture(c.rows * 7, '.');
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>('A' + (i * 13 + i / 7) % 26);
+        std::string want;
+        for (size_t r = 0; r < c.rows; ++r) {
+            const size_t row = c.backwards ? c.rows - 1 - r : r;
+            want += picture.substr(row * 7, 5);
+        }
+        const fs::path target = dir / "rows.bin";
+        kdx::ReplaceFileWriter writer;
+        ASSERT_TRUE(writer.Open(target));
+        ASSERT_TRUE(writer.Write("H", 1));
+        const char* first = picture.data() + (c.backwards ? (c.rows - 1) * 7 : 0);
+        ASSERT_TRUE(writer.WriteRows(first, c.backwards ? -7 : 7, 5, c.rows));
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(Content(target), "H" + want) << c.rows << " rows, backwards " << c.backwards;
+    }
+    kdx::ReplaceFileWriter closed;
+    EXPECT_FALSE(closed.WriteRows("abc", 1, 1, 3)) << "no file open";
+}
