@@ -29,6 +29,7 @@ inline HeadIdentity Head(uint32_t rawKind = 20, uint32_t firmware = 215, bool co
     h.rawKind = rawKind;
     h.firmware = firmware;
     h.colorSensor = colour;
+    if (rawKind == 22 || rawKind == 23) h.width = h.height = 512;  // the small sensor
     return h;
 }
 
