@@ -6,6 +6,7 @@
 #include "driver_api/driver_proc.h"
 #include "modules/camera_logic/capability_tables.h"
 #include "modules/camera_logic/defect_map.h"
+#include "modules/camera_logic/frame_output.h"
 #include "modules/camera_logic/property_handlers_common.h"
 #include "modules/camera_logic/wait_ms.h"
 
@@ -77,9 +78,12 @@ int SetCameraMode(PropertyContext& p, int32_t value) {
         cached = s.CameraState;
         break;
     }
+    const bool drains = p.m.description.drainsModeChangeFrames;
+    // The frame the camera pushes is taken by its size, which must be known
+    // before the mode command: any exchange after it would drop the frame.
+    if (drains) PrepareFrameWindow(p.m, p.slot);
     int result = p.Write(code, a, b);
     s.CameraState = cached;
-    const bool drains = p.m.description.drainsModeChangeFrames;
     if (s.CameraState == 0 && before == kStatePlayback) {
         // Back to live from playback: the live frame again (on wires where
         // the camera pushes it, taken and dropped whatever comes), and the
