@@ -88,6 +88,19 @@ TEST_F(Frames, RandomCentreFramesAreRemappedPerEvent) {
     }
 }
 
+TEST_F(Frames, NoFramesPerEventRefusesTheRandomFrameBeforeAsking) {
+    Plug({{1, Small()}});
+    Load();
+    ASSERT_EQ(Set(CP_TRIGGER_MODE, 0x6000000), 0);
+    Board().Camera(1)->SetValue(41, 0, 0);
+    ASSERT_EQ(Get(CP_RANDOM_TRIGGER_NUMBER), 0);
+    std::vector<uint16_t> frame(256 * 128, 0x1234);
+    const size_t before = Sent(178).size();
+    EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 5, 1, P(frame.data())), -1);
+    EXPECT_EQ(Sent(178).size(), before);
+    EXPECT_EQ(frame[0], 0x1234);
+}
+
 TEST_F(Frames, DataRecordsAreFourHundredBytesAFrameWithinTheReceiveBuffer) {
     Plug({{1, Head(23, 99, false)}});
     Load();

@@ -103,3 +103,44 @@ TEST_F(Module, EnumerationStopsAtSixtyFourCameras) {
 
 }  // namespace
 }  // namespace qloxopt_test
+
+namespace qloxopt_test {
+namespace {
+
+TEST_F(Module, TheHardwareFileBringsTheBoardUpFromTheModulesLoad) {
+    setenv("KDX_HARDWARE", KDX_HARDWARE_EXAMPLES "/optical.json", 1);
+    kdx::DeviceRegistry::Instance().Clear();
+    Load();
+    EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 2);
+    char name[64] = {};
+    EXPECT_EQ(Call(DP_GET_DEVICE_NAME, 2, P(name)), 1);
+    EXPECT_NE(Get(CP_RECORD_RATE, 0, 2), -1);
+    unsetenv("KDX_HARDWARE");
+}
+
+TEST_F(Module, TheTimingRecordTakesTheTimesItsLevelAsksFor) {
+    Plug({{1, Head(23, 99, false)}});
+    Load();
+    std::vector<uint8_t> frame(512 * 512);
+    struct Case {
+        int level;
+        bool exchange, conversion;
+    } cases[] = {{40, false, false}, {41, true, false}, {42, true, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> record(168, 0xFF);
+        ASSERT_EQ(Call(DP_STORE_CONTEXT, c.level, 0, 0, P(record.data())), 1);
+        ASSERT_EQ(Set(CP_SHADING_MODE, 6), 1);  // the map read again
+        EXPECT_EQ(record[160] != 0xFF || record[163] != 0xFF, c.exchange) << c.level;
+        EXPECT_EQ(record[164] != 0xFF || record[167] != 0xFF, c.conversion) << c.level;
+        std::fill(record.begin(), record.end(), 0xFF);
+        ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())), 1);
+        EXPECT_EQ(record[164] != 0xFF || record[167] != 0xFF, c.conversion) << c.level;
+        EXPECT_EQ(record[160], 0xFF);
+    }
+    // A null record switches the timing off.
+    ASSERT_EQ(Call(DP_STORE_CONTEXT, 42, 0, 0), 1);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())), 1);
+}
+
+}  // namespace
+}  // namespace qloxopt_test
