@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "modules/camera_logic/camera_module.h"
+#include "modules/camera_logic/wait_ms.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ void Reset(CameraModule& m, int slot) {
 }
 
 bool Exchange(CameraModule& m, int slot, CameraCommand& c) { return m.transport.SendCameraCommand(slot, c) == 1; }
+// The auto-exposure commands (75-77, 97-99) take the transport's slow
+// exchange.
+bool SlowExchange(CameraModule& m, int slot, CameraCommand& c) {
+    return m.transport.SendCameraCommandSlow(slot, c) == 1;
+}
+void Pause(uint32_t ms) {
+    if (ms) WaitMilliseconds(ms);
+}
 
 // Area (which = 0) or parameters (which = 1) from the camera, under the
 // module mutex.
@@ -31,7 +40,7 @@ int GetAeValues(CameraModule& m, int slot, uint32_t which, int32_t* a, int32_t* 
         return kUnsupported;
     }
     CameraCommand c{CC_AE_AREA_PARAM, 0, which};
-    if (!Exchange(m, slot, c) || c.a == kNoValue) {
+    if (!SlowExchange(m, slot, c) || c.a == kNoValue) {
         Reset(m, slot);
         return kUnsupported;
     }
@@ -78,7 +87,7 @@ int ReadAutoExposureState(CameraModule& m, int slot) {
     }
     const CameraSettings& s = m.settings[slot];
     CameraCommand c{CC_AE_STATE, 0, s.CameraState == kStatePlayback ? s.Partition << 24 : 0};
-    if (!Exchange(m, slot, c) || c.a == kNoValue) {
+    if (!SlowExchange(m, slot, c) || c.a == kNoValue) {
         Reset(m, slot);
         return kUnsupported;
     }
@@ -94,10 +103,11 @@ int SwitchAutoExposure(CameraModule& m, int slot, int32_t on) {
     }
     m.settings[slot].AeState[kFlag] = on != 0 ? 1 : 0;
     CameraCommand c{CC_AE_SWITCH, on != 0 ? 0u : 1u, 0};
-    if (!Exchange(m, slot, c)) {
+    if (!SlowExchange(m, slot, c)) {
         Reset(m, slot);
         return kUnsupported;
     }
+    if (on == 0) Pause(m.description.pauses.afterAeSwitchOff);
     return 0;
 }
 
@@ -107,7 +117,7 @@ int ReadAutoExposureMode(CameraModule& m, int slot) {
         return kUnsupported;
     }
     CameraCommand c{CC_AE_MODE, 0, 0};
-    if (!Exchange(m, slot, c) || c.a == kNoValue) {
+    if (!SlowExchange(m, slot, c) || c.a == kNoValue) {
         Reset(m, slot);
         return kUnsupported;
     }
@@ -120,10 +130,11 @@ int WriteAutoExposureMode(CameraModule& m, int slot, int32_t limit) {
         return kUnsupported;
     }
     CameraCommand c{CC_AE_MODE_WRITE, static_cast<uint32_t>(limit), 0};
-    if (!Exchange(m, slot, c)) {
+    if (!SlowExchange(m, slot, c)) {
         Reset(m, slot);
         return kUnsupported;
     }
+    Pause(m.description.pauses.afterAeModeWrite);
     return 0;
 }
 
@@ -154,9 +165,10 @@ int HandleApplyAe(CameraModule& m, int slot) {
     bool taken = true;
     for (uint32_t i = 0; i < 4; ++i) {
         CameraCommand c{CC_AE_VALUE, i, values[i]};
-        if (!Exchange(m, slot, c)) taken = false;
+        if (!SlowExchange(m, slot, c)) taken = false;
         m.settings[slot].AeState[kArea0 + i] = c.b;
     }
+    Pause(m.description.pauses.afterAeApply);
     return taken ? 1 : kFailed;
 }
 

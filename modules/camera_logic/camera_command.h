@@ -137,6 +137,31 @@ constexpr bool ReplyAnswers(uint32_t command, uint32_t reply) {
     return (reply & 0xFFFF) == ExpectedReplyCode(command);
 }
 
+// How a wire checks the code of a reply. Some links answer a write (97-99
+// and every code from 112 up) with the code + 16 as well as with 177, and
+// a command that carries data has its own rule, under which 99 counts
+// among the reads.
+enum class ReplyRule {
+    Standard,     // ExpectedReplyCode
+    WriteEcho,    // also code + 16 for 97-99 and from 112 up
+    DataCommand,  // 97, 98 and from 112 up: 177 or code + 16; others (99 too): (code & 0x7F) + 48
+};
+
+constexpr bool ReplyAccepted(ReplyRule rule, uint32_t command, uint32_t reply) {
+    const uint32_t c = command & 0xFFFF, r = reply & 0xFFFF;
+    switch (rule) {
+    case ReplyRule::Standard:
+        return r == ExpectedReplyCode(c);
+    case ReplyRule::WriteEcho:
+        if ((c >= 97 && c <= 99) || c >= 112) return r == 177 || r == ((c + 16) & 0xFFFF);
+        return r == (c & 0x7F) + 48;
+    case ReplyRule::DataCommand:
+        if (c == 97 || c == 98 || c >= 112) return r == 177 || r == ((c + 16) & 0xFFFF);
+        return r == (c & 0x7F) + 48;
+    }
+    return false;
+}
+
 // Takes the reply into the caller's record when it answers the command;
 // otherwise leaves the record as it was. True when taken.
 inline bool AcceptReply(CameraCommand& command, const CameraCommand& reply) {

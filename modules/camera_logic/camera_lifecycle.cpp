@@ -15,6 +15,7 @@
 #include "modules/camera_logic/pixel_gain.h"
 #include "modules/camera_logic/settings_store.h"
 #include "modules/camera_logic/variable_mode.h"
+#include "modules/camera_logic/wait_ms.h"
 
 namespace {
 
@@ -105,9 +106,10 @@ int OpenCamera(CameraModule& m, int slot) {
     CameraBuffers& buf = m.buffers[slot];
     CameraTransport& t = m.transport;
 
+    const CameraModuleDescription& d = m.description;
     buf.AllocateMissing();
     t.ClearCommandFlags(slot);
-    t.SetBusSpeed(slot, 400);
+    if (d.appliesBusSpeed) t.SetBusSpeed(slot, 400);
     t.PrepareFrameReceive(slot);
     cs.width = 0;
     cs.height = 0;
@@ -137,6 +139,7 @@ int OpenCamera(CameraModule& m, int slot) {
     const uint32_t kind = cs.kind;
 
     Command(m, slot, CC_DELIVER_LIVE_FRAME, 0, 0, r);
+    if (d.pauses.afterLiveAtOpen) WaitMilliseconds(d.pauses.afterLiveAtOpen);
     if (!Command(m, slot, CC_STARTUP_VALUE, 0, 0, r)) return 0;
     s.StartupValue = r.a;
     if (!Command(m, slot, CC_SET_STARTUP_VALUE, 0, 0, r)) return 0;
@@ -154,10 +157,15 @@ int OpenCamera(CameraModule& m, int slot) {
     }
     std::copy(std::begin(m.presetLutParams), std::end(m.presetLutParams), std::begin(s.PresetLutParams));
 
-    if (LoadCameraSettings(m.description.settingsStore, slot, fw, s) == 0) ApplyStoredDefaults(s);
+    if (LoadCameraSettings(d.settingsStore, slot, fw, s) == 0) {
+        ApplyStoredDefaults(s);
+        s.ieee1394_speed = d.busSpeedDefault;
+    }
     s.SensorBitshift = 0;
-    s.ieee1394_speed = 400;
-    t.SetBusSpeed(slot, 400);
+    if (d.appliesBusSpeed) {
+        s.ieee1394_speed = 400;
+        t.SetBusSpeed(slot, 400);
+    }
 
     if ((kind == 20 || kind == 21) && fw <= 100) {
         ReadShadingFile(slot, buf.blackLevel);
@@ -247,6 +255,7 @@ int CloseCamera(CameraModule& m, int slot) {
     CameraCommand r;
     Command(m, slot, CC_SET_CAMERA_STATE, 0, 0, r);
     Command(m, slot, CC_DELIVER_LIVE_FRAME, 0, 0x10000, r);
+    if (m.description.pauses.afterLiveAtClose) WaitMilliseconds(m.description.pauses.afterLiveAtClose);
     Command(m, slot, CC_SET_STARTUP_VALUE, s.StartupValue, 0, r);
     SaveCameraSettings(m.description.settingsStore, slot, cs.kind, cs.firmwareVersion, s);
     m.transport.ReleaseFrameReceive(slot);

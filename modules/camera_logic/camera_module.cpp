@@ -1,11 +1,17 @@
 #include "modules/camera_logic/camera_module.h"
 
+#include <cstring>
 #include <utility>
 
 #include "modules/camera_logic/wait_ms.h"
 
 CameraModule::CameraModule(CameraModuleDescription description, CameraTransport& transport)
     : description(std::move(description)), transport(transport) {}
+
+void TimingContext::Write(uint32_t offset, uint32_t aboveLevel, uint32_t ms) const {
+    if (!record || level <= aboveLevel) return;
+    std::memcpy(record + offset, &ms, sizeof ms);
+}
 
 std::vector<uint32_t> CameraModule::SlotOrders() const {
     std::vector<uint32_t> orders(kMaxCameraSlots);

@@ -14,6 +14,7 @@
 #include "modules/camera_logic/camera_settings.h"
 #include "modules/camera_logic/camera_slot_common.h"
 #include "modules/camera_logic/camera_transport.h"
+#include "modules/camera_logic/defect_map.h"
 #include "modules/camera_logic/feature_state.h"
 #include "modules/camera_logic/frame_converter.h"
 #include "modules/camera_logic/property_handlers_state.h"
@@ -22,6 +23,32 @@
 #include "modules/camera_logic/variable_mode_state.h"
 #include "platform/sync.h"
 
+// Pauses a module's wire needs after some commands, in milliseconds (0:
+// none).
+struct CameraPauses {
+    uint32_t afterLiveAtOpen = 0;     // after command 183 of the open, before 54
+    uint32_t afterLiveAtClose = 0;    // after command 183 of the close, before 144
+    uint32_t afterFrameFormat = 0;    // after a record rate (118) or variable mode (130) change
+    uint32_t afterAeSwitchOff = 0;    // after auto exposure was switched off (98)
+    uint32_t afterAeApply = 0;        // after the four values of an apply (97), mutex still held
+    uint32_t afterAeModeWrite = 0;    // after a shutter limit the camera took (99)
+    uint32_t afterMapTransfer = 0;    // after a calibration map arrived
+};
+
+// How the per-frame data records (TRVA, IRIG) are fetched.
+struct FrameRecordRules {
+    // The most records one transfer takes; a larger count is cut to it,
+    // or, with `refuseBeyondLimit`, refused (-1, nothing sent) together
+    // with a negative count.
+    uint32_t limit = 10000;  // kMaxFrameRecords
+    bool refuseBeyondLimit = false;
+    // Command 184 is a whole exchange and the data follows its reply; else
+    // the data comes between the command and its reply.
+    bool dataAfterReply = false;
+    // The host waits count / 5 + 33 ms before it takes the data.
+    bool waitBeforeData = true;
+};
+
 // What differs between the modules that run this logic.
 struct CameraModuleDescription {
     // Registry key, settings revision written and accepted, and whether the
@@ -29,6 +56,40 @@ struct CameraModuleDescription {
     SettingsStoreConfig settingsStore;
     // How long a handler waits for the module mutex before it answers -1.
     uint32_t mutexWaitMs = 3000;
+    // The bus-speed field: its value when no stored settings are loaded,
+    // and whether the handlers set the wire to it (IEEE 1394 falls back to
+    // 400 after frame-size and mode changes). A wire without a bus speed
+    // only keeps and saves the field.
+    uint32_t busSpeedDefault = 400;
+    bool appliesBusSpeed = true;
+    // The link code of DP_SET_LINK_CONFIG / DP_GET_LINK_CONFIG.
+    int32_t linkCode = 1;
+    // Whether recorded frames can be read ahead (CP_READ_AHEAD); without it
+    // the property is not handled (-2) and changes nothing.
+    bool readAhead = true;
+    // A change between live and camera-memory playback makes the camera
+    // push one frame, which is taken off the wire and dropped.
+    bool drainsModeChangeFrames = false;
+    // Bytes of the calibration map transfer: the packed map and, on wires
+    // that read it in packets, one spare packet.
+    uint32_t calibrationTransferBytes = kCalibrationBlockBytes;
+    FrameRecordRules frameRecords;
+    CameraPauses pauses;
+};
+
+// Where the timing record takes the time of a calibration map's command
+// exchange, and the conversion time of a frame (or the rest of a map read).
+constexpr uint32_t kExchangeTimeOffset = 160;
+constexpr uint32_t kConversionTimeOffset = 164;
+
+// A caller's timing record (DP_STORE_CONTEXT): when set, frame and map reads
+// write how long their steps took, in milliseconds, into it.
+struct TimingContext {
+    uint8_t* record = nullptr;
+    uint32_t level = 0;
+    // Writes `ms` as a 32-bit value at byte `offset` when a record is set and
+    // the level is above `aboveLevel`.
+    void Write(uint32_t offset, uint32_t aboveLevel, uint32_t ms) const;
 };
 
 class CameraModule {
@@ -42,6 +103,14 @@ public:
     virtual CameraSlotCommon& Slot(int slot) = 0;
     const CameraSlotCommon& Slot(int slot) const { return const_cast<CameraModule*>(this)->Slot(slot); }
 
+    // Called after every change of a camera's defect list (map reads and
+    // DP_SET_DEFECT_PIXEL_LIST), and the neighbour masks a module keeps for
+    // the list (see defect_neighbours.h), which the converters of kinds 22
+    // and 23 then read instead of searching the list. Modules without masks
+    // do nothing and give none.
+    virtual void DefectListChanged(int /*slot*/) {}
+    virtual const uint32_t* NeighbourMasks(int /*slot*/) const { return nullptr; }
+
     const CameraModuleDescription description;
     CameraTransport& transport;
 
@@ -54,6 +123,7 @@ public:
     std::array<CameraBuffers, kMaxCameraSlots + 1> buffers;
 
     bool readAhead = false;              // CP_READ_AHEAD, module-wide
+    TimingContext timing;                // DP_STORE_CONTEXT, module-wide
     // Values the property handlers keep: per camera (index = slot) and
     // module-wide.
     std::array<PropertyCache, kMaxCameraSlots + 1> propertyCache{};

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "modules/camera_logic/camera_command.h"
 
 // The camera's data area: frame records are read from it and the camera's
 // own tone tables are written to it.
 constexpr uint32_t kCameraDataArea = 0xF0001000;
+// One of the camera's tone tables as the table upload carries it.
+constexpr uint32_t kCameraTableBytes = 1024;
 
 class CameraTransport {
 public:
@@ -26,7 +29,15 @@ public:
     virtual int IssueCameraCommand(int slot, CameraCommand& command) = 0;
     virtual int ReceiveCommandReply(int slot, CameraCommand& reply) = 0;
 
+    // The same exchange for the commands the camera needs time to answer
+    // (the auto-exposure commands 75-77 and 97-99); wires that need no
+    // pause use the ordinary exchange.
+    virtual int SendCameraCommandSlow(int slot, CameraCommand& command) { return SendCameraCommand(slot, command); }
+
     // Block transfers of the camera's data areas: 1 on success, else 0 or -1.
+    // On wires without addresses (the camera pushes its data after the
+    // command that asks for it) ReadBlock takes the next block of `length`
+    // bytes the camera pushes; address and packet size then mean nothing.
     virtual int ReadBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length, void* buffer) = 0;
     virtual int WriteBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length,
                            const void* data) = 0;
@@ -34,10 +45,23 @@ public:
     // Completes a transfer left pending by a frame read before any other
     // exchange: 1 when none was pending or it completed, -1 on failure.
     // Transports without pending transfers answer 1.
-    virtual int FinishPendingTransfer(int slot) = 0;
+    virtual int FinishPendingTransfer(int /*slot*/) { return 1; }
     // Bus or link speed where the wire has one (100, 200, 400 on IEEE
     // 1394): 1 on success; transports without one answer 1.
-    virtual int SetBusSpeed(int slot, uint32_t speed) = 0;
+    virtual int SetBusSpeed(int /*slot*/, uint32_t /*speed*/) { return 1; }
+
+    // The tone-table upload: `command` (187, a = 1 for three tables, 0 for
+    // one) announces the tables, `payload` carries them, kCameraTableBytes
+    // each, in channel order. 1 on success, else 0 or -1. A wire that
+    // writes blocks sends the command and then each table as one block;
+    // others carry the payload their own way.
+    virtual int UploadTable(int slot, CameraCommand& command, std::span<const uint8_t> payload) {
+        if (SendCameraCommand(slot, command) != 1) return -1;
+        int result = -1;
+        for (size_t at = 0; at + kCameraTableBytes <= payload.size(); at += kCameraTableBytes)
+            result = WriteBlock(slot, kCameraDataArea, kCameraTableBytes, kCameraTableBytes, payload.data() + at);
+        return result;
+    }
 
     // Frame receive: makes the camera send the frame `command` selects
     // (device frame `frame`) and waits until its `bytes` packed bytes are in

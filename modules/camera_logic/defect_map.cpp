@@ -7,6 +7,7 @@
 #include "modules/camera_logic/camera_module.h"
 #include "modules/camera_logic/pixel_unpack.h"
 #include "modules/camera_logic/wait_ms.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -21,13 +22,19 @@ bool HasReferenceGains(uint32_t kind) { return kind == 33 || kind == 34; }
 // refuses or the block read fails. The map is fetched into a buffer of its
 // own, so a failed read never passes stale data (or a frame read ahead
 // into the receive buffer) off as calibration values.
-bool FetchCalibrationMap(CameraModule& m, int slot, uint32_t map, std::vector<uint16_t>& values) {
+// `exchangeEnd` receives the tick at which the camera's answer arrived.
+bool FetchCalibrationMap(CameraModule& m, int slot, uint32_t map, std::vector<uint16_t>& values,
+                         DWORD& exchangeEnd) {
+    const DWORD start = GetTickCount();
     CameraCommand c{CC_PREPARE_CALIBRATION, map, 1};
     if (m.transport.SendCameraCommand(slot, c) != 1) return false;
+    exchangeEnd = GetTickCount();
+    if (map == 0) m.timing.Write(kExchangeTimeOffset, 40, exchangeEnd - start);
     WaitMilliseconds(HasReferenceGains(m.Slot(slot).kind) ? 300 : 3000);
-    std::vector<uint8_t> block(kCalibrationBlockBytes, 0);
-    if (m.transport.ReadBlock(slot, kCameraDataArea, kMapPacketSize, kCalibrationBlockBytes, block.data()) != 1)
-        return false;
+    const uint32_t bytes = std::max(m.description.calibrationTransferBytes, kCalibrationMapBytes);
+    std::vector<uint8_t> block(bytes, 0);
+    if (m.transport.ReadBlock(slot, kCameraDataArea, kMapPacketSize, bytes, block.data()) != 1) return false;
+    if (m.description.pauses.afterMapTransfer) WaitMilliseconds(m.description.pauses.afterMapTransfer);
     values.assign(size_t{kMapSide} * kMapSide, 0);
     UnpackPixels10(std::span<const uint8_t>(block.data(), kCalibrationMapBytes), values.size(), values);
     return true;
@@ -52,9 +59,13 @@ void CollectDefects(CameraSlotCommon& cs, const std::vector<uint16_t>& values) {
 
 int ReadDefectMap(CameraModule& m, int slot) {
     std::vector<uint16_t> values;
-    if (!FetchCalibrationMap(m, slot, 0, values)) return -1;
+    DWORD exchangeEnd = 0;
+    if (!FetchCalibrationMap(m, slot, 0, values, exchangeEnd)) return -1;
     CameraSlotCommon& cs = m.Slot(slot);
-    if (!HasReferenceGains(cs.kind)) CollectDefects(cs, values);
+    if (!HasReferenceGains(cs.kind)) {
+        CollectDefects(cs, values);
+        m.DefectListChanged(slot);
+    }
     std::vector<uint16_t>& shading = m.buffers[slot].blackLevel;
     if (shading.size() < kSensorEntries) shading.assign(kSensorEntries, 0);
     if (IsSmallSensor(cs.kind)) {
@@ -64,6 +75,7 @@ int ReadDefectMap(CameraModule& m, int slot) {
     } else {
         for (size_t i = 0; i < kSensorEntries; ++i) shading[i] = values[i] & 0x1FF;
     }
+    m.timing.Write(kConversionTimeOffset, 41, GetTickCount() - exchangeEnd);
     return 1;
 }
 
@@ -71,8 +83,10 @@ int ReadReferenceTable(CameraModule& m, int slot) {
     CameraSlotCommon& cs = m.Slot(slot);
     if (!HasReferenceGains(cs.kind)) return -1;
     std::vector<uint16_t> values;
-    if (!FetchCalibrationMap(m, slot, 1, values)) return -1;
+    DWORD exchangeEnd = 0;
+    if (!FetchCalibrationMap(m, slot, 1, values, exchangeEnd)) return -1;
     CollectDefects(cs, values);
+    m.DefectListChanged(slot);
     std::vector<uint16_t>& reference = m.buffers[slot].reference;
     if (reference.size() < kSensorEntries) reference.assign(kSensorEntries, 997);
     for (size_t i = 0; i < kSensorEntries; ++i) reference[i] = static_cast<uint16_t>((values[i] & 0x1FF) << 2);
@@ -109,6 +123,13 @@ int HandleSetDefectPixelList(CameraModule& m, int slot, int32_t n, uint32_t* ent
         CameraCommand c{CC_SET_DEFECT_ENTRY, 0, 0};
         return m.transport.SendCameraCommand(slot, c) == 1 ? 0 : -1;
     }
+    // The list's entries change below, also when the camera stops
+    // answering half-way: whatever the module derives from the list follows.
+    struct ListChanged {
+        CameraModule& m;
+        int slot;
+        ~ListChanged() { m.DefectListChanged(slot); }
+    } changed{m, slot};
     // The camera takes its own coordinates, column in the high half; the
     // small sensor sits in the middle of the camera's 1024 x 1024 space.
     const uint32_t offset = IsSmallSensor(cs.kind) ? 256 : 0;

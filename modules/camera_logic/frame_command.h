@@ -9,7 +9,8 @@
 #include "modules/camera_logic/camera_settings.h"
 
 constexpr uint32_t kFrameRecordBytes = 400;
-// The most records one transfer reads (what one block read carries).
+// The most records one transfer reads (what one block read carries); a
+// module's description may set fewer.
 constexpr uint32_t kMaxFrameRecords = 10000;
 
 // Request bits of b: the frame itself, or its data records.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modules/camera_logic/defect_neighbours.h"
 #include "modules/camera_logic/orientation.h"
 
 namespace {
@@ -35,16 +36,22 @@ bool InDefectList(const std::vector<uint32_t>& sorted, int64_t x, int64_t y) {
 }
 
 // Mean of the counted candidates around image position (px, py); the
-// exclusion looks at the sensor pixels around (sx, sy). Returns the count.
+// exclusion looks at the sensor pixels around (sx, sy): in the defect's
+// neighbour mask when one is given, else in the sorted list. Returns the
+// count.
 template <class Pixel>
 uint32_t CorrectOne(Pixel* image, uint32_t width, uint32_t rows, const Offset* cand, int32_t px, int32_t py, int64_t sx,
-                    int64_t sy, const std::vector<uint32_t>& sorted, uint32_t cap) {
+                    int64_t sy, const std::vector<uint32_t>& sorted, const uint32_t* mask, uint32_t cap) {
     uint64_t sum = 0;
     uint32_t n = 0;
     for (int k = 0; k < 4; ++k) {
         const int32_t cx = px + cand[k].dx, cy = py + cand[k].dy;
         if (cx < 0 || cy < 0 || cx >= static_cast<int32_t>(width) || cy >= static_cast<int32_t>(rows)) continue;
-        if (InDefectList(sorted, sx + cand[k].dx, sy + cand[k].dy)) continue;
+        if (mask) {
+            if ((*mask >> NeighbourBit(cand[k].dx, cand[k].dy) & 1) == 0) continue;
+        } else if (InDefectList(sorted, sx + cand[k].dx, sy + cand[k].dy)) {
+            continue;
+        }
         sum += image[static_cast<size_t>(cy) * width + cx];
         ++n;
     }
@@ -204,7 +211,9 @@ void CorrectDefects(const ConverterContext& ctx, const FrameGeometry& g, uint32_
     std::sort(sorted.begin(), sorted.end());
     const int64_t s = g.rowStep;
     const bool echo = IsFullPipelineKind(ctx.kind);
+    const bool masked = ctx.neighbourMasks && (ctx.kind == 22 || ctx.kind == 23);
     for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t* mask = masked ? &ctx.neighbourMasks[i] : nullptr;
         const int64_t x = ctx.defects[i] & 0xFFFF, y = ctx.defects[i] >> 16;
         const int64_t rx = x - g.originX, dy = y - g.originY;
         if (rx < 0 || dy < 0) continue;  // left of or above the window
@@ -212,14 +221,14 @@ void CorrectDefects(const ConverterContext& ctx, const FrameGeometry& g, uint32_
         if (rx >= width || ry >= g.rows) continue;
         const Offset* cand = CandidatesOf(ctx.kind, rule, static_cast<int32_t>(rx), static_cast<int32_t>(ry));
         const uint32_t n = CorrectOne(image, width, g.rows, cand, static_cast<int32_t>(rx), static_cast<int32_t>(ry), x,
-                                      y, sorted, cap);
+                                      y, sorted, mask, cap);
         // The same fault shows again 32 columns (64 near the right edge of
         // the sensor) to the right.
         if (!echo || rx >= static_cast<int64_t>(width) - 33) continue;
         const int64_t ex = rx + (x < 927 ? 32 : 64);
         if (ex > static_cast<int64_t>(width) - 1) continue;
         if (rule == DefectRule::Mono && n == 0) continue;
-        CorrectOne(image, width, g.rows, cand, static_cast<int32_t>(ex), static_cast<int32_t>(ry), x, y, sorted, cap);
+        CorrectOne(image, width, g.rows, cand, static_cast<int32_t>(ex), static_cast<int32_t>(ry), x, y, sorted, mask, cap);
     }
 }
 

@@ -58,6 +58,10 @@ struct ConverterContext {
     bool defectCorrection = false;
     const uint32_t* defects = nullptr;
     uint32_t defectCount = 0;
+    // Neighbour masks of the list (defect_neighbours.h), one per entry, or
+    // null. The paths of kinds 22 and 23 read a neighbour's usability from
+    // them instead of searching the list; the result is the same.
+    const uint32_t* neighbourMasks = nullptr;
     // Red-channel tone tables (kToneEntries entries, input + 1024).
     const uint8_t* toneTable8 = nullptr;
     const uint16_t* toneTable10 = nullptr;

@@ -75,6 +75,7 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.defectCorrection = cs.defectCorrection != 0;
     ctx.defects = cs.defects;
     ctx.defectCount = cs.defectCount < 0 ? 0 : static_cast<uint32_t>(cs.defectCount);
+    ctx.neighbourMasks = m.NeighbourMasks(slot);
     ctx.toneTable8 = buf.toneTable8[0].size() >= kToneTableEntries ? buf.toneTable8[0].data() : nullptr;
     ctx.toneTable10 = buf.toneTable10[0].size() >= kToneTableEntries ? buf.toneTable10[0].data() : nullptr;
     // The image-intensifier safety check, armed by its safety switch.

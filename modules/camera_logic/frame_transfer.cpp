@@ -8,6 +8,7 @@
 #include "modules/camera_logic/frame_output.h"
 #include "modules/camera_logic/pixel_unpack.h"
 #include "modules/camera_logic/wait_ms.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -23,10 +24,17 @@ int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
     const uint32_t count = FramePixelCount(m, slot, frame);
     if (m.transport.ReceiveFrame(slot, frame, command, PackedBytes10(count), false) != 1) return -1;
     UnpackReceivedFrame(m, slot, count);
-    return ConvertRaw16IntoCaller(m, slot, buffer) ? 1 : DP_RESULT_UNSUPPORTED;
+    const DWORD start = GetTickCount();
+    const bool converted = ConvertRaw16IntoCaller(m, slot, buffer);
+    m.timing.Write(kConversionTimeOffset, 41, GetTickCount() - start);
+    return converted ? 1 : DP_RESULT_UNSUPPORTED;
 }
 
 int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer, bool pause) {
+    const FrameRecordRules& rules = m.description.frameRecords;
+    // Counts the transfer cannot hold are refused before the camera is
+    // asked, where the module says so.
+    if (rules.refuseBeyondLimit && (count < 0 || static_cast<uint32_t>(count) > rules.limit)) return -1;
     ModuleLock lock(m);
     if (!lock.Owns()) return -1;
     CameraTransport& t = m.transport;
@@ -35,11 +43,17 @@ int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, voi
     CameraCommand select;
     if (!BuildFrameCommand(m.settings[slot], static_cast<uint32_t>(frame), kRequestRecords, select)) return -1;
     if (t.SendCameraCommand(slot, select) != 1) return -1;
-    const uint32_t k = count <= 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(count), kMaxFrameRecords);
+    const uint32_t k = count <= 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(count), rules.limit);
+    const uint32_t bytes = k * kFrameRecordBytes;
     CameraCommand records{CC_DELIVER_FRAME_DATA, k, 0};
+    if (rules.dataAfterReply) {
+        if (t.SendCameraCommand(slot, records) != 1) return -1;
+        if (pause && rules.waitBeforeData) WaitMilliseconds(k / 5 + 33);
+        return t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, bytes, buffer) == 1 ? 1 : -1;
+    }
     if (t.IssueCameraCommand(slot, records) != 1) return -1;
-    if (pause) WaitMilliseconds(k / 5 + 33);
-    const int result = t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, k * kFrameRecordBytes, buffer);
+    if (pause && rules.waitBeforeData) WaitMilliseconds(k / 5 + 33);
+    const int result = t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, bytes, buffer);
     CameraCommand reply;
     if (t.ReceiveCommandReply(slot, reply) != 1) return -1;
     return result;
@@ -65,7 +79,10 @@ int HandleTransferFrame(CameraModule& m, int slot, int32_t frame, int32_t rawFla
     const uint32_t bytes = PackedBytes10(count);
     if (m.transport.ReceiveFrame(slot, f, command, bytes, readAhead) != 1) return -1;
     UnpackReceivedFrame(m, slot, count);
-    if (!ConvertIntoCaller(m, slot, rawFlag, bits, buffer)) return DP_RESULT_UNSUPPORTED;
+    const DWORD start = GetTickCount();
+    const bool converted = ConvertIntoCaller(m, slot, rawFlag, bits, buffer);
+    m.timing.Write(kConversionTimeOffset, 41, GetTickCount() - start);
+    if (!converted) return DP_RESULT_UNSUPPORTED;
     if (readAhead) return m.transport.StartReadAhead(slot, f + 1, next, bytes) == 1 ? 1 : -1;
     return 1;
 }

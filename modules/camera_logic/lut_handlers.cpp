@@ -2,13 +2,12 @@
 
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "modules/camera_logic/camera_module.h"
 #include "modules/camera_logic/tone_lut.h"
 
 namespace {
-
-constexpr uint32_t kCameraLutBytes = 1024;
 
 bool TablesPresent(const CameraBuffers& buf) {
     for (int ch = 0; ch < 3; ++ch)
@@ -79,14 +78,16 @@ int UploadLut(CameraModule& m, int slot) {
     if (!lock.Owns()) return -1;
     if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     const bool colour = m.settings[slot].ColorSensor != 0;
-    CameraCommand prepare{CC_PREPARE_LUT_UPLOAD, colour ? 1u : 0u, 0};
-    if (m.transport.SendCameraCommand(slot, prepare) != 1) return -1;
-    int result = -1;
-    for (int ch = 0; ch < (colour ? 3 : 1); ++ch) {
+    const int tables = colour ? 3 : 1;
+    // The 8-bit camera tables' entries for inputs 0-1023, in channel order.
+    std::vector<uint8_t> payload;
+    payload.reserve(size_t{kCameraTableBytes} * tables);
+    for (int ch = 0; ch < tables; ++ch) {
         const std::vector<uint8_t>& table = m.buffers[slot].cameraToneTable[ch];
         if (table.size() < kToneEntries) return -1;
-        result = m.transport.WriteBlock(slot, kCameraDataArea, kCameraLutBytes, kCameraLutBytes,
-                                        table.data() + kToneInputOffset);
+        payload.insert(payload.end(), table.begin() + kToneInputOffset,
+                       table.begin() + kToneInputOffset + kCameraTableBytes);
     }
-    return result;
+    CameraCommand prepare{CC_PREPARE_LUT_UPLOAD, colour ? 1u : 0u, 0};
+    return m.transport.UploadTable(slot, prepare, payload);
 }

@@ -91,7 +91,10 @@ int HandleGetTwoStageTriggerInfo(CameraModule& m, int slot, int32_t* a, int32_t*
 }
 
 int HandleSetLinkConfig(CameraModule& m, int slot, int32_t link, const int32_t* speed) {
-    if (link != 1 || !speed) return kFailed;
+    if (link != m.description.linkCode) return kFailed;
+    // A link without a bus speed takes its own code and stores nothing.
+    if (!m.description.appliesBusSpeed) return 1;
+    if (!speed) return kFailed;
     if (*speed != 100 && *speed != 200 && *speed != 400) return kFailed;
     // The frame read falls back on the bus speed; it changes under the
     // module mutex so no read is in between.
@@ -103,8 +106,9 @@ int HandleSetLinkConfig(CameraModule& m, int slot, int32_t link, const int32_t* 
 }
 
 int HandleGetLinkConfig(CameraModule& m, int slot, int32_t* link, int32_t* speed) {
-    if (link) *link = 1;
-    if (speed) *speed = static_cast<int32_t>(m.settings[slot].ieee1394_speed);
+    const CameraModuleDescription& d = m.description;
+    if (link) *link = d.linkCode;
+    if (speed) *speed = static_cast<int32_t>(d.appliesBusSpeed ? m.settings[slot].ieee1394_speed : d.busSpeedDefault);
     return 1;
 }
 

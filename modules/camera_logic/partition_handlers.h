@@ -27,10 +27,12 @@ int HandleGetPartitionInfo(CameraModule& module, int slot, int32_t* a, int32_t* 
 // DP_GET_TWO_STAGE_TRIGGER_INFO: the three words the trigger-mode read
 // kept. 1.
 int HandleGetTwoStageTriggerInfo(CameraModule& module, int slot, int32_t* a, int32_t* b, int32_t* c);
-// DP_SET_LINK_CONFIG: link 1 (IEEE 1394) at 100, 200 or 400; 1, else -1
-// (also when the module mutex is not obtained).
+// DP_SET_LINK_CONFIG: the module's link code (1, IEEE 1394) at 100, 200 or
+// 400; 1, else -1 (also when the module mutex is not obtained). A link
+// without a bus speed answers 1 to its own code and stores nothing.
 int HandleSetLinkConfig(CameraModule& module, int slot, int32_t link, const int32_t* speed);
-// DP_GET_LINK_CONFIG: link 1 and the kept bus speed. 1.
+// DP_GET_LINK_CONFIG: the link code and the kept bus speed (the module's
+// default on a link without one). 1.
 int HandleGetLinkConfig(CameraModule& module, int slot, int32_t* link, int32_t* speed);
 // DP_GET_HEAD_NAME: the name of camera head `head` with its terminating
 // zero (at most 64 bytes); 1, or 0 when the head type cannot be read.

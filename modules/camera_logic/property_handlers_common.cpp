@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "modules/camera_logic/lut_handlers.h"
+#include "modules/camera_logic/pixel_unpack.h"
 #include "modules/camera_logic/property_handlers_common.h"
+#include "modules/camera_logic/wait_ms.h"
 
 namespace property_detail {
 
@@ -37,10 +39,21 @@ int PropertyContext::WriteReplyA(uint32_t code, uint32_t a, uint32_t b) {
 }
 
 void PropertyContext::RestoreBusSpeed() {
+    if (!m.description.appliesBusSpeed) return;
     if (s.ieee1394_speed != 400) {
         s.ieee1394_speed = 400;
         m.transport.SetBusSpeed(slot, 400);
     }
+}
+
+void PropertyContext::SettleFrameFormat() {
+    if (m.description.pauses.afterFrameFormat) WaitMilliseconds(m.description.pauses.afterFrameFormat);
+}
+
+int PropertyContext::DrainPushedFrame(uint32_t pixels) {
+    const uint32_t bytes = PackedBytes10(pixels);
+    if (bytes == 0 || bytes > m.receiveBuffer.size()) return -1;
+    return m.transport.ReadBlock(slot, kCameraDataArea, 0, bytes, m.receiveBuffer.data()) == 1 ? 1 : -1;
 }
 
 void PropertyContext::RecomputeLut() { ComputeLut(m, slot, static_cast<int32_t>(s.LutMode)); }

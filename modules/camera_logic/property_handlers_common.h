@@ -52,8 +52,15 @@ struct PropertyContext {
     // A write whose result is the reply's first word, or -1.
     int WriteReplyA(uint32_t code, uint32_t a, uint32_t b);
 
-    // Back to 400 on the bus, when the speed is other.
+    // Back to 400 on the bus, when the speed is other (modules that apply
+    // a bus speed only).
     void RestoreBusSpeed();
+    // The module's pause after a change of record rate or variable mode.
+    void SettleFrameFormat();
+    // Takes the frame of `pixels` packed pixels the camera pushes after a
+    // mode change off the wire into the receive buffer, where it is
+    // dropped: 1, or -1 when it did not arrive.
+    int DrainPushedFrame(uint32_t pixels);
     // Rebuilds the tone tables with the current LUT mode.
     void RecomputeLut();
 };

@@ -222,6 +222,7 @@ int GetProperty(PropertyContext& p, int32_t id, int32_t value) {
     case CP_SHUTTER_LOCK:
         return LateFirmwareGate(p) ? p.ReadA(CC_SHUTTER_LOCK) : kUnsupported;
     case CP_READ_AHEAD:
+        if (!p.m.description.readAhead) return kUnsupported;
         return p.m.readAhead ? 1 : 0;
     case CP_EVENT_FRAME:
         return EventFrame(p, value);

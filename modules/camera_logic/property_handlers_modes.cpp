@@ -6,6 +6,7 @@
 #include "driver_api/driver_proc.h"
 #include "modules/camera_logic/capability_tables.h"
 #include "modules/camera_logic/defect_map.h"
+#include "modules/camera_logic/frame_output.h"
 #include "modules/camera_logic/property_handlers_common.h"
 #include "modules/camera_logic/wait_ms.h"
 
@@ -77,15 +78,28 @@ int SetCameraMode(PropertyContext& p, int32_t value) {
         cached = s.CameraState;
         break;
     }
+    const bool drains = p.m.description.drainsModeChangeFrames;
+    // The frame the camera pushes is taken by its size, which must be known
+    // before the mode command: any exchange after it would drop the frame.
+    if (drains) PrepareFrameWindow(p.m, p.slot);
     int result = p.Write(code, a, b);
     s.CameraState = cached;
     if (s.CameraState == 0 && before == kStatePlayback) {
-        // Back to live from playback: the live frame again, and the
+        // Back to live from playback: the live frame again (on wires where
+        // the camera pushes it, taken and dropped whatever comes), and the
         // partition the camera records into.
         p.Write(CC_DELIVER_LIVE_FRAME, 0, 0);
+        if (drains) {
+            const uint32_t divisor = s.LiveResokutionMode;
+            const uint32_t pixels = p.cs.width * p.cs.height;
+            p.DrainPushedFrame(divisor != 0 ? pixels / divisor : pixels);
+        }
         result = p.Write(CC_SET_PARTITION, 0, s.Partition << 24);
     } else if (s.CameraState == kStatePlayback && before == 0) {
         result = p.Write(CC_DELIVER_RECORDED_FRAME, 1, 0x1000000);
+        // Where the camera pushes the first recorded frame, its arrival is
+        // the answer.
+        if (drains) result = p.DrainPushedFrame(p.cs.width * p.cs.height) == 1 ? 0 : kFailed;
     }
     p.RestoreBusSpeed();
     return result;

@@ -15,6 +15,7 @@ namespace {
 int SetRecordRate(PropertyContext& p, int32_t value, int32_t extra) {
     p.cache.recordRate = value;
     const int result = p.Write(CC_SET_RECORD_RATE, U(value), U(extra) << 24);
+    p.SettleFrameFormat();
     p.RestoreBusSpeed();
     // The rate may have forced a smaller frame: the size and window follow.
     uint32_t size = 0;
@@ -136,6 +137,7 @@ int SetExternalSyncOut(PropertyContext& p, int32_t value) {
 int SetVariableChannel(PropertyContext& p, int32_t value) {
     if (!p.Line3()) return kUnsupported;
     const int result = p.WriteReplyA(CC_SET_ZOOM_MODE, U(value), 0);
+    p.SettleFrameFormat();
     CameraCommand r;
     if (p.Read(CC_RESOLUTION, r)) {
         p.cs.width = r.a >> 16;
@@ -280,6 +282,7 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
         if (!LateFirmwareGate(p)) return kUnsupported;
         return p.WriteReplyA(CC_SET_OPTION_BYTE, U(value) & 1, 0);
     case CP_READ_AHEAD:
+        if (!p.m.description.readAhead) return kUnsupported;
         // The pending transfer was collected on entry.
         p.m.readAhead = value != 0;
         return kUnsupported;

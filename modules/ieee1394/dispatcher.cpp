@@ -14,6 +14,7 @@
 #include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/intensifier_safety.h"
 #include "modules/camera_logic/lut_handlers.h"
+#include "modules/camera_logic/message_router.h"
 #include "modules/camera_logic/partition_handlers.h"
 #include "modules/camera_logic/pixel_access.h"
 #include "modules/camera_logic/pixel_gain.h"
@@ -31,7 +32,6 @@ int HandleGetDeviceCount() { return Module().cameraCount; }
 
 void* Pointer(intptr_t v) { return reinterpret_cast<void*>(v); }
 int32_t Value(intptr_t v) { return static_cast<int32_t>(v); }
-int32_t* IntPointer(intptr_t v) { return static_cast<int32_t*>(Pointer(v)); }
 
 // Properties: a setting that changes the frame size or what the frame
 // numbers name drops the frame read ahead, which no longer fits. The
@@ -51,43 +51,8 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
         return OpenCamera(Module(), slot);
     case DP_CLOSE:
         return CloseCamera(Module(), slot);
-    case DP_GET_PROPERTY:
-        return HandleGetProperty(Module(), slot, Value(a), Value(b));
     case DP_SET_PROPERTY:
         return SetProperty(slot, a, b, c);
-    case DP_GET_RECORD_RATE_LIST:
-        return HandleGetRecordRateList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_SHUTTER_SPEED_LIST:
-        return HandleGetShutterSpeedList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_RESOLUTION_LIST:
-        return HandleGetResolutionList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_DEVICE_NAME:
-        return HandleGetDeviceName(Module(), slot, static_cast<char*>(Pointer(a)));
-    case DP_GET_TRIGGER_MODE_LIST:
-        return HandleGetTriggerModeList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_GAIN_LEVEL_LIST:
-        return HandleGetGainLevelList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_SHUTTER_SPEED_TYPE2_LIST:
-        return HandleGetShutterSpeedType2List(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_GET_VARIABLE_RATE_LIST:
-        return HandleGetVariableRateList(Module(), slot, static_cast<int32_t*>(Pointer(a)), Value(b));
-    case DP_GET_VARIABLE_MAX_RESOLUTION:
-        return HandleGetVariableResolutionLimit(Value(a), static_cast<int32_t*>(Pointer(b)),
-                                                static_cast<int32_t*>(Pointer(c)));
-    case DP_GET_VARIABLE_MAX_WIDTH:
-        return HandleGetVariableWidthLimit(Value(a), Value(b), static_cast<int32_t*>(Pointer(c)));
-    case DP_GET_VARIABLE_MAX_HEIGHT:
-        return HandleGetVariableHeightLimit(Value(a), Value(b), static_cast<int32_t*>(Pointer(c)));
-    case DP_GET_VARIABLE_SETTING:
-        return HandleGetVariableSetting(Module(), slot, Value(a), static_cast<int32_t*>(Pointer(b)),
-                                        static_cast<int32_t*>(Pointer(c)));
-    case DP_SET_VARIABLE_SETTING:
-        return HandleSetVariableSetting(Module(), slot, Value(a), Value(b), Value(c));
-    case DP_GET_VARIABLE_CAM_MODE:
-        return HandleGetVariableCamMode(Module(), slot, static_cast<int32_t*>(Pointer(a)),
-                                        static_cast<int32_t*>(Pointer(b)));
-    case DP_GET_VARIABLE_MAX_FRAME_RATE:
-        return HandleGetVariableFrameRateLimit(Value(a), Value(b));
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_16BIT_FRAME: {
         const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
@@ -100,64 +65,8 @@ int RouteMain(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
         return HandleTransferTrva(slot, Value(a), Value(b), Pointer(c));
     case DP_TRANSFER_IRIG:
         return HandleTransferIrig(slot, Value(a), Value(b), Pointer(c));
-    case DP_GET_DEFECT_PIXEL_LIST:
-        return HandleGetDefectPixelList(Module(), slot, static_cast<int32_t*>(Pointer(a)),
-                                        static_cast<uint32_t*>(Pointer(b)));
-    case DP_SET_DEFECT_PIXEL_LIST:
-        return HandleSetDefectPixelList(Module(), slot, Value(a), static_cast<uint32_t*>(Pointer(b)));
-    case DP_GET_PARTITION_BLOCK_LIST:
-        return HandleGetPartitionBlockList(Module(), slot, static_cast<uint32_t*>(Pointer(a)));
-    case DP_SET_PARTITION_BLOCK_LIST:
-        return HandleSetPartitionBlockList(Module(), slot, Value(a), static_cast<const uint32_t*>(Pointer(b)));
-    case DP_GET_PARTITION_INFO:
-        return HandleGetPartitionInfo(Module(), slot, IntPointer(a), IntPointer(b), IntPointer(c));
-    case DP_GET_TWO_STAGE_TRIGGER_INFO:
-        return HandleGetTwoStageTriggerInfo(Module(), slot, IntPointer(a), IntPointer(b), IntPointer(c));
-    case DP_SET_LINK_CONFIG:
-        return HandleSetLinkConfig(Module(), slot, Value(a), IntPointer(b));
-    case DP_GET_LINK_CONFIG:
-        return HandleGetLinkConfig(Module(), slot, IntPointer(a), IntPointer(b));
-    case DP_GET_HEAD_NAME:
-        return HandleGetHeadName(Module(), slot, Value(a), static_cast<char*>(Pointer(b)));
-    case DP_SET_II_POWER_SAFETY:
-        return HandleSetIIPowerSafety(Module(), slot, Value(a), IntPointer(b), static_cast<uint32_t>(c));
-    case DP_GET_VSENSOR_POSITION:
-        return HandleGetVSensorPosition(Module(), slot, IntPointer(a), IntPointer(b));
-    case DP_GET_COLOR_MATRIX_R:
-    case DP_GET_COLOR_MATRIX_G:
-    case DP_GET_COLOR_MATRIX_B:
-        return HandleGetColorMatrixRow(Module(), slot, msg - DP_GET_COLOR_MATRIX_R, IntPointer(a), IntPointer(b),
-                                       IntPointer(c));
-    case DP_SET_AE_AREA:
-        return HandleSetAeArea(Module(), slot, static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-    case DP_GET_AE_AREA:
-        return HandleGetAeArea(Module(), slot, IntPointer(a), IntPointer(b));
-    case DP_SET_AE_PARAM:
-        return HandleSetAeParam(Module(), slot, static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-    case DP_GET_AE_PARAM:
-        return HandleGetAeParam(Module(), slot, IntPointer(a), IntPointer(b));
-    case DP_APPLY_AE:
-        return HandleApplyAe(Module(), slot);
-    case DP_GET_SHUTTER_SPEED_AE_LIST:
-        return HandleGetShutterSpeedAeList(Module(), slot, IntPointer(a), Value(b));
-    case DP_CREATE_PIXEL_GAIN:
-        return HandleCreatePixelGain(Module(), slot, Pointer(a));
-    case DP_GET_PIXEL_GAIN_PARAM:
-        return HandleGetPixelGainParam(Module(), slot, Pointer(a));
-    case DP_SET_PIXEL_GAIN_PARAM:
-        return HandleSetPixelGainParam(Module(), slot, Pointer(a));
-    case DP_PIXEL_ACCESS:
-        return HandlePixelAccess(Module(), slot, Value(a), b, c);
-    case DP_GET_LUT:
-        return HandleGetLut(Module(), slot, Value(b), Pointer(c));
-    case DP_CALC_LUT:
-        return ComputeLut(Module(), slot, Value(a));
-    case DP_GET_LUT_PARAM:
-        return HandleGetLutParam(Module(), slot, Pointer(b));
-    case DP_SET_LUT_PARAM:
-        return HandleSetLutParam(Module(), slot, Value(a), Pointer(b));
     default:
-        return DP_RESULT_UNSUPPORTED;
+        return RouteCameraMessage(Module(), msg, slot, a, b, c);
     }
 }
 

@@ -1,0 +1,126 @@
+// ZvcLib over the real QloxOpt plug-in, qoptdrv and a simulated optical-link
+// board with two cameras: both open, frames travel from each camera through
+// the board's FIFO and DMA into the caller's buffer, and the settings are
+// stored under the module's key when the cameras are closed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera_control/camera/camera_control.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "platform/registry.h"
+#include "simulated/camera_head/frame_memory.h"
+#include "simulated/optical_board/plugged_board.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 64;
+
+class OpticalEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kdx_e2e_opt_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("KDX_REGISTRY_DIR", (dir_ / "registry").c_str(), 1);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+    }
+    void TearDown() override {
+        if (board_) board_->SurpriseRemove();
+        board_.reset();
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(false);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // Monochrome cameras at link ids 3 and 9, channel gains 1.0.
+    void PlugTwoCameras() {
+        kdx::sim::OpticalBoardConfig config;
+        for (uint32_t link : {3u, 9u}) {
+            kdx::sim::OpticalCameraConfig camera;
+            camera.linkId = link;
+            camera.head.rawKind = 21;
+            camera.head.colorSensor = false;
+            camera.head.width = kWidth;
+            camera.head.height = kHeight;
+            camera.head.memoryFrames = 100;
+            config.cameras.push_back(camera);
+        }
+        std::string error;
+        board_ = kdx::sim::PlugOpticalBoard(config, error);
+        ASSERT_TRUE(board_) << error;
+        for (uint32_t link : {3u, 9u})
+            for (uint32_t ch = 1; ch <= 64; ++ch) board_->Board().Camera(link)->SetChannelGain(ch, 512);
+    }
+
+    std::filesystem::path dir_;
+    std::shared_ptr<kdx::sim::PluggedOpticalBoard> board_;
+};
+
+long FirstMismatch(const std::vector<uint16_t>& frame, uint32_t seed) {
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            if (frame[y * kWidth + x] != static_cast<uint16_t>(kdx::sim::FramePatternPixel(x, y, seed) << 6))
+                return static_cast<long>(y * kWidth + x);
+    return -1;
+}
+
+TEST_F(OpticalEndToEnd, TwoCamerasOnOneBoardOpenAndDeliverTheirFrames) {
+    ASSERT_NO_FATAL_FAILURE(PlugTwoCameras());
+    {
+        CCameraControl first(32), second(32);
+        int type = 0;
+        ASSERT_EQ(first.GetInterfaceType(type), 1);
+        EXPECT_EQ(type, 32);
+        ASSERT_EQ(first.Init(1), 1);
+        ASSERT_EQ(second.Init(2), 1);
+        std::vector<uint16_t> frame(kWidth * kHeight, 0xEEEE);
+        for (CCameraControl* control : {&first, &second}) {
+            ASSERT_EQ(control->Transfer16BitFrame(-1, frame.data()), 1);
+            EXPECT_EQ(FirstMismatch(frame, 0), -1) << "the live image";
+        }
+        // A recorded frame: the one the camera was asked for arrives.
+        const size_t mark = board_->Board().Commands().size();
+        ASSERT_EQ(second.Transfer16BitFrame(4, frame.data()), 1);
+        const auto sent = board_->Board().Commands();
+        ASSERT_GT(sent.size(), mark);
+        const auto& asked = sent.back();
+        EXPECT_EQ(asked.linkId, 9u);
+        ASSERT_EQ(asked.command.code, 178);
+        EXPECT_EQ(FirstMismatch(frame, kdx::sim::RecordedFrameSeed(asked.command.a, asked.command.b)), -1);
+        first.Exit();
+        second.Exit();
+    }
+    // The module is gone with its last user; it stored both cameras.
+    for (int slot : {1, 2}) {
+        auto key = kdx::RegKey::Open(HKEY_CURRENT_USER, "SOFTWARE\\Talvern\\QloxOpt\\cam" + std::to_string(slot),
+                                     KEY_READ);
+        ASSERT_TRUE(key) << slot;
+        EXPECT_EQ(key.GetDword("DllRevision").value_or(0), 1911u);
+    }
+}
+
+TEST_F(OpticalEndToEnd, WithoutABoardTheModuleLoadsAndCountsNoCamera) {
+    // The module loads and answers the probe with a count of 0, so the
+    // object stays unbound and cannot open a camera.
+    CCameraControl control(32);
+    int type = 0;
+    EXPECT_NE(control.GetInterfaceType(type), 1);
+    EXPECT_NE(control.Init(1), 1);
+    // Auto-detection probes the module, finds no camera and goes on to the
+    // next interface instead of binding it.
+    CCameraControl detected;
+    int detectedType = 0;
+    detected.GetInterfaceType(detectedType);
+    EXPECT_NE(detectedType, 32);
+}
+
+}  // namespace
