@@ -118,6 +118,7 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
         if (!IsNewGenerationKind(m.slots[slot].kind)) return 0;
         return OpenEthCamera(m, slot);
     }
+    if (msg == DP_CLOSE) return IsNewGenerationKind(m.slots[slot].kind) ? Close(m, slot) : DP_RESULT_UNSUPPORTED;
     // A camera that is not open (or was closed) has no buffers to work on.
     if (!m.open[slot] || !IsNewGenerationKind(m.slots[slot].kind)) return DP_RESULT_UNSUPPORTED;
     return RouteOpenCamera(m, msg, slot, a, b, c);
