@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "modules/camera_logic/defect_map.h"
+#include "modules/camera_logic/lut_handlers.h"
 #include "modules/camera_logic/pixel_unpack.h"
 #include "modules/ethernet/eth_module_state.h"
 #include "modules/ethernet/eth_transport.h"
@@ -58,17 +59,4 @@ int ReadEthDefectMap(EthModuleState& m, int slot) {
     return 1;
 }
 
-int UploadEthLut(EthModuleState& m, int slot) {
-    ModuleLock lock(m);
-    if (!lock.Owns()) return -1;
-    const CameraBuffers& b = m.buffers[slot];
-    std::vector<uint8_t> payload(3 * 1024, 0);
-    for (int c = 0; c < 3; ++c) {
-        if (b.cameraToneTable[c].size() < 2048) return -1;
-        std::copy(b.cameraToneTable[c].begin() + 1024, b.cameraToneTable[c].begin() + 2048,
-                  payload.begin() + 1024 * c);
-    }
-    const uint32_t bytes = m.settings[slot].ColorSensor != 0 ? 3 * 1024 : 1024;
-    CameraCommand command{187, 0, 0};
-    return SendEthCameraCommandWithData(m, slot, command, payload.data(), bytes);
-}
+int UploadEthLut(EthModuleState& m, int slot) { return UploadLut(m, slot) == 1 ? 1 : -1; }

@@ -4,6 +4,12 @@ CameraModuleDescription QloxEthDescription() {
     CameraModuleDescription d;
     d.settingsStore = SettingsStoreConfig{"QloxEth", kQloxEthSettingsRevision, kQloxEthSettingsRevision, false};
     d.mutexWaitMs = 3000;
+    // No bus speed on this wire, link settings of kind 2, no read-ahead;
+    // the reference frame is the packed map alone.
+    d.appliesBusSpeed = false;
+    d.linkCode = 2;
+    d.readAhead = false;
+    d.calibrationTransferBytes = kCalibrationMapBytes;
     return d;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "modules/camera_logic/camera_transport.h"
 
@@ -37,8 +38,8 @@ public:
     int ReceiveCommandReply(int slot, CameraCommand& reply) override;
     int ReadBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length, void* buffer) override;
     int WriteBlock(int slot, uint32_t address, uint32_t packetSize, uint32_t length, const void* data) override;
-    int FinishPendingTransfer(int) override { return 1; }
-    int SetBusSpeed(int, uint32_t) override { return 1; }
+    // The tone tables go to the camera as the payload of command 187.
+    int UploadTable(int slot, CameraCommand& command, std::span<const uint8_t> payload) override;
     int ReceiveFrame(int slot, uint32_t frame, const CameraCommand& command, uint32_t bytes,
                      bool useReadAhead) override;
 

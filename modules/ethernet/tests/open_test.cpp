@@ -11,9 +11,24 @@ TEST_F(EthModuleTest, OpenAndCloseSendTheirSequencesByKindAndFirmware) {
     auto& late = AddCamera(2, Head(20, 215));
     auto& lyn = AddCamera(3, Head(23, 112, false));
     auto& early = AddCamera(4, Head(21, 50, false));
+    // Marked pixels of the reference frames: the whole sensor of kind 20,
+    // the centred 512 x 512 window of kind 23.
+    late.Head().SetCalibrationValue(0, 5, 3, 0x200 | 17);
+    late.Head().SetCalibrationValue(0, 2, 7, 0x200);
+    lyn.Head().SetCalibrationValue(0, 300, 260, 0x200);
+    lyn.Head().SetCalibrationValue(0, 100, 100, 0x200);  // outside the window
     StoreDetection(-1, {Address(2), Address(3), Address(4)});
     Load();
     ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 3);
+    int32_t count = 0;
+    uint32_t entries[1024] = {};
+    EXPECT_EQ(Call(DP_GET_DEFECT_PIXEL_LIST, 1, P(&count), P(entries)), 2);
+    EXPECT_EQ(entries[0], 5u | 3u << 16) << "row-major order";
+    EXPECT_EQ(entries[1], 2u | 7u << 16);
+    EXPECT_EQ(Get(1, 41), 1) << "a list makes the defect correction valid";
+    EXPECT_EQ(Call(DP_GET_DEFECT_PIXEL_LIST, 2, P(&count), P(entries)), 1);
+    EXPECT_EQ(entries[0], 44u | 4u << 16) << "window coordinates";
+    EXPECT_EQ(Call(DP_GET_DEFECT_PIXEL_LIST, 3, P(&count), P(entries)), 0) << "firmware 50 reads no reference frame";
 
     // Detection's identify, then: identify, firmware, size, live (state
     // read, live command), start-up value read and cleared, then what kind

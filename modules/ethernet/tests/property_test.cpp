@@ -68,6 +68,13 @@ TEST_F(EthPropertyTest, GettersAndSettersFollowTheirRows) {
     }
     EXPECT_EQ(Get(1, 3), 512 << 16 | 256) << "the refused size left the frame size alone";
 
+    // The tone tables go as the payload of command 187: three for colour.
+    EXPECT_EQ(CodesDuring([&] { EXPECT_EQ(Set(1, 60, 0), 1); }), std::vector<uint8_t>{187});
+    auto payloads = late_->LutPayloads();
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].size(), 3072u);
+    EXPECT_EQ(late_->Commands().back().command.Param1, 0u);
+
     // A failed exchange answers -1, never the request's own parameter.
     late_->FailReplies(5, 1);
     EXPECT_EQ(Get(1, 76, 20), -1);
