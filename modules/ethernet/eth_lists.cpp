@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "modules/camera_logic/capability_tables.h"
+#include "modules/camera_logic/partition_handlers.h"
 #include "modules/camera_logic/property_handlers_common.h"
 #include "modules/ethernet/eth_module_state.h"
 #include "modules/ethernet/eth_properties.h"
@@ -29,65 +30,6 @@ constexpr int32_t kVariableRates[] = {
     45000,  50000,  52500,  60000,  62500,  63000,  70000,  75000,  84000,  87500,  90000,  100000, 105000,
     112500, 125000, 140000, 150000, 180000, 210000, 250000};
 static_assert(std::size(kVariableRates) == 72);
-
-struct NamedKind {
-    uint32_t kind;
-    const char* name;
-};
-
-constexpr NamedKind kModelNames[] = {
-    {20, "QUILLOX-RUR 120KC"},
-    {21, "QUILLOX-RUR 120K"},
-    {22, "QUILLOX-LYN 32KC"},
-    {23, "QUILLOX-LYN 32K"},
-    {26, "QUILLOX-ORX 120KC"},
-    {27, "QUILLOX-ORX 120K"},
-    {28, "QUILLOX-Brenta512 32KC"},
-    {29, "QUILLOX-Brenta512 32K"},
-    {30, "QUILLOX-RUR 120K I2 VORSETH Univ. Ver."},
-    {31, "QUILLOX-RUR 120K I2"},
-    {32, "QUILLOX-ORX 120k I2"},
-    {33, "QUILLOX-ORX RS 250K"},
-    {37, "QUILLOX-ORX RS 250K"},
-    {34, "QUILLOX-ORX RS 250KC"},
-    {38, "QUILLOX-ORX RS 250KC"},
-    {35, "QUILLOX-LYN-3K 32K"},
-    {36, "QUILLOX-LYN-3K 32KC"},
-    {39, "QUILLOX-Brenta512-3K 32K"},
-    {40, "QUILLOX-Brenta512-3K 32KC"},
-    {47, "QUILLOX-LYN 2K I2"},
-    {48, "QUILLOX-Brenta512 2K I2"},
-};
-
-constexpr NamedKind kHeadNames[] = {
-    {20, "QUILLOX-RUR COLOR"},
-    {21, "QUILLOX-RUR MONO"},
-    {22, "QUILLOX-LYN COLOR"},
-    {23, "QUILLOX-LYN MONO"},
-    {26, "QUILLOX-ORX COLOR"},
-    {27, "QUILLOX-ORX MONO"},
-    {28, "QUILLOX-Brenta512 COLOR"},
-    {29, "QUILLOX-Brenta512 MONO"},
-    {30, "QUILLOX-RUR I.I."},
-    {31, "QUILLOX-RUR I.I."},
-    {32, "QUILLOX-ORX I.I."},
-    {33, "QUILLOX-ORX RS MONO"},
-    {37, "QUILLOX-ORX RS MONO"},
-    {34, "QUILLOX-ORX RS COLOR"},
-    {38, "QUILLOX-ORX RS COLOR"},
-    {35, "QUILLOX-LYN-3K MONO"},
-    {36, "QUILLOX-LYN-3K COLOR"},
-    {39, "QUILLOX-Brenta512-3K MONO"},
-    {40, "QUILLOX-Brenta512-3K COLOR"},
-    {47, "QUILLOX-LYN I.I."},
-    {48, "QUILLOX-Brenta512 I.I."},
-};
-
-const char* NameOf(const NamedKind* begin, const NamedKind* end, uint32_t kind) {
-    for (const NamedKind* n = begin; n != end; ++n)
-        if (n->kind == kind) return n->name;
-    return nullptr;
-}
 
 // The camera's current record rate (command 22 with the playback tag).
 bool CurrentRate(PropertyContext& p, uint32_t& rate) {
@@ -182,7 +124,9 @@ int HandleEthGetVariableCamMode(EthModuleState& m, int slot, int32_t* state, int
 }
 
 int HandleEthGetDeviceName(EthModuleState& m, int slot, char* text) {
-    const char* name = NameOf(std::begin(kModelNames), std::end(kModelNames), m.settings[slot].RawKind);
+    // The names of the shared table; the sensor variant names no other
+    // model on this wire.
+    const char* name = ModelName(m.settings[slot].RawKind, 0);
     if (name == nullptr || text == nullptr) return 0;
     std::memcpy(text, name, std::strlen(name) + 1);
     return 1;
@@ -191,8 +135,7 @@ int HandleEthGetDeviceName(EthModuleState& m, int slot, char* text) {
 int HandleEthGetHeadName(EthModuleState& m, int slot, int32_t head, char* text) {
     const int kind = HandleEthGetProperty(m, slot, 76, head);
     if (kind == kFailed || text == nullptr) return 0;
-    const char* name = NameOf(std::begin(kHeadNames), std::end(kHeadNames), static_cast<uint32_t>(kind));
-    if (name == nullptr) name = "Unknown";
+    const char* name = HeadNameOfRawKind(kind);
     std::memcpy(text, name, std::strlen(name) + 1);
     return 1;
 }

@@ -85,9 +85,20 @@ int EthTransport::SendCameraCommand(int slot, CameraCommand& command) {
     return SendEthCameraCommand(module_, slot, command) == 1 ? 1 : 0;
 }
 
-int EthTransport::IssueCameraCommand(int slot, CameraCommand& command) { return SendCameraCommand(slot, command); }
+int EthTransport::IssueCameraCommand(int slot, CameraCommand& command) {
+    if (slot < 1 || slot > kMaxCameraSlots) return 0;
+    CameraCommand reply = command;
+    issued_[slot] = SendEthCameraCommand(module_, slot, reply) == 1;
+    issuedReply_[slot] = reply;
+    return issued_[slot] ? 1 : 0;
+}
 
-int EthTransport::ReceiveCommandReply(int, CameraCommand&) { return 1; }
+int EthTransport::ReceiveCommandReply(int slot, CameraCommand& reply) {
+    if (slot < 1 || slot > kMaxCameraSlots || !issued_[slot]) return 0;
+    issued_[slot] = false;
+    reply = issuedReply_[slot];
+    return 1;
+}
 
 int EthTransport::ReadBlock(int, uint32_t, uint32_t, uint32_t, void*) { return -1; }
 

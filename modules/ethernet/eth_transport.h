@@ -9,6 +9,7 @@
 #include <span>
 
 #include "modules/camera_logic/camera_transport.h"
+#include "modules/camera_logic/slot_map.h"
 
 struct EthModuleState;
 
@@ -45,4 +46,8 @@ public:
 
 private:
     EthModuleState& module_;
+    // The reply of the last command issued per slot, for ReceiveCommandReply:
+    // the network layer carries a command and its reply as one request.
+    CameraCommand issuedReply_[kMaxCameraSlots + 1] = {};
+    bool issued_[kMaxCameraSlots + 1] = {};
 };
