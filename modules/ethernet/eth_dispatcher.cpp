@@ -115,7 +115,7 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
     if (slot == 0) return DP_RESULT_UNSUPPORTED;
     if (msg == DP_OPEN) {
         DetectCameras(m);
-        if (!IsNewGenerationKind(m.slots[slot].kind)) return 0;
+        if (!IsNewGenerationKind(m.slots[slot].kind)) return DP_RESULT_UNSUPPORTED;
         return OpenEthCamera(m, slot);
     }
     if (msg == DP_CLOSE) return IsNewGenerationKind(m.slots[slot].kind) ? Close(m, slot) : DP_RESULT_UNSUPPORTED;
