@@ -112,6 +112,12 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
     HeadCommand r{HeadReplyCode(c.code), 0, 0};
     switch (c.code) {
     case 16:
+        // A test may make the camera report another identity later on.
+        if (auto it = values_.find(16); it != values_.end()) {
+            r.a = it->second.first;
+            r.b = it->second.second;
+            return r;
+        }
         r.a = identity_.rawKind;
         r.b = uint32_t(identity_.sensorVariant) << 24 | uint32_t(identity_.partitionFlag) << 16 |
               uint32_t(identity_.monitorStandard) << 8 | (identity_.colorSensor ? 1u : 0u);

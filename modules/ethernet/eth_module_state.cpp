@@ -1,0 +1,25 @@
+#include "modules/ethernet/eth_module_state.h"
+
+CameraModuleDescription QloxEthDescription() {
+    CameraModuleDescription d;
+    d.settingsStore = SettingsStoreConfig{"QloxEth", kQloxEthSettingsRevision, kQloxEthSettingsRevision, false};
+    d.mutexWaitMs = 3000;
+    // No bus speed on this wire, link settings of kind 2, no read-ahead;
+    // the reference frame is the packed map alone.
+    d.appliesBusSpeed = false;
+    d.linkCode = 2;
+    d.readAhead = false;
+    d.calibrationTransferBytes = kCalibrationMapBytes;
+    return d;
+}
+
+EthModuleState::EthModuleState() : CameraModule(QloxEthDescription(), ethTransport), ethTransport(*this) {}
+
+EthModuleState::~EthModuleState() = default;
+
+EthModuleState& EthModule() {
+    // Made at the process attach of the module, destroyed after the detach
+    // work when the module is unloaded.
+    static EthModuleState state;
+    return state;
+}
