@@ -86,10 +86,8 @@ TEST_F(CameraParamsTest, HeaderGammaGainAndColourTemperature) {
 
     // Colour-temperature index 3: "USER" and the balance of entry 3.
     p.HaveColorTemperature = 1;
-    p.ColorBalance[3][0] = 11;
-    p.ColorBalance[3][1] = 22;
-    p.ColorBalance[3][2] = 33;
-    scripted::Camera(1).Property(CP_COLOR_TEMPERATURE, 3);
+    p.ColorTemperatureCount = 5;
+    scripted::Camera(1).Property(CP_COLOR_TEMPERATURE, 3 << 24 | 11 << 16 | 22 << 8 | 33);
     ASSERT_EQ(r.GetColorTemperature(), 3);
     CAMERAINFOHEADER h = r.GetCameraInfoHeader();
     EXPECT_STREQ(h.colorTemperature, "USER");
