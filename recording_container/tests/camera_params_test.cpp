@@ -97,7 +97,7 @@ TEST_F(CameraParamsTest, HeaderGammaGainAndColourTemperature) {
 
     // Without colour temperature: empty text and -1.
     p.HaveColorTemperature = 0;
-    ASSERT_EQ(r.SetColorTemperature(0), 1);
+    ASSERT_EQ(r.AfterRecord(), 1);
     h = r.GetCameraInfoHeader();
     EXPECT_STREQ(h.colorTemperature, "");
     EXPECT_EQ(h.colorBalanceR, -1);
