@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/thread_messages.h"
-#include "recording_container/camera_buffer_table.h"
+#include "recording_container/camera_kind_rules.h"
 #include "recording_container/zvc_instance_registry.h"
 
 namespace {
@@ -24,12 +24,6 @@ const char* ColorTemperatureText(int index) {
     return "";
 }
 
-// Code of a trigger mode: the top byte, except the two-stage modes whose
-// variants differ in the low bits.
-int TriggerCode(int mode) {
-    const int top = mode & kTriggerModeMask;
-    return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
-}
 
 }  // namespace
 
@@ -191,10 +185,7 @@ void CZvcDataFromCamera::RefreshSideDataModes(bool withChroma) {
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParams(p);
     camera_->GetCameraParamsEx(x);
-    if (x.HaveIRIG && x.EnableIRIG)
-        header_.irigMode = IsIrigFileKind(p.DeviceType) ? CIH_IRIG_FILE : CIH_IRIG_TRIGGER_FRAME;
-    else
-        header_.irigMode = CIH_IRIG_NONE;
+    header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
     if (withChroma) header_.chromaMode = x.HaveChromaMode ? x.ChromaMode : 0;
 }
@@ -230,6 +221,12 @@ void CZvcDataFromCamera::RefreshHeaderTriggerValues(int mode) {
     default:
         break;
     }
+}
+
+void CZvcDataFromCamera::FitFrameModel(FRAME_PARAMS& f, int frames) {
+    f.End = frames - 1;
+    f.AreaStart = std::min(f.AreaStart, f.End);
+    f.AreaEnd = std::max(std::min(f.AreaEnd, f.End), f.AreaStart);
 }
 
 int CZvcDataFromCamera::TriggerFrameOf(int mode, int frames) {

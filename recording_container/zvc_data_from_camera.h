@@ -238,6 +238,9 @@ protected:
     void RefreshHeaderColorTemperature();
     void RefreshSideDataModes(bool withChroma);
     void RefreshHeaderTriggerValues(int mode);
+    // The frame model over `frames` camera frames: the end at the last
+    // frame, the area kept inside it.
+    static void FitFrameModel(FRAME_PARAMS& f, int frames);
     // Trigger frame of a frame count by a trigger mode (centre rounded down).
     int TriggerFrameOf(int mode, int frames);
     // The recording time of the camera into the TIFF metadata: 1 when read.

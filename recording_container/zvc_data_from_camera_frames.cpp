@@ -105,77 +105,60 @@ int CZvcDataFromCamera::SetDisplayImageData(int frame) {
     return 1;
 }
 
-void CZvcDataFromCamera::BurnInCross8() {
-    const BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
-    const int width = h.biWidth, height = h.biHeight, bits = h.biBitCount;
-    const size_t stride = static_cast<size_t>(RowBytes(static_cast<uint32_t>(width), bits));
-    if (stride * static_cast<size_t>(height) > imageBuffer_.size()) return;
-    const int x = crossCursorX_, y = crossCursorY_;
-    // Only the row and the column that lie inside the picture are drawn.
+namespace {
+
+// Burns the cross into a picture of 8-bit or 16-bit samples: on a grey
+// picture every sample of row y and column x flips to full scale when below
+// half of it, else to 0, and then (x, y) is inverted; on a colour picture
+// row and column take the colour (blue, green, red). Only the row and the
+// column that lie inside the picture are drawn.
+template <class Sample>
+void BurnInCross(Sample* s, size_t stride, int width, int height, int bits, int x, int y,
+                 const Sample (&colour)[3]) {
+    constexpr Sample kFull = static_cast<Sample>(~Sample{0});
     const bool rowIn = y >= 0 && y < height;
     const bool colIn = x >= 0 && x < width;
-    BYTE* bits8 = imageBuffer_.data();
-    if (bits == 8) {
-        auto flip = [](BYTE& p) { p = p < 128 ? 255 : 0; };
-        if (rowIn)
-            for (int i = 0; i < width; ++i) flip(bits8[static_cast<size_t>(y) * stride + i]);
-        if (colIn)
-            for (int j = 0; j < height; ++j) flip(bits8[static_cast<size_t>(j) * stride + x]);
-        if (rowIn && colIn) {
-            BYTE& p = bits8[static_cast<size_t>(y) * stride + x];
-            p = static_cast<BYTE>(255 - p);
+    auto at = [&](int px, int py) { return s + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * (bits == 24 ? 3 : 1); };
+    auto mark = [&](int px, int py) {
+        Sample* p = at(px, py);
+        if (bits == 24) {
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
+        } else {
+            *p = *p < kFull / 2 + 1 ? kFull : 0;
         }
-    } else if (bits == 24) {
-        const BYTE blue = static_cast<BYTE>(crossCursorColor_ >> 16);
-        const BYTE green = static_cast<BYTE>(crossCursorColor_ >> 8);
-        const BYTE red = static_cast<BYTE>(crossCursorColor_);
-        auto paint = [&](int px, int py) {
-            BYTE* p = bits8 + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * 3;
-            p[0] = blue;
-            p[1] = green;
-            p[2] = red;
-        };
-        if (rowIn)
-            for (int i = 0; i < width; ++i) paint(i, y);
-        if (colIn)
-            for (int j = 0; j < height; ++j) paint(x, j);
-    }
+    };
+    if (bits != 8 && bits != 24) return;
+    if (rowIn)
+        for (int i = 0; i < width; ++i) mark(i, y);
+    if (colIn)
+        for (int j = 0; j < height; ++j) mark(x, j);
+    if (bits == 8 && rowIn && colIn) *at(x, y) = static_cast<Sample>(kFull - *at(x, y));
+}
+
+}  // namespace
+
+void CZvcDataFromCamera::BurnInCross8() {
+    const BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
+    const size_t stride = static_cast<size_t>(RowBytes(static_cast<uint32_t>(h.biWidth), h.biBitCount));
+    if (stride * static_cast<size_t>(h.biHeight) > imageBuffer_.size()) return;
+    const BYTE colour[3] = {static_cast<BYTE>(crossCursorColor_ >> 16), static_cast<BYTE>(crossCursorColor_ >> 8),
+                            static_cast<BYTE>(crossCursorColor_)};
+    BurnInCross<BYTE>(imageBuffer_.data(), stride, h.biWidth, h.biHeight, h.biBitCount, crossCursorX_,
+                      crossCursorY_, colour);
 }
 
 void CZvcDataFromCamera::BurnInCross16() {
     const BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
-    const int width = h.biWidth, height = h.biHeight, bits = h.biBitCount;
-    const size_t stride = static_cast<size_t>(RowSamples16(static_cast<uint32_t>(width), bits));
-    if (stride * static_cast<size_t>(height) > buffer16_.size()) return;
-    const int x = crossCursorX_, y = crossCursorY_;
-    const bool rowIn = y >= 0 && y < height;
-    const bool colIn = x >= 0 && x < width;
-    uint16_t* s = buffer16_.data();
-    if (bits == 8) {
-        auto flip = [](uint16_t& p) { p = p < 32768 ? 65535 : 0; };
-        if (rowIn)
-            for (int i = 0; i < width; ++i) flip(s[static_cast<size_t>(y) * stride + i]);
-        if (colIn)
-            for (int j = 0; j < height; ++j) flip(s[static_cast<size_t>(j) * stride + x]);
-        if (rowIn && colIn) {
-            uint16_t& p = s[static_cast<size_t>(y) * stride + x];
-            p = static_cast<uint16_t>(65535 - p);
-        }
-    } else if (bits == 24) {
-        const uint16_t blue = static_cast<uint16_t>(((crossCursorColor_ >> 16) & 0xFF) << 8);
-        const uint16_t green = static_cast<uint16_t>(((crossCursorColor_ >> 8) & 0xFF) << 8);
-        const uint16_t red = static_cast<uint16_t>((crossCursorColor_ & 0xFF) << 8);
-        auto paint = [&](int px, int py) {
-            uint16_t* p = s + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * 3;
-            p[0] = blue;
-            p[1] = green;
-            p[2] = red;
-        };
-        if (rowIn)
-            for (int i = 0; i < width; ++i) paint(i, y);
-        if (colIn)
-            for (int j = 0; j < height; ++j) paint(x, j);
-    }
+    const size_t stride = static_cast<size_t>(RowSamples16(static_cast<uint32_t>(h.biWidth), h.biBitCount));
+    if (stride * static_cast<size_t>(h.biHeight) > buffer16_.size()) return;
+    // Each channel takes the colour byte in its high byte.
+    const uint16_t colour[3] = {static_cast<uint16_t>(((crossCursorColor_ >> 16) & 0xFF) << 8),
+                                static_cast<uint16_t>(((crossCursorColor_ >> 8) & 0xFF) << 8),
+                                static_cast<uint16_t>((crossCursorColor_ & 0xFF) << 8)};
+    BurnInCross<uint16_t>(buffer16_.data(), stride, h.biWidth, h.biHeight, h.biBitCount, crossCursorX_,
+                          crossCursorY_, colour);
 }
 
 int CZvcDataFromCamera::SetSaveImageData(int frame) {

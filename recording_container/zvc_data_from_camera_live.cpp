@@ -6,15 +6,10 @@
 
 #include "platform/clock.h"
 #include "platform/thread_messages.h"
-#include "recording_container/camera_buffer_table.h"
+#include "recording_container/camera_kind_rules.h"
 #include "recording_container/zvc_data_from_camera.h"
 
 namespace {
-
-int TriggerCode(int mode) {
-    const int top = mode & kTriggerModeMask;
-    return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
-}
 
 // Hands every message waiting in the calling thread's queue to its window.
 void DispatchWaitingMessages() {
@@ -189,12 +184,8 @@ int CZvcDataFromCamera::AfterRecord() {
 
     header_.irigYear = header_.irigMonth = header_.irigDay = header_.irigDayOfYear = 0;
     header_.irigHour = header_.irigMinute = header_.irigSecond = header_.irigMicrosecond = 0;
-    if (!x.HaveIRIG || !x.EnableIRIG) {
-        header_.irigMode = CIH_IRIG_NONE;
-    } else if (IsIrigFileKind(p.DeviceType)) {
-        header_.irigMode = CIH_IRIG_FILE;
-    } else {
-        header_.irigMode = CIH_IRIG_TRIGGER_FRAME;
+    header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
+    if (header_.irigMode == CIH_IRIG_TRIGGER_FRAME) {
         IRIGLIB_TIMECODE tc{};
         if (camera_->GetTimeCodeFromFrame(tc, f.Trigger, 1) == ZVC_SUCCESS) {
             header_.irigYear = tc.year;

@@ -153,9 +153,7 @@ int CZvcDataFromCamera::SetCameraParamsEx(CAMERA_PARAMS_EX params) {
     int mode = 0;
     camera_->GetTriggerMode(mode);
     FRAME_PARAMS f = GetInnerFrame();
-    f.End = frames - 1;
-    f.AreaStart = std::min(f.AreaStart, f.End);
-    f.AreaEnd = std::max(std::min(f.AreaEnd, f.End), f.AreaStart);
+    FitFrameModel(f, frames);
     f.Trigger = TriggerFrameOf(mode, frames);
     f.Current = f.Trigger;
     SetInnerFrame(f);

@@ -7,16 +7,8 @@
 #include <new>
 
 #include "recording_container/camera_busy_guard.h"
+#include "recording_container/camera_kind_rules.h"
 #include "recording_container/zvc_data_from_camera.h"
-
-namespace {
-
-int TriggerCode(int mode) {
-    const int top = mode & kTriggerModeMask;
-    return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
-}
-
-}  // namespace
 
 int CZvcDataFromCamera::GetPartitionInfo(int& first, int& second, int& third) {
     return Forward(camera_ ? camera_->GetPartitionInfo(first, second, third) : ZVC_NOT_BOUND);
@@ -40,9 +32,7 @@ int CZvcDataFromCamera::SetPartition(int number) {
         camera_->GetMaxFrame(frames);
         if (frames <= 0) return 0;
         FRAME_PARAMS f = GetInnerFrame();
-        f.End = frames - 1;
-        f.AreaStart = std::min(f.AreaStart, f.End);
-        f.AreaEnd = std::max(std::min(f.AreaEnd, f.End), f.AreaStart);
+        FitFrameModel(f, frames);
         int mode = 0;
         camera_->GetTriggerMode(mode);
         header_.triggerMode = mode;
@@ -113,9 +103,7 @@ int CZvcDataFromCamera::SetPartitionBlockList(const int* list, int count) {
     int mode = 0;
     camera_->GetTriggerMode(mode);
     FRAME_PARAMS f = GetInnerFrame();
-    f.End = frames - 1;
-    f.AreaStart = std::min(f.AreaStart, f.End);
-    f.AreaEnd = std::max(std::min(f.AreaEnd, f.End), f.AreaStart);
+    FitFrameModel(f, frames);
     f.Trigger = TriggerFrameOf(mode, frames);
     f.Current = f.Trigger;
     {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera_control/camera/trva_irig_decode.h"
-#include "recording_container/camera_buffer_table.h"
+#include "recording_container/camera_kind_rules.h"
 #include "recording_container/camera_busy_guard.h"
 #include "recording_container/zvc_data_from_camera.h"
 
@@ -135,10 +135,7 @@ int CZvcDataFromCamera::SetEnableIRIG(int on) {
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParams(p);
     camera_->GetCameraParamsEx(x);
-    if (x.HaveIRIG && x.EnableIRIG)
-        header_.irigMode = IsIrigFileKind(p.DeviceType) ? CIH_IRIG_FILE : CIH_IRIG_TRIGGER_FRAME;
-    else
-        header_.irigMode = CIH_IRIG_NONE;
+    header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     return 1;
 }
 

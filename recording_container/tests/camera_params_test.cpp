@@ -29,7 +29,9 @@ TEST_F(CameraParamsTest, BuffersFollowTheKindTable) {
         ScriptedContainer& r = Open();
         EXPECT_EQ(r.GetImageBufferSize(), c.image8);
         EXPECT_EQ(r.Is16BitImage(), c.image16 ? 1 : 0);
-        if (c.image16) EXPECT_EQ(r.Get16BitBufferSize(), c.image16);
+        if (c.image16) {
+            EXPECT_EQ(r.Get16BitBufferSize(), c.image16);
+        }
         EXPECT_EQ(r.GetCameraInfoHeader().effectiveBitDepth, c.image16 ? 10 : 8);
         container_.reset();
         camtest::ReleaseModules();
@@ -145,7 +147,7 @@ TEST_F(CameraParamsTest, RefusedSetFrameStillMovesTheCurrentFrame) {
 }
 
 TEST_F(CameraParamsTest, ExtraCommandRefreshesTheIrigModeByKind) {
-    for (const auto [kind, mode] : {std::pair{10, 1}, std::pair{20, 3}}) {
+    for (const auto& [kind, mode] : {std::pair{10, 1}, std::pair{20, 3}}) {
         SCOPED_TRACE(kind);
         ScriptedContainer& r = Open();
         r.Camera().Params().DeviceType = kind;

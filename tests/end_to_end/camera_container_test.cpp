@@ -90,7 +90,7 @@ TEST_F(CameraContainerEndToEnd, LivePictureIsTheCamerasLivePattern) {
 TEST_F(CameraContainerEndToEnd, InnerFramesShowTheirCameraFramesInEveryTriggerMode) {
     CZvcDataFromCamera& r = Open();
     const int partition = 1;
-    for (const auto [mode, trigger] : {std::pair{TRIGGER_START, 0}, std::pair{TRIGGER_CENTER, 50},
+    for (const auto& [mode, trigger] : {std::pair{TRIGGER_START, 0}, std::pair{TRIGGER_CENTER, 50},
                                        std::pair{TRIGGER_END, 99}}) {
         SCOPED_TRACE(mode);
         ASSERT_NO_FATAL_FAILURE(Record(r, mode));

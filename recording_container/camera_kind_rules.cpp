@@ -1,4 +1,7 @@
-#include "recording_container/camera_buffer_table.h"
+#include "recording_container/camera_kind_rules.h"
+
+#include "camera_control/files/cih.h"
+#include "driver_api/driver_proc.h"
 
 namespace {
 
@@ -62,3 +65,13 @@ bool IsLegacyRecordKind(int kind) {
 }
 
 bool IsIrigFileKind(int kind) { return IsWordRecordKind(kind) || IsLegacyRecordKind(kind); }
+
+int IrigModeOf(int kind, bool haveIrig, bool irigOn) {
+    if (!haveIrig || !irigOn) return CIH_IRIG_NONE;
+    return IsIrigFileKind(kind) ? CIH_IRIG_FILE : CIH_IRIG_TRIGGER_FRAME;
+}
+
+int TriggerCode(int mode) {
+    const int top = mode & kTriggerModeMask;
+    return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
+}

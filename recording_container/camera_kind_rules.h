@@ -1,6 +1,7 @@
-// Starting sizes of a camera container's image buffers by camera kind. The
-// container grows a buffer past its starting size when the camera's picture
-// needs more.
+// Rules of the camera container that depend on the camera's kind or trigger
+// mode: the starting sizes of the image buffers (grown past them when the
+// camera's picture needs more), the record forms of TRVA and IRIG data, and
+// where a recording keeps its IRIG time.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,12 @@ bool IsIrigFileKind(int kind);
 // words, and the legacy kinds with separate byte records.
 bool IsWordRecordKind(int kind);
 bool IsLegacyRecordKind(int kind);
+
+// Where the recording header keeps IRIG time: none without IRIG recording,
+// a side file for the kinds with per-frame codes, else the trigger frame's
+// time in the header (a CihIrigMode).
+int IrigModeOf(int kind, bool haveIrig, bool irigOn);
+
+// A trigger mode's code: the top byte, except the two-stage modes, whose
+// variants differ in the low bits.
+int TriggerCode(int mode);
