@@ -219,7 +219,9 @@ double CZvcDataFromCamera::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) 
     const int64_t c = f.Current;
     const int64_t ref = useKey ? key : f.Trigger;
     const int code = TriggerCode(header_.triggerMode);
-    const int kind = camera_ ? GetCameraParams().DeviceType : 0;
+    CAMERA_PARAMS p{};
+    if (camera_) camera_->GetCameraParams(p);
+    const int kind = p.DeviceType;
     const bool segmented = kind == 18 || kind == 19 || kind == 41 || kind == 42;
     if (!useKey && segmented && (code == TRIGGER_RANDOM_MANUAL || code == TRIGGER_RANDOM_CENTER)) {
         // Random segments of varying length: find the segment that holds

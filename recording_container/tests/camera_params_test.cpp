@@ -191,6 +191,38 @@ TEST_F(CameraParamsTest, BusySettersHoldTheFlagWhileTheCameraAnswersAndDropItOnE
     ZvcCameraBusyFlag().store(0);
 }
 
+TEST_F(CameraParamsTest, CurrentTimeFindsTheRandomSegmentOfTheCurrentFrame) {
+    ScriptedContainer& r = Open();
+    r.Camera().Params().DeviceType = 41;
+    r.Camera().Params().HaveRandomTrigger = 1;
+    scripted::Camera(1).Property(CP_RANDOM_TRIGGER_TIMES, 3);
+    CAMERAINFOHEADER* h = r.GetCameraInfoHeaderAddress();
+    h->triggerMode = TRIGGER_RANDOM_CENTER;
+    h->randomFrames = 100;
+    r.SetMovieRecordRate(1);
+    FRAME_PARAMS f{};
+    f.End = 299;
+    f.Trigger = 0;
+    struct Case {
+        int segmentFrames;
+        int current;
+        double seconds;
+    };
+    // Three segments of 40 frames: frame 90 lies in the third, at
+    // (50 - 120 + 90) rem 40. Past the last segment, or with segments of 0
+    // frames, the plain difference.
+    for (const Case c : {Case{40, 90, 20.0}, Case{40, 200, 200.0}, Case{0, 90, 90.0}}) {
+        SCOPED_TRACE(c.current);
+        scripted::Camera(1).Outputs(DP_GET_RAND_CENTER_MANUAL_FRAMES, {0, c.segmentFrames});
+        f.Current = c.current;
+        EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(f, ZVC_TIME_SECONDS, 0), c.seconds);
+    }
+    // Other kinds take the plain random-centre rule.
+    r.Camera().Params().DeviceType = 20;
+    f.Current = 250;
+    EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(f, ZVC_TIME_SECONDS, 0), 0.0);
+}
+
 TEST(CameraNameTest, ModelNamesGiveTheirCameraType) {
     struct Case {
         const char* name;
