@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "recording_container/tests/support/scripted_container.h"
+#include "camera_control/camera/iriglib.h"
+#include "simulated/iriglib/iriglib_sim.h"
 
 namespace {
 
@@ -97,6 +99,44 @@ TEST_F(CameraFramesTest, AfterRecordSetsIrigModeByKindAndFailsWithoutFrames) {
     // No frames in camera memory.
     scripted::Camera(1).Property(CP_MAX_FRAME, 0);
     EXPECT_EQ(r.AfterRecord(), 0);
+}
+
+TEST_F(CameraFramesTest, AfterRecordOnKindTenPutsTheTriggerTimeIntoTheHeader) {
+    scripted::Camera(1).Property(CP_DEVICE_TYPE, 10);
+    ScriptedContainer& r = Open();
+    // The IRIG board captured the trigger's time.
+    IrigSimReset();
+    IrigSimSetBoardPresent(1);
+    ASSERT_EQ(IRIGlibInit(), 0);
+    IRIGLIB_TIMECODE captured{};
+    captured.dayOfYear = 200;
+    captured.hour = 12;
+    captured.minute = 34;
+    captured.second = 56;
+    captured.microseconds = 789;
+    IrigSimSetCapturedTime(&captured);
+    kdx::zvc::IrigBoardFlag() = 1;
+    IRIGLIB_TIMECODE read{};
+    ASSERT_EQ(r.Camera().GetCapturedIRIGTime(read), 1);
+    CAMERA_PARAMS& p = r.Camera().Params();
+    CAMERA_PARAMS_EX& x = r.Camera().ParamsEx();
+    p.HaveIRIG = p.EnableIRIG = x.HaveIRIG = x.EnableIRIG = 1;
+    // The previous recording's time code of the old trigger frame is not
+    // what the header gets.
+    r.IrigFlags().at(0) = 1;
+
+    ASSERT_EQ(r.AfterRecord(), 1);
+    kdx::zvc::IrigBoardFlag() = 0;
+    IRIGlibExit();
+    IrigSimReset();
+    const CAMERAINFOHEADER h = r.GetCameraInfoHeader();
+    EXPECT_EQ(h.irigMode, 1);
+    EXPECT_EQ(h.irigDayOfYear, 200);
+    EXPECT_EQ(h.irigHour, 12);
+    EXPECT_EQ(h.irigMinute, 34);
+    EXPECT_EQ(h.irigSecond, 56);
+    EXPECT_EQ(h.irigMicrosecond, 789);
+    EXPECT_EQ(r.GetIrigLoadedFlags()[0], 0);
 }
 
 TEST_F(CameraFramesTest, DownloadStoppedAfterFrameThreeKeepsFramesZeroToThree) {
