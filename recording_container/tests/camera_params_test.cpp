@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "recording_container/tests/support/scripted_container.h"
+#include "recording_container/zvc_instance_registry.h"
 
 namespace {
 
@@ -221,6 +222,22 @@ TEST_F(CameraParamsTest, CurrentTimeFindsTheRandomSegmentOfTheCurrentFrame) {
     r.Camera().Params().DeviceType = 20;
     f.Current = 250;
     EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(f, ZVC_TIME_SECONDS, 0), 0.0);
+}
+
+TEST_F(CameraParamsTest, OwnerStaysWhileTheLiveThreadRunsAndExitClosesTheCamera) {
+    ScriptedContainer& r = Open();
+    zvctest::OwnerWindow other;
+    r.SetLiveThreadFlag(1);
+    EXPECT_EQ(r.SetOwnerHwnd(other.Hwnd(), 0), 0);
+    EXPECT_EQ(r.GetOwnerHwnd(), owner_.Hwnd());
+    r.SetLiveThreadFlag(0);
+    EXPECT_EQ(r.SetOwnerHwnd(other.Hwnd(), 0), 1);
+    EXPECT_EQ(r.GetOwnerHwnd(), other.Hwnd());
+    EXPECT_EQ(ZvcInstanceRegistry::Instance().At(r.GetWindowNumber()).isCamera, 1);
+    EXPECT_TRUE(scripted::Camera(1).IsOpen());
+    EXPECT_EQ(r.Exit(), 1);
+    EXPECT_FALSE(scripted::Camera(1).IsOpen());
+    EXPECT_EQ(ZvcInstanceRegistry::Instance().Count(), 0);
 }
 
 TEST(CameraNameTest, ModelNamesGiveTheirCameraType) {
