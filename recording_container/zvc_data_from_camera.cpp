@@ -223,10 +223,17 @@ void CZvcDataFromCamera::RefreshHeaderTriggerValues(int mode) {
     }
 }
 
-void CZvcDataFromCamera::FitFrameModel(FRAME_PARAMS& f, int frames) {
+bool CZvcDataFromCamera::FitFrameModel(FRAME_PARAMS& f, int& frames, int& mode) {
+    frames = 0;
+    camera_->GetMaxFrame(frames);
+    if (frames <= 0) return false;
+    mode = 0;
+    camera_->GetTriggerMode(mode);
+    f = GetInnerFrame();
     f.End = frames - 1;
     f.AreaStart = std::min(f.AreaStart, f.End);
     f.AreaEnd = std::max(std::min(f.AreaEnd, f.End), f.AreaStart);
+    return true;
 }
 
 int CZvcDataFromCamera::TriggerFrameOf(int mode, int frames) {

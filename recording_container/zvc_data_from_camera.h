@@ -238,13 +238,17 @@ protected:
     void RefreshHeaderColorTemperature();
     void RefreshSideDataModes(bool withChroma);
     void RefreshHeaderTriggerValues(int mode);
-    // The frame model over `frames` camera frames: the end at the last
-    // frame, the area kept inside it.
-    static void FitFrameModel(FRAME_PARAMS& f, int frames);
+    // The frame model fitted to the camera memory after a change: the
+    // camera's frame count and trigger mode are read, the end goes to the
+    // last frame and the area is kept inside it. False (f untouched) when
+    // the camera reports no frames.
+    bool FitFrameModel(FRAME_PARAMS& f, int& frames, int& mode);
     // Trigger frame of a frame count by a trigger mode (centre rounded down).
     int TriggerFrameOf(int mode, int frames);
     // The recording time of the camera into the TIFF metadata: 1 when read.
     int ReadRecordingTime();
+    // Reads it once after a frame load when the camera records TRVA data.
+    void NoteRecordingTime();
     // The frame into the image buffer, from the on-memory store or the camera.
     int LoadFrame(int frame);
     void BurnInCross8();

@@ -40,17 +40,21 @@ int CZvcDataFromCamera::ReadRecordingTime() {
     return 1;
 }
 
+void CZvcDataFromCamera::NoteRecordingTime() {
+    // Cameras recording TRVA data know when they recorded.
+    if (recordingTimeSet_) return;
+    CAMERA_PARAMS_EX x{};
+    camera_->GetCameraParamsEx(x);
+    if (x.HaveTRVA && x.EnableTRVA && ReadRecordingTime()) recordingTimeSet_ = 1;
+}
+
 int CZvcDataFromCamera::LoadDataFromDevice(int frame) {
     if (!EnsureImageBuffer()) {
         ReportError(ZVC_FAILED);
         return 0;
     }
     if (!TransferFrame(frame, imageBuffer_.data())) return 0;
-    if (!recordingTimeSet_) {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
-        if (x.HaveTRVA && x.EnableTRVA && ReadRecordingTime()) recordingTimeSet_ = 1;
-    }
+    NoteRecordingTime();
     return 1;
 }
 
@@ -60,11 +64,7 @@ int CZvcDataFromCamera::Load16BitDataFromDevice(int frame) {
         return 0;
     }
     if (!Transfer16BitFrame(frame, buffer16_.data())) return 0;
-    if (!recordingTimeSet_) {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
-        if (x.HaveTRVA && x.EnableTRVA && ReadRecordingTime()) recordingTimeSet_ = 1;
-    }
+    NoteRecordingTime();
     return 1;
 }
 

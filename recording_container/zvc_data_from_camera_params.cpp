@@ -147,13 +147,9 @@ int CZvcDataFromCamera::SetCameraParamsEx(CAMERA_PARAMS_EX params) {
     if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetCameraParamsEx(params); })))
         return 0;
     InitPartitionInnerFrame();
-    int frames = 0;
-    camera_->GetMaxFrame(frames);
-    if (frames <= 0) return 0;
-    int mode = 0;
-    camera_->GetTriggerMode(mode);
-    FRAME_PARAMS f = GetInnerFrame();
-    FitFrameModel(f, frames);
+    FRAME_PARAMS f{};
+    int frames = 0, mode = 0;
+    if (!FitFrameModel(f, frames, mode)) return 0;
     f.Trigger = TriggerFrameOf(mode, frames);
     f.Current = f.Trigger;
     SetInnerFrame(f);

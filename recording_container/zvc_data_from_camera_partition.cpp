@@ -28,13 +28,9 @@ int CZvcDataFromCamera::SetPartition(int number) {
     CameraBusyGuard busy;
     if (!Forward(camera_ ? camera_->SetPartition(number) : ZVC_NOT_BOUND)) return 0;
     if (!IsLive()) {
-        int frames = 0;
-        camera_->GetMaxFrame(frames);
-        if (frames <= 0) return 0;
-        FRAME_PARAMS f = GetInnerFrame();
-        FitFrameModel(f, frames);
-        int mode = 0;
-        camera_->GetTriggerMode(mode);
+        FRAME_PARAMS f{};
+        int frames = 0, mode = 0;
+        if (!FitFrameModel(f, frames, mode)) return 0;
         header_.triggerMode = mode;
         int value = 0;
         switch (TriggerCode(mode)) {
@@ -97,13 +93,9 @@ int CZvcDataFromCamera::GetPartitionBlockList(int* buffer, int max) {
 int CZvcDataFromCamera::SetPartitionBlockList(const int* list, int count) {
     CameraBusyGuard busy;
     if (!Forward(camera_ ? camera_->SetPartitionBlockList(list, count) : ZVC_NOT_BOUND)) return 0;
-    int frames = 0;
-    camera_->GetMaxFrame(frames);
-    if (frames <= 0) return 0;
-    int mode = 0;
-    camera_->GetTriggerMode(mode);
-    FRAME_PARAMS f = GetInnerFrame();
-    FitFrameModel(f, frames);
+    FRAME_PARAMS f{};
+    int frames = 0, mode = 0;
+    if (!FitFrameModel(f, frames, mode)) return 0;
     f.Trigger = TriggerFrameOf(mode, frames);
     f.Current = f.Trigger;
     {
