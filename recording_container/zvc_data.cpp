@@ -30,8 +30,7 @@ CZvcData::CZvcData() {
     zoomRate_ = 1.0;
     openDmlQuality_ = 1.0;
     crossCursorColor_ = 0x0000FFFF;
-    trvaExportFactors_.fill(0.0);
-    trvaExportFactorsOn_ = 0;
+    ClearConversionFactor();
     geometricModeFileView_ = 0;
     waitThreadMessage_.store(0);
     stopLive_.store(0);
@@ -44,8 +43,8 @@ CZvcData::~CZvcData() {
     // partition table, the caption buffers, the header's data blocks.
     for (auto& blocks : onMemoryBlocks_) blocks.clear();
     progressDlg_.reset();
-    trvaBuffer_.clear();
-    irigBuffer_.clear();
+    FreeTrvaBuffer();
+    FreeIrigBuffer();
     for (auto& table : bayerLut8_) table.clear();
     for (auto& table : bayerLut16_) table.clear();
     partitionTable_.clear();

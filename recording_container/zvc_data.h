@@ -55,6 +55,8 @@ public:
     static constexpr int kTextBytes = kCihTextLength;
     // Bytes of the per-frame header record of the on-memory store.
     static constexpr int kOnMemoryRecordBytes = 80;
+    // Bytes of the TRVA export unit text with its terminating zero.
+    static constexpr int kTrvaUnitBytes = 20;
 
     // The three arrays of the on-memory store.
     enum OnMemoryArray : int { kOnMemoryImage = 0, kOnMemoryImage16 = 1, kOnMemoryRecord = 2 };
@@ -250,6 +252,34 @@ public:
     int ClickCheckProgressDlg() const;
     int SetCancelButtonProgressDlg();
 
+    // ---- TRVA and IRIG data (one record and flag per inner frame) ----
+    // Frees existing records, then makes `frames` zero-filled records with
+    // their flags clear; a failed allocation leaves no buffer.
+    void AllocTrvaBuffer(int frames);
+    void AllocIrigBuffer(int frames);
+    void FreeTrvaBuffer();
+    void FreeIrigBuffer();
+    // Factors 1.0, offsets 0.0, unit "V".
+    void ClearConversionFactor();
+    // Copies four factors, four offsets and the unit text (cut to 19
+    // characters); `mode` is kept with them.
+    void SetExportTrvaConversionFactor(int mode, const float* factors, const float* offsets,
+                                       const char* unit);
+    int ImportTrvaIrigData(const char*) { return 1; }
+    int GetTrvaFrameCount() const { return static_cast<int>(trvaRecords_.size()); }
+    int GetIrigFrameCount() const { return static_cast<int>(irigRecords_.size()); }
+    // The records and their filled flags (null without a buffer).
+    const TRVA_PARAMS* GetTrvaBuffer() const { return trvaRecords_.empty() ? nullptr : trvaRecords_.data(); }
+    const IRIGLIB_TIMECODE* GetIrigBuffer() const { return irigRecords_.empty() ? nullptr : irigRecords_.data(); }
+    const int* GetTrvaLoadedFlags() const { return trvaLoaded_.empty() ? nullptr : trvaLoaded_.data(); }
+    const int* GetIrigLoadedFlags() const { return irigLoaded_.empty() ? nullptr : irigLoaded_.data(); }
+    float GetExportTrvaFactor(int channel) const;
+    float GetExportTrvaOffset(int channel) const;
+    const char* GetExportTrvaUnit() const { return trvaExportUnit_.data(); }
+
+    // The camera kind that a camera type text names (0 when none).
+    static uint32_t ConvertCameraNameToCameraType(const char* name);
+
     // Cross burnt into saved camera frames; the viewer sets these directly
     // before a save.
     int crossCursorBurnIn_ = 0;
@@ -287,6 +317,12 @@ protected:
                                         int trigger, int key);
     // Time of end, area start or area end x in the unit.
     double PlainPositionTime(int x, const FRAME_PARAMS& f, int unit) const;
+    // Frames between camera position c and the reference by the trigger
+    // mode of the recording header (random segments, two-stage rates);
+    // two-stage stretches count from twoStageBase.
+    int64_t ModeFrameDifference(int64_t c, int64_t ref, bool useKey, int64_t twoStageBase) const;
+    // A frame count as a time at the rate (0.0 for rate 0).
+    static double FramesToTime(int64_t frames, double rate, int unit);
     // Record rate as a double; 0 when none.
     double RecordRate() const;
     // The caller's description, or the image's own when null.
@@ -370,17 +406,23 @@ protected:
     // One comment text of 256 bytes per partition (null: none).
     std::array<std::unique_ptr<char[]>, kMaxPartitions> partitionComments_;
     FRAME_PARAMS trvaIrigDownloaded_{};
-    // TRVA and IRIG data of the recording, with their frame counts.
-    std::vector<BYTE> trvaBuffer_;
-    int trvaFrames_ = 0;
-    std::vector<BYTE> irigBuffer_;
-    int irigFrames_ = 0;
+    // TRVA records and IRIG time codes of the recording, one per inner frame,
+    // with a flag per frame that says whether it was filled. The sizes of
+    // the vectors are the frame counts.
+    std::vector<TRVA_PARAMS> trvaRecords_;
+    std::vector<int> trvaLoaded_;
+    std::vector<IRIGLIB_TIMECODE> irigRecords_;
+    std::vector<int> irigLoaded_;
+    // The time code of the frame last asked for.
+    IRIGLIB_TIMECODE currentTimeCode_{};
     std::string paletteFileName_;
     double zoomRate_ = 1.0;
-    // TRVA export: conversion factors of the four analog channels and their
-    // on flag.
-    std::array<double, 4> trvaExportFactors_{};
-    int trvaExportFactorsOn_ = 0;
+    // TRVA export: value = factor x sample + offset for analog A-D, and the
+    // unit text (at most 19 characters).
+    int trvaExportMode_ = 0;
+    std::array<float, 4> trvaExportFactors_{};
+    std::array<float, 4> trvaExportOffsets_{};
+    std::array<char, kTrvaUnitBytes> trvaExportUnit_{};
     int geometricModeFileView_ = 0;
     std::array<DIVIDE_AVI_SAVE_FRAME, kMaxAviDivideParts> divideAviFrames_{};
     int aviDivideParts_ = 0;

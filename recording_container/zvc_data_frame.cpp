@@ -21,7 +21,8 @@ void CZvcData::InitFrame() {
 }
 
 ZvcPartitionEntry* CZvcData::CurrentPartitionEntry() {
-    if (!partitionsOn_ || currentPartition_ < 0 ||
+    // Only an index within the camera's partition count names an entry.
+    if (!partitionsOn_ || currentPartition_ < 0 || currentPartition_ >= partitionCount_ ||
         currentPartition_ >= static_cast<int>(partitionTable_.size()))
         return nullptr;
     return &partitionTable_[static_cast<size_t>(currentPartition_)];

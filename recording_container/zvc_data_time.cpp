@@ -60,15 +60,13 @@ int ToFrame(double value) {
 
 double CZvcData::RecordRate() const { return static_cast<double>(movie_.RecordRate); }
 
-double CZvcData::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) const {
-    const double r = RecordRate();
-    if (r == 0.0) return 0.0;
-    const int64_t s = EffectiveSkipRate();
-    const bool useKey = GetUseKeyFrame() != 0;
-    const int64_t c = s * f.Current;
-    // With the key frame in use the record's key, not the partition's.
-    const int64_t ref = useKey ? s * f.Key : f.Trigger;
+double CZvcData::FramesToTime(int64_t frames, double rate, int unit) {
+    if (rate == 0.0) return 0.0;
+    return static_cast<double>(frames) / rate * UnitFactor(unit);
+}
 
+int64_t CZvcData::ModeFrameDifference(int64_t c, int64_t ref, bool useKey,
+                                      int64_t twoStageBase) const {
     const int mode = header_.triggerMode;
     const int64_t n = header_.randomFrames;
     const int64_t m = header_.randomMFrames2;
@@ -87,12 +85,24 @@ double CZvcData::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) const {
                mode == TRIGGER_TWO_STAGE_1_8) {
         const int64_t slow = mode == TRIGGER_TWO_STAGE_1_2 ? 2 : mode == TRIGGER_TWO_STAGE_1_4 ? 4 : 8;
         auto t = [&](int64_t x) {
-            return TwoStageFrames(x, slow, f.Trigger, header_.twoStageLtoH, header_.twoStageHtoL,
-                                  header_.twoStageDelay);
+            return TwoStageFrames(x, slow, twoStageBase, header_.twoStageLtoH,
+                                  header_.twoStageHtoL, header_.twoStageDelay);
         };
         frames = t(c) - t(ref);
     }
-    return static_cast<double>(frames) / r * UnitFactor(unit);
+    return frames;
+}
+
+double CZvcData::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) const {
+    const double r = RecordRate();
+    if (r == 0.0) return 0.0;
+    const int64_t s = EffectiveSkipRate();
+    const bool useKey = GetUseKeyFrame() != 0;
+    const int64_t c = s * f.Current;
+    // With the key frame in use the record's key, not the partition's.
+    const int64_t ref = useKey ? s * f.Key : f.Trigger;
+    // Two-stage positions count from the trigger frame here.
+    return FramesToTime(ModeFrameDifference(c, ref, useKey, f.Trigger), r, unit);
 }
 
 double CZvcData::GetDisplayStartTime(FRAME_PARAMS f, int unit, int) const {

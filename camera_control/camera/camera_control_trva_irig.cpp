@@ -8,6 +8,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "camera_control/camera/iriglib.h"
+#include "camera_control/camera/trva_irig_decode.h"
 
 using kdx::zvc::DriverAnswer;
 
@@ -76,6 +77,10 @@ float AnalogFromBytes(uint8_t high, uint8_t low) {
     return AnalogValue(static_cast<uint32_t>(high) << 8 | low, high >> 2, high >> 6);
 }
 
+}  // namespace
+
+namespace kdx::zvc {
+
 void DecodeTrvaBytes(const uint8_t* record, TRVA_PARAMS& out) {
     for (int k = 0; k < kSamples; ++k) {
         uint8_t b[6];
@@ -126,6 +131,15 @@ void DecodeIrigWords(const uint8_t* record, bool ethernet, IRIGLIB_TIMECODE& out
     out.microseconds =
         static_cast<int32_t>(1000 * (s[6] << 5 | s[7]) + (s[8] << 5 | s[9]));
 }
+
+}  // namespace kdx::zvc
+
+namespace {
+
+using kdx::zvc::DecodeIrigBytes;
+using kdx::zvc::DecodeIrigWords;
+using kdx::zvc::DecodeTrvaBytes;
+using kdx::zvc::DecodeTrvaWords;
 
 // Carries seconds, minutes and hours upward into the day of year (a day
 // past 366 starts the count again).

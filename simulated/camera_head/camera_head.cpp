@@ -136,6 +136,13 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
     case 54:
         r.a = startupValue_;
         return r;
+    case 36:  // event marker a
+        if (c.a >= 1 && c.a <= kEventMarkers) {
+            r.a = eventMarkers_[c.a].first;
+            r.b = eventMarkers_[c.a].second;
+            return r;
+        }
+        break;
     case 74:  // colour matrix row a
         if (c.a < 3) {
             r.a = colorMatrix_[c.a].first;
@@ -267,6 +274,11 @@ uint32_t CameraHead::VariableEntry(uint32_t n, uint32_t field) const {
 void CameraHead::SetVariableEntry(uint32_t n, uint32_t field, uint32_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (n >= 1 && n <= kVariableEntries && field < 5) variableEntries_[n][field] = value;
+}
+
+void CameraHead::SetEventMarker(uint32_t n, uint32_t frameWord, uint32_t eventWord) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n >= 1 && n <= kEventMarkers) eventMarkers_[n] = {frameWord, eventWord};
 }
 
 std::vector<HeadCommand> CameraHead::Log() const {

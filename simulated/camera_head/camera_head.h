@@ -120,6 +120,11 @@ public:
     // variable mode.
     uint32_t VariableEntry(uint32_t n, uint32_t field) const;
     void SetVariableEntry(uint32_t n, uint32_t field, uint32_t value);
+    // Event marker n (1 .. 10) as command 36 with a = n answers it: the
+    // frame word in a, the event word (event block in bits 20-23) in b. A
+    // marker never set answers 0, 0.
+    static constexpr uint32_t kEventMarkers = 10;
+    void SetEventMarker(uint32_t n, uint32_t frameWord, uint32_t eventWord);
 
 private:
     HeadCommand Answer(const HeadCommand& command);
@@ -152,6 +157,8 @@ private:
     // period, size, position and exposure (index 0 unused).
     static constexpr uint32_t kVariableEntries = 20;
     uint32_t variableEntries_[kVariableEntries + 1][5] = {};
+    // Event markers 1 .. 10 (index 0 unused): frame word, event word.
+    std::pair<uint32_t, uint32_t> eventMarkers_[kEventMarkers + 1] = {};
 };
 
 }  // namespace kdx::sim

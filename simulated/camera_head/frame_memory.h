@@ -27,13 +27,30 @@ constexpr uint32_t RecordedFrameSeed(uint32_t frame, uint32_t requestWord) {
 // 1), so `height / rowStep` rows.
 std::vector<uint16_t> FramePixels(uint32_t width, uint32_t height, uint32_t seed, uint32_t rowStep = 1);
 
+// The IRIG time of a recorded frame: day 123, 10:20:30.000000 plus `seed`
+// milliseconds, so a test can tell every frame's time code.
+struct IrigTime {
+    uint32_t dayOfYear = 0;
+    uint32_t hour = 0;
+    uint32_t minute = 0;
+    uint32_t second = 0;
+    uint32_t microseconds = 0;
+};
+IrigTime FrameIrigTime(uint32_t seed);
+
+// The ten five-bit time-code groups a frame record carries for a time (one
+// group a sample). The camera's second digits stand one second before the
+// time they mark, so the groups hold the time one second earlier.
+std::vector<uint32_t> IrigGroups(const IrigTime& time);
+
 // The 400-byte data record of one frame: ten samples of 40 bytes, ten
 // little-endian 32-bit words each. Word 10k holds the digital and analog
 // inputs of sample k stored bit-reversed (as the camera's input stage
 // delivers them): digital channels = (seed + k) & 0x3F, analog channel C =
-// seed & 0x3FF. Word 10k + 5 is the second input word; its low five bits,
-// read without reversal, are the time-code bits of the sample:
-// (seed + k) & 0x1F. Word 10k + 1 holds the seed itself, for tests.
+// seed & 0x3FF (range 0: a tenth of it), analog A, B and D 0. Word 10k + 5
+// is the second input word; its low five bits, read without reversal, are
+// time-code group k of FrameIrigTime(seed). Word 10k + 1 holds the seed
+// itself, for tests.
 constexpr uint32_t kFrameRecordBytes = 400;
 std::vector<uint8_t> FrameRecord(uint32_t seed);
 

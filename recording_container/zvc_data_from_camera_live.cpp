@@ -1,0 +1,252 @@
+// Live mode, record state, the live picture, the change from a finished
+// recording to camera memory (AfterRecord), and the current-frame time of a
+// camera recording.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/thread_messages.h"
+#include "recording_container/camera_kind_rules.h"
+#include "recording_container/zvc_data_from_camera.h"
+
+namespace {
+
+// Hands every message waiting in the calling thread's queue to its window.
+void DispatchWaitingMessages() {
+    MSG msg{};
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+}  // namespace
+
+int CZvcDataFromCamera::OnLive(int on) {
+    if (!camera_) {
+        ReportError(ZVC_NOT_BOUND);
+        return 0;
+    }
+    if (IsLive() != on) {
+        const int status = camera_->OnLive(on);
+        if (!Forward(status)) return 0;
+    }
+    live_.store(on);
+    if (!on) StopLiveThread();
+
+    // The camera's format may have changed with the mode.
+    CAMERA_PARAMS p{};
+    camera_->GetCameraParams(p);
+    movie_.RecordRate = p.RecordRate;
+    const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
+    if (!SetImageFormat(resolution, p.Color != 0) || !EnsureImageBuffer()) {
+        ReportError(ZVC_FAILED);
+        return 0;
+    }
+    PostToOwner(WM_ZVC_IMAGESIZE, resolution >> 16, resolution & 0xFFFF);
+    if (on) return 1;
+
+    header_.triggerMode = p.TriggerMode;
+    RefreshHeaderTriggerValues(p.TriggerMode);
+    CAMERA_PARAMS_EX x{};
+    camera_->GetCameraParamsEx(x);
+    if (x.HaveEventFrame) UpdateEventFrameList();
+    return 1;
+}
+
+int CZvcDataFromCamera::OnRecordReady(int on) {
+    return Forward(camera_ ? camera_->OnRecordReady(on) : ZVC_NOT_BOUND);
+}
+
+int CZvcDataFromCamera::OnRecord(int on) {
+    if (!Forward(camera_ ? camera_->OnRecord(on) : ZVC_NOT_BOUND)) return 0;
+    if (on) dataPresent_ = 1;
+    // A new recording: its time is read again from the camera.
+    recordingTimeSet_ = 0;
+    return 1;
+}
+
+int CZvcDataFromCamera::TriggerIn() { return Forward(camera_ ? camera_->TriggerIn() : ZVC_NOT_BOUND); }
+
+#define KDX_FLAG(Name)                                                                   \
+    int CZvcDataFromCamera::Name() {                                                     \
+        int flag = 0;                                                                    \
+        return Forward(camera_ ? camera_->Name(flag) : ZVC_NOT_BOUND) ? flag : 0;        \
+    }
+KDX_FLAG(IsColor)
+KDX_FLAG(IsRecordReady)
+KDX_FLAG(IsRecord)
+KDX_FLAG(IsEndressRec)
+KDX_FLAG(GetMaxFrame)
+#undef KDX_FLAG
+
+int CZvcDataFromCamera::UpdateLiveImage() {
+    if (!IsLive()) {
+        ReportError(ZVC_ERROR_NOT_LIVE);
+        return 0;
+    }
+    if (!EnsureImageBuffer()) {
+        ReportError(ZVC_FAILED);
+        return 0;
+    }
+    if (!TransferFrame(-1, imageBuffer_.data())) return 0;
+    CAMERA_PARAMS_EX x{};
+    camera_->GetCameraParamsEx(x);
+    if (x.HaveII && x.IIPowerOn) {
+        // Refreshes the camera's cached intensifier state.
+        int state = 0;
+        camera_->ExtraCommand(69, reinterpret_cast<uintptr_t>(&state));
+    }
+    return 1;
+}
+
+int CZvcDataFromCamera::AfterRecord() {
+    if (!camera_) {
+        ReportError(ZVC_NOT_BOUND);
+        return 0;
+    }
+    header_.colorBalanceR = header_.colorBalanceG = header_.colorBalanceB = -1;
+    if (HaveColorTemperature()) {
+        const int index = GetColorTemperature();
+        int r = -1, g = -1, b = -1;
+        if (index >= 0 && GetColorTempUser(index, r, g, b)) {
+            header_.colorBalanceR = r;
+            header_.colorBalanceG = g;
+            header_.colorBalanceB = b;
+        }
+    } else {
+        header_.colorTemperature[0] = '\0';
+    }
+
+    // Frame notifications already posted are handled before the header and
+    // frame model change.
+    StopLiveThread();
+    DispatchWaitingMessages();
+
+    uint32_t resolution = 0;
+    if (!Forward(camera_->GetResolution(resolution))) return 0;
+    CAMERA_PARAMS p{};
+    CAMERA_PARAMS_EX x{};
+    if (!Forward(camera_->GetCameraParams(p))) return 0;
+    if (!Forward(camera_->GetCameraParamsEx(x))) return 0;
+    const bool color = p.Color != 0;
+    if (!SetImageFormat(resolution, color) || !EnsureImageBuffer()) {
+        ReportError(ZVC_FAILED);
+        return 0;
+    }
+
+    OnLive(0);
+    const DWORD waitStart = GetTickCount();
+    while (IsLive() && GetTickCount() - waitStart < 5000) Sleep(1);
+
+    int mode = 0;
+    GetDeviceName(header_.cameraType);
+    header_.recordRate = GetRecordRate();
+    header_.shutterSpeed = GetShutterSpeed();
+    mode = GetTriggerMode();
+    header_.triggerMode = mode;
+    RefreshHeaderTriggerValues(mode);
+    if (x.HaveEventFrame) UpdateEventFrameList();
+
+    header_.imageWidth = static_cast<int32_t>(resolution >> 16);
+    header_.imageHeight = static_cast<int32_t>(resolution & 0xFFFF);
+    header_.isColor = IsColor() != 0;
+    header_.isRawBayer = bayerSave_ != 0;
+    header_.sessionNumber = GetSessionNumber();
+    header_.colorBit = color ? 24 : 8;
+    if (HaveGammaCorrection())
+        GetGammaCorrection();
+    else
+        header_.gammaCorrection = -1.0;
+    header_.gainLevel = HaveGainLevel() ? GetGainLevel() : -1;
+    StampHeaderTime();
+    header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
+
+    // The new recording's frame model and empty side-data buffers come
+    // before the trigger frame's time is read, so that time is the new
+    // recording's.
+    movie_.RecordRate = GetRecordRate();
+    int frames = 0;
+    if (camera_->GetMaxFrame(frames) != ZVC_SUCCESS || frames <= 0) return 0;
+    FRAME_PARAMS f = GetInnerFrame();
+    f.End = frames - 1;
+    f.AreaStart = 0;
+    f.AreaEnd = frames - 1;
+    f.Trigger = TriggerFrameOf(mode, frames);
+    f.Key = f.Trigger;
+    SetInnerFrame(f);
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        if (ZvcPartitionEntry* e = CurrentPartitionEntry()) *e = {0, frames - 1, f.Trigger, f.Trigger, 0};
+    }
+    ClearOnMemoryData();
+    PrepareTrvaIrigBuffers(frames, true);
+
+    header_.irigYear = header_.irigMonth = header_.irigDay = header_.irigDayOfYear = 0;
+    header_.irigHour = header_.irigMinute = header_.irigSecond = header_.irigMicrosecond = 0;
+    header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
+    if (header_.irigMode == CIH_IRIG_TRIGGER_FRAME) {
+        IRIGLIB_TIMECODE tc{};
+        if (camera_->GetTimeCodeFromFrame(tc, f.Trigger, 1) == ZVC_SUCCESS) {
+            header_.irigYear = tc.year;
+            header_.irigMonth = tc.month;
+            header_.irigDay = tc.day;
+            header_.irigDayOfYear = tc.dayOfYear;
+            header_.irigHour = tc.hour;
+            header_.irigMinute = tc.minute;
+            header_.irigSecond = tc.second;
+            header_.irigMicrosecond = tc.microseconds;
+        }
+    }
+
+    const int kind = p.DeviceType;
+    const bool matrix = kind == 34 || kind == 42 || (kind == 20 && p.DeviceVersion >= 215);
+    for (int i = 0; i < 9; ++i) header_.colorMatrix[i] = matrix ? x.ColorMatrix[i] : -1;
+    header_.autoExposure = x.AutoExposure;
+    dataPresent_ = 1;
+    return 1;
+}
+
+double CZvcDataFromCamera::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) {
+    const double r = RecordRate();
+    if (r == 0.0) return 0.0;
+    const bool useKey = GetUseKeyFrame() != 0;
+    int64_t key = f.Key;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        key = ReferenceKey(f);
+    }
+    const int64_t c = f.Current;
+    const int64_t ref = useKey ? key : f.Trigger;
+    const int code = TriggerCode(header_.triggerMode);
+    CAMERA_PARAMS p{};
+    if (camera_) camera_->GetCameraParams(p);
+    const int kind = p.DeviceType;
+    const bool segmented = kind == 18 || kind == 19 || kind == 41 || kind == 42;
+    if (!useKey && segmented && (code == TRIGGER_RANDOM_MANUAL || code == TRIGGER_RANDOM_CENTER)) {
+        // Random segments of varying length: find the segment that holds
+        // the current frame. A segment of 0 frames, or a frame past the
+        // last segment, leaves the plain difference.
+        const int64_t n = header_.randomFrames;
+        const int64_t m = header_.randomMFrames2;
+        int times = 0;
+        camera_->GetRandomTriggerTimes(times);
+        int64_t sum = 0;
+        int64_t frames = c - f.Trigger;
+        for (int j = 1; j <= times; ++j) {
+            int segment = j, count = 0;
+            camera_->GetRandCenterManualFrames(segment, count);
+            sum += count;
+            if (sum > c) {
+                if (count > 0) {
+                    frames = code == TRIGGER_RANDOM_MANUAL ? (n - m - sum + c) % count
+                                                          : (n / 2 - sum + c) % count;
+                }
+                break;
+            }
+        }
+        return FramesToTime(frames, r, unit);
+    }
+    // Two-stage frames are absolute camera positions here.
+    return FramesToTime(ModeFrameDifference(c, ref, useKey, 0), r, unit);
+}

@@ -1,0 +1,67 @@
+// The TRVA and IRIG buffers every recording keeps (one record and one
+// filled flag per inner frame) and the conversion the TRVA exports apply.
+#include <cstring>
+#include <new>
+
+#include "recording_container/zvc_data.h"
+
+namespace {
+
+// Replaces records and flags by `frames` zeroed entries; none on failure.
+// Exporters read frames that were never filled, so records start at zero.
+template <class Record>
+void AllocateRecords(std::vector<Record>& records, std::vector<int>& flags, int frames) {
+    records = {};
+    flags = {};
+    if (frames <= 0) return;
+    try {
+        records.assign(static_cast<size_t>(frames), Record{});
+        flags.assign(static_cast<size_t>(frames), 0);
+    } catch (const std::bad_alloc&) {
+        records = {};
+        flags = {};
+    }
+}
+
+}  // namespace
+
+void CZvcData::AllocTrvaBuffer(int frames) { AllocateRecords(trvaRecords_, trvaLoaded_, frames); }
+
+void CZvcData::AllocIrigBuffer(int frames) { AllocateRecords(irigRecords_, irigLoaded_, frames); }
+
+void CZvcData::FreeTrvaBuffer() {
+    trvaRecords_ = {};
+    trvaLoaded_ = {};
+}
+
+void CZvcData::FreeIrigBuffer() {
+    irigRecords_ = {};
+    irigLoaded_ = {};
+}
+
+void CZvcData::ClearConversionFactor() {
+    trvaExportFactors_.fill(1.0f);
+    trvaExportOffsets_.fill(0.0f);
+    trvaExportUnit_.fill('\0');
+    trvaExportUnit_[0] = 'V';
+}
+
+void CZvcData::SetExportTrvaConversionFactor(int mode, const float* factors, const float* offsets,
+                                             const char* unit) {
+    trvaExportMode_ = mode;
+    if (factors) std::memcpy(trvaExportFactors_.data(), factors, sizeof(float) * 4);
+    if (offsets) std::memcpy(trvaExportOffsets_.data(), offsets, sizeof(float) * 4);
+    if (unit) {
+        // The unit text always ends within its 20 bytes.
+        trvaExportUnit_.fill('\0');
+        std::strncpy(trvaExportUnit_.data(), unit, kTrvaUnitBytes - 1);
+    }
+}
+
+float CZvcData::GetExportTrvaFactor(int channel) const {
+    return channel >= 0 && channel < 4 ? trvaExportFactors_[static_cast<size_t>(channel)] : 1.0f;
+}
+
+float CZvcData::GetExportTrvaOffset(int channel) const {
+    return channel >= 0 && channel < 4 ? trvaExportOffsets_[static_cast<size_t>(channel)] : 0.0f;
+}
