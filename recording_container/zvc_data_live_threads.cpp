@@ -23,10 +23,10 @@ int CZvcData::IsMultiLiveThreadRunning() { return ZvcMultiLiveThread().running.l
 
 DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> started) {
     const int rate = self->GetLiveRate();
+    DWORD last = GetTickCount();
     self->liveThreadRunning_.store(1);
     zvc::RunningFlag running(self->liveThreadRunning_);
     started->Set();
-    DWORD last = GetTickCount();
     for (;;) {
         MSG msg{};
         if (zvc::TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;

@@ -50,6 +50,8 @@ public:
     // The play thread's id (0 when none was started).
     DWORD PlayThreadId() const { return workerThread_ ? workerThread_->Id() : 0; }
     DWORD LiveThreadId() const { return liveWorkerThread_ ? liveWorkerThread_->Id() : 0; }
+    int LiveThreadPriority() const { return liveWorkerThread_ ? liveWorkerThread_->Priority() : 0; }
+    using CZvcData::StorePlayParam;
     void SetAviFrames(int on) { aviFrames_ = on; }
     void SetRecordRate(int rate) { movie_.RecordRate = rate; }
     void SetSkip(int skip) { StorePlayParam(4, skip); }
