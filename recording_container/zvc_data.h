@@ -366,6 +366,9 @@ protected:
     // Shows a frame of a synchronised step, pausing the recording first
     // when it plays on its own.
     int ShowMemberFrame(int frame);
+    // Sets the area start (field 4), area end (5) or key frame (8) of the
+    // frame record, as a play thread's WM_..._SETFRAME asks.
+    void ApplyFrameField(int field, int frame);
     // Posts (inner current frame, display current frame) to the owner.
     void PostFrameMessage(UINT message) const;
     // Runs a synchronised step or go-to over the members (in the

@@ -17,6 +17,12 @@ enum FrameField : int { kAreaStartField = 4, kAreaEndField = 5, kKeyField = 8 };
 
 }  // namespace
 
+void CZvcData::ApplyFrameField(int field, int frame) {
+    if (field == kAreaStartField) SetInnerAreaStartFrame(frame);
+    if (field == kAreaEndField) SetInnerAreaEndFrame(frame);
+    if (field == kKeyField) SetInnerKeyFrame(frame);
+}
+
 int CZvcData::PlayThreadDispatch(CZvcData* self, bool onMonitor) {
     MSG msg{};
     if (!zvc::TakeThreadMessage(&msg)) return 0;
@@ -41,13 +47,9 @@ int CZvcData::PlayThreadDispatch(CZvcData* self, bool onMonitor) {
     case WM_ZVC_PLAY_SETPARAM:
         self->StorePlayParam(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
         return 0;
-    case WM_ZVC_PLAY_SETFRAME: {
-        const int frame = static_cast<int>(msg.lParam);
-        if (msg.wParam == kAreaStartField) self->SetInnerAreaStartFrame(frame);
-        if (msg.wParam == kAreaEndField) self->SetInnerAreaEndFrame(frame);
-        if (msg.wParam == kKeyField) self->SetInnerKeyFrame(frame);
+    case WM_ZVC_PLAY_SETFRAME:
+        self->ApplyFrameField(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
         return 0;
-    }
     default:
         return 0;
     }

@@ -13,8 +13,6 @@ constexpr int kMinimumTickMs = 33;
 constexpr int kLongestPeriodMs = 1000;
 constexpr DWORD kWaitMessageSleepMs = 100;
 
-enum FrameField : int { kAreaStartField = 4, kAreaEndField = 5, kKeyField = 8 };
-
 }  // namespace
 
 void CZvcData::PostFrameMessage(UINT message) const {
@@ -56,13 +54,9 @@ int CZvcData::SyncPlayThreadDispatch(CZvcData* target, std::vector<CZvcData*>& w
     case WM_ZVC_SYNC_SETPARAM:
         StoreSyncParam(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
         return 0;
-    case WM_ZVC_SYNC_SETFRAME: {
-        const int frame = static_cast<int>(msg.lParam);
-        if (msg.wParam == kAreaStartField) target->SetInnerAreaStartFrame(frame);
-        if (msg.wParam == kAreaEndField) target->SetInnerAreaEndFrame(frame);
-        if (msg.wParam == kKeyField) target->SetInnerKeyFrame(frame);
+    case WM_ZVC_SYNC_SETFRAME:
+        target->ApplyFrameField(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
         return 0;
-    }
     default:
         return 0;
     }
