@@ -175,16 +175,16 @@ TEST_F(PlayThreadTest, SetPlayRateActsFromTheNextTickWhilePlaying) {
 TEST_F(PlayThreadTest, DisplayCopiesNeverShowAHalfWrittenFrame) {
     // 24-bit frames: every row starts with the frame number. The owner
     // copies the picture while the thread fills frame after frame.
-    ASSERT_TRUE(rec_->SetFrames(100, 64, 64, 24));
+    ASSERT_TRUE(rec_->SetFrames(100, 128, 128, 24));
     rec_->SetRepeatPlay(1);
     StartAt(0, 8);
-    const uint64_t stride = CImageData::RowBytes(64, 24);
-    for (int i = 0; i < 300; ++i) {
+    const uint64_t stride = CImageData::RowBytes(128, 24);
+    for (int i = 0; i < 1000; ++i) {
         Advance(8);
         const BYTE* copy = rec_->GetWindowsImage(nullptr, nullptr);
         ASSERT_NE(copy, nullptr);
         const int32_t first = zvctest::TestRecording::FrameNumberOfRow(copy);
-        for (int y = 1; y < 64; ++y)
+        for (int y = 1; y < 128; ++y)
             ASSERT_EQ(zvctest::TestRecording::FrameNumberOfRow(copy + y * stride), first) << i;
     }
 }
