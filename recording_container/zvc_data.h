@@ -120,11 +120,14 @@ public:
     int GetCihAdBoardFileNum() const { return header_.analogBoardNum; }
 
     // ---- Plain settings ----
+    // The shared threads read the zoom rate while the owner sets it.
     int SetZoomRate(double rate) {
-        zoomRate_.store(rate);
+        std::atomic_ref<double>(zoomRate_).store(rate);
         return 1;
     }
-    double GetZoomRate() const { return zoomRate_.load(); }
+    double GetZoomRate() const {
+        return std::atomic_ref<const double>(zoomRate_).load();
+    }
     void SetThreadUpdateWindow(int on) { threadUpdateWindow_ = on; }
     int GetThreadUpdateWindow() const { return threadUpdateWindow_; }
     void SetWaitThreadMessage(int on) { waitThreadMessage_.store(on); }
@@ -514,7 +517,7 @@ protected:
     std::vector<BYTE> irigBuffer_;
     int irigFrames_ = 0;
     std::string paletteFileName_;
-    std::atomic<double> zoomRate_{1.0};  // read by the shared threads
+    double zoomRate_ = 1.0;
     // TRVA export: conversion factors of the four analog channels and their
     // on flag.
     std::array<double, 4> trvaExportFactors_{};
