@@ -38,6 +38,8 @@ CZvcData::CZvcData() {
 }
 
 CZvcData::~CZvcData() {
+    // No thread may go on working on a recording that is going away.
+    StopThreads();
     // In the order the recording's parts were made: the on-memory store, the
     // progress dialog, the TRVA and IRIG buffers, the Bayer tables, the
     // partition table, the caption buffers, the header's data blocks.
@@ -83,6 +85,8 @@ int CZvcData::Exit() {
     CihDeleteTRVABuffer(&header_);
     if (!IsInit()) return 1;  // never registered
     ZvcInstanceRegistry::Instance().Unregister(this);
+    // A worker's frame fill never overlaps the release of the buffers.
+    auto lock = LockImage();
     return CImageData::Exit();
 }
 
@@ -137,12 +141,19 @@ void CZvcData::SetSaveOpenDMLAviState(const void* state) {
 }
 
 void CZvcData::SetMovieParams(MOVIE_PARAMS params) {
-    movie_ = params;
+    {
+        std::lock_guard<std::mutex> lock(movieMutex_);
+        movie_ = params;
+    }
     playMode_.store(params.PlayMode);
 }
 
 MOVIE_PARAMS CZvcData::GetMovieParams() const {
-    MOVIE_PARAMS params = movie_;
+    MOVIE_PARAMS params;
+    {
+        std::lock_guard<std::mutex> lock(movieMutex_);
+        params = movie_;
+    }
     params.PlayMode = playMode_.load();
     return params;
 }
@@ -152,6 +163,12 @@ int CZvcData::IsPlay() const {
     return mode >= ZVC_PLAY_FORWARD && mode <= ZVC_PLAY_REVERSE2 ? 1 : 0;
 }
 
-int CZvcData::GetSkipRate() const { return movie_.SkipRate; }
+int CZvcData::GetSkipRate() const {
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    return movie_.SkipRate;
+}
 
-int CZvcData::GetUseSyncPlay() const { return movie_.SyncPlay; }
+int CZvcData::GetUseSyncPlay() const {
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    return movie_.SyncPlay;
+}

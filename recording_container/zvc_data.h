@@ -13,7 +13,10 @@
 // numbers), zvc_data_time.cpp (times), zvc_data_on_memory.cpp (on-memory
 // store), zvc_data_display.cpp (display output, trigger symbol, scene name
 // and comment), zvc_data_progress.cpp (progress-dialog wrappers),
-// zvc_data_pending.cpp (operations other parts of the library fill in).
+// zvc_data_pending.cpp (operations other parts of the library fill in),
+// zvc_data_play.cpp, zvc_data_play_thread.cpp (playback), zvc_data_sync_play.cpp,
+// zvc_data_sync_play_thread.cpp (synchronised playback),
+// zvc_data_live_threads.cpp (live threads).
 #pragma once
 
 #include <array>
@@ -119,11 +122,14 @@ public:
     int GetCihAdBoardFileNum() const { return header_.analogBoardNum; }
 
     // ---- Plain settings ----
+    // The shared threads read the zoom rate while the owner sets it.
     int SetZoomRate(double rate) {
-        zoomRate_ = rate;
+        std::atomic_ref<double>(zoomRate_).store(rate);
         return 1;
     }
-    double GetZoomRate() const { return zoomRate_; }
+    double GetZoomRate() const {
+        return std::atomic_ref<const double>(zoomRate_).load();
+    }
     void SetThreadUpdateWindow(int on) { threadUpdateWindow_ = on; }
     int GetThreadUpdateWindow() const { return threadUpdateWindow_; }
     void SetWaitThreadMessage(int on) { waitThreadMessage_.store(on); }
@@ -158,6 +164,8 @@ public:
     void SetSaveOpenDMLAviState(const void* state);
 
     // ---- Playback record (the playback operations move it) ----
+    // movieMutex_ guards the record: the play thread reads its period,
+    // skip, area and repeat fields and stores what its owner sends it.
     void SetMovieParams(MOVIE_PARAMS params);
     MOVIE_PARAMS GetMovieParams() const;
     void SetPlayMode(int mode) { playMode_.store(mode); }
@@ -166,9 +174,85 @@ public:
     int IsPlay() const;
     int GetSkipRate() const;
     int GetUseSyncPlay() const;
-    int Pause();
-    int SyncPause();
     static int IsSyncPlay();
+
+    // ---- Playback and navigation (zvc_data_play.cpp) ----
+    // 1 on success; 0 after WM_ZVC_ERROR with the stored code. Steps and
+    // go-tos pause first and end with WM_ZVC_PLAYPAUSED.
+    int Play(int mode, int skip);
+    int Stop();
+    // 1 when paused; -3 when the play thread did not pause in 5000 ms.
+    int Pause();
+    int StepFoward();
+    int StepBack();
+    int GoAnyFrame(int frame);
+    int GoStart();
+    int GoEnd();
+    // The camera recording replaces the trigger search with its own.
+    virtual int GoTrigger();
+    int GoKey();
+    int GoEvent();
+    int SetRepeatPlay(int on);
+    int SetAreaPlay(int on);
+    int SetPlayRate(int ms);
+    int SetSkipRate(int skip);
+    int SetAreaStart(int frame);
+    int SetAreaEnd(int frame);
+    int SetKey(int frame);
+    void SetPlayRateMode(int mode);
+    int GetPlayRate() const;
+    int GetAreaPlay() const;
+    int GetRepeatPlay() const;
+    int GetPlayRateMode() const;
+
+    // ---- Synchronised playback (zvc_data_sync_play.cpp) ----
+    // Members are the registered recordings with sync-play membership set;
+    // each shows the frame at the same distance from its own reference.
+    int SyncPlay(int mode, int skip);
+    int SyncStop();
+    int SyncPause();
+    int SyncStepFoward();
+    int SyncStepBack();
+    int SyncGoAnyFrame(int frame);
+    int SyncGoStart();
+    int SyncGoEnd();
+    // The camera recording replaces the trigger search with its own.
+    virtual int SyncGoTrigger();
+    int SyncGoKey();
+    int SyncGoEvent();
+    void SetUseSyncPlay(int on);
+    int SetSyncRepeatPlay(int on);
+    int SetSyncAreaPlay(int on);
+    int SetSyncPlayRate(int ms);
+    int SetSyncSkipRate(int skip);
+    static void SetSyncPlayMode(int mode);
+    static void SetSyncPlayRateMode(int mode);
+    static int GetSyncPlayMode();
+    static int GetSyncPlayRate();
+    static int GetSyncSkipRate();
+    static int GetSyncAreaPlay();
+    static int GetSyncRepeatPlay();
+    static int GetSyncPlayRateMode();
+
+    // ==== Live source and live threads (zvc_data_live_threads.cpp) ====
+    // The live and multi-window live threads drive a recording through the
+    // three hooks below; a camera recording overrides them (switching the
+    // camera's live mode, fetching its live picture, its live period). The
+    // base recording has no live source.
+    virtual int OnLive(int on) { return 0; }
+    virtual int UpdateLiveImage() { return 0; }
+    virtual int GetLiveRate() const { return 33; }
+    // Starts (priority one of the seven thread priorities) or stops the
+    // recording's live thread; 1, or 0 when live mode or the priority is
+    // refused. Stopping waits until the thread has ended.
+    int OnLiveThread(int on, int priority);
+    // The same for the one multi-window live thread of the process.
+    int OnMultiLiveThread(int on, int priority);
+    // The running flags (IsLiveThread / IsMultiLiveThread of a camera
+    // recording answer them).
+    int IsLiveThreadRunning() const { return liveThreadRunning_.load(); }
+    static int IsMultiLiveThreadRunning();
+    // ==== end of the live block ====
 
     // ---- Frame record and display numbers ----
     void SetInnerFrame(FRAME_PARAMS frame, int unused = 0);
@@ -288,6 +372,63 @@ public:
     uint32_t crossCursorColor_ = 0x0000FFFF;  // 0x00BBGGRR
 
 protected:
+    // ---- Worker threads and the image lock ----
+    // Stops and joins every thread that works on this recording (its play
+    // and live threads, and the shared threads it takes part in). A
+    // concrete recording's destructor calls it first, while its own
+    // operations still exist; this class's destructor calls it again.
+    void StopThreads();
+    // The image lock: held around every frame fill, live-format change and
+    // display copy, so the owner never copies a half-written picture.
+    std::unique_lock<std::recursive_mutex> LockImage() const {
+        return std::unique_lock<std::recursive_mutex>(imageMutex_);
+    }
+    // Shows an inner frame (frame fill under the image lock); on success
+    // WM_ZVC_PLAYPAUSED and play mode 1, else WM_ZVC_ERROR with the code
+    // the fill stored.
+    int ShowFrame(int frame);
+    // The target of the next event marker after `current`; false when the
+    // header holds none. skip 0 converts markers without the skip rate.
+    bool NextEventFrame(const FRAME_PARAMS& f, int skip, int* target) const;
+    // Sends a play-record field to the running play thread, or stores it.
+    int SetPlayParam(int which, int value);
+    void StorePlayParam(int which, int value);
+    // This recording's reference frame for synchronised playback: its key
+    // frame with the key frame in use, else its trigger frame.
+    int SyncReference() const;
+    // Shows a frame of a synchronised step, pausing the recording first
+    // when it plays on its own.
+    int ShowMemberFrame(int frame);
+    // Sets the area start (field 4), area end (5) or key frame (8) of the
+    // frame record, as a play thread's WM_..._SETFRAME asks.
+    void ApplyFrameField(int field, int frame);
+    // Posts (inner current frame, display current frame) to the owner.
+    void PostFrameMessage(UINT message) const;
+    // Runs a synchronised step or go-to over the members (in the
+    // synchronised playback source file).
+    template <class Target>
+    int MoveMembers(Target target);
+    // Sends a synchronised-play setting to the running thread, or stores it.
+    int SetSyncParam(int which, int value);
+    static void StoreSyncParam(int which, int value);
+
+    // The thread bodies and their dispatchers (one thread message a call;
+    // 1 ends the thread).
+    // `members` is indexed by window number at the start (null: none);
+    // `started` is set once the thread's running flag is.
+    static DWORD PlayThreadProc(CZvcData* self);
+    static int PlayThreadDispatch(CZvcData* self, bool onMonitor);
+    static DWORD SyncPlayThreadProc(CZvcData* starter, std::vector<CZvcData*> members);
+    static int SyncPlayThreadDispatch(CZvcData* target, std::vector<CZvcData*>& working);
+    static DWORD LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> started);
+    static DWORD MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> members,
+                                     std::shared_ptr<kdx::Event> started);
+    // Shows a frame in the image buffer, or on the camera's monitor output,
+    // under the image lock; the fill's result.
+    int FillFrame(int frame, bool onMonitor);
+    // Stops the play thread and waits, never giving up, until it has ended.
+    void StopPlayThread();
+
     // Stores the code as the error code and posts WM_ZVC_ERROR (code, 0) to
     // the owner window registered for the container at the time of posting.
     void ReportError(int code);
@@ -430,4 +571,11 @@ protected:
     int openDmlCodecNo_ = 0;
     double openDmlQuality_ = 1.0;
     int openDmlState_ = 0;
+
+    // ---- Playback and live threads ----
+    mutable std::mutex movieMutex_;  // guards movie_ (taken after frameMutex_)
+    mutable std::recursive_mutex imageMutex_;
+    // The recording's live thread and its running flag.
+    std::unique_ptr<kdx::Thread> liveWorkerThread_;
+    std::atomic<int> liveThreadRunning_{0};
 };

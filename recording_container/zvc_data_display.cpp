@@ -42,6 +42,8 @@ const BITMAPINFO* CZvcData::DescriptionOr(const BITMAPINFO* info) const {
 }
 
 unsigned char* CZvcData::GetWindowsImage(unsigned char* image, BITMAPINFO* info) {
+    // The copy never overlaps a worker thread's frame fill.
+    auto lock = LockImage();
     // Frames that are not from an AVI file are stored top row first and are
     // turned into a bottom-up bitmap.
     if (!aviFrames_) return CImageData::GetWindowsImage(image, info);
@@ -61,6 +63,7 @@ unsigned char* CZvcData::GetWindowsImage(unsigned char* image, BITMAPINFO* info)
 }
 
 unsigned short* CZvcData::GetWindows16BitImage(unsigned short* image, BITMAPINFO* info) {
+    auto lock = LockImage();
     if (!aviFrames_) return CImageData::GetWindows16BitImage(image, info);
 
     Picture<uint16_t> p;

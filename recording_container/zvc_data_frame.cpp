@@ -89,9 +89,15 @@ int CZvcData::GetUseKeyFrame() const {
     return useKeyFrame_;
 }
 
-void CZvcData::SetDisplayMode(int mode) { movie_.DisplayMode = mode; }
+void CZvcData::SetDisplayMode(int mode) {
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    movie_.DisplayMode = mode;
+}
 
-int CZvcData::GetDisplayMode() const { return movie_.DisplayMode; }
+int CZvcData::GetDisplayMode() const {
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    return movie_.DisplayMode;
+}
 
 FRAME_PARAMS CZvcData::GetInnerFrame() const {
     std::lock_guard<std::mutex> lock(frameMutex_);
@@ -112,6 +118,7 @@ int CZvcData::GetInnerKeyFrame() const { return GetInnerFrame().Key; }
 
 int CZvcData::EffectiveSkipRate() const {
     // A recording saved with a step below 1 has stored every frame.
+    std::lock_guard<std::mutex> lock(movieMutex_);
     return movie_.SkipRate < 1 ? 1 : movie_.SkipRate;
 }
 

@@ -1,6 +1,6 @@
-// Operations of the recording container that the savers and the playback
-// threads of the library provide. Until they do, each answers 0 with the
-// error code -16 stored (nothing posted), and no playback runs.
+// Operations of the recording container that the savers of the library
+// provide. Until they do, each answers 0 with the error code -16 stored
+// (nothing posted).
 #include "recording_container/zvc_data.h"
 
 namespace {
@@ -37,17 +37,3 @@ int CZvcData::SaveQtifFile(const char*, unsigned char*, unsigned char*, unsigned
     errorCode_.store(kNotProvided);
     return 0;
 }
-
-// No play thread exists to pause yet.
-int CZvcData::Pause() {
-    errorCode_.store(kNotProvided);
-    return 0;
-}
-
-int CZvcData::SyncPause() {
-    errorCode_.store(kNotProvided);
-    return 0;
-}
-
-// Synchronised playback never runs yet.
-int CZvcData::IsSyncPlay() { return 0; }

@@ -99,3 +99,9 @@ std::vector<ZvcInstanceRegistry::Entry> ZvcInstanceRegistry::Snapshot() const {
         entries.push_back(Entry{containers_[i], owners_[i], seconds_[i], isCamera_[i]});
     return entries;
 }
+
+void ZvcInstanceRegistry::Visit(const std::function<void(int, const Entry&)>& fn) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < count_; ++i)
+        fn(i, Entry{containers_[i], owners_[i], seconds_[i], isCamera_[i]});
+}

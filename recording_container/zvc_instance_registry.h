@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     int Count() const;
     // Copy of the entries 0 ... count - 1.
     std::vector<Entry> Snapshot() const;
+    // Calls fn with every window number and entry 0 ... count - 1 under the
+    // table's lock, so a recording seen there is not destroyed meanwhile
+    // (its destructor unregisters it first). fn must not use the table.
+    void Visit(const std::function<void(int, const Entry&)>& fn) const;
 
 private:
     ZvcInstanceRegistry() = default;

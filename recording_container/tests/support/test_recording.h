@@ -14,6 +14,8 @@ class TestRecording : public CZvcData {
 public:
     // camera: registers as a camera container (is-camera flag 1).
     explicit TestRecording(bool camera = false) : camera_(camera) {}
+    // The threads stop while this recording's operations still exist.
+    ~TestRecording() override { StopThreads(); }
 
     // CZvcData::Init, then the is-camera flag of the registry entry.
     int Init(HWND owner, HWND second = 0);
@@ -45,9 +47,14 @@ public:
     // ---- Reach into the container for tests ----
     using CZvcData::ReportError;
     using CZvcData::TriggerSymbolOnAVI;
+    // The play thread's id (0 when none was started).
+    DWORD PlayThreadId() const { return workerThread_ ? workerThread_->Id() : 0; }
+    DWORD LiveThreadId() const { return liveWorkerThread_ ? liveWorkerThread_->Id() : 0; }
+    int LiveThreadPriority() const { return liveWorkerThread_ ? liveWorkerThread_->Priority() : 0; }
+    using CZvcData::StorePlayParam;
     void SetAviFrames(int on) { aviFrames_ = on; }
     void SetRecordRate(int rate) { movie_.RecordRate = rate; }
-    void SetSkip(int skip) { movie_.SkipRate = skip; }
+    void SetSkip(int skip) { StorePlayParam(4, skip); }
     // Partitions on with `count` entries {0, unset, 0, 0, 0}, the current
     // one 0-based, and a comment text for each.
     void SetPartitions(int count, int current);

@@ -1,0 +1,180 @@
+// The live and multi-window live threads over a simulated live source, in
+// virtual time: starting, priorities, the camera-busy skip, a failed live
+// update, stopping, and notifications that follow a recording across
+// another recording's Exit.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "recording_container/camera_busy_flag.h"
+#include "recording_container/tests/support/thread_test_support.h"
+#include "recording_container/zvc_messages.h"
+#include "recording_container/zvc_sync_settings.h"
+
+namespace {
+
+using zvctest::LiveRecording;
+using zvctest::Note;
+using zvctest::Notes;
+using zvctest::OwnerWindow;
+using zvctest::Settle;
+using zvctest::TestRecording;
+using zvctest::WaitForFlag;
+using zvctest::WaitForNotes;
+
+constexpr Note kLiveFrame{WM_ZVC_NEWFRAME, -1, -1};
+
+class LiveThreadTest : public zvctest::VirtualTimeTest {
+protected:
+    void SetUp() override {
+        VirtualTimeTest::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(live_[i].Init(window_[i].Hwnd()), 1);
+            ASSERT_TRUE(live_[i].SetFrames(1, 16, 8, 8));
+        }
+    }
+    void TearDown() override {
+        live_[0].OnMultiLiveThread(0, 0);
+        for (auto& r : live_) {
+            r.OnLiveThread(0, 0);
+            r.Exit();
+        }
+        VirtualTimeTest::TearDown();
+    }
+
+    OwnerWindow window_[2];
+    LiveRecording live_[2];
+};
+
+TEST_F(LiveThreadTest, ARefusedPriorityLeavesTheCameraLive) {
+    EXPECT_EQ(live_[0].OnLiveThread(1, 3), 0);
+    EXPECT_EQ(live_[0].IsLive(), 1);
+    EXPECT_EQ(live_[0].IsLiveThread(), 0);
+    live_[1].refuseLive = 1;
+    EXPECT_EQ(live_[1].OnLiveThread(1, 0), 0);
+    EXPECT_EQ(live_[1].IsLiveThread(), 0);
+    live_[0].refuseLive = 1;
+    EXPECT_EQ(live_[0].OnLiveThread(1, 0), 1);  // already live
+}
+
+TEST_F(LiveThreadTest, TheThreadPostsALiveFrameEachPeriodAndSkipsWhileTheCameraIsBusy) {
+    ASSERT_EQ(live_[0].OnLiveThread(1, THREAD_PRIORITY_BELOW_NORMAL), 1);
+    EXPECT_EQ(live_[0].IsLiveThread(), 1);
+    const DWORD thread = live_[0].LiveThreadId();
+    Advance(11);
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(live_[0].updates.load(), 0);
+    Advance(1);
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+    ZvcCameraBusyFlag() = 1;
+    Advance(12);
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(live_[0].updates.load(), 1);
+    ZvcCameraBusyFlag() = 0;
+    Advance(12);
+    ASSERT_TRUE(WaitForNotes(window_[0], 2));
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kLiveFrame, kLiveFrame}));
+    // The picture is the live source's second one.
+    EXPECT_EQ(TestRecording::FrameNumberOfRow(live_[0].GetWindowsImage(nullptr, nullptr)), 2);
+
+    // A running thread only gets the new priority.
+    ASSERT_EQ(live_[0].OnLiveThread(1, THREAD_PRIORITY_HIGHEST), 1);
+    EXPECT_EQ(live_[0].LiveThreadId(), thread);
+    EXPECT_EQ(live_[0].LiveThreadPriority(), THREAD_PRIORITY_HIGHEST);
+    EXPECT_EQ(ZvcLastLivePriority().load(), THREAD_PRIORITY_HIGHEST);
+
+    ASSERT_EQ(live_[0].OnLiveThread(0, 0), 1);
+    EXPECT_EQ(live_[0].IsLiveThread(), 0);
+}
+
+TEST_F(LiveThreadTest, AFailedLiveUpdateEndsTheThreadSilently) {
+    live_[0].failAtUpdate = 2;
+    ASSERT_EQ(live_[0].OnLiveThread(1, 0), 1);
+    Advance(12);
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+    Advance(12);
+    ASSERT_TRUE(WaitForFlag([&] { return live_[0].IsLiveThread(); }, 0));
+    Advance(12);
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kLiveFrame}));
+}
+
+TEST_F(LiveThreadTest, TheMultiLiveThreadRefreshesEveryLiveCamera) {
+    OwnerWindow fileWindow;
+    TestRecording file;  // not a camera: left alone
+    ASSERT_EQ(file.Init(fileWindow.Hwnd()), 1);
+    ASSERT_EQ(live_[0].OnMultiLiveThread(1, 0), 1);
+    EXPECT_EQ(live_[1].IsMultiLiveThread(), 1);
+    EXPECT_EQ(live_[0].IsLive(), 1);
+    EXPECT_EQ(live_[1].IsLive(), 1);
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+    ASSERT_TRUE(WaitForNotes(window_[1], 1));
+    EXPECT_EQ(live_[1].updates.load(), 1);
+
+    // A zoomed view lengthens the period: 33 x 2.
+    live_[1].SetZoomRate(2.0);
+    Advance(33);
+    ASSERT_TRUE(Settle(ZvcMultiLiveThread().ThreadId()));
+    EXPECT_EQ(live_[1].updates.load(), 1);
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[1], 2));
+
+    // The starter's live update fails: the thread ends.
+    live_[0].failAtUpdate = live_[0].updates.load() + 1;
+    Advance(66);
+    ASSERT_TRUE(WaitForFlag([&] { return CZvcData::IsMultiLiveThreadRunning(); }, 0));
+    EXPECT_TRUE(Notes(fileWindow).empty());
+    file.Exit();
+}
+
+TEST_F(LiveThreadTest, StoppingMultiLiveLeavesSynchronisedPlayRunning) {
+    OwnerWindow w0, w1;
+    TestRecording a, b;
+    ASSERT_EQ(a.Init(w0.Hwnd()), 1);
+    ASSERT_EQ(b.Init(w1.Hwnd()), 1);
+    for (TestRecording* r : {&a, &b}) {
+        ASSERT_TRUE(r->SetFrames(50, 8, 4, 8));
+        r->SetUseSyncPlay(1);
+    }
+    ASSERT_EQ(a.SyncPlay(6, 0), 1);
+    ASSERT_EQ(live_[0].OnMultiLiveThread(1, 0), 1);
+    ASSERT_EQ(live_[0].OnMultiLiveThread(0, 0), 1);
+    EXPECT_EQ(CZvcData::IsMultiLiveThreadRunning(), 0);
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 1);
+    Advance(33);
+    ASSERT_TRUE(Settle(ZvcSyncPlayThread().ThreadId()));
+    EXPECT_EQ(a.SyncPause(), 1);
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
+    a.Exit();
+    b.Exit();
+}
+
+TEST_F(LiveThreadTest, NotificationsFollowTheirRecordingAcrossAnotherExit) {
+    // Window numbers: first 0, live_[0] 1, live_[1] 2, player 3.
+    live_[0].Exit();
+    live_[1].Exit();
+    OwnerWindow firstWindow, playerWindow;
+    TestRecording first, player;
+    ASSERT_EQ(first.Init(firstWindow.Hwnd()), 1);
+    ASSERT_EQ(live_[0].Init(window_[0].Hwnd()), 1);
+    ASSERT_TRUE(live_[0].SetFrames(1, 16, 8, 8));
+    ASSERT_EQ(player.Init(playerWindow.Hwnd()), 1);
+    ASSERT_TRUE(player.SetFrames(100, 8, 4, 8));
+    player.SetInnerCurrentFrame(0);
+
+    ASSERT_EQ(live_[0].OnLiveThread(1, 0), 1);
+    ASSERT_EQ(player.Play(2, 0), 1);
+    ASSERT_TRUE(Settle(player.PlayThreadId()));
+    ASSERT_EQ(first.Exit(), 1);  // live_[0] becomes 0, player 1
+    EXPECT_EQ(player.GetWindowNumber(), 1);
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+    ASSERT_TRUE(WaitForNotes(playerWindow, 1));
+    EXPECT_EQ(Notes(window_[0]).front(), kLiveFrame);
+    EXPECT_EQ(Notes(playerWindow, false).front(), (Note{WM_ZVC_NEWFRAME, 0, 1}));
+    EXPECT_TRUE(Notes(firstWindow).empty());
+    ASSERT_EQ(player.Pause(), 1);
+    player.Exit();
+}
+
+}  // namespace

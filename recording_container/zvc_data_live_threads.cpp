@@ -1,0 +1,211 @@
+// The live threads: a recording's own live thread refreshes its live
+// picture every live period; the one multi-window live thread of the
+// process refreshes every live camera recording of a split view. Both tell
+// the owner windows with WM_ZVC_NEWFRAME (-1, -1) and skip a tick while a
+// camera parameter is being changed (the camera-busy flag).
+#include "platform/clock.h"
+#include "recording_container/camera_busy_flag.h"
+#include "recording_container/zvc_data.h"
+#include "recording_container/zvc_instance_registry.h"
+#include "recording_container/zvc_sync_settings.h"
+#include "recording_container/zvc_worker_threads.h"
+
+namespace {
+
+constexpr DWORD kStartWaitMs = 10000;
+constexpr DWORD kStopWaitMs = 20000;
+constexpr double kMultiLivePeriodMs = 33.0;
+constexpr DWORD kLiveUpdateFailed = static_cast<DWORD>(-1);
+
+}  // namespace
+
+int CZvcData::IsMultiLiveThreadRunning() { return ZvcMultiLiveThread().running.load(); }
+
+DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> started) {
+    const int rate = self->GetLiveRate();
+    DWORD last = GetTickCount();
+    self->liveThreadRunning_.store(1);
+    zvc::RunningFlag running(self->liveThreadRunning_);
+    started->Set();
+    for (;;) {
+        MSG msg{};
+        if (zvc::TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;
+        const DWORD now = GetTickCount();
+        if (static_cast<int64_t>(now - last) < rate) continue;
+        last = now;
+        if (ZvcCameraBusyFlag().load() == 1) continue;
+        int updated;
+        {
+            auto lock = self->LockImage();
+            updated = self->UpdateLiveImage();
+        }
+        // A live picture that cannot be fetched ends the thread: the owner
+        // sees no more frames until the thread is started again.
+        if (!updated) return kLiveUpdateFailed;
+        // The owner is looked up at each post: another recording's Exit
+        // may have renumbered this one.
+        if (!self->stopLive_.load()) self->PostToOwner(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1);
+    }
+}
+
+int CZvcData::OnLiveThread(int on, int priority) {
+    std::atomic<int>& lastPriority = ZvcLastLivePriority();
+    if (!on) {
+        zvc::StopWorker(liveWorkerThread_.get(), WM_ZVC_LIVE_STOP, liveThreadRunning_, kStopWaitMs);
+        return 1;
+    }
+    if (liveWorkerThread_ && liveThreadRunning_.load()) {
+        if (priority != lastPriority.load()) {
+            liveWorkerThread_->SetPriority(priority);
+            lastPriority.store(priority);
+        }
+        return 1;
+    }
+    if (!OnLive(1)) return 0;
+    // The camera stays live when the priority is refused.
+    if (!kdx::Thread::IsValidPriority(priority)) return 0;
+    if (liveWorkerThread_) liveWorkerThread_->Join(INFINITE);  // ended: its flag is clear
+    auto started = std::make_shared<kdx::Event>(true, false);
+    auto thread = std::make_unique<kdx::Thread>();
+    if (!thread->Start([this, started] { return LiveThreadProc(this, started); })) return 0;
+    liveWorkerThread_ = std::move(thread);
+    started->Wait(kStartWaitMs);
+    liveWorkerThread_->SetPriority(priority);
+    lastPriority.store(priority);
+    return 1;
+}
+
+DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> members,
+                                    std::shared_ptr<kdx::Event> started) {
+    ZvcSharedThread& slot = ZvcMultiLiveThread();
+    double period = kMultiLivePeriodMs;
+    for (CZvcData*& m : members) {
+        if (!m) continue;
+        auto lock = m->LockImage();
+        if (!m->OnLive(1)) m = nullptr;
+    }
+    DWORD last = GetTickCount();
+    slot.running.store(1);
+    zvc::RunningFlag running(slot.running);
+    started->Set();
+
+    auto stopped = [&members](const MSG& msg) {
+        if (msg.message != WM_ZVC_MULTILIVE_STOP) return false;
+        for (CZvcData*& m : members) m = nullptr;
+        return true;
+    };
+    for (;;) {
+        MSG msg{};
+        if (zvc::TakeThreadMessage(&msg) && stopped(msg)) break;
+        const DWORD elapsed = GetTickCount() - last;
+        // A zoomed view is drawn slower: the last zoomed recording sets the
+        // period, which stays when no recording is zoomed any more.
+        ZvcInstanceRegistry::Instance().Visit([&](int, const ZvcInstanceRegistry::Entry& e) {
+            if (e.container && e.container->GetZoomRate() > 1.0)
+                period = kMultiLivePeriodMs * e.container->GetZoomRate();
+        });
+        if (elapsed < period) continue;
+        last = last + elapsed;
+        if (ZvcCameraBusyFlag().load() == 1) continue;
+
+        bool stop = false;
+        for (CZvcData*& m : members) {
+            if (!m) continue;
+            int updated;
+            {
+                auto lock = m->LockImage();
+                updated = m->UpdateLiveImage();
+            }
+            if (!updated) m = nullptr;
+            if (zvc::TakeThreadMessage(&msg) && stopped(msg)) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop) break;
+        bool any = false;
+        bool starterIn = false;
+        for (CZvcData* m : members) {
+            any = any || m;
+            starterIn = starterIn || m == starter;
+        }
+        if (!any || !starterIn) break;
+        for (CZvcData* m : members)
+            if (m && !m->GetStopLive()) m->PostToOwner(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1);
+    }
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.members.clear();
+    return 0;
+}
+
+int CZvcData::OnMultiLiveThread(int on, int priority) {
+    ZvcSharedThread& slot = ZvcMultiLiveThread();
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    kdx::Thread* current = slot.thread.get();
+    if (!on) {
+        lock.unlock();
+        zvc::StopWorker(current, WM_ZVC_MULTILIVE_STOP, slot.running, kStopWaitMs);
+        return 1;
+    }
+    if (current && slot.running.load()) {
+        if (priority != slot.lastPriority.load()) {
+            current->SetPriority(priority);
+            slot.lastPriority.store(priority);
+        }
+        return 1;
+    }
+    if (!kdx::Thread::IsValidPriority(priority)) return 0;
+    std::unique_ptr<kdx::Thread> old = std::move(slot.thread);
+    lock.unlock();
+    if (old) old->Join(INFINITE);  // ended: its flag is clear
+    old.reset();
+
+    // Candidates: camera recordings with their image at their own window
+    // number; the thread keeps those that go live.
+    std::vector<CZvcData*> members;
+    ZvcInstanceRegistry::Instance().Visit([&](int i, const ZvcInstanceRegistry::Entry& e) {
+        CZvcData* m = e.container;
+        members.push_back(e.isCamera && m && m->IsInit() && m->GetWindowNumber() == i ? m : nullptr);
+    });
+    auto started = std::make_shared<kdx::Event>(true, false);
+    auto thread = std::make_unique<kdx::Thread>();
+    lock.lock();
+    slot.members = members;
+    slot.members.push_back(this);
+    if (!thread->Start([this, members, started] { return MultiLiveThreadProc(this, members, started); })) {
+        slot.members.clear();
+        return 0;
+    }
+    slot.thread = std::move(thread);
+    current = slot.thread.get();
+    lock.unlock();
+    started->Wait(kStartWaitMs);
+    current->SetPriority(priority);
+    slot.lastPriority.store(priority);
+    return 1;
+}
+
+void CZvcData::StopThreads() {
+    StopPlayThread();
+    zvc::StopWorker(liveWorkerThread_.get(), WM_ZVC_LIVE_STOP, liveThreadRunning_, kStopWaitMs);
+    if (liveWorkerThread_) liveWorkerThread_->Join(INFINITE);
+    // The shared threads hold this recording while they run.
+    ZvcSharedThread& sync = ZvcSyncPlayThread();
+    if (sync.HasMember(this)) {
+        kdx::Thread* thread;
+        {
+            std::lock_guard<std::mutex> lock(sync.mutex);
+            thread = sync.thread.get();
+        }
+        zvc::StopWorker(thread, WM_ZVC_SYNC_PAUSE, sync.running, 2000);
+    }
+    ZvcSharedThread& multi = ZvcMultiLiveThread();
+    if (multi.HasMember(this)) {
+        kdx::Thread* thread;
+        {
+            std::lock_guard<std::mutex> lock(multi.mutex);
+            thread = multi.thread.get();
+        }
+        zvc::StopWorker(thread, WM_ZVC_MULTILIVE_STOP, multi.running, kStopWaitMs);
+    }
+}
