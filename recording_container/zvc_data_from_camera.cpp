@@ -37,7 +37,8 @@ CZvcDataFromCamera::CZvcDataFromCamera(int interfaceType) : interfaceType_(inter
 }
 
 CZvcDataFromCamera::~CZvcDataFromCamera() {
-    StopLiveThread();
+    // The worker threads call this object's overrides: they end first.
+    StopThreads();
     FreePartitionCommentTextBuffer();
     camera_.reset();
 }
@@ -63,9 +64,6 @@ int CZvcDataFromCamera::SetOwnerHwnd(HWND owner, HWND second) {
 
 int CZvcDataFromCamera::GetUseSyncPlay() { return IsLive() ? 0 : CZvcData::GetUseSyncPlay(); }
 
-// The multi-window live thread is not run by this library yet.
-int CZvcDataFromCamera::IsMultiLiveThread() { return 0; }
-
 int CZvcDataFromCamera::ExportTrvaIrigData(const char*, int, int, int, int) {
     errorCode_.store(ZVC_ERROR_NO_TRVA);
     return 0;
@@ -77,17 +75,8 @@ int CZvcDataFromCamera::ExportTrvaIsoTypeData(const char*, int, int, int) {
 }
 
 int CZvcDataFromCamera::StopLiveThread() {
-    // Until the live thread has cleared its running flag: ask it to stop and
-    // wait for it.
-    while (liveThread_.load()) {
-        if (!workerThread_ || !workerThread_->IsStarted()) {
-            liveThread_.store(0);
-            break;
-        }
-        PostThreadMessage(workerThread_->Id(), WM_ZVC_LIVE_STOP, 0, 0);
-        if (workerThread_->Join(20000)) liveThread_.store(0);
-    }
-    return 1;
+    // Asks the live thread to stop and waits for it, however long it takes.
+    return OnLiveThread(0, 0);
 }
 
 int CZvcDataFromCamera::Forward(int status) {

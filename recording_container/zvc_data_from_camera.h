@@ -33,8 +33,8 @@ public:
     // the frame model moves whatever the camera answers.
     int SetFrame(int frame) override;
     int IsLive() override { return live_.load(); }
-    int IsLiveThread() override { return liveThread_.load(); }
-    int IsMultiLiveThread() override;
+    int IsLiveThread() override { return IsLiveThreadRunning(); }
+    int IsMultiLiveThread() override { return IsMultiLiveThreadRunning(); }
     uint32_t IsKindOf() override { return 1; }
     // TRVA exports are not available on this container yet: -16, 0.
     int ExportTrvaIrigData(const char* path, int a, int b, int c, int d) override;
@@ -60,7 +60,7 @@ public:
     int IsCameraInit() const { return cameraInit_; }
     CCameraControl* GetCameraControl() { return camera_.get(); }
     void SetLiveRate(int ms) { liveRate_ = ms; }
-    int GetLiveRate() const { return liveRate_; }
+    int GetLiveRate() const override { return liveRate_; }
     int GetVideoDataMode() const { return videoDataMode_; }
 
     // ---- Setters (1 or 0) ----
@@ -153,7 +153,7 @@ public:
 
     // ---- Record state and live image ----
     // Switches the camera's live mode and takes the camera's format; 1 or 0.
-    int OnLive(int on);
+    int OnLive(int on) override;
     int OnRecordReady(int on);
     int OnRecord(int on);
     int TriggerIn();
@@ -164,7 +164,7 @@ public:
     int GetMaxFrame();
     // Fetches the live picture into the image buffer (the live threads call
     // it); -8 when not live.
-    int UpdateLiveImage();
+    int UpdateLiveImage() override;
     // Takes header and frame model from the camera after a recording.
     int AfterRecord();
     // Stops this container's live thread (1; 1 at once when none runs).
@@ -266,7 +266,6 @@ protected:
     bool EthernetRecords();
 
     std::atomic<int> live_{0};
-    std::atomic<int> liveThread_{0};
     std::unique_ptr<CCameraControl> camera_;
     int cameraInit_ = 0;
     int liveRate_ = 12;

@@ -39,9 +39,15 @@ int CZvcDataFromCamera::OnLive(int on) {
     camera_->GetCameraParams(p);
     movie_.RecordRate = p.RecordRate;
     const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
-    if (!SetImageFormat(resolution, p.Color != 0) || !EnsureImageBuffer()) {
-        ReportError(ZVC_FAILED);
-        return 0;
+    {
+        // The picture's geometry changes under the image lock, so a display
+        // copy on another thread never sees half of it.
+        auto lock = LockImage();
+        if (!SetImageFormat(resolution, p.Color != 0) || !EnsureImageBuffer()) {
+            lock.unlock();
+            ReportError(ZVC_FAILED);
+            return 0;
+        }
     }
     PostToOwner(WM_ZVC_IMAGESIZE, resolution >> 16, resolution & 0xFFFF);
     if (on) return 1;

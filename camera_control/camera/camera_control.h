@@ -38,8 +38,8 @@ template <typename T>
 struct ListRead;
 
 // Process-wide IRIG state: set once by the first camera object.
-int& IrigInitialisedFlag();  // IrigLib's IRIGlibInit has been called
-int& IrigBoardFlag();        // an IRIG board answered; cleared by Init for kinds with their own IRIG input
+ZVCLIB_API int& IrigInitialisedFlag();  // IrigLib's IRIGlibInit has been called
+ZVCLIB_API int& IrigBoardFlag();        // an IRIG board answered; cleared by Init for kinds with their own IRIG input
 
 }  // namespace kdx::zvc
 

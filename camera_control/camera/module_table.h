@@ -5,6 +5,7 @@
 #include <array>
 
 #include "driver_api/driver_proc.h"
+#include "camera_control/zvclib_api.h"
 #include "platform/module_loader.h"
 
 namespace kdx::zvc {
@@ -36,12 +37,13 @@ struct ModuleEntry {
     int opened = 0;            // DP_OPEN answered 1 in a probe; never cleared
 };
 
-// The process-wide table, one entry per row. Objects are made and destroyed
+// The process-wide table, one entry per row (exported, so programs that
+// drive the library can reset the process state). Objects are made and destroyed
 // on the user-interface thread, so the table has no lock.
-std::array<ModuleEntry, kModuleCount>& ModuleTable();
+ZVCLIB_API std::array<ModuleEntry, kModuleCount>& ModuleTable();
 
 // Unloads every module still loaded and zeroes the load counts (library
 // teardown). The opened flags stay.
-void FreeAllModules();
+ZVCLIB_API void FreeAllModules();
 
 }  // namespace kdx::zvc

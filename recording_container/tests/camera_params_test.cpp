@@ -227,10 +227,12 @@ TEST_F(CameraParamsTest, CurrentTimeFindsTheRandomSegmentOfTheCurrentFrame) {
 TEST_F(CameraParamsTest, OwnerStaysWhileTheLiveThreadRunsAndExitClosesTheCamera) {
     ScriptedContainer& r = Open();
     zvctest::OwnerWindow other;
-    r.SetLiveThreadFlag(1);
+    ASSERT_EQ(r.OnLiveThread(1, 0), 1);
+    EXPECT_EQ(r.IsLiveThread(), 1);
     EXPECT_EQ(r.SetOwnerHwnd(other.Hwnd(), 0), 0);
     EXPECT_EQ(r.GetOwnerHwnd(), owner_.Hwnd());
-    r.SetLiveThreadFlag(0);
+    ASSERT_EQ(r.OnLiveThread(0, 0), 1);
+    EXPECT_EQ(r.IsLiveThread(), 0);
     EXPECT_EQ(r.SetOwnerHwnd(other.Hwnd(), 0), 1);
     EXPECT_EQ(r.GetOwnerHwnd(), other.Hwnd());
     EXPECT_EQ(ZvcInstanceRegistry::Instance().At(r.GetWindowNumber()).isCamera, 1);

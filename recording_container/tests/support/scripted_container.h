@@ -28,7 +28,6 @@ public:
     // ---- Reach into the container for tests ----
     void SetData(int on) { dataPresent_ = on; }
     void SetLive(int on) { live_.store(on); }
-    void SetLiveThreadFlag(int on) { liveThread_.store(on); }
     void SetMovieRecordRate(int rate) { movie_.RecordRate = rate; }
     // Partitions on with `count` entries, the current one 0-based.
     void SetPartitions(int count, int current) {

@@ -168,7 +168,12 @@ TEST(CameraOutput, NetworkRecordsCarryTwoWordsASample) {
             const uint32_t inputs = ReverseBits32(word(r, 2 * k));
             EXPECT_EQ(inputs & 0x3F, (seed + k) & 0x3F) << "record " << r << " sample " << k;
             EXPECT_EQ(inputs >> 6 & 0x3FF, seed & 0x3FF);
-            EXPECT_EQ(word(r, 2 * k + 1) & 0x1F, (seed + k) & 0x1F) << "time-code bits";
+            // The second input word (time-code bits) as the full record has it.
+            const auto full = FrameRecord(seed);
+            const uint8_t* w5 = full.data() + 40 * k + 20;
+            const uint32_t second =
+                uint32_t(w5[0]) | uint32_t(w5[1]) << 8 | uint32_t(w5[2]) << 16 | uint32_t(w5[3]) << 24;
+            EXPECT_EQ(word(r, 2 * k + 1), second) << "time-code bits";
         }
     }
 }
