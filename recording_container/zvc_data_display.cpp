@@ -57,8 +57,7 @@ unsigned char* CZvcData::GetWindowsImage(unsigned char* image, BITMAPINFO* info)
     if (useLut_ != 1) return p.source;
     BYTE* out = DisplayWorkBuffer8(p.total);
     if (!out) return nullptr;
-    std::memcpy(out, p.source, static_cast<size_t>(p.total));
-    ApplyLut8(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    CopyThroughLut8(p.source, out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
     return out;
 }
 
@@ -73,8 +72,8 @@ unsigned short* CZvcData::GetWindows16BitImage(unsigned short* image, BITMAPINFO
     if (useLut_ != 1) return p.source;
     uint16_t* out = DisplayWorkBuffer16(p.total);
     if (!out) return nullptr;
-    std::memcpy(out, p.source, static_cast<size_t>(p.total) * sizeof(uint16_t));
-    ApplyLut16(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    if (!CopyThroughLut16(p.source, out, p.width, p.height, p.channels, static_cast<size_t>(p.stride)))
+        return nullptr;
     return out;
 }
 
@@ -88,8 +87,10 @@ unsigned char* CZvcData::GetWindowsImageEx(unsigned char* image, BITMAPINFO* inf
         return nullptr;
     BYTE* out = DisplayWorkBuffer8(p.total);
     if (!out) return nullptr;
-    std::memcpy(out, p.source, static_cast<size_t>(p.total));
-    if (useLut_ == 1) ApplyLut8(out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    if (useLut_ == 1)
+        CopyThroughLut8(p.source, out, p.width, p.height, p.channels, static_cast<size_t>(p.stride));
+    else
+        std::memcpy(out, p.source, static_cast<size_t>(p.total));
     return out;
 }
 

@@ -251,6 +251,9 @@ protected:
     void NoteRecordingTime();
     // The frame into the image buffer, from the on-memory store or the camera.
     int LoadFrame(int frame);
+    // A recorded frame may be loaded for saving: data present, not live,
+    // not playing, inside the recording; it becomes the current frame.
+    bool TakeSaveFrame(int frame);
     void BurnInCross8();
     void BurnInCross16();
     // The TRVA and IRIG buffers to n frames when smaller; the flags cleared.

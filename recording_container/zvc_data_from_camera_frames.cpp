@@ -161,12 +161,17 @@ void CZvcDataFromCamera::BurnInCross16() {
                           crossCursorY_, colour);
 }
 
-int CZvcDataFromCamera::SetSaveImageData(int frame) {
+bool CZvcDataFromCamera::TakeSaveFrame(int frame) {
     const FRAME_PARAMS f = GetInnerFrame();
     const int mode = GetPlayMode();
     if (!dataPresent_ || IsLive() || mode > ZVC_PLAY_PAUSED || frame < f.Start || frame > f.End)
-        return 0;
+        return false;
     currentFrameNumber_ = frame;
+    return true;
+}
+
+int CZvcDataFromCamera::SetSaveImageData(int frame) {
+    if (!TakeSaveFrame(frame)) return 0;
     if (bayerSave_ && header_.isColor) {
         if (!EnsureImageBuffer()) return 0;
         return TransferRawBayer(frame, imageBuffer_.data());
@@ -177,11 +182,7 @@ int CZvcDataFromCamera::SetSaveImageData(int frame) {
 }
 
 int CZvcDataFromCamera::SetSave16BitImageData(int frame) {
-    const FRAME_PARAMS f = GetInnerFrame();
-    const int mode = GetPlayMode();
-    if (!dataPresent_ || IsLive() || mode > ZVC_PLAY_PAUSED || frame < f.Start || frame > f.End)
-        return 0;
-    currentFrameNumber_ = frame;
+    if (!TakeSaveFrame(frame)) return 0;
     if (bayerSave_ && header_.isColor) {
         if (!Ensure16BitBuffer()) return 0;
         return Transfer16BitRawBayer(frame, buffer16_.data());

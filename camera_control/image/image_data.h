@@ -220,8 +220,12 @@ protected:
     // at least n; null when memory runs out.
     BYTE* DisplayWorkBuffer8(uint64_t bytes);
     uint16_t* DisplayWorkBuffer16(uint64_t samples);
-    void ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels, size_t stride);
-    void ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels, size_t stride);
+    // Copies a picture row for row (rows of `stride` values, padding copied
+    // unchanged) through the display look-up maps.
+    void CopyThroughLut8(const BYTE* source, BYTE* destination, uint32_t width, uint32_t height, int channels,
+                         size_t stride);
+    bool CopyThroughLut16(const uint16_t* source, uint16_t* destination, uint32_t width, uint32_t height,
+                          int channels, size_t stride);
     // The look-up maps of the display copies, blue first (one for grey):
     // 256 entries each made from the tables, 65536 each made from the
     // tables' parameters (kept until those change).

@@ -21,16 +21,17 @@ void CopyRowsReversed(const T* src, T* dst, size_t stride, uint32_t h) {
                     stride * sizeof(T));
 }
 
-// The same with the look-up maps applied on the way: `channels` maps of
-// `levels` entries, the first for the first sample of a pixel (blue, or
-// grey). Row padding is copied unchanged.
+// Copies h rows of `stride` values with the look-up maps applied on the
+// way (in reverse row order when `reversed`): `channels` maps of `levels`
+// entries, the first for the first sample of a pixel (blue, or grey). Row
+// padding is copied unchanged.
 template <class T>
-void CopyRowsReversedThroughMaps(const T* src, T* dst, size_t stride, uint32_t w, uint32_t h, int channels,
-                                 const T* maps, size_t levels) {
+void CopyRowsThroughMaps(const T* src, T* dst, size_t stride, uint32_t w, uint32_t h, int channels,
+                         const T* maps, size_t levels, bool reversed) {
     const size_t samples = size_t{w} * static_cast<size_t>(channels);
     for (uint32_t y = 0; y < h; ++y) {
         const T* __restrict in = src + size_t{y} * stride;
-        T* __restrict out = dst + (size_t{h} - 1 - y) * stride;
+        T* __restrict out = dst + (reversed ? size_t{h} - 1 - y : size_t{y}) * stride;
         if (channels == 1) {
             const T* __restrict map = maps;
             for (size_t x = 0; x < samples; ++x) out[x] = map[in[x]];
@@ -86,31 +87,18 @@ bool CImageData::DescribePicture(const BITMAPINFO* info, int& channels, uint32_t
     return DescribedPicture(info, channels, w, h);
 }
 
-void CImageData::ApplyLut8(BYTE* data, uint32_t width, uint32_t height, int channels,
-                           size_t stride) {
-    const BYTE* maps = DisplayMaps8(channels);
-    for (uint32_t y = 0; y < height; ++y) {
-        BYTE* p = data + size_t{y} * stride;
-        for (uint32_t x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                BYTE& v = p[size_t{x} * channels + c];
-                v = maps[c * 256 + v];
-            }
-    }
+void CImageData::CopyThroughLut8(const BYTE* source, BYTE* destination, uint32_t width, uint32_t height,
+                                 int channels, size_t stride) {
+    CopyRowsThroughMaps(source, destination, stride, width, height, channels, DisplayMaps8(channels), 256, false);
 }
 
-void CImageData::ApplyLut16(uint16_t* data, uint32_t width, uint32_t height, int channels,
-                            size_t stride) {
+bool CImageData::CopyThroughLut16(const uint16_t* source, uint16_t* destination, uint32_t width,
+                                  uint32_t height, int channels, size_t stride) {
     const uint16_t* maps = DisplayMaps16(channels);
-    if (!maps) return;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint16_t* p = data + size_t{y} * stride;
-        for (uint32_t x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c) {
-                uint16_t& v = p[size_t{x} * channels + c];
-                v = maps[size_t(c) * CLutControl::kMaxLevel + v];
-            }
-    }
+    if (!maps) return false;
+    CopyRowsThroughMaps(source, destination, stride, width, height, channels, maps,
+                        size_t{CLutControl::kMaxLevel}, false);
+    return true;
 }
 
 const BYTE* CImageData::DisplayMaps8(int channels) {
@@ -152,8 +140,8 @@ BYTE* CImageData::GetWindowsImage(const BYTE* source, const BITMAPINFO* info) {
     if (!GrowTo(display8_, total)) return nullptr;
 
     if (useLut_ == 1)
-        CopyRowsReversedThroughMaps(source, display8_.data(), static_cast<size_t>(stride), w, h, c,
-                                    DisplayMaps8(c), 256);
+        CopyRowsThroughMaps(source, display8_.data(), static_cast<size_t>(stride), w, h, c,
+                            DisplayMaps8(c), 256, true);
     else
         CopyRowsReversed(source, display8_.data(), static_cast<size_t>(stride), h);
     return display8_.data();
@@ -214,8 +202,8 @@ uint16_t* CImageData::GetWindows16BitImage(const uint16_t* source, const BITMAPI
     if (useLut_ == 1) {
         const uint16_t* maps = DisplayMaps16(c);
         if (!maps) return nullptr;
-        CopyRowsReversedThroughMaps(source, display16_.data(), static_cast<size_t>(stride), w, h, c, maps,
-                                    CLutControl::kMaxLevel);
+        CopyRowsThroughMaps(source, display16_.data(), static_cast<size_t>(stride), w, h, c, maps,
+                            CLutControl::kMaxLevel, true);
     } else {
         CopyRowsReversed(source, display16_.data(), static_cast<size_t>(stride), h);
     }
