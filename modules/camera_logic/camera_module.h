@@ -49,6 +49,23 @@ struct FrameRecordRules {
     bool waitBeforeData = true;
 };
 
+// Where a module's frame converters leave out stages of the full family.
+struct ConverterProfile {
+    // Kinds 33 and 34 have paths of their own (the read-out window the
+    // camera reports, reference-table gains, threshold crosstalk rules, their
+    // own default gains and pixel-gain file); without, they take the path
+    // of kinds 20 and 21.
+    bool ownPathForKinds33And34 = true;
+    bool intensifierCheck = true;
+    bool edgeEnhancement = true;
+    // With the channel-gain correction off, a switch chooses between unity
+    // and the kind's default gains; without it, the kind's default applies.
+    bool unityGainSwitch = true;
+    // The gain read (DP_TRANSFER_FRAME_USE_GAIN) also switches the crosstalk
+    // correction off for its frame.
+    bool gainReadClearsCrosstalk = true;
+};
+
 // What differs between the modules that run this logic.
 struct CameraModuleDescription {
     // Registry key, settings revision written and accepted, and whether the
@@ -75,6 +92,7 @@ struct CameraModuleDescription {
     uint32_t calibrationTransferBytes = kCalibrationBlockBytes;
     FrameRecordRules frameRecords;
     CameraPauses pauses;
+    ConverterProfile converters;
 };
 
 // Where the timing record takes the time of a calibration map's command

@@ -84,7 +84,7 @@ void RunColour(const ColourConverterContext& cc, uint32_t width, uint32_t height
     CorrectColourMosaic(ctx, g, width, raw);
     DemosaicToTones(raw, width, g.rows, BayerLayoutOf(ctx.kind), EffectiveChroma(s.ChromaMode), tones, out);
     if (IsFullPipelineKind(ctx.kind)) {
-        if (s.EdgeEnhancement != 0) {
+        if (ctx.edgeEnhancement && s.EdgeEnhancement != 0) {
             if constexpr (sizeof(Pixel) == 1)
                 EnhanceColourEdges8(s.EdgeEnhancement, width, g.rows, out, ctx.work->edge16.data());
             else

@@ -69,6 +69,9 @@ struct ConverterContext {
     bool iiSafetyArmed = false;
     IIBrightnessCheck checkIIBrightness = nullptr;
     void* iiCheckContext = nullptr;
+    // Edge enhancement runs (at the camera's level) only where the module's
+    // converters have the stage.
+    bool edgeEnhancement = true;
     ConverterWorkBuffers* work = nullptr;
 };
 

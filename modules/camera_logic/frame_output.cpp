@@ -25,6 +25,12 @@ bool IsLine3(uint32_t kind) { return kind == 33 || kind == 34; }
 
 }  // namespace
 
+uint32_t ConverterKindOf(const CameraModule& m, int slot) {
+    const uint32_t kind = m.Slot(slot).kind;
+    if (m.description.converters.ownPathForKinds33And34 || !IsLine3(kind)) return kind;
+    return kind == 33 ? 21 : 20;
+}
+
 bool PrepareFrameWindow(CameraModule& m, int slot) {
     // A closed camera has no buffers to unpack and convert into.
     const CameraBuffers& buf = m.buffers[slot];
@@ -32,21 +38,22 @@ bool PrepareFrameWindow(CameraModule& m, int slot) {
         buf.toneTable10[0].size() < kToneTableEntries)
         return false;
     CameraSlotCommon& cs = m.Slot(slot);
+    const uint32_t kind = ConverterKindOf(m, slot);
     if (cs.width == 0 || cs.height == 0) {
         CameraCommand c{CC_RESOLUTION, 0, 0};
         if (m.transport.SendCameraCommand(slot, c) != 1) return false;
         cs.width = c.a >> 16;
         cs.height = c.a & 0xFFFF;
-        if (IsLine3(cs.kind)) {
+        if (IsLine3(kind)) {
             CameraCommand o{CC_READOUT_ORIGIN, 0, 0};
             const bool ok = m.transport.SendCameraCommand(slot, o) == 1;
             cs.originX = ok ? o.a >> 16 : 0xFFFF;
             cs.originY = ok ? o.a & 0xFFFF : 0xFFFF;
         }
     }
-    const uint32_t ox = IsLine3(cs.kind) ? cs.originX : CentredOrigin(cs.kind, cs.width);
-    const uint32_t oy = IsLine3(cs.kind) ? cs.originY : CentredOrigin(cs.kind, cs.height);
-    return FrameWindowValid(cs.kind, cs.width, cs.height, ox, oy);
+    const uint32_t ox = IsLine3(kind) ? cs.originX : CentredOrigin(kind, cs.width);
+    const uint32_t oy = IsLine3(kind) ? cs.originY : CentredOrigin(kind, cs.height);
+    return FrameWindowValid(kind, cs.width, cs.height, ox, oy);
 }
 
 uint32_t FramePixelCount(CameraModule& m, int slot, uint32_t frame) {
@@ -60,9 +67,10 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     CameraSlotCommon& cs = m.Slot(slot);
     CameraSettings& s = m.settings[slot];
     CameraBuffers& buf = m.buffers[slot];
+    const ConverterProfile& profile = m.description.converters;
     ConverterContext ctx;
     ctx.slot = slot;
-    ctx.kind = cs.kind;
+    ctx.kind = ConverterKindOf(m, slot);
     ctx.settings = &s;
     ctx.originX = cs.originX;
     ctx.originY = cs.originY;
@@ -70,8 +78,8 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.shading = s.BlackLevelCorrection ? table(buf.blackLevel) : table(m.zeroTable);
     ctx.pixelGain = table(buf.pixelGain);
     ctx.referenceGain = table(buf.reference);
-    ctx.unityGains = m.defaultChannelGains[kUnityGains];
-    ctx.kindGains = m.defaultChannelGains[KindGainTable(cs.kind)];
+    ctx.kindGains = m.defaultChannelGains[KindGainTable(ctx.kind)];
+    ctx.unityGains = profile.unityGainSwitch ? m.defaultChannelGains[kUnityGains] : ctx.kindGains;
     ctx.defectCorrection = cs.defectCorrection != 0;
     ctx.defects = cs.defects;
     ctx.defectCount = cs.defectCount < 0 ? 0 : static_cast<uint32_t>(cs.defectCount);
@@ -80,8 +88,9 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.toneTable10 = buf.toneTable10[0].size() >= kToneTableEntries ? buf.toneTable10[0].data() : nullptr;
     // The image-intensifier safety check, armed by its safety switch.
     ctx.iiSafetyArmed = m.iiSafety.safetySwitch != 0;
-    ctx.checkIIBrightness = CheckIIBrightnessOfModule;
+    ctx.checkIIBrightness = profile.intensifierCheck ? CheckIIBrightnessOfModule : nullptr;
     ctx.iiCheckContext = &m;
+    ctx.edgeEnhancement = profile.edgeEnhancement;
     m.converterWork.Allocate();
     ctx.work = &m.converterWork;
     return ctx;

@@ -9,6 +9,11 @@
 
 class CameraModule;
 
+// The kind whose converter path a camera takes: its own, or for kinds 33
+// and 34 in a module whose converters have no path of their own for them,
+// that of kinds 21 (33, monochrome) and 20 (34, colour).
+uint32_t ConverterKindOf(const CameraModule& module, int slot);
+
 // Makes sure the camera's frame window is one the frame path can read: a
 // camera whose frame size is not known yet (0 after open) reads it from
 // the camera first (command 19; kinds 33 and 34 their origin with command

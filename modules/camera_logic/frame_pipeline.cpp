@@ -61,7 +61,7 @@ void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t*
             ctx.iiSafetyArmed && ctx.checkIIBrightness)
             ctx.checkIIBrightness(ctx.iiCheckContext, ctx.slot, out, width, g.rows);
     }
-    if (tone && IsFullPipelineKind(ctx.kind) && s.EdgeEnhancement != 0) {
+    if (tone && IsFullPipelineKind(ctx.kind) && ctx.edgeEnhancement && s.EdgeEnhancement != 0) {
         if constexpr (sizeof(Pixel) == 1)
             EnhanceEdges8(ctx, width, g.rows, out);
         else

@@ -10,8 +10,6 @@
 #include "modules/camera_logic/wait_ms.h"
 #include "platform/clock.h"
 
-namespace {
-
 // Reads a frame under the module mutex without leaving anything pending
 // and hands it out as raw 16-bit Bayer data.
 int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
@@ -29,6 +27,8 @@ int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
     m.timing.Write(kConversionTimeOffset, 41, GetTickCount() - start);
     return converted ? 1 : DP_RESULT_UNSUPPORTED;
 }
+
+namespace {
 
 int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, void* buffer, bool pause) {
     const FrameRecordRules& rules = m.description.frameRecords;
@@ -95,7 +95,7 @@ int HandleTransferFrameWithGain(CameraModule& m, int slot, int32_t frame, int32_
     CameraSettings& s = m.settings[slot];
     const uint32_t gain = s.GainCorrection, crosstalk = s.CrosstalkCorrection, defaults = s.KindDefaultGains;
     s.GainCorrection = 0;
-    s.CrosstalkCorrection = 0;
+    if (m.description.converters.gainReadClearsCrosstalk) s.CrosstalkCorrection = 0;
     s.KindDefaultGains = 1;
     const int result = ReadRawFrame16(m, slot, static_cast<uint32_t>(frame), buffer);
     s.GainCorrection = gain;

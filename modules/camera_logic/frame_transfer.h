@@ -15,6 +15,10 @@ int HandleTransferFrame(CameraModule& module, int slot, int32_t frame, int32_t r
 // off and the kind's default gains.
 int HandleTransferFrameWithGain(CameraModule& module, int slot, int32_t frame, int32_t rawFlag, void* buffer,
                                 int bits);
+// A frame read as raw 16-bit Bayer data with the camera's switches as they
+// are, under the module mutex: 1, or -1 (also when the exchange failed; the
+// caller's buffer is then untouched).
+int ReadRawFrame16(CameraModule& module, int slot, uint32_t frame, void* buffer);
 // DP_TRANSFER_TRVA and DP_TRANSFER_IRIG: `count` frames from `frame` (0
 // counts as 1) into buffer, 400 bytes a frame.
 int HandleTransferTrva(CameraModule& module, int slot, int32_t frame, int32_t count, void* buffer);

@@ -216,15 +216,16 @@ bool MeasureChannelLevels(uint32_t kind, bool colour, const uint16_t* frame, uin
     return true;
 }
 
-int UploadChannelGains(CameraModule& m, int slot) {
+int UploadChannelGains(CameraModule& m, int slot, bool firstGainForSmallSensor) {
     ModuleLock lock(m);
     if (!lock.Owns()) return -1;
     if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     const uint32_t kind = m.Slot(slot).kind;
     if (!((kind >= 20 && kind <= 23) || kind == 33 || kind == 34)) return 1;
     const CameraSettings& s = m.settings[slot];
+    const bool firstOnly = firstGainForSmallSensor && IsSmallSensor(kind);
     for (uint32_t i = 1; i <= 64; ++i) {
-        CameraCommand c{CC_SET_CHANNEL_GAIN, s.ChannelGain[i - 1], i};
+        CameraCommand c{CC_SET_CHANNEL_GAIN, s.ChannelGain[firstOnly ? 0 : i - 1], i};
         if (m.transport.SendCameraCommand(slot, c) != 1) return -1;
     }
     return 1;

@@ -33,5 +33,8 @@ int GetCorrectedPixelColor(const CameraModule& module, int slot, int32_t x, int3
 bool MeasureChannelLevels(uint32_t kind, bool colour, const uint16_t* frame, uint32_t width, uint32_t height,
                           uint16_t* gains);
 
-int UploadChannelGains(CameraModule& module, int slot);
+// Command 139 for channels 1-64 with their gains; with
+// `firstGainForSmallSensor`, kinds 22 and 23 (one gain for the whole
+// sensor) send the first gain for every channel. 1, or -1.
+int UploadChannelGains(CameraModule& module, int slot, bool firstGainForSmallSensor = false);
 int SendCommand96Sweep(CameraModule& module, int slot);

@@ -10,6 +10,7 @@
 
 #include "modules/camera_logic/camera_module.h"
 #include "modules/camera_logic/frame_converter.h"
+#include "modules/camera_logic/frame_output.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -84,21 +85,21 @@ int ReadPixelGainFile(CameraModule& m, int slot, const std::string& path) {
     return words == kPixelGainWords ? 1 : 0;
 }
 
-void ComputePixelGain(const CameraModule& m, int slot, const uint16_t* frame, uint16_t* table) {
+bool ComputePixelGain(const CameraModule& m, int slot, const uint16_t* frame, uint16_t* table) {
     const CameraSlotCommon& cs = m.Slot(slot);
     const CameraSettings& s = m.settings[slot];
-    const uint32_t kind = cs.kind;
+    const uint32_t kind = ConverterKindOf(m, slot);
     const bool colour = s.ColorSensor != 0;
     const uint16_t base = PixelGainBase(kind);
     const double limit = PixelGainLimit(kind);
     const uint32_t side = SensorSideOf(kind);
 
     // The frame is trusted to be the current window; a window that does not
-    // lie on the sensor (or no frame size yet) gives the default everywhere.
-    uint32_t w = cs.width, h = cs.height;
-    uint32_t x0 = (kind == 33 || kind == 34) ? cs.originX : CentredOrigin(kind, w);
-    uint32_t y0 = (kind == 33 || kind == 34) ? cs.originY : CentredOrigin(kind, h);
-    if (w == 0 || h == 0 || uint64_t{x0} + w > side || uint64_t{y0} + h > side) w = h = 0;
+    // lie on the sensor (or no frame size yet) gives no table.
+    const uint32_t w = cs.width, h = cs.height;
+    const uint32_t x0 = (kind == 33 || kind == 34) ? cs.originX : CentredOrigin(kind, w);
+    const uint32_t y0 = (kind == 33 || kind == 34) ? cs.originY : CentredOrigin(kind, h);
+    if (w == 0 || h == 0 || uint64_t{x0} + w > side || uint64_t{y0} + h > side) return false;
 
     // Centre of each phase: the lower edge of the 64-wide bin that holds the
     // brightest one per cent of its nominal pixel count.
@@ -131,6 +132,7 @@ void ComputePixelGain(const CameraModule& m, int slot, const uint16_t* frame, ui
             table[size_t{y + y0} * side + x + x0] = gain;
         }
     }
+    return true;
 }
 
 int HandleSetPixelGainParam(CameraModule& m, int slot, const void* source) {
@@ -140,7 +142,8 @@ int HandleSetPixelGainParam(CameraModule& m, int slot, const void* source) {
     std::vector<uint16_t>* table = TableOf(m, slot);
     if (!table || !source) return 0;
     std::memcpy(table->data(), source, kPixelGainBytes);
-    const std::string name = PixelGainFileName(m.Slot(slot).kind, m.settings[slot].CameraID, m.settings[slot].HeadInfo);
+    const std::string name =
+        PixelGainFileName(ConverterKindOf(m, slot), m.settings[slot].CameraID, m.settings[slot].HeadInfo);
     return WritePixelGainFile(m, slot, (std::filesystem::path(m.pixelGainDirectory) / name).string());
 }
 
@@ -160,7 +163,9 @@ int HandleCreatePixelGain(CameraModule& m, int slot, void* buffer) {
     std::vector<uint16_t> capture(kPixelGainWords);
     std::memcpy(capture.data(), buffer, kPixelGainBytes);
     std::vector<uint16_t> table(kPixelGainWords);
-    ComputePixelGain(m, slot, capture.data(), table.data());
+    // A window the table cannot hold leaves the caller's frame and the
+    // camera's table as they are.
+    if (!ComputePixelGain(m, slot, capture.data(), table.data())) return 0;
     std::memcpy(buffer, table.data(), kPixelGainBytes);
     return HandleSetPixelGainParam(m, slot, buffer);
 }

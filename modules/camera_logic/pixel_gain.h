@@ -28,12 +28,14 @@ int WritePixelGainFile(CameraModule& module, int slot, const std::string& path);
 int ReadPixelGainFile(CameraModule& module, int slot, const std::string& path);
 
 // The gain table for the frame (W x H 16-bit values of the camera's current
-// window) into `table` (0x100000 words).
-void ComputePixelGain(const CameraModule& module, int slot, const uint16_t* frame, uint16_t* table);
+// window) into `table` (0x100000 words). False, with the table untouched,
+// when the window does not lie on the sensor.
+bool ComputePixelGain(const CameraModule& module, int slot, const uint16_t* frame, uint16_t* table);
 
 // DP_CREATE_PIXEL_GAIN: the frame in `buffer` (2 MB) becomes a new table,
 // left in `buffer`, in force and written to the data file; the result of
-// HandleSetPixelGainParam.
+// HandleSetPixelGainParam, or 0 (nothing changed) for a window off the
+// sensor.
 int HandleCreatePixelGain(CameraModule& module, int slot, void* buffer);
 // DP_SET_PIXEL_GAIN_PARAM: the 2 MB table in `source` becomes the camera's
 // and is written to the data file: 1 when the file was written, else 0.

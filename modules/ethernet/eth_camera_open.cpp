@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "modules/camera_logic/frame_output.h"
 #include "modules/camera_logic/lut_handlers.h"
 #include "modules/camera_logic/pixel_gain.h"
 #include "modules/camera_logic/settings_store.h"
@@ -144,9 +145,7 @@ int OpenSequence(EthModuleState& m, int slot) {
 
     std::error_code ec;
     m.pixelGainDirectory = std::filesystem::current_path(ec).string();
-    char name[64];
-    std::snprintf(name, sizeof name, "PixelGainData_%s_%03d_%d.gdf", Line2(kind) ? "LYN" : "RUR", s.CameraID,
-                  s.HeadInfo);
+    const std::string name = PixelGainFileName(ConverterKindOf(m, slot), s.CameraID, s.HeadInfo);
     if (ReadPixelGainFile(m, slot, (std::filesystem::path(m.pixelGainDirectory) / name).string()) != 1)
         s.PixelGain = 0;
 

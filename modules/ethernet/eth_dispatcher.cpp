@@ -1,19 +1,19 @@
 // DriverProc of the Ethernet camera module: the detection messages work
 // before any camera is open; every other message needs an open camera of
-// kind 20-23, 33 or 34 and answers -2 otherwise. Messages of the frame
-// read and calibration handlers answer -2 until the module carries them.
+// kind 20-23, 33 or 34 and answers -2 otherwise. The module's own handlers
+// come first; the messages it serves as every camera module does go to the
+// shared router; any other answers -2.
 #include "driver_api/driver_proc.h"
-#include "modules/camera_logic/defect_map.h"
-#include "modules/camera_logic/lut_handlers.h"
-#include "modules/camera_logic/partition_handlers.h"
-#include "modules/camera_logic/pixel_gain.h"
-#include "modules/camera_logic/capability_tables_lists.h"
-#include "modules/camera_logic/variable_mode.h"
 #include "modules/camera_logic/camera_kind.h"
+#include "modules/camera_logic/frame_retry.h"
+#include "modules/camera_logic/frame_transfer.h"
+#include "modules/camera_logic/message_router.h"
 #include "modules/ethernet/eth_camera_open.h"
 #include "modules/ethernet/eth_detection.h"
+#include "modules/ethernet/eth_frame_read.h"
 #include "modules/ethernet/eth_lists.h"
 #include "modules/ethernet/eth_module_state.h"
+#include "modules/ethernet/eth_pixel_access.h"
 #include "modules/ethernet/eth_properties.h"
 
 namespace {
@@ -38,6 +38,33 @@ int Close(EthModuleState& m, int slot) {
     return result;
 }
 
+// The messages this module answers with the shared handlers.
+bool IsSharedMessage(int msg) {
+    switch (msg) {
+    case DP_GET_TRIGGER_MODE_LIST:
+    case DP_GET_DEFECT_PIXEL_LIST:
+    case DP_GET_GAIN_LEVEL_LIST:
+    case DP_GET_PARTITION_BLOCK_LIST:
+    case DP_SET_PARTITION_BLOCK_LIST:
+    case DP_GET_PARTITION_INFO:
+    case DP_GET_LUT:
+    case DP_CALC_LUT:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM:
+    case DP_GET_TWO_STAGE_TRIGGER_INFO:
+    case DP_GET_VARIABLE_MAX_RESOLUTION:
+    case DP_GET_VARIABLE_SETTING:
+    case DP_SET_VARIABLE_SETTING:
+    case DP_GET_VARIABLE_MAX_FRAME_RATE:
+    case DP_CREATE_PIXEL_GAIN:
+    case DP_GET_PIXEL_GAIN_PARAM:
+    case DP_SET_PIXEL_GAIN_PARAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int RouteOpenCamera(EthModuleState& m, int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     switch (msg) {
     case DP_CLOSE:
@@ -46,6 +73,21 @@ int RouteOpenCamera(EthModuleState& m, int msg, int slot, intptr_t a, intptr_t b
         return HandleEthGetProperty(m, slot, Value(a), Value(b));
     case DP_SET_PROPERTY:
         return HandleEthSetProperty(m, slot, Value(a), Value(b));
+    case DP_TRANSFER_FRAME:
+    case DP_TRANSFER_16BIT_FRAME: {
+        const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
+        return RetryFrameTransfer(Value(a),
+                                  [&] { return HandleTransferFrame(m, slot, Value(a), Value(b), Pointer(c), bits); });
+    }
+    case DP_TRANSFER_FRAME_USE_GAIN:
+        return HandleTransferFrameWithGain(m, slot, 0, 0, Pointer(a), 16);
+    case DP_TRANSFER_TRVA:
+    case DP_TRANSFER_IRIG:
+        return HandleEthTransferFrameData(m, slot, Value(a), Value(b), Pointer(c));
+    case DP_SET_DEFECT_PIXEL_LIST:
+        return HandleEthSetDefectPixelList(m, slot, Value(a), WordPointer(b));
+    case DP_PIXEL_ACCESS:
+        return HandleEthPixelAccess(m, slot, Value(a), b, c);
     case DP_GET_RECORD_RATE_LIST:
         return HandleEthGetRecordRateList(m, slot, WordPointer(a));
     case DP_GET_SHUTTER_SPEED_LIST:
@@ -54,42 +96,14 @@ int RouteOpenCamera(EthModuleState& m, int msg, int slot, intptr_t a, intptr_t b
         return HandleEthGetResolutionList(m, slot, WordPointer(a));
     case DP_GET_DEVICE_NAME:
         return HandleEthGetDeviceName(m, slot, static_cast<char*>(Pointer(a)));
-    case DP_GET_TRIGGER_MODE_LIST:
-        return HandleGetTriggerModeList(m, slot, WordPointer(a));
-    case DP_GET_DEFECT_PIXEL_LIST:
-        return HandleGetDefectPixelList(m, slot, IntPointer(a), WordPointer(b));
-    case DP_GET_GAIN_LEVEL_LIST:
-        return HandleGetGainLevelList(m, slot, WordPointer(a));
-    case DP_GET_PARTITION_INFO:
-        return HandleGetPartitionInfo(m, slot, IntPointer(a), IntPointer(b), IntPointer(c));
-    case DP_GET_LUT:
-        return HandleGetLut(m, slot, Value(b), Pointer(c));
-    case DP_CALC_LUT:
-        return ComputeLut(m, slot, Value(a));
-    case DP_GET_LUT_PARAM:
-        return HandleGetLutParam(m, slot, Pointer(b));
-    case DP_SET_LUT_PARAM:
-        return HandleSetLutParam(m, slot, Value(a), Pointer(b));
-    case DP_GET_TWO_STAGE_TRIGGER_INFO:
-        return HandleGetTwoStageTriggerInfo(m, slot, IntPointer(a), IntPointer(b), IntPointer(c));
     case DP_GET_HEAD_NAME:
         return HandleEthGetHeadName(m, slot, Value(a), static_cast<char*>(Pointer(b)));
     case DP_GET_VARIABLE_RATE_LIST:
         return HandleEthGetVariableRateList(m, slot, IntPointer(a));
     case DP_GET_VARIABLE_CAM_MODE:
         return HandleEthGetVariableCamMode(m, slot, IntPointer(a), IntPointer(b));
-    case DP_GET_VARIABLE_MAX_RESOLUTION:
-        return HandleGetVariableResolutionLimit(Value(a), IntPointer(b), IntPointer(c));
-    case DP_GET_VARIABLE_SETTING:
-        return HandleGetVariableSetting(m, slot, Value(a), IntPointer(b), IntPointer(c));
-    case DP_SET_VARIABLE_SETTING:
-        return HandleSetVariableSetting(m, slot, Value(a), Value(b), Value(c));
-    case DP_GET_VARIABLE_MAX_FRAME_RATE:
-        return HandleGetVariableFrameRateLimit(Value(a), Value(b));
-    case DP_GET_PIXEL_GAIN_PARAM:
-        return HandleGetPixelGainParam(m, slot, Pointer(a));
     default:
-        return DP_RESULT_UNSUPPORTED;
+        return IsSharedMessage(msg) ? RouteCameraMessage(m, msg, slot, a, b, c) : DP_RESULT_UNSUPPORTED;
     }
 }
 

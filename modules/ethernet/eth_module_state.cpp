@@ -10,6 +10,15 @@ CameraModuleDescription QloxEthDescription() {
     d.linkCode = 2;
     d.readAhead = false;
     d.calibrationTransferBytes = kCalibrationMapBytes;
+    // The converters: kinds 33 and 34 on the path of 20 and 21, no
+    // intensifier check, no edge enhancement, the kind's default gains
+    // whenever the channel gains are off; the gain read keeps the crosstalk
+    // correction as it is.
+    d.converters.ownPathForKinds33And34 = false;
+    d.converters.intensifierCheck = false;
+    d.converters.edgeEnhancement = false;
+    d.converters.unityGainSwitch = false;
+    d.converters.gainReadClearsCrosstalk = false;
     return d;
 }
 

@@ -29,6 +29,16 @@ struct NetDetectionSettings {
     std::array<uint32_t, kMaxListedAddresses> addresses{};
 };
 
+// The frame-data record a recorded-frame read brought along (TRVA or IRIG
+// on), kept for the next DP_TRANSFER_TRVA / DP_TRANSFER_IRIG of that
+// camera and frame. Frame 0: empty.
+constexpr uint32_t kEthFrameDataBytes = 80;
+struct EthFrameDataCache {
+    int slot = 0;
+    uint32_t frame = 0;
+    std::array<uint8_t, kEthFrameDataBytes> record{};
+};
+
 struct EthModuleState : CameraModule {
     EthModuleState();
     ~EthModuleState() override;
@@ -45,6 +55,8 @@ struct EthModuleState : CameraModule {
     std::array<uint32_t, kMaxCameraSlots> openedAddresses{};
     // Parameter 2 of the last gain-tap read (property 81), per camera.
     std::array<uint32_t, kMaxCameraSlots + 1> tapWord{};
+    // Module-wide, touched only under the module mutex.
+    EthFrameDataCache frameData;
     EthTransport ethTransport;
 };
 

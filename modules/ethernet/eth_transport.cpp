@@ -104,8 +104,6 @@ int EthTransport::ReadBlock(int, uint32_t, uint32_t, uint32_t, void*) { return -
 
 int EthTransport::WriteBlock(int, uint32_t, uint32_t, uint32_t, const void*) { return -1; }
 
-int EthTransport::ReceiveFrame(int, uint32_t, const CameraCommand&, uint32_t, bool) { return -1; }
-
 int EthTransport::UploadTable(int slot, CameraCommand& command, std::span<const uint8_t> payload) {
     // The network camera takes the table count from the payload's length:
     // both parameters of the command are 0.

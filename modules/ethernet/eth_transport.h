@@ -29,8 +29,8 @@ int SendEthCameraCommandWithData(EthModuleState& module, int slot, CameraCommand
                                  uint32_t payloadBytes);
 
 // The shared logic's transport over the exchanges above. Block reads and
-// writes of camera memory and frame receive are not part of this wire and
-// fail.
+// writes of camera memory are not part of this wire and fail. A frame
+// arrives as the reply block of its command (eth_frame_read.cpp).
 class EthTransport : public CameraTransport {
 public:
     explicit EthTransport(EthModuleState& module) : module_(module) {}
