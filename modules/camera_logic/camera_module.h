@@ -87,6 +87,10 @@ struct CameraModuleDescription {
     // A change between live and camera-memory playback makes the camera
     // push one frame, which is taken off the wire and dropped.
     bool drainsModeChangeFrames = false;
+    // On network cameras that frame is the reply block of the mode's frame
+    // command (183 or 178) instead, and the state read before a mode change
+    // carries the requested mode as parameter 1.
+    bool modeChangeFrameInReply = false;
     // Bytes of the calibration map transfer: the packed map and, on wires
     // that read it in packets, one spare packet.
     uint32_t calibrationTransferBytes = kCalibrationBlockBytes;

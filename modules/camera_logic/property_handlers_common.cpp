@@ -56,6 +56,11 @@ int PropertyContext::DrainPushedFrame(uint32_t pixels) {
     return m.transport.ReadBlock(slot, kCameraDataArea, 0, bytes, m.receiveBuffer.data()) == 1 ? 1 : -1;
 }
 
+int PropertyContext::ReceiveReplyFrame(uint32_t code, uint32_t a, uint32_t b, uint32_t pixels) {
+    const CameraCommand command{code, a, b};
+    return m.transport.ReceiveFrame(slot, 0, command, PackedBytes10(pixels), false) == 1 ? 1 : -1;
+}
+
 void PropertyContext::RecomputeLut() { ComputeLut(m, slot, static_cast<int32_t>(s.LutMode)); }
 
 namespace {

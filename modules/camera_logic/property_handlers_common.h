@@ -61,6 +61,9 @@ struct PropertyContext {
     // mode change off the wire into the receive buffer, where it is
     // dropped: 1, or -1 when it did not arrive.
     int DrainPushedFrame(uint32_t pixels);
+    // The frame command (code, a, b) whose reply block is a frame of
+    // `pixels` pixels, received into the module's receive buffer: 1 or -1.
+    int ReceiveReplyFrame(uint32_t code, uint32_t a, uint32_t b, uint32_t pixels);
     // Rebuilds the tone tables with the current LUT mode.
     void RecomputeLut();
 };

@@ -35,8 +35,11 @@ int GetCameraMode(PropertyContext& p, int32_t) {
 }
 
 int SetCameraMode(PropertyContext& p, int32_t value) {
+    const bool inReply = p.m.description.modeChangeFrameInReply;
     CameraCommand state;
-    if (!p.Read(CC_CAMERA_STATE, state)) return kFailed;
+    const bool read = inReply ? p.Exchange(CC_CAMERA_STATE, static_cast<uint32_t>(value), 0, state)
+                              : p.Read(CC_CAMERA_STATE, state);
+    if (!read) return kFailed;
     CameraSettings& s = p.s;
     const uint32_t before = s.CameraState;
     const uint32_t top = state.a >> 24;
@@ -88,18 +91,28 @@ int SetCameraMode(PropertyContext& p, int32_t value) {
         // Back to live from playback: the live frame again (on wires where
         // the camera pushes it, taken and dropped whatever comes), and the
         // partition the camera records into.
-        p.Write(CC_DELIVER_LIVE_FRAME, 0, 0);
-        if (drains) {
+        if (inReply) {
+            p.ReceiveReplyFrame(CC_DELIVER_LIVE_FRAME, 0, 0, p.cs.width * p.cs.height);
+        } else {
+            p.Write(CC_DELIVER_LIVE_FRAME, 0, 0);
+        }
+        if (drains && !inReply) {
             const uint32_t divisor = s.LiveResokutionMode;
             const uint32_t pixels = p.cs.width * p.cs.height;
             p.DrainPushedFrame(divisor != 0 ? pixels / divisor : pixels);
         }
         result = p.Write(CC_SET_PARTITION, 0, s.Partition << 24);
     } else if (s.CameraState == kStatePlayback && before == 0) {
-        result = p.Write(CC_DELIVER_RECORDED_FRAME, 1, 0x1000000);
-        // Where the camera pushes the first recorded frame, its arrival is
-        // the answer.
-        if (drains) result = p.DrainPushedFrame(p.cs.width * p.cs.height) == 1 ? 0 : kFailed;
+        // Where the camera pushes the first recorded frame or answers with
+        // it, its arrival is the answer.
+        if (inReply) {
+            result = p.ReceiveReplyFrame(CC_DELIVER_RECORDED_FRAME, 1, 0x1000000, p.cs.width * p.cs.height) == 1
+                         ? 0
+                         : kFailed;
+        } else {
+            result = p.Write(CC_DELIVER_RECORDED_FRAME, 1, 0x1000000);
+            if (drains) result = p.DrainPushedFrame(p.cs.width * p.cs.height) == 1 ? 0 : kFailed;
+        }
     }
     p.RestoreBusSpeed();
     return result;

@@ -10,6 +10,7 @@ CameraModuleDescription QloxEthDescription() {
     d.linkCode = 2;
     d.readAhead = false;
     d.calibrationTransferBytes = kCalibrationMapBytes;
+    d.modeChangeFrameInReply = true;
     // The converters: kinds 33 and 34 on the path of 20 and 21, no
     // intensifier check, no edge enhancement, the kind's default gains
     // whenever the channel gains are off; the gain read keeps the crosstalk

@@ -672,64 +672,7 @@ int HandleEthSetProperty(EthModuleState& m, int slot, int32_t id, int32_t value)
 
 int SetEthCameraMode(EthModuleState& m, int slot, int32_t value) {
     EthProperty p(m, slot);
-    CameraCommand state;
-    if (!p.Exchange(18, U(value), 0, state)) return kFailed;
-    CameraSettings& s = p.s;
-    const uint32_t before = s.CameraState;
-    const uint32_t top = state.a >> 24;
-    uint32_t code = 114, a = kStatePlayback, b = 0, after = kStatePlayback;
-    switch (value) {
-    case 0:
-        b = 5;
-        break;
-    case 1:
-        code = top == 1 ? 160 : (top == 2 || top == 3) ? 162 : 114;
-        a = 0;
-        after = 0;
-        break;
-    case 2:
-        if (top == 1) return 1;  // already record-ready
-        code = 160;
-        a = 0;
-        after = 0x1000000;
-        break;
-    case 4:
-    case 8:
-        code = 161;
-        a = 0;
-        after = value == 4 ? 0x3000000 : 0x2000000;
-        break;
-    case 256:
-    case 512:
-    case 768:
-    case 1024:
-    case 1280: {
-        static constexpr uint32_t kPlayback[] = {3, 2, 1, 0, 4};
-        b = kPlayback[(value >> 8) - 1];
-        break;
-    }
-    default:
-        a = state.a;
-        b = state.b;
-        after = before;
-        break;
-    }
-    int result = p.Write(code, a, b);
-    s.CameraState = after;
-    // The frame in between is drained into the receive buffer.
-    const uint32_t block = static_cast<uint32_t>(uint64_t{p.cs.width} * p.cs.height * 10 / 8);
-    auto drain = [&](uint32_t drainCode, uint32_t da, uint32_t db) {
-        if (m.receiveBuffer.size() < uint64_t{block} + kdx::eth::kEthCommandBytes) return kFailed;
-        CameraCommand c{drainCode, da, db};
-        return SendEthCameraDataCommand(m, slot, c, block, m.receiveBuffer.data()) == 1 ? 0 : kFailed;
-    };
-    if (after == 0 && before == kStatePlayback) {
-        drain(183, 0, 0);
-        result = p.Write(125, 0, s.Partition << 24);
-    } else if (after == kStatePlayback && before == 0) {
-        result = drain(178, 1, 0x1000000);
-    }
-    return result;
+    return property_detail::SetCameraMode(p, value);
 }
 
 bool ReadEthResolution(EthModuleState& m, int slot, uint32_t* size) {

@@ -214,6 +214,38 @@ TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetrie
     EXPECT_EQ(out[0], 0xBEEF);
 }
 
+TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {
+    auto& cam = AddCamera(2, Head(21, 215, false));
+    StoreDetection(-1, {Address(2)});
+    Load();
+    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    const uint32_t frameBytes = 1024 * 1024 * 10 / 8 + 9;
+
+    // Live to playback: state read with the mode, the mode, then the first
+    // recorded frame as a reply block.
+    size_t from = cam.Commands().size();
+    EXPECT_EQ(Set(1, CP_CAMERA_MODE, 0), 0);
+    auto log = Since(cam, from);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].command.Code, 18);
+    EXPECT_EQ(log[1].command.Code, 114);
+    EXPECT_EQ(log[1].command.Param1, 0x4000000u);
+    EXPECT_EQ(log[1].command.Param2, 5u);
+    EXPECT_EQ(log[2].command.Code, 178);
+    EXPECT_EQ(log[2].command.Param2, 0x1000000u);
+    EXPECT_EQ(log[2].capacity, frameBytes);
+
+    // Back to live: the live frame's block, then the partition.
+    from = cam.Commands().size();
+    EXPECT_EQ(Set(1, CP_CAMERA_MODE, 1), 0);
+    log = Since(cam, from);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].command.Param1, 1u) << "the state read carries the mode";
+    EXPECT_EQ(log[2].command.Code, 183);
+    EXPECT_EQ(log[2].capacity, frameBytes);
+    EXPECT_EQ(log[3].command.Code, 125);
+}
+
 TEST_F(EthFrameTest, GainReadClearsOnlyTheChannelGainSwitch) {
     AddCamera(2, Head(21, 215, false));
     StoreDetection(-1, {Address(2)});
