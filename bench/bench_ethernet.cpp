@@ -3,7 +3,9 @@
 // connection and as UDP datagrams, beside a raw loopback TCP stream and a
 // raw UDP burst of the same bytes, so the layer's figures read as ratios of
 // what the loopback itself gives. The camera packs the block for every
-// command, which the layer figures include.
+// command, which the layer figures include. First, a whole frame read of
+// 1024 x 1024 through the loaded module's DriverProc (the same block as a
+// frame, unpacked and converted to 8 bits).
 //
 // The protocol's ports are fixed: run it in a private network namespace,
 //   scripts/netns-run build/bin/bench_ethernet
@@ -14,14 +16,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "driver_api/driver_proc.h"
 #include "modules/ethernet/net/eth_layer.h"
 #include "modules/ethernet/net/eth_socket.h"
 #include "modules/ethernet/net/eth_wire.h"
+#include "platform/module_loader.h"
+#include "platform/registry.h"
 #include "simulated/ethernet_camera/ethernet_camera.h"
 
 namespace {
@@ -30,6 +37,53 @@ using namespace kdx::eth;
 
 constexpr uint32_t kBlock = 1310720;
 constexpr uint32_t kCapacity = kBlock + 9;
+
+// DP_TRANSFER_FRAME of the live 1024 x 1024 frame of a monochrome camera at
+// 127.0.0.4 through the module's DriverProc. The module's network layer
+// takes the protocol's fixed ports, so the module is loaded and unloaded
+// (its last close ends the layer) within each run of this benchmark,
+// before the layer benchmarks below make their own layer.
+void BM_DriverProcFrame(benchmark::State& state) {
+    char pattern[] = "/tmp/kdx_bench_ethernet_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no registry folder");
+        return;
+    }
+    setenv("KDX_REGISTRY_DIR", pattern, 1);
+    {
+        kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\Talvern\\QloxEth");
+        key.SetDword("AutoDetectionMode", static_cast<uint32_t>(-1));
+        key.SetDword("NumberOfIpAddressList", 1);
+        key.SetBinary("IpAddressList", std::vector<uint8_t>{4, 0, 0, 127});
+    }
+    kdx::sim::SimEthernetCameraConfig config;
+    config.address = LoopbackAddress(4);
+    config.head.rawKind = 21;
+    config.head.colorSensor = false;
+    kdx::sim::SimEthernetCamera camera(config);
+    std::string error;
+    HMODULE module = camera.Start(error) ? LoadLibraryA("QloxEth.dll") : nullptr;
+    auto proc = module ? reinterpret_cast<DRIVERPROC>(GetProcAddress(module, kDriverProcName)) : nullptr;
+    if (!proc || proc(DP_GET_DEVICE_COUNT, 0, 0, 0, 0) != 1) {
+        state.SkipWithError("no camera (run under scripts/netns-run)");
+    } else {
+        std::vector<uint8_t> image(1024 * 1024);
+        for (auto _ : state) {
+            if (proc(DP_TRANSFER_FRAME, 1, 0, 0, reinterpret_cast<intptr_t>(image.data())) != 1) {
+                state.SkipWithError("frame transfer failed");
+                break;
+            }
+            benchmark::DoNotOptimize(image.data());
+        }
+        proc(DP_CLOSE, 1, 0, 0, 0);
+        state.SetBytesProcessed(int64_t(state.iterations()) * kCapacity);
+    }
+    if (module) FreeLibrary(module);
+    camera.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+BENCHMARK(BM_DriverProcFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The layer with one simulated camera at 127.0.0.2, made once.
 struct LayerBench {
