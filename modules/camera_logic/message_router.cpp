@@ -6,6 +6,8 @@
 #include "modules/camera_logic/capability_tables_lists.h"
 #include "modules/camera_logic/colour_matrix.h"
 #include "modules/camera_logic/defect_map.h"
+#include "modules/camera_logic/frame_retry.h"
+#include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/intensifier_safety.h"
 #include "modules/camera_logic/lut_handlers.h"
 #include "modules/camera_logic/partition_handlers.h"
@@ -24,6 +26,14 @@ int32_t* IntPointer(intptr_t v) { return static_cast<int32_t*>(Pointer(v)); }
 
 int RouteCameraMessage(CameraModule& m, int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
     switch (msg) {
+    case DP_TRANSFER_FRAME:
+    case DP_TRANSFER_16BIT_FRAME: {
+        const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
+        return RetryFrameTransfer(Value(a),
+                                  [&] { return HandleTransferFrame(m, slot, Value(a), Value(b), Pointer(c), bits); });
+    }
+    case DP_TRANSFER_FRAME_USE_GAIN:
+        return HandleTransferFrameWithGain(m, slot, 0, 0, Pointer(a), 16);
     case DP_GET_PROPERTY:
         return HandleGetProperty(m, slot, Value(a), Value(b));
     case DP_GET_RECORD_RATE_LIST:

@@ -5,8 +5,6 @@
 // shared router; any other answers -2.
 #include "driver_api/driver_proc.h"
 #include "modules/camera_logic/camera_kind.h"
-#include "modules/camera_logic/frame_retry.h"
-#include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/message_router.h"
 #include "modules/ethernet/eth_camera_open.h"
 #include "modules/ethernet/eth_detection.h"
@@ -41,6 +39,9 @@ int Close(EthModuleState& m, int slot) {
 // The messages this module answers with the shared handlers.
 bool IsSharedMessage(int msg) {
     switch (msg) {
+    case DP_TRANSFER_FRAME:
+    case DP_TRANSFER_16BIT_FRAME:
+    case DP_TRANSFER_FRAME_USE_GAIN:
     case DP_GET_TRIGGER_MODE_LIST:
     case DP_GET_DEFECT_PIXEL_LIST:
     case DP_GET_GAIN_LEVEL_LIST:
@@ -73,14 +74,6 @@ int RouteOpenCamera(EthModuleState& m, int msg, int slot, intptr_t a, intptr_t b
         return HandleEthGetProperty(m, slot, Value(a), Value(b));
     case DP_SET_PROPERTY:
         return HandleEthSetProperty(m, slot, Value(a), Value(b));
-    case DP_TRANSFER_FRAME:
-    case DP_TRANSFER_16BIT_FRAME: {
-        const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
-        return RetryFrameTransfer(Value(a),
-                                  [&] { return HandleTransferFrame(m, slot, Value(a), Value(b), Pointer(c), bits); });
-    }
-    case DP_TRANSFER_FRAME_USE_GAIN:
-        return HandleTransferFrameWithGain(m, slot, 0, 0, Pointer(a), 16);
     case DP_TRANSFER_TRVA:
     case DP_TRANSFER_IRIG:
         return HandleEthTransferFrameData(m, slot, Value(a), Value(b), Pointer(c));

@@ -4,7 +4,6 @@
 // go to the shared handlers over the optical transport.
 #include "driver_api/driver_proc.h"
 #include "modules/camera_logic/camera_kind.h"
-#include "modules/camera_logic/frame_retry.h"
 #include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/message_router.h"
 #include "modules/camera_logic/property_handlers.h"
@@ -26,14 +25,6 @@ int RouteCamera(int msg, int slot, intptr_t a, intptr_t b, intptr_t c) {
         return CloseOpticalCamera(slot);
     case DP_SET_PROPERTY:
         return HandleSetProperty(m, slot, Value(a), Value(b), Value(c));
-    case DP_TRANSFER_FRAME:
-    case DP_TRANSFER_16BIT_FRAME: {
-        const int bits = msg == DP_TRANSFER_FRAME ? 8 : 16;
-        return RetryFrameTransfer(Value(a),
-                                  [&] { return HandleTransferFrame(m, slot, Value(a), Value(b), Pointer(c), bits); });
-    }
-    case DP_TRANSFER_FRAME_USE_GAIN:
-        return HandleTransferFrameWithGain(m, slot, 0, 0, Pointer(a), 16);
     case DP_TRANSFER_TRVA:
     case DP_TRANSFER_IRIG:
         // One handler: both fetch the frames' 400-byte data records.
