@@ -64,6 +64,10 @@ struct ConverterProfile {
     // The gain read (DP_TRANSFER_FRAME_USE_GAIN) also switches the crosstalk
     // correction off for its frame.
     bool gainReadClearsCrosstalk = true;
+    // The raw and monochrome converters leave the received frame as it
+    // arrived (its pixels stay readable); otherwise the level-corrected rows
+    // of the crosstalk path are written back into it.
+    bool monoKeepsReceivedFrame = false;
 };
 
 // What differs between the modules that run this logic.

@@ -72,6 +72,9 @@ struct ConverterContext {
     // Edge enhancement runs (at the camera's level) only where the module's
     // converters have the stage.
     bool edgeEnhancement = true;
+    // The raw and monochrome pipeline works on a copy of each received row,
+    // so the received frame stays as it arrived.
+    bool keepsReceivedRows = false;
     ConverterWorkBuffers* work = nullptr;
 };
 

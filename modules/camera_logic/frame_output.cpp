@@ -91,6 +91,7 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.checkIIBrightness = profile.intensifierCheck ? CheckIIBrightnessOfModule : nullptr;
     ctx.iiCheckContext = &m;
     ctx.edgeEnhancement = profile.edgeEnhancement;
+    ctx.keepsReceivedRows = profile.monoKeepsReceivedFrame;
     m.converterWork.Allocate();
     ctx.work = &m.converterWork;
     return ctx;

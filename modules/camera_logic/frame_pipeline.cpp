@@ -1,5 +1,7 @@
 #include "modules/camera_logic/frame_pipeline.h"
 
+#include <cstring>
+
 #include "modules/camera_logic/level_rows.h"
 #include "modules/camera_logic/orientation.h"
 #include "modules/camera_logic/tone_lut.h"
@@ -24,13 +26,18 @@ void Run(const ConverterContext& ctx, uint32_t width, uint32_t height, uint16_t*
     LevelRowPlan<Pixel> plan;
     if (route != PipelineRoute::General)
         plan = PlanLevelRows<Pixel>(ctx, width, mapping, route == PipelineRoute::RowKernelsSimd);
+    uint16_t kept[kMaxFrameSide];
     for (uint32_t row = 0; row < g.rows; ++row) {
+        uint16_t* received = raw + size_t{row} * width;
+        if (ctx.keepsReceivedRows) {
+            std::memcpy(kept, received, width * sizeof(uint16_t));
+            received = kept;
+        }
         if (plan.kernel) {
-            RunLevelRow(plan, ctx, g, width, row, raw + size_t{row} * width, out + size_t{row} * width);
+            RunLevelRow(plan, ctx, g, width, row, received, out + size_t{row} * width);
             continue;
         }
-        CorrectRow(ctx, g, width, row, raw + size_t{row} * width, colorCrosstalk, values,
-                   (tone && line2) ? lookup : nullptr);
+        CorrectRow(ctx, g, width, row, received, colorCrosstalk, values, (tone && line2) ? lookup : nullptr);
         Pixel* o = out + size_t{row} * width;
         switch (mapping) {
             case OutputMapping::Shift8:

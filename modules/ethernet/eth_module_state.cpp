@@ -14,12 +14,14 @@ CameraModuleDescription QloxEthDescription() {
     // The converters: kinds 33 and 34 on the path of 20 and 21, no
     // intensifier check, no edge enhancement, the kind's default gains
     // whenever the channel gains are off; the gain read keeps the crosstalk
-    // correction as it is.
+    // correction as it is; the raw and monochrome converters leave the
+    // received frame for the pixel read-out.
     d.converters.ownPathForKinds33And34 = false;
     d.converters.intensifierCheck = false;
     d.converters.edgeEnhancement = false;
     d.converters.unityGainSwitch = false;
     d.converters.gainReadClearsCrosstalk = false;
+    d.converters.monoKeepsReceivedFrame = true;
     return d;
 }
 

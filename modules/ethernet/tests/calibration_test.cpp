@@ -185,10 +185,11 @@ TEST_F(EthCalibrationTest, PartitionBlocksAndPixelAccess) {
     EXPECT_EQ(log[0].command.Param2, 4u);
 
     // Sub-command 0: a monochrome camera's unpacked value of the last
-    // frame; outside the frame -1.
-    for (uint16_t& g : gains) g = 512;
+    // frame, whatever the converter did with gains and crosstalk
+    // correction; outside the frame -1.
+    for (uint16_t& g : gains) g = 600;
     ASSERT_EQ(Call(DP_PIXEL_ACCESS, 1, 1, P(gains)), 1);
-    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, 1), 1);
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, 1 | 4), 1);
     std::vector<uint8_t> image(1024 * 1024);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(image.data())), 1);
     EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, 300, 20), FramePatternPixel(300, 20, 0));
