@@ -25,6 +25,14 @@ std::vector<SimCommandRecord> Since(const SimEthernetCamera& camera, size_t from
 
 class EthFrameTest : public EthModuleTest {
 protected:
+    // One listed camera at 127.0.0.2, detected and opened as device 1.
+    SimEthernetCamera& OpenOne(const HeadIdentity& head) {
+        auto& camera = AddCamera(2, head);
+        StoreDetection(-1, {Address(2)});
+        Load();
+        EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+        return camera;
+    }
     // Channel gains of 512 (1.0) and the given correction switches, so a
     // raw 16-bit frame is the camera's pixels times 64.
     void PlainGains(int device, int32_t flags = kGainOnly) {
@@ -44,10 +52,7 @@ struct MappingCase {
 };
 
 TEST_F(EthFrameTest, FrameCommandsFollowLiveDivisorAndTriggerMode) {
-    auto& cam = AddCamera(2, Head(21, 215, false));
-    StoreDetection(-1, {Address(2)});
-    Load();
-    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    auto& cam = OpenOne(Head(21, 215, false));
     PlainGains(1);
     std::vector<uint16_t> out(1024 * 1024);
 
@@ -181,10 +186,7 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
 }
 
 TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetried) {
-    auto& cam = AddCamera(2, Head(21, 215, false));
-    StoreDetection(-1, {Address(2)});
-    Load();
-    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    auto& cam = OpenOne(Head(21, 215, false));
     PlainGains(1);
     std::vector<uint16_t> out(1024 * 1024, 0xBEEF);
 
@@ -215,10 +217,7 @@ TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetrie
 }
 
 TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {
-    auto& cam = AddCamera(2, Head(21, 215, false));
-    StoreDetection(-1, {Address(2)});
-    Load();
-    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    auto& cam = OpenOne(Head(21, 215, false));
     const uint32_t frameBytes = 1024 * 1024 * 10 / 8 + 9;
 
     // Live to playback: state read with the mode, the mode, then the first
@@ -247,10 +246,7 @@ TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {
 }
 
 TEST_F(EthFrameTest, GainReadClearsOnlyTheChannelGainSwitch) {
-    AddCamera(2, Head(21, 215, false));
-    StoreDetection(-1, {Address(2)});
-    Load();
-    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    OpenOne(Head(21, 215, false));
     PlainGains(1);
     std::vector<uint16_t> out(1024 * 1024);
 
@@ -279,10 +275,7 @@ TEST_F(EthFrameTest, RowSpreadingAndOrientation) {
     HeadIdentity head = Head(21, 215, false);
     head.width = 256;
     head.height = 128;
-    AddCamera(2, head);
-    StoreDetection(-1, {Address(2)});
-    Load();
-    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
+    OpenOne(head);
     PlainGains(1);
     std::vector<uint16_t> out(256 * 128);
 
