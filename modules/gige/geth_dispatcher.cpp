@@ -74,8 +74,14 @@ int RouteCamera(GEthModuleState& m, int msg, int device, intptr_t a, intptr_t b,
             m.settings[device].CameraID = static_cast<int32_t>(m.cameras[device].address & 0xFF);
             return static_cast<int>(m.cameras[device].address);
         }
+        if (Value(a) == CP_COLOR_TEMPERATURE && m.settings[device].ColorSensor == 0) return DP_RESULT_BUSY;
         return HandleGetProperty(m, device, Value(a), Value(b));
     case DP_SET_PROPERTY:
+        // A monochrome camera has no colour temperature; a variable entry
+        // outside the 20 the camera keeps is refused before the camera.
+        if (Value(a) == CP_COLOR_TEMPERATURE && m.settings[device].ColorSensor == 0) return DP_RESULT_BUSY;
+        if (Value(a) == CP_DELETE_VARIABLE_ENTRY && !VariableEntryTables::ValidEntry(Value(b)))
+            return DP_RESULT_BUSY;
         return HandleSetProperty(m, device, Value(a), Value(b), Value(c));
     case DP_TRANSFER_FRAME:
         return TransferFrame(m, device, Value(a), Value(b), Pointer(c), 8);
