@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "camera_control/camera/camera_control.h"
@@ -123,30 +122,29 @@ TEST_F(GEthZvcLibTest, TwoCamerasOverALossyLinkOpenConfigureAndClose) {
     for (auto& camera : cameras_) EXPECT_FALSE(camera->Link().Connected());
 }
 
-TEST_F(GEthZvcLibTest, ACameraServedByKdxSimcam) {
-    const std::filesystem::path hardware = folder_.Path() / "hardware.json";
-    {
-        std::ofstream out(hardware);
-        out << R"({ "gige": [ { "address": "127.0.0.4", "answer": 38, "kind": 38, "firmware": 116,
-                               "color": true, "width": 512, "height": 256 } ] })";
-    }
-    kdx::test::ChildProgram simcam(KDX_SIMCAM_PROGRAM, {"--hardware", hardware.string()});
+TEST_F(GEthZvcLibTest, TheExampleCamerasServedByKdxSimcam) {
+    kdx::test::ChildProgram simcam(KDX_SIMCAM_PROGRAM, {"--hardware", KDX_HARDWARE_EXAMPLES "/gige.json"});
     ASSERT_TRUE(simcam.WaitForLine("kdx-simcam: ready")) << simcam.Output();
-    StoreDetection({4});
+    StoreDetection({3, 2});
     {
-        CCameraControl camera(kGigabitEthernet);
-        ASSERT_EQ(camera.Init(1), 1);
+        CCameraControl mono(kGigabitEthernet), colour(kGigabitEthernet);
+        ASSERT_EQ(mono.Init(1), 1);
+        ASSERT_EQ(colour.Init(2), 1);
         CAMERA_PARAMS p{};
-        ASSERT_EQ(camera.GetCameraParams(p), 1);
+        ASSERT_EQ(mono.GetCameraParams(p), 1);
+        EXPECT_EQ(p.DeviceType, 33);
+        EXPECT_EQ(p.Resolution, static_cast<int32_t>(1024u << 16 | 1024u));
+        ASSERT_EQ(colour.GetCameraParams(p), 1);
         EXPECT_EQ(p.DeviceType, 34);
-        EXPECT_STREQ(p.DeviceName, "QUILLOX-ORX RS 250KC");
+        EXPECT_STREQ(p.DeviceName, "QUILLOX-ORX RS 100KC");
         uint32_t resolution = 0;
-        ASSERT_EQ(camera.GetResolution(resolution), 1);
+        ASSERT_EQ(colour.GetResolution(resolution), 1);
         EXPECT_EQ(resolution, 512u << 16 | 256u);
         int version = 0;
-        ASSERT_EQ(camera.GetDeviceVersion(version), 1);
+        ASSERT_EQ(colour.GetDeviceVersion(version), 1);
         EXPECT_EQ(version, 116);
-        EXPECT_EQ(camera.Exit(), 1);
+        EXPECT_EQ(mono.Exit(), 1);
+        EXPECT_EQ(colour.Exit(), 1);
     }
     EXPECT_EQ(simcam.Stop(), 0);
 }
