@@ -121,11 +121,7 @@ int OpenCamera(CameraModule& m, int slot) {
 
     CameraCommand r;
     if (!Command(m, slot, CC_IDENTIFY, 0, 0, r)) return 0;
-    s.RawKind = r.a;
-    s.SensorVariant = r.b >> 24 & 0xFF;
-    s.PartitionFlag = r.b >> 16 & 0xFF;
-    s.MonitorStandard = r.b >> 8 & 0xFF;
-    s.ColorSensor = r.b & 0xFF;
+    TakeIdentity(s, r.a, r.b);
     MappedKind mapped = MapRawKind(s.RawKind, s.ColorSensor);
     cs.kind = mapped.kind;
     s.HeadCode = mapped.headCode;

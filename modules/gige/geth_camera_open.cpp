@@ -84,11 +84,7 @@ int OpenGEthCamera(GEthModuleState& m, int d) {
 
     CameraCommand r;
     if (!Command(m, d, CC_IDENTIFY, 0, 0, r)) return 0;
-    s.RawKind = r.a;
-    s.SensorVariant = r.b >> 24 & 0xFF;
-    s.PartitionFlag = r.b >> 16 & 0xFF;
-    s.MonitorStandard = r.b >> 8 & 0xFF;
-    s.ColorSensor = r.b & 0xFF;
+    TakeIdentity(s, r.a, r.b);
     cs.firmwareVersion = Command(m, d, CC_FIRMWARE_VERSION, 0, 0, r) ? r.b : 0xFFFFFFFFu;
 
     if (!Command(m, d, CC_DELIVER_LIVE_FRAME, 0, 1, r)) return 0;

@@ -8,7 +8,7 @@
 #include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/message_router.h"
 #include "modules/camera_logic/property_handlers.h"
-#include "modules/camera_logic/variable_mode.h"
+#include "modules/camera_logic/variable_mode_state.h"
 #include "modules/gige/geth_camera_open.h"
 #include "modules/gige/geth_detection.h"
 #include "modules/gige/geth_module_state.h"
@@ -117,14 +117,11 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
         return GetGEthDetectionSettings(m.detection, static_cast<int32_t*>(Pointer(a)),
                                         static_cast<uint32_t*>(Pointer(b)), static_cast<uint32_t*>(Pointer(c)));
     case DP_GET_VARIABLE_MAX_RESOLUTION:
-        return HandleGetVariableResolutionLimit(Value(a), static_cast<int32_t*>(Pointer(b)),
-                                                static_cast<int32_t*>(Pointer(c)));
     case DP_GET_VARIABLE_MAX_WIDTH:
-        return HandleGetVariableWidthLimit(Value(a), Value(b), static_cast<int32_t*>(Pointer(c)));
     case DP_GET_VARIABLE_MAX_HEIGHT:
-        return HandleGetVariableHeightLimit(Value(a), Value(b), static_cast<int32_t*>(Pointer(c)));
     case DP_GET_VARIABLE_MAX_FRAME_RATE:
-        return HandleGetVariableFrameRateLimit(Value(a), Value(b));
+        // Computations without a camera.
+        return RouteCameraMessage(m, msg, 0, a, b, c);
     default:
         break;
     }

@@ -74,6 +74,8 @@ TEST_F(GEthModuleTest, NoCameraFoundLeavesDetectionToTheNextCall) {
     EXPECT_EQ(Call(DP_OPEN, 0), 0);
     EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 0);
     EXPECT_EQ(Get(1, CP_DEVICE_TYPE), -1);
+    // The variable-mode limits are computations without a camera.
+    EXPECT_GT(Call(DP_GET_VARIABLE_MAX_FRAME_RATE, 0, 256, 64), 0);
 
     // The link configuration detects with its new list at once.
     AddCamera(5, 33);
