@@ -74,6 +74,7 @@ TEST_F(GEthChannelTest, FailedReinitialisationsCloseTheChannelUntilTheNextOpen) 
     // open detects and opens it afresh.
     EXPECT_EQ(Advancing([&] { return Call(DP_CLOSE, 1); }), 1);
     EXPECT_TRUE(camera.Head().Log().empty());
+    EXPECT_TRUE(CamKey(1));
     EXPECT_EQ(Advancing([&] { return Call(DP_OPEN, 0); }), 1);
     EXPECT_EQ(Advancing([&] { return Get(1, CP_DEVICE_VERSION); }), 110);
 }

@@ -91,6 +91,7 @@ TEST_F(GEthModuleTest, SettingsAreKeptAcrossLoadsForTheSameFirmware) {
         }
         Load();
         ASSERT_EQ(Call(DP_OPEN, 0), 1);
+        EXPECT_FALSE(CamKey(1)) << name;
         EXPECT_EQ(Get(1, CP_CHROMA_MODE), 0) << name;
         Unload();
     }

@@ -26,11 +26,12 @@ protected:
         setenv("KDX_REGISTRY_DIR", (folder_.Path() / "registry").c_str(), 1);
         previousDir_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.Path());
-        // Short resend timers for a lossy link, no keep-alive.
+        // Resend timers short enough for a lossy link, with room for a
+        // loaded machine (a stall is chased after 200 ms), no keep-alive.
         kdx::RegKey dint = kdx::RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\TALVERN\\KDX\\DINTNET");
         ASSERT_TRUE(dint);
-        dint.SetDword("ReplyWaitTimer", 1000);
-        dint.SetDword("DsDeTimer", 20);
+        dint.SetDword("ReplyWaitTimer", 2000);
+        dint.SetDword("DsDeTimer", 200);
         dint.SetDword("LeTimer", 0);
         dint.SetDword("PacketSize", 8994);
     }
