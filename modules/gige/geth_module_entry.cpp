@@ -34,7 +34,6 @@ struct ModuleAttachment {
         if (DINTStart(&err) == 0) {
             for (auto& camera : m.cameras) camera = GEthCamera{};
             InitModuleGlobals(m);
-            m.started = true;
         }
     }
     ~ModuleAttachment() {

@@ -47,7 +47,6 @@ struct GEthModuleState : CameraModule {
     std::array<GEthCamera, kMaxCameraSlots + 1> cameras;
     NetDetectionSettings detection;
     uint32_t hostAddress = 0;  // host byte order; 0 until looked up
-    bool started = false;      // DintNet started
     GEthTransport gethTransport;
 };
 
