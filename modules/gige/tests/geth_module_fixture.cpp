@@ -66,7 +66,7 @@ void GEthModuleTest::StoreDetection(const std::vector<uint32_t>& addresses) {
 void GEthModuleTest::StoreDintValues(const std::map<std::string, uint32_t>& extra) {
     kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\TALVERN\\KDX\\DINTNET");
     ASSERT_TRUE(key);
-    std::map<std::string, uint32_t> values{{"ReplyWaitTimer", 1000}, {"LeTimer", 0}, {"PacketSize", 8994}};
+    std::map<std::string, uint32_t> values{{"ReplyWaitTimer", 2000}, {"LeTimer", 0}, {"PacketSize", 8994}};
     for (const auto& [name, value] : extra) values[name] = value;
     for (const auto& [name, value] : values) ASSERT_TRUE(key.SetDword(name, value));
 }
