@@ -1,7 +1,7 @@
 // ZvcLib over the real QloxGEth plug-in and DintNet: two simulated cameras
 // whose links lose 1 % of the data datagrams each way are opened, set up,
 // read back and closed by two camera objects of interface type 160; and
-// one camera served by kdx-simcam in a child process.
+// the two example cameras served by kdx-simcam in a child process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
