@@ -42,8 +42,8 @@ void ReadShadingFile(int slot, std::vector<uint16_t>& table) {
     for (size_t i = 0; i < words; ++i) table[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
 }
 
-// Guard bands of the tone tables (inputs below 0 and above 1023); the
-// middle is computed with the look-up table.
+}  // namespace
+
 void FillToneGuardBands(CameraBuffers& buf) {
     for (auto* t : {&buf.toneTable8[0], &buf.toneTable8[1], &buf.toneTable8[2], &buf.cameraToneTable[0],
                     &buf.cameraToneTable[1], &buf.cameraToneTable[2]}) {
@@ -55,6 +55,8 @@ void FillToneGuardBands(CameraBuffers& buf) {
         std::fill(t.begin() + 2048, t.end(), uint16_t{1023});
     }
 }
+
+namespace {
 
 // The channel gains of kinds 20-23: false when a gain read fails (the
 // gains then get their defaults).
@@ -119,11 +121,7 @@ int OpenCamera(CameraModule& m, int slot) {
 
     CameraCommand r;
     if (!Command(m, slot, CC_IDENTIFY, 0, 0, r)) return 0;
-    s.RawKind = r.a;
-    s.SensorVariant = r.b >> 24 & 0xFF;
-    s.PartitionFlag = r.b >> 16 & 0xFF;
-    s.MonitorStandard = r.b >> 8 & 0xFF;
-    s.ColorSensor = r.b & 0xFF;
+    TakeIdentity(s, r.a, r.b);
     MappedKind mapped = MapRawKind(s.RawKind, s.ColorSensor);
     cs.kind = mapped.kind;
     s.HeadCode = mapped.headCode;

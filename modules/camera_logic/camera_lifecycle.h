@@ -5,6 +5,7 @@
 #pragma once
 
 class CameraModule;
+struct CameraBuffers;
 
 // DP_OPEN: 1 when the camera is open (at once for an open slot); 0 before
 // the module found its cameras or when a command the open cannot do
@@ -15,6 +16,10 @@ int OpenCamera(CameraModule& module, int slot);
 // mode, restores its start-up value, saves its settings and frees its
 // buffers; 1 (also for a slot that is not open).
 int CloseCamera(CameraModule& module, int slot);
+
+// Guard bands of the tone tables (inputs below 0 give 0, above 1023 full
+// scale); the middle is computed with the look-up table.
+void FillToneGuardBands(CameraBuffers& buffers);
 
 // Module attach: the module-wide buffers and default tables.
 void InitModuleGlobals(CameraModule& module);

@@ -39,6 +39,14 @@ void ResetToOpenDefaults(CameraSettings& s) {
     FillPresetLutParams(s.PresetLutParams);
 }
 
+void TakeIdentity(CameraSettings& s, uint32_t a, uint32_t b) {
+    s.RawKind = a;
+    s.SensorVariant = b >> 24 & 0xFF;
+    s.PartitionFlag = b >> 16 & 0xFF;
+    s.MonitorStandard = b >> 8 & 0xFF;
+    s.ColorSensor = b & 0xFF;
+}
+
 void ApplyStoredDefaults(CameraSettings& s) {
     s.ieee1394_speed = 400;
     s.ImageProcessMode = 0;

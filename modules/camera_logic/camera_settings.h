@@ -72,3 +72,6 @@ struct CameraSettings {
 void ResetToOpenDefaults(CameraSettings& settings);
 // The defaults of the stored fields, used when no stored record is taken.
 void ApplyStoredDefaults(CameraSettings& settings);
+// The identity answer (command 16): raw kind in a; model variant, memory
+// size, monitor standard and colour flag in the four bytes of b.
+void TakeIdentity(CameraSettings& settings, uint32_t a, uint32_t b);

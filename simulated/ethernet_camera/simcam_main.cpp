@@ -1,8 +1,8 @@
 // kdx-simcam: serves simulated network cameras on loopback until stopped
 // (SIGINT or SIGTERM), so a program can talk to them over real sockets.
 //
-//   kdx-simcam                       the "ethernet" section of $KDX_HARDWARE
-//   kdx-simcam --hardware FILE       the "ethernet" section of FILE
+//   kdx-simcam                       the "ethernet" and "gige" sections of $KDX_HARDWARE
+//   kdx-simcam --hardware FILE       the "ethernet" and "gige" sections of FILE
 //   kdx-simcam --camera 127.0.0.2,version=1.1,kind=20,width=512 ...
 //
 // A --camera takes the keys of a hardware-file entry as key=value pairs
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "simulated/ethernet_camera/ethernet_hardware.h"
+#include "simulated/gige_camera/gige_head_camera.h"
 #include "simulated/hardware/hardware_file.h"
 
 namespace {
@@ -58,6 +59,7 @@ int Usage(const char* program) {
 
 int main(int argc, char** argv) {
     std::vector<SimEthernetCameraConfig> configs;
+    std::vector<kdx::sim::GigeEntry> gigeEntries;
     std::string hardwarePath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         configs.insert(configs.end(), listed.begin(), listed.end());
+        gigeEntries = hw->gige;
     }
 
     // The stop signals are taken by sigwait below, never by a handler.
@@ -114,12 +117,22 @@ int main(int argc, char** argv) {
                     config.head.rawKind);
         cameras.push_back(std::move(camera));
     }
+    std::string gigeError;
+    auto gigeCameras = kdx::sim::StartGigeHeadCameras(gigeEntries, gigeError);
+    if (gigeCameras.size() != gigeEntries.size()) {
+        std::fprintf(stderr, "kdx-simcam: %s\n", gigeError.c_str());
+        return 1;
+    }
+    for (const auto& entry : gigeEntries)
+        std::printf("kdx-simcam: Gigabit-Ethernet camera %s, answer %u, kind %u\n", entry.address.c_str(),
+                    entry.answer, entry.head.rawKind);
     std::printf("kdx-simcam: ready\n");
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     for (auto& camera : cameras) camera->Stop();
+    for (auto& camera : gigeCameras) camera->Stop();
     std::printf("kdx-simcam: stopped\n");
     return 0;
 }

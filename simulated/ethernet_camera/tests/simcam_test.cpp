@@ -2,9 +2,6 @@
 // of a hardware file are found over loopback and answer commands.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,60 +12,15 @@
 
 #include "modules/ethernet/net/eth_layer.h"
 #include "modules/ethernet/net/eth_wire.h"
-
-extern char** environ;
+#include "tests/support/child_program.h"
 
 namespace kdx::eth {
 namespace {
 
 // The program as a child with its standard output on a pipe.
-class Child {
+class Child : public kdx::test::ChildProgram {
 public:
-    explicit Child(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        args.insert(args.begin(), KDX_SIMCAM_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KDX_SIMCAM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fdopen(fds[0], "r");
-    }
-    ~Child() {
-        Stop();
-        if (out_) fclose(out_);
-    }
-    // Reads lines until one is `line` (or the output ends).
-    bool WaitForLine(const std::string& line) {
-        char buffer[256];
-        while (out_ && fgets(buffer, sizeof buffer, out_)) {
-            output_ += buffer;
-            if (line + "\n" == buffer) return true;
-        }
-        return false;
-    }
-    int Stop() {
-        if (pid_ <= 0) return status_;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return status_;
-    }
-    const std::string& Output() const { return output_; }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string output_;
-    int status_ = -1;
+    explicit Child(std::vector<std::string> args) : ChildProgram(KDX_SIMCAM_PROGRAM, std::move(args)) {}
 };
 
 // The layer without discovery: cameras are added by address.

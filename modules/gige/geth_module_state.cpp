@@ -1,0 +1,27 @@
+#include "modules/gige/geth_module_state.h"
+
+CameraModuleDescription QloxGEthDescription() {
+    CameraModuleDescription d;
+    d.settingsStore = SettingsStoreConfig{"QloxGEth", kQloxGEthSettingsRevision, kQloxGEthSettingsRevision, false};
+    d.mutexWaitMs = 60000;
+    d.appliesBusSpeed = false;
+    d.linkCode = 4;
+    d.readAhead = false;
+    // A change between live and playback makes the camera push a frame.
+    d.drainsModeChangeFrames = true;
+    // The reference maps come as one block of the packed map alone; the
+    // per-frame records follow the command's reply.
+    d.calibrationTransferBytes = kCalibrationMapBytes;
+    d.frameRecords.dataAfterReply = true;
+    d.frameRecords.waitBeforeData = false;
+    return d;
+}
+
+GEthModuleState::GEthModuleState() : CameraModule(QloxGEthDescription(), gethTransport), gethTransport(*this) {}
+
+GEthModuleState::~GEthModuleState() = default;
+
+GEthModuleState& GEthModule() {
+    static GEthModuleState state;
+    return state;
+}

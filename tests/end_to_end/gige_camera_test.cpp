@@ -1,0 +1,153 @@
+// ZvcLib over the real QloxGEth plug-in and DintNet: two simulated cameras
+// whose links lose 1 % of the data datagrams each way are opened, set up,
+// read back and closed by two camera objects of interface type 160; and
+// the two example cameras served by kdx-simcam in a child process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "camera_control/camera/camera_control.h"
+#include "platform/registry.h"
+#include "simulated/gige_camera/gige_head_camera.h"
+#include "tests/support/child_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using kdx::sim::GigeHeadCamera;
+
+constexpr int kGigabitEthernet = 160;
+
+class GEthZvcLibTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KDX_REGISTRY_DIR", (folder_.Path() / "registry").c_str(), 1);
+        previousDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_.Path());
+        // Resend timers short enough for a lossy link, with room for a
+        // loaded machine (a stall is chased after 200 ms), no keep-alive.
+        kdx::RegKey dint = kdx::RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\TALVERN\\KDX\\DINTNET");
+        ASSERT_TRUE(dint);
+        dint.SetDword("ReplyWaitTimer", 2000);
+        dint.SetDword("DsDeTimer", 200);
+        dint.SetDword("LeTimer", 0);
+        dint.SetDword("PacketSize", 8994);
+    }
+    void TearDown() override {
+        for (auto& c : cameras_) c->Stop();
+        std::filesystem::current_path(previousDir_);
+    }
+    // List-mode detection of 127.0.0.host for each host.
+    static void StoreDetection(const std::vector<uint8_t>& hosts) {
+        kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, "SOFTWARE\\Talvern\\QloxGEth");
+        ASSERT_TRUE(key);
+        key.SetDword("AutoDetectionMode", 0xFFFFFFFFu);
+        key.SetDword("NumberOfIPAddressList", static_cast<uint32_t>(hosts.size()));
+        std::vector<uint8_t> list;
+        for (uint8_t h : hosts) list.insert(list.end(), {h, 0, 0, 127});
+        key.SetBinary("IPAddressList", list);
+    }
+    GigeHeadCamera& AddCamera(uint8_t host, uint32_t kind, bool colour) {
+        kdx::sim::GigeCameraConfig config;
+        config.address = "127.0.0." + std::to_string(host);
+        config.answerValue = kind;
+        config.head.rawKind = kind;
+        config.head.firmware = 110;
+        config.head.colorSensor = colour;
+        config.head.width = 256;
+        config.head.height = 128;
+        cameras_.push_back(std::make_unique<GigeHeadCamera>(config));
+        std::string error;
+        EXPECT_TRUE(cameras_.back()->Start(error)) << error;
+        return *cameras_.back();
+    }
+
+    kdx::test::TempFolder folder_;
+    std::filesystem::path previousDir_;
+    std::vector<std::unique_ptr<GigeHeadCamera>> cameras_;
+};
+
+TEST_F(GEthZvcLibTest, TwoCamerasOverALossyLinkOpenConfigureAndClose) {
+    for (auto [host, kind, colour] : {std::tuple<uint8_t, uint32_t, bool>{2, 33, false}, {3, 34, true}}) {
+        GigeHeadCamera& camera = AddCamera(host, kind, colour);
+        kdx::sim::GigeFaults faults;
+        faults.loss = 0.01;
+        camera.Link().SetFaults(faults, faults, 7 + host);
+    }
+    StoreDetection({3, 2});
+    {
+        CCameraControl mono(kGigabitEthernet), colour(kGigabitEthernet);
+        ASSERT_EQ(mono.Init(1), 1);
+        ASSERT_EQ(colour.Init(2), 1);
+        int count = 0;
+        ASSERT_EQ(mono.GetNumberOfDevice(count), 1);
+        EXPECT_EQ(count, 2);
+
+        CAMERA_PARAMS p{};
+        ASSERT_EQ(mono.GetCameraParams(p), 1);
+        EXPECT_EQ(p.DeviceType, 33);
+        EXPECT_EQ(p.Color, 0);
+        EXPECT_STREQ(p.DeviceName, "QUILLOX-ORX RS 250K");
+        EXPECT_EQ(p.RecordRateCount, 26);
+        EXPECT_EQ(p.TriggerModeCount, 11);
+        ASSERT_EQ(colour.GetCameraParams(p), 1);
+        EXPECT_EQ(p.DeviceType, 34);
+        EXPECT_EQ(p.Color, 1);
+        EXPECT_STREQ(p.DeviceName, "QUILLOX-ORX RS 250KC");
+
+        // Settings go to the camera and come back.
+        ASSERT_EQ(mono.SetRecordRate(2000), 1);
+        int rate = 0;
+        ASSERT_EQ(mono.GetRecordRate(rate), 1);
+        EXPECT_EQ(rate, 2000);
+        EXPECT_EQ(cameras_[0]->Head().Value(22).first, 2000u);
+        ASSERT_EQ(colour.SetShutterSpeed(10000), 1);
+        int shutter = 0;
+        ASSERT_EQ(colour.GetShutterSpeed(shutter), 1);
+        EXPECT_EQ(shutter, 10000);
+        uint32_t resolution = 0;
+        ASSERT_EQ(colour.GetResolution(resolution), 1);
+        EXPECT_EQ(resolution, 256u << 16 | 128u);
+
+        EXPECT_EQ(mono.Exit(), 1);
+        EXPECT_EQ(colour.Exit(), 1);
+    }
+    for (int cam : {1, 2}) {
+        kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, "SOFTWARE\\Talvern\\QloxGEth\\cam" + std::to_string(cam));
+        ASSERT_TRUE(key) << cam;
+        EXPECT_EQ(key.GetDword("DllRevision"), 64u);
+        EXPECT_EQ(key.GetDword("HardWareType"), cam == 1 ? 33u : 34u);
+    }
+    for (auto& camera : cameras_) EXPECT_FALSE(camera->Link().Connected());
+}
+
+TEST_F(GEthZvcLibTest, TheExampleCamerasServedByKdxSimcam) {
+    kdx::test::ChildProgram simcam(KDX_SIMCAM_PROGRAM, {"--hardware", KDX_HARDWARE_EXAMPLES "/gige.json"});
+    ASSERT_TRUE(simcam.WaitForLine("kdx-simcam: ready")) << simcam.Output();
+    StoreDetection({3, 2});
+    {
+        CCameraControl mono(kGigabitEthernet), colour(kGigabitEthernet);
+        ASSERT_EQ(mono.Init(1), 1);
+        ASSERT_EQ(colour.Init(2), 1);
+        CAMERA_PARAMS p{};
+        ASSERT_EQ(mono.GetCameraParams(p), 1);
+        EXPECT_EQ(p.DeviceType, 33);
+        EXPECT_EQ(p.Resolution, static_cast<int32_t>(1024u << 16 | 1024u));
+        ASSERT_EQ(colour.GetCameraParams(p), 1);
+        EXPECT_EQ(p.DeviceType, 34);
+        EXPECT_STREQ(p.DeviceName, "QUILLOX-ORX RS 100KC");
+        uint32_t resolution = 0;
+        ASSERT_EQ(colour.GetResolution(resolution), 1);
+        EXPECT_EQ(resolution, 512u << 16 | 256u);
+        int version = 0;
+        ASSERT_EQ(colour.GetDeviceVersion(version), 1);
+        EXPECT_EQ(version, 116);
+        EXPECT_EQ(mono.Exit(), 1);
+        EXPECT_EQ(colour.Exit(), 1);
+    }
+    EXPECT_EQ(simcam.Stop(), 0);
+}
+
+}  // namespace
