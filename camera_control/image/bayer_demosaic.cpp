@@ -615,12 +615,46 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     if (x <= last) EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
 }
 
+// Columns 1 ... w - 2 of the first or last row (w >= 3, h >= 2) by the
+// border rule: the one neighbouring row is `next`, and no corner or column
+// exception falls on them.
+template <class T>
+void EmitOuterRow(const Job<T>& job, uint32_t y, const T* next) {
+    const T* row = job.mosaic + size_t{y} * job.w;
+    T* o = job.out + size_t{y} * job.w * 3;
+    const int sh = job.inShift;
+    for (uint32_t x = 1; x + 1 < job.w; ++x) {
+        const int own = row[x] >> sh, v = next[x] >> sh;
+        const int hs = (row[x - 1] >> sh) + (row[x + 1] >> sh);
+        const int ds = (next[x - 1] >> sh) + (next[x + 1] >> sh);
+        int r = 0, g = 0, b = 0;
+        switch (SiteOf(job.pattern, x, y)) {
+            case kSiteR: r = own, g = (hs + v) / 3, b = ds >> 1; break;
+            case kSiteB: b = own, g = (hs + v) / 3, r = ds >> 1; break;
+            case kSiteGinR: r = hs >> 1, g = own, b = v; break;
+            case kSiteGinB: r = v, g = own, b = hs >> 1; break;
+        }
+        Emit(job, o + size_t{x} * 3, r, g, b, false);
+    }
+}
+
 template <class T, int kSharp, bool kTables, bool kMatrix>
 void InterpolateFast(const FastJob<T>& j) {
     const Job<T>& job = j.base;
     const uint32_t w = job.w, h = job.h;
-    if (w >= 3 && h >= 3) {
-        for (uint32_t y = 1; y + 1 < h; ++y) {
+    // The fused steps on a pixel made by the border rule.
+    auto fuse = [&](uint32_t x, uint32_t y) {
+        T* o = job.out + (size_t{y} * w + x) * 3;
+        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
+    };
+    auto border = [&](uint32_t x, uint32_t y) {
+        EmitBorder(job, x, y);
+        fuse(x, y);
+    };
+    // Inner rows with their first and last pixels while the rows are in
+    // the cache.
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+        if (w >= 3) {
             const bool odd = y & 1;
             if (job.pattern == BayerPattern::RGGB) {
                 if (odd)
@@ -634,21 +668,23 @@ void InterpolateFast(const FastJob<T>& j) {
                     InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
             }
         }
-    }
-    // The border pixels by the general rule, then the fused steps on them.
-    auto border = [&](uint32_t x, uint32_t y) {
-        EmitBorder(job, x, y);
-        T* o = job.out + (size_t{y} * w + x) * 3;
-        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
-    };
-    for (uint32_t x = 0; x < w; ++x) {
-        border(x, 0);
-        if (h > 1) border(x, h - 1);
-    }
-    for (uint32_t y = 1; y + 1 < h; ++y) {
         border(0, y);
         if (w > 1) border(w - 1, y);
     }
+    // The first and last rows.
+    auto outerRow = [&](uint32_t y, const T* next) {
+        if (w < 3 || h < 2) {
+            for (uint32_t x = 0; x < w; ++x) border(x, y);
+            return;
+        }
+        border(0, y);
+        EmitOuterRow(job, y, next);
+        if (kMatrix || j.outShift)
+            for (uint32_t x = 1; x + 1 < w; ++x) fuse(x, y);
+        border(w - 1, y);
+    };
+    outerRow(0, job.mosaic + w);
+    if (h > 1) outerRow(h - 1, job.mosaic + size_t{h - 2} * w);
 }
 
 template <class T, int kSharp>

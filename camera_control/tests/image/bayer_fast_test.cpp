@@ -41,7 +41,7 @@ const int kLargeMatrix[9] = {40000, 900, 24, 30, 29000, 4, 6, 40, 12000};
 struct Size {
     uint32_t w, h;
 };
-const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}, {131, 5}};
+const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}, {131, 5}, {7, 2}};
 const DemosaicRoute kFastRoutes[] = {DemosaicRoute::Fast, DemosaicRoute::FastSsse3, DemosaicRoute::FastAvx2,
                                      DemosaicRoute::FastSimd};
 const int kTypes[] = {20, 18, 34, 22, 5};
