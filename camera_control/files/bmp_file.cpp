@@ -1,7 +1,6 @@
 // Windows bitmap reader and writer.
 #include "camera_control/files/bmp_file.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,9 +11,6 @@
 using namespace kdx::imagefile;
 
 namespace {
-
-// Bytes of rows gathered before a write.
-constexpr uint64_t kBandBytes = 256 * 1024;
 
 constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kInfoHeaderBytes = 40;
@@ -222,26 +218,11 @@ int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bm
     }
     const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
     const uint64_t stride = imageBytes / h;
-    // The file holds the bottom row first: the rows are copied last first
-    // into a band small enough to stay in the cache, the header ahead of
-    // the first band, and each band written as it fills.
+    // The file holds the bottom row first: the rows are written last first.
     kdx::ReplaceFileWriter writer;
-    if (!writer.Open(path)) return 0;
-    const uint64_t bandRows = std::max<uint64_t>(1, kBandBytes / stride);
-    std::vector<uint8_t> band;
-    try {
-        band.resize(static_cast<size_t>(head.size() + std::min(bandRows, h) * stride));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    std::copy(head.begin(), head.end(), band.begin());
-    size_t used = head.size();
-    for (uint64_t done = 0; done < h;) {
-        const uint64_t rowsHere = std::min(bandRows, h - done);
-        for (uint64_t i = 0; i < rowsHere; ++i, ++done, used += static_cast<size_t>(stride))
-            std::memcpy(band.data() + used, topRow + (h - 1 - done) * stride, static_cast<size_t>(stride));
-        if (!writer.Write(band.data(), used)) return 0;
-        used = 0;
-    }
-    return writer.Commit() ? 1 : 0;
+    const bool ok = writer.Open(path) && writer.Write(head.data(), head.size()) &&
+                    writer.WriteRows(topRow + (h - 1) * stride, -static_cast<ptrdiff_t>(stride),
+                                     static_cast<size_t>(stride), static_cast<size_t>(h)) &&
+                    writer.Commit();
+    return ok ? 1 : 0;
 }
