@@ -1,5 +1,6 @@
 // The image object's headerless raw files: RAW (8-bit) and RAWW (16-bit
 // little-endian) pictures, grey or colour, interleaved or planar.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,10 +12,14 @@
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
+#include "platform/replace_file.h"
 
 using namespace kdx::imagefile;
 
 namespace {
+
+// Bytes of file rows made before they are written.
+constexpr uint64_t kRawBandBytes = 256 * 1024;
 
 // Samples (or bytes) of one pixel in the file for the layouts the loaders
 // accept: planar colour files need a plane for each of blue, green and red.
@@ -129,30 +134,40 @@ int CImageData::SaveRawFile(const char* name) {
     const BYTE* maps = useLut_ == 1 ? DisplayMaps8(channels) : nullptr;
     if (channels == 1 && !maps && step == rowBytes)
         return WriteWholeFile(path.c_str(), rows, static_cast<size_t>(rowBytes * h)) ? 1 : 0;
+    // Other pictures pass through a band of rows small enough to stay in
+    // the cache between being made and being written.
+    const uint64_t bandRows = std::max<uint64_t>(1, kRawBandBytes / rowBytes);
     try {
-        if (fileRows_.size() < rowBytes * h) fileRows_.resize(static_cast<size_t>(rowBytes * h));
+        const uint64_t bandBytes = rowBytes * std::min(bandRows, h);
+        if (fileRows_.size() < bandBytes) fileRows_.resize(static_cast<size_t>(bandBytes));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    for (uint64_t y = 0; y < h; ++y) {
-        const BYTE* __restrict in = rows + y * step;
-        uint8_t* __restrict to = fileRows_.data() + y * rowBytes;
-        if (channels == 1) {
-            if (maps)
-                for (uint64_t x = 0; x < w; ++x) to[x] = maps[in[x]];
-            else
-                std::memcpy(to, in, static_cast<size_t>(w));
-        } else if (maps) {
-            for (uint64_t x = 0; x < rowBytes; x += 3) {
-                to[x] = maps[512 + in[x + 2]];
-                to[x + 1] = maps[256 + in[x + 1]];
-                to[x + 2] = maps[in[x]];
+    kdx::ReplaceFileWriter writer;
+    if (!writer.Open(path.c_str())) return 0;
+    for (uint64_t first = 0; first < h; first += bandRows) {
+        const uint64_t rowsHere = std::min(bandRows, h - first);
+        for (uint64_t i = 0; i < rowsHere; ++i) {
+            const BYTE* __restrict in = rows + (first + i) * step;
+            uint8_t* __restrict to = fileRows_.data() + i * rowBytes;
+            if (channels == 1) {
+                if (maps)
+                    for (uint64_t x = 0; x < w; ++x) to[x] = maps[in[x]];
+                else
+                    std::memcpy(to, in, static_cast<size_t>(w));
+            } else if (maps) {
+                for (uint64_t x = 0; x < rowBytes; x += 3) {
+                    to[x] = maps[512 + in[x + 2]];
+                    to[x + 1] = maps[256 + in[x + 1]];
+                    to[x + 2] = maps[in[x]];
+                }
+            } else {
+                SwapRedBlue(in, to, static_cast<size_t>(w));
             }
-        } else {
-            SwapRedBlue(in, to, static_cast<size_t>(w));
         }
+        if (!writer.Write(fileRows_.data(), static_cast<size_t>(rowsHere * rowBytes))) return 0;
     }
-    return WriteWholeFile(path.c_str(), fileRows_.data(), static_cast<size_t>(rowBytes * h)) ? 1 : 0;
+    return writer.Commit() ? 1 : 0;
 }
 
 int CImageData::SaveRawwFile(const char* name, int bits, int shiftDown, const uint16_t* source) {

@@ -9,6 +9,7 @@
 
 #include "camera_control/files/camera_tiff_header.h"
 #include "camera_control/files/tiff_bitmap_io.h"
+#include "camera_control/image/pixel_swizzle.h"
 
 // 16-bit samples are kept in the machine's order, which libtiff delivers
 // and expects; the DIB form stores them little-endian.
@@ -41,19 +42,25 @@ void GreyRamp(DibBlock& dib, uint32_t entries, int step) {
 // Copies one row between file order (red first) and DIB order (blue
 // first): three-sample pixels get their first and third sample exchanged,
 // as bytes or as 16-bit samples (moved through memcpy, so alignment never
-// matters); other rows are copied as they are.
+// matters); other rows, and any bytes after the last whole pixel, are
+// copied as they are.
 void CopyRowExchangingRedBlue(const uint8_t* src, uint8_t* dst, size_t bytes, bool threeSamples,
                               bool wide, uint32_t width) {
-    std::memcpy(dst, src, bytes);
-    if (!threeSamples) return;
-    const size_t sample = wide ? 2 : 1;
-    for (uint32_t x = 0; x < width; ++x) {
-        uint8_t* p = dst + size_t{x} * 3 * sample;
-        uint8_t t[2];
-        std::memcpy(t, p, sample);
-        std::memcpy(p, p + 2 * sample, sample);
-        std::memcpy(p + 2 * sample, t, sample);
+    const size_t pixelBytes = wide ? 6 : 3;
+    const size_t pixels = threeSamples ? std::min<size_t>(width, bytes / pixelBytes) : 0;
+    if (!wide) {
+        SwapRedBlue(src, dst, pixels);
+    } else {
+        for (size_t x = 0; x < pixels; ++x) {
+            const uint8_t* p = src + x * 6;
+            uint8_t* q = dst + x * 6;
+            std::memcpy(q, p + 4, 2);
+            std::memcpy(q + 2, p + 2, 2);
+            std::memcpy(q + 4, p, 2);
+        }
     }
+    const size_t done = pixels * pixelBytes;
+    std::memcpy(dst + done, src + done, bytes - done);
 }
 
 // A TIFF layout the DIB can hold: samples per pixel, bits per sample and

@@ -333,13 +333,16 @@ bool MatrixFits32(const int* m) {
     return true;
 }
 
+// The SIMD rows a frame may use; each level also uses those below it.
+enum class SimdLevel { None, Ssse3, Avx2 };
+
 template <class T>
 struct FastJob {
     Job<T> base;
     int m[9] = {};
     int matrixLimit = 0;
     int outShift = 0;
-    bool simd = false;  // SIMD rows where the processor has them
+    SimdLevel simd = SimdLevel::None;  // the widest SIMD rows to use
 };
 
 // What a pixel of the fast path reads besides the mosaic: copied into the
@@ -476,10 +479,9 @@ __attribute__((target("ssse3"))) inline void Colours8(__m128i c, __m128i hs, __m
 
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
-                                                       uint8_t* o, uint32_t w) {
+                                                       uint8_t* o, uint32_t w, uint32_t x) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    uint32_t x = 1;
     for (; x + 17 <= w; x += 16) {
         const __m128i c8 = load(row + x), l8 = load(row + x - 1), r8 = load(row + x + 1);
         const __m128i u8 = load(up + x), ul8 = load(up + x - 1), ur8 = load(up + x + 1);
@@ -495,6 +497,66 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
         }
         StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
                    _mm_packus_epi16(outR[0], outR[1]), o + size_t{x} * 3);
+    }
+    return x;
+}
+
+// The inner columns of an 8-bit row as above, thirty-two pixels a step in
+// byte lanes (lane k has site A for even k). The means are taken without
+// widening: floor((a + b) / 2) is the rounded-up average less the odd bit
+// of a + b, and the mean of four is the mean of the two pair means, rounded
+// up only when both pair sums were odd. Starts at column x (odd); returns
+// the first column left.
+#define KDX_BAYER_AVX2 __attribute__((target("avx2"), always_inline)) inline
+KDX_BAYER_AVX2 __m256i Load32(const uint8_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
+
+// Mean of a pair; `odd` receives the odd bit of the pair's sum.
+KDX_BAYER_AVX2 __m256i Mean2(__m256i a, __m256i b, __m256i& odd) {
+    odd = _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b), odd);
+}
+
+// Mean of four from the means of two pairs and their odd bits.
+KDX_BAYER_AVX2 __m256i Mean4(__m256i m1, __m256i odd1, __m256i m2, __m256i odd2) {
+    const __m256i down = _mm256_andnot_si256(_mm256_and_si256(odd1, odd2),
+                                             _mm256_and_si256(_mm256_xor_si256(m1, m2), _mm256_set1_epi8(1)));
+    return _mm256_sub_epi8(_mm256_avg_epu8(m1, m2), down);
+}
+
+template <Site A, Site B>
+__attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const uint8_t* up, const uint8_t* down,
+                                                     uint8_t* o, uint32_t w, uint32_t x) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m256i greenLanes = _mm256_set1_epi16(greenEven ? 0x00FF : static_cast<short>(0xFF00));
+    __m256i masks[9];
+    for (int i = 0; i < 9; ++i)
+        masks[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(&kBgr48Bytes) + i));
+    for (; x + 33 <= w; x += 32) {
+        __m256i oddH, oddV, oddU, oddD;
+        const __m256i h = Mean2(Load32(row + x - 1), Load32(row + x + 1), oddH);
+        const __m256i v = Mean2(Load32(up + x), Load32(down + x), oddV);
+        const __m256i du = Mean2(Load32(up + x - 1), Load32(up + x + 1), oddU);
+        const __m256i dd = Mean2(Load32(down + x - 1), Load32(down + x + 1), oddD);
+        const __m256i c = Load32(row + x);
+        // Green lanes take their pair means, the others their own sample
+        // and the means of four.
+        const __m256i own = _mm256_blendv_epi8(c, h, greenLanes);
+        const __m256i g = _mm256_blendv_epi8(Mean4(h, oddH, v, oddV), c, greenLanes);
+        const __m256i other = _mm256_blendv_epi8(Mean4(du, oddU, dd, oddD), v, greenLanes);
+        const __m256i r = redRow ? own : other;
+        const __m256i b = redRow ? other : own;
+        // Each 128-bit half interleaves its sixteen pixels into three
+        // chunks; the halves' chunks are then put in file order.
+        __m256i chunk[3];
+        for (int k = 0; k < 3; ++k)
+            chunk[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, masks[k * 3 + 0]),
+                                                       _mm256_shuffle_epi8(g, masks[k * 3 + 1])),
+                                       _mm256_shuffle_epi8(r, masks[k * 3 + 2]));
+        __m256i* dst = reinterpret_cast<__m256i*>(o + size_t{x} * 3);
+        _mm256_storeu_si256(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+        _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+        _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
     }
     return x;
 }
@@ -539,8 +601,9 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
 #ifdef KDX_BAYER_SSSE3
     if constexpr (kSharp == 0 && !kTables && !kMatrix) {
         if constexpr (sizeof(T) == 1) {
-            if (j.simd) x = InnerRowSsse3<A, B>(row, up, down, o, w);
-        } else if (j.simd && p.inShift >= 2) {
+            if (j.simd == SimdLevel::Avx2) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
+            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x);
+        } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
             x = InnerRowSsse3<A, B>(row, up, down, o, w, p.inShift, p.tableMax, p.outShift);
         }
     }
@@ -552,12 +615,46 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     if (x <= last) EmitInnerFast<T, A, kSharp, kTables, kMatrix>(p, row, up, down, x, o + size_t{x} * 3);
 }
 
+// Columns 1 ... w - 2 of the first or last row (w >= 3, h >= 2) by the
+// border rule: the one neighbouring row is `next`, and no corner or column
+// exception falls on them.
+template <class T>
+void EmitOuterRow(const Job<T>& job, uint32_t y, const T* next) {
+    const T* row = job.mosaic + size_t{y} * job.w;
+    T* o = job.out + size_t{y} * job.w * 3;
+    const int sh = job.inShift;
+    for (uint32_t x = 1; x + 1 < job.w; ++x) {
+        const int own = row[x] >> sh, v = next[x] >> sh;
+        const int hs = (row[x - 1] >> sh) + (row[x + 1] >> sh);
+        const int ds = (next[x - 1] >> sh) + (next[x + 1] >> sh);
+        int r = 0, g = 0, b = 0;
+        switch (SiteOf(job.pattern, x, y)) {
+            case kSiteR: r = own, g = (hs + v) / 3, b = ds >> 1; break;
+            case kSiteB: b = own, g = (hs + v) / 3, r = ds >> 1; break;
+            case kSiteGinR: r = hs >> 1, g = own, b = v; break;
+            case kSiteGinB: r = v, g = own, b = hs >> 1; break;
+        }
+        Emit(job, o + size_t{x} * 3, r, g, b, false);
+    }
+}
+
 template <class T, int kSharp, bool kTables, bool kMatrix>
 void InterpolateFast(const FastJob<T>& j) {
     const Job<T>& job = j.base;
     const uint32_t w = job.w, h = job.h;
-    if (w >= 3 && h >= 3) {
-        for (uint32_t y = 1; y + 1 < h; ++y) {
+    // The fused steps on a pixel made by the border rule.
+    auto fuse = [&](uint32_t x, uint32_t y) {
+        T* o = job.out + (size_t{y} * w + x) * 3;
+        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
+    };
+    auto border = [&](uint32_t x, uint32_t y) {
+        EmitBorder(job, x, y);
+        fuse(x, y);
+    };
+    // Inner rows with their first and last pixels while the rows are in
+    // the cache.
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+        if (w >= 3) {
             const bool odd = y & 1;
             if (job.pattern == BayerPattern::RGGB) {
                 if (odd)
@@ -571,21 +668,23 @@ void InterpolateFast(const FastJob<T>& j) {
                     InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
             }
         }
-    }
-    // The border pixels by the general rule, then the fused steps on them.
-    auto border = [&](uint32_t x, uint32_t y) {
-        EmitBorder(job, x, y);
-        T* o = job.out + (size_t{y} * w + x) * 3;
-        if (kMatrix || j.outShift) Store<T, kMatrix>(ParamsOf(j), o, o[0], o[1], o[2]);
-    };
-    for (uint32_t x = 0; x < w; ++x) {
-        border(x, 0);
-        if (h > 1) border(x, h - 1);
-    }
-    for (uint32_t y = 1; y + 1 < h; ++y) {
         border(0, y);
         if (w > 1) border(w - 1, y);
     }
+    // The first and last rows.
+    auto outerRow = [&](uint32_t y, const T* next) {
+        if (w < 3 || h < 2) {
+            for (uint32_t x = 0; x < w; ++x) border(x, y);
+            return;
+        }
+        border(0, y);
+        EmitOuterRow(job, y, next);
+        if (kMatrix || j.outShift)
+            for (uint32_t x = 1; x + 1 < w; ++x) fuse(x, y);
+        border(w - 1, y);
+    };
+    outerRow(0, job.mosaic + w);
+    if (h > 1) outerRow(h - 1, job.mosaic + size_t{h - 2} * w);
 }
 
 template <class T, int kSharp>
@@ -599,7 +698,7 @@ void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
 template <class T>
 void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
              const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
-             const int* matrix, BayerWorkPlanes& planes, int shift, bool simd) {
+             const int* matrix, BayerWorkPlanes& planes, int shift, SimdLevel simd) {
     const BayerPattern pattern = BayerPatternOf(cameraType);
     const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
     const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
@@ -611,8 +710,10 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
     j.matrixLimit = static_cast<int>(matrixLimit);
     j.outShift = fused ? shift : 0;
 #ifdef KDX_BAYER_SSSE3
-    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-    j.simd = simd && hasSsse3;
+    static const SimdLevel offered = __builtin_cpu_supports("avx2")    ? SimdLevel::Avx2
+                                     : __builtin_cpu_supports("ssse3") ? SimdLevel::Ssse3
+                                                                       : SimdLevel::None;
+    j.simd = std::min(simd, offered);
 #endif
     const bool fuseMatrix = fused && matrixOn;
     if (fuseMatrix) std::copy(matrix, matrix + 9, j.m);
@@ -645,6 +746,15 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
     }
 }
 
+SimdLevel SimdOf(DemosaicRoute route) {
+    switch (route) {
+        case DemosaicRoute::FastSsse3: return SimdLevel::Ssse3;
+        case DemosaicRoute::FastAvx2:
+        case DemosaicRoute::FastSimd: return SimdLevel::Avx2;
+        default: return SimdLevel::None;
+    }
+}
+
 }  // namespace
 
 void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
@@ -654,7 +764,7 @@ void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int
     if (!mosaic || !output || width == 0 || height == 0) return;
     if (route != DemosaicRoute::General)
         RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                         blueTable, 256, 255, 65536, matrix, planes, 0, route == DemosaicRoute::FastSimd);
+                         blueTable, 256, 255, 65536, matrix, planes, 0, SimdOf(route));
     else
         Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
                      blueTable, 256, 255, 65536, matrix, planes);
@@ -688,7 +798,7 @@ void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, in
     const int shift = noShift ? 0 : 16 - bits;
     if (route != DemosaicRoute::General) {
         RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, route == DemosaicRoute::FastSimd);
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, SimdOf(route));
         return;
     }
     std::vector<uint16_t> shifted;

@@ -46,9 +46,11 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
 
 // How the demosaic runs: the general path (every switch tested per pixel,
 // the reference) or the fast path (the switches resolved once per frame),
-// portable or with the SIMD rows the processor offers; the two functions
-// above take the last. All give the same output.
-enum class DemosaicRoute { General, Fast, FastSimd };
+// portable, with SSSE3 rows, with AVX2 rows (and SSSE3 for the rest of a
+// row), or with the widest SIMD rows the processor offers; the two
+// functions above take the last. A SIMD route the processor lacks runs the
+// next narrower one. All give the same output.
+enum class DemosaicRoute { General, Fast, FastSsse3, FastAvx2, FastSimd };
 void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                          uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                          const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,

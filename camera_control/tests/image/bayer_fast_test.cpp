@@ -41,7 +41,9 @@ const int kLargeMatrix[9] = {40000, 900, 24, 30, 29000, 4, 6, 40, 12000};
 struct Size {
     uint32_t w, h;
 };
-const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}};
+const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}, {131, 5}, {7, 2}};
+const DemosaicRoute kFastRoutes[] = {DemosaicRoute::Fast, DemosaicRoute::FastSsse3, DemosaicRoute::FastAvx2,
+                                     DemosaicRoute::FastSimd};
 const int kTypes[] = {20, 18, 34, 22, 5};
 const int kSharpness[] = {0, 3, 5, 10, 11};
 const int* const kMatrices[] = {nullptr, kSmallMatrix, kLargeMatrix};
@@ -61,7 +63,7 @@ TEST(BayerFast, EightBitMatchesTheGeneralPath) {
                             std::vector<uint8_t> want(mosaic.size() * 3, 0x11), got(want);
                             DemosaicBayer8Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                 mosaic.data(), want.data(), t.pr, t.pg, t.pb, matrix, planes);
-                            for (DemosaicRoute route : {DemosaicRoute::Fast, DemosaicRoute::FastSimd}) {
+                            for (DemosaicRoute route : kFastRoutes) {
                             std::fill(got.begin(), got.end(), uint8_t{0x11});
                             DemosaicBayer8Along(route, type, sharp, edge, size.w, size.h, mosaic.data(),
                                                 got.data(), t.pr, t.pg, t.pb, matrix, planes);
@@ -92,7 +94,7 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
                                     DemosaicBayer16Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), want.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
-                                    for (DemosaicRoute route : {DemosaicRoute::Fast, DemosaicRoute::FastSimd}) {
+                                    for (DemosaicRoute route : kFastRoutes) {
                                     std::fill(got.begin(), got.end(), uint16_t{0x1111});
                                     DemosaicBayer16Along(route, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), got.data(), bits, noShift, t.pr, t.pg, t.pb,

@@ -29,12 +29,18 @@ void RandomPicture(CImageData& image, int w, int h, int bitCount, std::mt19937& 
     for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>(rng());
 }
 
+// Widths with and without row padding; the last picture spans several of
+// the bands the saves write at a time, the last band part full.
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{1, 2}, {3, 4}, {4, 5}, {17, 3}, {64, 5}, {301, 2}, {1000, 600}};
+
 TEST(SavePaths, BmpFromTheRowsEqualsTheDisplayCopyFile) {
     ScratchFolder dir;
     std::mt19937 rng(21);
     for (int bitCount : {8, 24}) {
-        for (int w : {1, 3, 4, 17, 64, 301}) {
-            const int h = 1 + w % 5;
+        for (const auto [w, h] : kSizes) {
             CImageData image;
             RandomPicture(image, w, h, bitCount, rng);
             image.SetUseLut(0);
@@ -56,9 +62,8 @@ TEST(SavePaths, RawFromTheRowsIsTopDownRedFirstThroughTheTables) {
     ScratchFolder dir;
     std::mt19937 rng(22);
     for (int bitCount : {8, 24}) {
-        for (int w : {1, 3, 4, 17, 64, 301}) {
+        for (const auto [w, h] : kSizes) {
             for (int lut : {0, 1}) {
-                const int h = 2 + w % 3;
                 CImageData image;
                 RandomPicture(image, w, h, bitCount, rng);
                 std::vector<int> tables(3 * 256);
