@@ -555,8 +555,8 @@ protected:
     // The picture a saver writes: the caption output when the caption is
     // on and burnt in, else the plain picture; false when the burn-in
     // fails or there is no picture.
-    bool SavePicture8(const BYTE*& bits, const BITMAPINFO*& info);
-    bool SavePicture16(const uint16_t*& bits, const BITMAPINFO*& info);
+    template <class T>
+    bool SavePicture(const T*& bits, const BITMAPINFO*& info);
     // Side files and in-header data of a save (zvc_data_save_cih.cpp).
     int WriteSaveSideFiles(const std::string& destination, const char* title, int start,
                            int step, int count);

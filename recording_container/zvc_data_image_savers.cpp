@@ -63,36 +63,35 @@ std::vector<T> TopDownRows(const T* pixels, uint64_t width, uint64_t height, int
 
 }  // namespace
 
-bool CZvcData::SavePicture8(const BYTE*& bits, const BITMAPINFO*& info) {
+template <class T>
+bool CZvcData::SavePicture(const T*& bits, const BITMAPINFO*& info) {
+    constexpr bool deep = sizeof(T) == 2;
     if (textEmbedding_ && !bayerSave_) {
-        if (!SetSaveImageTextEmbedding(0, 0)) return false;
-        bits = GetTextEmbeddingBuffer();
+        if (!(deep ? SetSaveImage16BitTextEmbedding(0, 0) : SetSaveImageTextEmbedding(0, 0))) return false;
+        if constexpr (deep)
+            bits = GetTextEmbedding16BitBuffer();
+        else
+            bits = GetTextEmbeddingBuffer();
         info = GetTextEmbeddingBmpInfo();
         if (bits && info) return true;
     }
-    bits = GetWindowsImage(nullptr, nullptr);
+    if constexpr (deep)
+        bits = GetWindows16BitImage(nullptr, nullptr);
+    else
+        bits = GetWindowsImage(nullptr, nullptr);
     info = reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
     return bits != nullptr;
 }
 
-bool CZvcData::SavePicture16(const uint16_t*& bits, const BITMAPINFO*& info) {
-    if (textEmbedding_ && !bayerSave_) {
-        if (!SetSaveImage16BitTextEmbedding(0, 0)) return false;
-        bits = GetTextEmbedding16BitBuffer();
-        info = GetTextEmbeddingBmpInfo();
-        if (bits && info) return true;
-    }
-    bits = GetWindows16BitImage(nullptr, nullptr);
-    info = reinterpret_cast<const BITMAPINFO*>(&bmpInfo_);
-    return bits != nullptr;
-}
+template bool CZvcData::SavePicture<BYTE>(const BYTE*&, const BITMAPINFO*&);
+template bool CZvcData::SavePicture<uint16_t>(const uint16_t*&, const BITMAPINFO*&);
 
 int CZvcData::SaveJpegFile(const char* path, int quality) {
     if (!IsInit() || imageBuffer_.empty() || !path) return 0;
     const std::string name = WithOwnExtension(path, ".jpg");
     const BYTE* bits;
     const BITMAPINFO* info;
-    if (!SavePicture8(bits, info)) return 0;
+    if (!SavePicture(bits, info)) return 0;
     return WriteDibToJpeg(name.c_str(), bits, info, quality);
 }
 
@@ -102,7 +101,7 @@ int CZvcData::SavePnmFile(const char* path, int ascii) {
     const std::string name = WithOwnExtension(path, bitCount == 8 ? ".pgm" : bitCount == 1 ? ".pbm" : ".ppm");
     const BYTE* bits;
     const BITMAPINFO* info;
-    if (!SavePicture8(bits, info)) return 0;
+    if (!SavePicture(bits, info)) return 0;
     return WriteDibToPnm(name.c_str(), bits, info, ascii);
 }
 
@@ -115,12 +114,12 @@ int CZvcData::SaveTiffFile(const char* path, int compression, int depth, int dat
     const BITMAPINFO* info;
     if (depth == 8) {
         const BYTE* bits;
-        if (!SavePicture8(bits, info)) return 0;
+        if (!SavePicture(bits, info)) return 0;
         return WriteDibToTiff(name.c_str(), bits, nullptr, info, compression, 8, metadataVariant_,
                               withHeader ? &hdr : nullptr);
     }
     const uint16_t* bits;
-    if (!SavePicture16(bits, info)) return 0;
+    if (!SavePicture(bits, info)) return 0;
     std::vector<uint16_t> shifted;
     if (dataSide == 1) {
         shifted = ShiftedToTop(bits, info, header_.effectiveBitDepth);
@@ -136,7 +135,7 @@ int CZvcData::SavePngFile(const char* path, int compression, int depth, int data
     const BITMAPINFO* info;
     if (depth == 16) {
         const uint16_t* bits;
-        if (!SavePicture16(bits, info)) return 0;
+        if (!SavePicture(bits, info)) return 0;
         std::vector<uint16_t> shifted;
         if (dataSide == 1) {
             shifted = ShiftedToTop(bits, info, header_.effectiveBitDepth);
@@ -146,7 +145,7 @@ int CZvcData::SavePngFile(const char* path, int compression, int depth, int data
     }
     const BYTE* bits;
     if (depth == 8) {
-        if (!SavePicture8(bits, info)) return 0;
+        if (!SavePicture(bits, info)) return 0;
     } else {
         // Other depths: the plain picture, the depth passed on as given.
         bits = GetWindowsImage(nullptr, nullptr);
@@ -174,7 +173,7 @@ int CZvcData::SaveQtifFile(const char* path, unsigned char* table0, unsigned cha
     }
     const BYTE* bits;
     const BITMAPINFO* info;
-    if (!SavePicture8(bits, info)) return 0;
+    if (!SavePicture(bits, info)) return 0;
     return WriteDibToQtif(name.c_str(), bits, info, table0, table1, table2, &hdr);
 }
 

@@ -63,7 +63,7 @@ int CZvcData::SaveBmpFile(const char* path) {
     const std::string name = kdx::imagefile::WithOwnExtension(path, ".bmp");
     const BYTE* bits;
     const BITMAPINFO* info;
-    if (!SavePicture8(bits, info)) return 0;
+    if (!SavePicture(bits, info)) return 0;
     return WriteDibToBmp(name.c_str(), bits, info);
 }
 
