@@ -204,6 +204,22 @@ TEST_F(CaptionTest, InsideASmallerImageTheOutputTakesTheLargerSizeAndTheRestIsBl
     EXPECT_EQ(Out(1 + 2, 1 + 4), 255);
 }
 
+TEST_F(CaptionTest, PaddedRowsMergeRowByRow) {
+    // 30 colour pixels make rows of 90 bytes, stored 92 apart; the output
+    // of 166 pixels has rows of 498 bytes stored 500 apart.
+    Frames(30, 8, 24);
+    Burn(4, 2, 0, 0, kRate);
+    const BITMAPINFOHEADER& out = r_.GetTextEmbeddingBmpInfo()->bmiHeader;
+    ASSERT_EQ(out.biWidth, 166);
+    EXPECT_EQ(out.biSizeImage, 500u * out.biHeight);
+    // Every image row lands whole at the right (rows centred in height).
+    const int top = (out.biHeight - 8) / 2;
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(Out(136, top + y, 0), 4) << y;  // the frame number's first byte
+        EXPECT_EQ(Out(136 + 29, top + y, 2), 4 + y) << y;
+    }
+}
+
 TEST_F(CaptionTest, MergeThresholdsTenAndTwoHundred) {
     auto values = std::make_shared<FixedGlyphs>(true);
     r_.UseGlyphs(values);

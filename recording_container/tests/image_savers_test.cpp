@@ -142,10 +142,9 @@ TEST_F(ImageSaversTest, RefusalsWriteNothing) {
     BitmapInfo256 info{};
     std::memcpy(&info, r_.GetBmpInfo(), sizeof info);
     info.bmiHeader.biBitCount = 1;
-    if (r_.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info))) {
-        EXPECT_EQ(r_.SaveRawFile(Path("one").c_str()), 0);
-        EXPECT_FALSE(fs::exists(dir_ / "one.raw"));
-    }
+    ASSERT_EQ(r_.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info)), 1);
+    EXPECT_EQ(r_.SaveRawFile(Path("one").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "one.raw"));
     // QTIF needs a record rate in the stored camera parameters.
     Frame(16, 8, 8, 1);
     r_.StoredParams().RecordRate = 0;
