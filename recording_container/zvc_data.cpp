@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/locale.h"
 #include "platform/window_messages.h"
+#include "recording_container/caption_labels.h"
 #include "recording_container/zvc_instance_registry.h"
 
 CZvcData::CZvcData() {
@@ -14,8 +16,9 @@ CZvcData::CZvcData() {
     movie_.SkipRate = 1;
     aviCompressOptions_.fccHandler = MakeFourCC('D', 'I', 'B', ' ');
     aviCompressOptions_.dwFlags = AVICOMPRESSF_VALID;
-    // The caption texts of the text embedding are chosen by the user's
-    // language here once the caption renderer exists.
+    // The caption texts, by the user's language.
+    SetCaptionTextsEnglish();
+    if (IsFrenchLocale(GetUserDefaultLCID())) SetCaptionTextsFrench();
 
     // The on-memory store is off: its arrays hold no entries.
     for (auto& blocks : onMemoryBlocks_) blocks.clear();
@@ -50,9 +53,7 @@ CZvcData::~CZvcData() {
     for (auto& table : bayerLut8_) table.clear();
     for (auto& table : bayerLut16_) table.clear();
     partitionTable_.clear();
-    textEmbeddingBuffer_.clear();
-    textEmbeddingBuffer16_.clear();
-    textEmbeddingBmpInfo_.reset();
+    FreeTextEmbeddingBuffer();
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
     // A container deleted without Exit must not stay in the registry.

@@ -32,6 +32,7 @@
 #include "camera_control/image/image_data.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "recording_container/caption_glyphs.h"
 #include "recording_container/global_memory_block.h"
 #include "recording_container/save_progress_dlg.h"
 #include "recording_container/zvc_messages.h"
@@ -92,6 +93,12 @@ public:
     virtual int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) = 0;
     virtual int LoadDataFromDevice(int frame) = 0;
     virtual int Load16BitDataFromDevice(int frame) = 0;
+    // Writes frames start, start + step, ... <= end as an image sequence
+    // (or one AVI) with the header and side files: 1 saved, 2 cancelled or
+    // declined, 3 stopped early, 0 failed (zvc_data_save.cpp).
+    virtual int Save(const char* folder, const char* title, int start, int end, int step,
+                     int format, int makeSubfolder, const char* subfolder, int noQuestion,
+                     int showProgress, int zeroBased);
 
     // ---- Registration ----
     // Makes the image buffers and registers the container with its owner
@@ -329,6 +336,70 @@ public:
     int SetCommentText(const char* text);
     int GetCommentText(char* out) const;
 
+    // ---- Caption burn-in (zvc_data_text_embedding.cpp) ----
+    void SetTextEmbedding(int on) { textEmbedding_ = on; }
+    int GetTextEmbedding() const { return textEmbedding_; }
+    void SetTextEmbeddingMode(int mode) { textEmbeddingMode_ = mode; }
+    int GetTextEmbeddingMode() const { return textEmbeddingMode_; }
+    void SetTextEmbeddingPosition(int position) { textEmbeddingPosition_ = position; }
+    int GetTextEmbeddingPosition() const { return textEmbeddingPosition_; }
+    void SetTextEmbeddingCol(int columns) { textEmbeddingColumns_ = columns; }
+    void SetTextEmbeddingItems(uint32_t items) { textEmbeddingItems_ = items; }
+    uint32_t GetTextEmbeddingItems() const { return textEmbeddingItems_; }
+    void SetTextEmbeddingFont(LOGFONTA font);
+    LOGFONTA GetTextEmbeddingFont() const { return textEmbeddingFont_; }
+    void SetTextEmbeddingParams(int mode, int position, int columns, uint32_t items);
+    // The output picture and its description (null without a buffer).
+    unsigned char* GetTextEmbeddingBuffer();
+    uint16_t* GetTextEmbedding16BitBuffer();
+    BITMAPINFO* GetTextEmbeddingBmpInfo();
+    // Rows the item mask asks for (the comment takes one a 20 bytes).
+    int GetTextEmbeddingNumberOfSelectedItems() const;
+    // Rows, block size and output size for an image size; stored.
+    void GetTextEmbeddingImageSize(int imageWidth, int imageHeight, int& outWidth, int& outHeight);
+    void AllocTextEmbeddingBuffer(int use16Bit, int width, int height);
+    void FreeTextEmbeddingBuffer();
+    // The header and 256 colours; 0 when either is null.
+    static int BmpInfoCopy(BITMAPINFO* dst, const BITMAPINFO* src);
+    // Burns the caption of the frame being saved into a copy of the
+    // current picture; 1, or 0 without an output buffer of the depth.
+    int SetSaveImageTextEmbedding(int frame, int useFrame);
+    int SetSaveImage16BitTextEmbedding(int frame, int useFrame);
+    // Frame-rate text of a two-stage recording; always 1.
+    int SetSaveImageTextTwoStageChar(char* out);
+
+    // ---- Per-format image saves (zvc_data_image_savers.cpp) ----
+    int SaveTiffFile(const char* path, int compression, int depth, int dataSide);
+    int SaveRawwFile(const char* path, int effectiveBits, int fileSide, int dataSide);
+    int SavePngFile(const char* path, int compression, int depth, int dataSide);
+
+    // ---- Save options and the save of a range (zvc_data_save.cpp) ----
+    void SetSaveOutputCih(int on) { saveOutputCih_ = on; }
+    int GetSaveOutputCih() const { return saveOutputCih_; }
+    void SetSaveTiffCompress(int value) { tiffCompression_ = value; }
+    int GetSaveTiffCompress() const { return tiffCompression_; }
+    void SetSaveTiffDepth(int value) { tiffDepth_ = value; }
+    int GetSaveTiffDepth() const { return tiffDepth_; }
+    void SetSaveJpegQuality(int value) { jpegQuality_ = value; }
+    int GetSaveJpegQuality() const { return jpegQuality_; }
+    void SetSavePnmAscii(int value) { pnmAscii_ = value; }
+    int GetSavePnmAscii() const { return pnmAscii_; }
+    void SetSaveAviOption(AVICOMPRESSOPTIONS options) { aviCompressOptions_ = options; }
+    AVICOMPRESSOPTIONS GetSaveAviOption() const { return aviCompressOptions_; }
+    void SetSavePngCompress(int value) { pngCompression_ = value; }
+    int GetSavePngCompress() const { return pngCompression_; }
+    void SetSavePngDepth(int value) { pngDepth_ = value; }
+    int GetSavePngDepth() const { return pngDepth_; }
+    void SetSaveRawwEffectiveSide(int value) { rawwEffectiveBitSide_ = value; }
+    int GetSaveRawwEffectiveSide() const { return rawwEffectiveBitSide_; }
+    void SetDisplayedFrameNumberSave(int on) { displayedFrameNumberSave_ = on; }
+    int GetFileNameStartNumber(int start, int step, int zeroBased) const;
+    int SaveCihFile(const char* path, int start, int end, int step, int format, int zeroBased);
+    void SetCihPiezoParams(int enable, PIEZO_PARAMS params);
+    void GetCihPiezoParams(int* enable, PIEZO_PARAMS* params) const;
+    void ClearDivideAviStartEndFrame();
+    const std::string& GetPaletteFileName() const { return paletteFileName_; }
+
     // ---- Progress dialog ----
     void ShowProgressDlg(int show, int range, const char* caption);
     void UpdateProgressDlg(int position);
@@ -472,6 +543,29 @@ protected:
     // white on a trigger frame, black otherwise.
     void TriggerSymbolOnAVI(unsigned char* image, int frame);
 
+    // ---- Caption and save helpers ----
+    // The caption's font source: the one a test put in, else the font's.
+    const CaptionGlyphSource* CaptionGlyphs();
+    // The caption lines of the frame being saved drawn into the block.
+    void DrawCaptionBlock(BYTE* block, const CaptionGlyphSource& glyphs);
+    // The frame-being-saved record's IRIG time into the working time code.
+    void FillCaptionTimeCode();
+    template <class T>
+    int BurnCaption(int frame, int useFrame, bool deep);
+    // The picture a saver writes: the caption output when the caption is
+    // on and burnt in, else the plain picture; false when the burn-in
+    // fails or there is no picture.
+    template <class T>
+    bool SavePicture(const T*& bits, const BITMAPINFO*& info);
+    // Side files and in-header data of a save (zvc_data_save_cih.cpp).
+    int WriteSaveSideFiles(const std::string& destination, const char* title, int start,
+                           int step, int count);
+    // The current image's IRIG record and TRVA data at a saved frame's
+    // place in the header's data blocks.
+    void StoreFrameHeaderData(int index);
+    // "PALETTE Mode" and "PALETTE File" of a saved sequence.
+    void SetSavePaletteFields(int format, const char* title);
+
     // ---- Fields, in the order of the recording container ----
     std::atomic<int> bufferLocked_{0};
     // Bayer look-up tables (empty: none), filled by the file container.
@@ -565,6 +659,13 @@ protected:
     std::array<float, 4> trvaExportOffsets_{};
     std::array<char, kTrvaUnitBytes> trvaExportUnit_{};
     int geometricModeFileView_ = 0;
+    // The caption's font source made from the font (reset when the font
+    // changes), and one a test puts in its place.
+    std::shared_ptr<CaptionGlyphSource> captionGlyphs_;
+    std::shared_ptr<CaptionGlyphSource> captionGlyphsFixed_;
+    // Every-frame IRIG data of a recording loaded from files: 12 bytes a
+    // frame (empty: none).
+    std::vector<BYTE> irigEveryFrame_;
     std::array<DIVIDE_AVI_SAVE_FRAME, kMaxAviDivideParts> divideAviFrames_{};
     int aviDivideParts_ = 0;
     std::atomic<int> stopLive_{0};

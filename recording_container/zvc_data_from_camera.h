@@ -13,9 +13,11 @@
 // zvc_data_from_camera_trva.cpp (TRVA and IRIG transfer and download).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "camera_control/camera/camera_control.h"
 #include "recording_container/zvc_data.h"
@@ -41,6 +43,12 @@ public:
     int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) override;
     int LoadDataFromDevice(int frame) override;
     int Load16BitDataFromDevice(int frame) override;
+    // Fetches the side data of the range, refreshes the header from the
+    // camera, then saves as every recording does; writes the palette of a
+    // raw Bayer save (zvc_data_from_camera_save.cpp).
+    int Save(const char* folder, const char* title, int start, int end, int step, int format,
+             int makeSubfolder, const char* subfolder, int noQuestion, int showProgress,
+             int zeroBased) override;
 
     // ---- Operations this class adds to the virtual table ----
     virtual int Init(HWND owner, HWND second);
@@ -265,6 +273,9 @@ protected:
     // The download loops: 1 complete, 2 stopped, 0 cancelled or failed.
     int DownloadBlocks(int first, int last, int kind);
     int DownloadFrameByFrame(int first, int last);
+    // The camera's three 1024-entry look-up tables; false when one cannot
+    // be read.
+    bool ReadCameraTables(std::array<std::vector<uint16_t>, 3>& tables);
     // Whether the camera's records come through the Ethernet module.
     bool EthernetRecords();
 

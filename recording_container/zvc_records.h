@@ -93,3 +93,11 @@ constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
            (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) |
            (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
+
+// Piezo-stage settings of a recording: slice, Z stroke, time per capture,
+// repeat, time-lapse on, interval and repeat, A/D auto set-up, (unused),
+// trigger times, data-drop times.
+struct PIEZO_PARAMS {
+    int32_t Value[11];
+};
+static_assert(sizeof(PIEZO_PARAMS) == 11 * 4);
