@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -406,8 +407,7 @@ protected:
     void PostFrameMessage(UINT message) const;
     // Runs a synchronised step or go-to over the members (in the
     // synchronised playback source file).
-    template <class Target>
-    int MoveMembers(Target target);
+    int MoveMembers(const std::function<int(CZvcData* member, int* frame)>& target);
     // Sends a synchronised-play setting to the running thread, or stores it.
     int SetSyncParam(int which, int value);
     static void StoreSyncParam(int which, int value);

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/thread_messages.h"
 #include "recording_container/camera_kind_rules.h"
+#include "recording_container/trigger_search.h"
 #include "recording_container/zvc_data_from_camera.h"
 
 namespace {
@@ -225,32 +226,19 @@ double CZvcDataFromCamera::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) 
     const int64_t c = f.Current;
     const int64_t ref = useKey ? key : f.Trigger;
     const int code = TriggerCode(header_.triggerMode);
-    CAMERA_PARAMS p{};
-    if (camera_) camera_->GetCameraParams(p);
-    const int kind = p.DeviceType;
-    const bool segmented = kind == 18 || kind == 19 || kind == 41 || kind == 42;
-    if (!useKey && segmented && (code == TRIGGER_RANDOM_MANUAL || code == TRIGGER_RANDOM_CENTER)) {
+    if (!useKey && zvc::IsCentreOrManualRandom(code) && IsSegmentedRandomKind(CameraKind())) {
         // Random segments of varying length: find the segment that holds
         // the current frame. A segment of 0 frames, or a frame past the
         // last segment, leaves the plain difference.
         const int64_t n = header_.randomFrames;
         const int64_t m = header_.randomMFrames2;
-        int times = 0;
-        camera_->GetRandomTriggerTimes(times);
-        int64_t sum = 0;
         int64_t frames = c - f.Trigger;
-        for (int j = 1; j <= times; ++j) {
-            int segment = j, count = 0;
-            camera_->GetRandCenterManualFrames(segment, count);
-            sum += count;
-            if (sum > c) {
-                if (count > 0) {
-                    frames = code == TRIGGER_RANDOM_MANUAL ? (n - m - sum + c) % count
-                                                          : (n / 2 - sum + c) % count;
-                }
-                break;
-            }
-        }
+        VisitRandomSegments([&](int, int64_t count, int64_t sum) {
+            if (sum <= c) return true;
+            if (count > 0)
+                frames = code == TRIGGER_RANDOM_MANUAL ? (n - m - sum + c) % count : (n / 2 - sum + c) % count;
+            return false;
+        });
         return FramesToTime(frames, r, unit);
     }
     // Two-stage frames are absolute camera positions here.
