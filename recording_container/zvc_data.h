@@ -384,6 +384,13 @@ protected:
     std::unique_lock<std::recursive_mutex> LockImage() const {
         return std::unique_lock<std::recursive_mutex>(imageMutex_);
     }
+    // The live double buffer: `transfer` fills a second buffer, as large as
+    // the image buffer, outside the image lock; under the lock the two
+    // buffers then change places. A display copy so never waits out a
+    // camera transfer and never sees half a picture. A picture whose
+    // geometry changed during the transfer is dropped (the next one has the
+    // new geometry). The transfer's result, 0 when no buffer can be made.
+    int FillLiveImage(const std::function<int(BYTE* buffer)>& transfer);
     // Shows an inner frame (frame fill under the image lock); on success
     // WM_ZVC_PLAYPAUSED and play mode 1, else WM_ZVC_ERROR with the code
     // the fill stored.
@@ -575,6 +582,10 @@ protected:
     // ---- Playback and live threads ----
     mutable std::mutex movieMutex_;  // guards movie_ (taken after frameMutex_)
     mutable std::recursive_mutex imageMutex_;
+    // The back buffer of the live picture; liveFillMutex_ keeps one live
+    // transfer into it at a time (taken before imageMutex_).
+    std::mutex liveFillMutex_;
+    std::vector<BYTE> liveBackBuffer_;
     // The recording's live thread and its running flag.
     std::unique_ptr<kdx::Thread> liveWorkerThread_;
     std::atomic<int> liveThreadRunning_{0};

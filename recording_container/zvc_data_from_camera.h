@@ -172,8 +172,8 @@ public:
     int IsRecord();
     int IsEndressRec();
     int GetMaxFrame();
-    // Fetches the live picture into the image buffer (the live threads call
-    // it); -8 when not live.
+    // Fetches the live picture through the live double buffer (the live
+    // threads call it); -8 when not live.
     int UpdateLiveImage() override;
     // Takes header and frame model from the camera after a recording.
     int AfterRecord();

@@ -92,11 +92,17 @@ int CZvcDataFromCamera::UpdateLiveImage() {
         ReportError(ZVC_ERROR_NOT_LIVE);
         return 0;
     }
-    if (!EnsureImageBuffer()) {
-        ReportError(ZVC_FAILED);
-        return 0;
+    {
+        auto lock = LockImage();
+        if (!EnsureImageBuffer()) {
+            lock.unlock();
+            ReportError(ZVC_FAILED);
+            return 0;
+        }
     }
-    if (!TransferFrame(-1, imageBuffer_.data())) return 0;
+    // The transfer fills the back buffer; a display copy meanwhile shows
+    // the last picture.
+    if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); })) return 0;
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParamsEx(x);
     if (x.HaveII && x.IIPowerOn) {
