@@ -40,12 +40,7 @@ protected:
     void SetUp() override {
         scripted::Reset(3);
         ZvcCameraBusyFlag().store(0);
-        ZvcSyncPlaySettings& s = ZvcSyncPlaySettings::Instance();
-        s.playMode = 0;
-        s.playRate = 33;
-        s.skipRate = 3;
-        s.repeatPlay = 1;
-        s.areaPlay = 1;
+        zvctest::ResetSyncSettings();
         for (int i = 0; i < 3; ++i) {
             camera_[i] = std::make_unique<ScriptedContainer>();
             ASSERT_EQ(camera_[i]->Init(window_[i].Hwnd(), 0), 1);

@@ -54,8 +54,7 @@ bool WaitForFlag(const std::function<int()>& flag, int value) {
     return WaitReal([&] { return flag() == value; });
 }
 
-void VirtualTimeTest::SetUp() {
-    kdx::Clock::Instance().UseVirtualTime(true, 1000);
+void ResetSyncSettings() {
     ZvcSyncPlaySettings& s = ZvcSyncPlaySettings::Instance();
     s.playMode = 0;
     s.playRate = 33;
@@ -63,6 +62,11 @@ void VirtualTimeTest::SetUp() {
     s.repeatPlay = 1;
     s.areaPlay = 1;
     s.playRateMode = 0;
+}
+
+void VirtualTimeTest::SetUp() {
+    kdx::Clock::Instance().UseVirtualTime(true, 1000);
+    ResetSyncSettings();
 }
 
 void VirtualTimeTest::TearDown() {

@@ -49,6 +49,9 @@ bool Settle(DWORD threadId);
 // Waits (real time, bounded) until flag reads `value`.
 bool WaitForFlag(const std::function<int()>& flag, int value);
 
+// The process-wide synchronised-play settings back at their defaults.
+void ResetSyncSettings();
+
 // Virtual time for the duration of a test, starting at 1000 ms, and the
 // process-wide synchronised-play settings at their defaults.
 class VirtualTimeTest : public ::testing::Test {
