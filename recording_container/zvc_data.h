@@ -385,12 +385,13 @@ protected:
         return std::unique_lock<std::recursive_mutex>(imageMutex_);
     }
     // The live double buffer: `transfer` fills a second buffer, as large as
-    // the image buffer, outside the image lock; under the lock the two
-    // buffers then change places. A display copy so never waits out a
-    // camera transfer and never sees half a picture. A picture whose
-    // geometry changed during the transfer is dropped (the next one has the
-    // new geometry). The transfer's result, 0 when no buffer can be made.
-    int FillLiveImage(const std::function<int(BYTE* buffer)>& transfer);
+    // the image buffer and at least `transferBytes` (what the source may
+    // write), outside the image lock; under the lock the two buffers then
+    // change places. A display copy so never waits out a camera transfer
+    // and never sees half a picture. A picture whose geometry changed
+    // during the transfer is dropped (the next one has the new geometry).
+    // The transfer's result, 0 when no buffer can be made.
+    int FillLiveImage(const std::function<int(BYTE* buffer)>& transfer, size_t transferBytes = 0);
     // Shows an inner frame (frame fill under the image lock); on success
     // WM_ZVC_PLAYPAUSED and play mode 1, else WM_ZVC_ERROR with the code
     // the fill stored.

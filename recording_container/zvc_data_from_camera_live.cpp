@@ -101,8 +101,19 @@ int CZvcDataFromCamera::UpdateLiveImage() {
         }
     }
     // The transfer fills the back buffer; a display copy meanwhile shows
-    // the last picture.
-    if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); })) return 0;
+    // the last picture. The module writes the picture of the camera's
+    // current resolution, which a change on another thread may have made
+    // larger than the image buffer: the back buffer holds it in any case.
+    CAMERA_PARAMS p{};
+    camera_->GetCameraParams(p);
+    const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
+    const size_t transferBytes =
+        static_cast<size_t>(RowBytes(resolution >> 16, p.Color ? 24 : 8)) * (resolution & 0xFFFF);
+    if (transferBytes > static_cast<size_t>(kMaxImageBytes)) {
+        ReportError(ZVC_FAILED);
+        return 0;
+    }
+    if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); }, transferBytes)) return 0;
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParamsEx(x);
     if (x.HaveII && x.IIPowerOn) {

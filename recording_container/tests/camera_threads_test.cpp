@@ -142,4 +142,27 @@ TEST_F(CameraThreadsTest, SynchronisedPlayShowsEachCamerasFrameAtTheSameDistance
     }
 }
 
+TEST_F(CameraThreadsTest, ALiveTransferLargerThanThePictureStaysInsideTheBackBuffer) {
+    ScriptedContainer& c = *camera_[0];
+    ASSERT_EQ(c.OnLive(1), 1);
+    // The camera went to 2048 x 1024 on another thread; the picture's
+    // geometry (64 x 32) and image buffer have not followed yet.
+    const int large = 2048 << 16 | 1024;
+    scripted::Camera(1).Property(CP_RESOLUTION, large);
+    c.Camera().Params().Resolution = large;
+    ASSERT_LT(static_cast<size_t>(c.GetImageBufferSize()), size_t{2048} * 1024);
+    ASSERT_EQ(c.UpdateLiveImage(), 1);
+    EXPECT_EQ(DeviceFrameOf(c.GetImageBuff()), 0);
+    int w = 0, h = 0;
+    c.GetImageSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+
+    // A resolution whose picture no buffer may hold is refused.
+    c.Camera().Params().Resolution = static_cast<int32_t>(0xFFFFFFFFu);
+    window_[0].Sink().Clear();
+    EXPECT_EQ(c.UpdateLiveImage(), 0);
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{{WM_ZVC_ERROR, ZVC_FAILED, 0}}));
+}
+
 }  // namespace
