@@ -75,3 +75,9 @@ int TriggerCode(int mode) {
     const int top = mode & kTriggerModeMask;
     return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
 }
+
+bool IsSegmentedRandomKind(int kind) { return kind == 18 || kind == 19 || kind == 41 || kind == 42; }
+
+bool IsAbsoluteTriggerKind(int kind) {
+    return IsSegmentedRandomKind(kind) || (kind >= 20 && kind <= 23) || kind == 33 || kind == 34;
+}

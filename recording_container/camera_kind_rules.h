@@ -31,3 +31,10 @@ int IrigModeOf(int kind, bool haveIrig, bool irigOn);
 // A trigger mode's code: the top byte, except the two-stage modes, whose
 // variants differ in the low bits.
 int TriggerCode(int mode);
+
+// Kinds whose random-centre and random-manual recordings are segments of
+// varying length (the camera reports each segment's frame count).
+bool IsSegmentedRandomKind(int kind);
+// Kinds whose recording positions of the trigger modes are counted in
+// absolute frames: the segmented kinds and the current high-speed kinds.
+bool IsAbsoluteTriggerKind(int kind);

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -454,6 +455,14 @@ protected:
     std::unique_lock<std::recursive_mutex> LockImage() const {
         return std::unique_lock<std::recursive_mutex>(imageMutex_);
     }
+    // The live double buffer: `transfer` fills a second buffer, as large as
+    // the image buffer and at least `transferBytes` (what the source may
+    // write), outside the image lock; under the lock the two buffers then
+    // change places. A display copy so never waits out a camera transfer
+    // and never sees half a picture. A picture whose geometry changed
+    // during the transfer is dropped (the next one has the new geometry).
+    // The transfer's result, 0 when no buffer can be made.
+    int FillLiveImage(const std::function<int(BYTE* buffer)>& transfer, size_t transferBytes = 0);
     // Shows an inner frame (frame fill under the image lock); on success
     // WM_ZVC_PLAYPAUSED and play mode 1, else WM_ZVC_ERROR with the code
     // the fill stored.
@@ -477,8 +486,7 @@ protected:
     void PostFrameMessage(UINT message) const;
     // Runs a synchronised step or go-to over the members (in the
     // synchronised playback source file).
-    template <class Target>
-    int MoveMembers(Target target);
+    int MoveMembers(const std::function<int(CZvcData* member, int* frame)>& target);
     // Sends a synchronised-play setting to the running thread, or stores it.
     int SetSyncParam(int which, int value);
     static void StoreSyncParam(int which, int value);
@@ -676,6 +684,10 @@ protected:
     // ---- Playback and live threads ----
     mutable std::mutex movieMutex_;  // guards movie_ (taken after frameMutex_)
     mutable std::recursive_mutex imageMutex_;
+    // The back buffer of the live picture; liveFillMutex_ keeps one live
+    // transfer into it at a time (taken before imageMutex_).
+    std::mutex liveFillMutex_;
+    std::vector<BYTE> liveBackBuffer_;
     // The recording's live thread and its running flag.
     std::unique_ptr<kdx::Thread> liveWorkerThread_;
     std::atomic<int> liveThreadRunning_{0};

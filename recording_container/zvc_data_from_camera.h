@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
     // The current-frame time of a camera recording, by the camera's kind and
     // trigger mode (unit: ZvcTimeUnit).
     virtual double GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int flag);
+
+    // ---- Trigger navigation (zvc_data_from_camera_trigger.cpp) ----
+    // Go to the trigger by the camera's own positions: inner frames, the
+    // two-stage change frames absolute, and on the segmented kinds the
+    // random segments of varying length the camera reports.
+    int GoTrigger() override;
+    // The same for every synchronised-play member, by this camera's kind
+    // and each member's own recording header.
+    int SyncGoTrigger() override;
 
     // ---- Binding and initialisation ----
     // Opens camera `device` (1-based) and fills header, frame model, image
@@ -170,8 +180,8 @@ public:
     int IsRecord();
     int IsEndressRec();
     int GetMaxFrame();
-    // Fetches the live picture into the image buffer (the live threads call
-    // it); -8 when not live.
+    // Fetches the live picture through the live double buffer (the live
+    // threads call it); -8 when not live.
     int UpdateLiveImage() override;
     // Takes header and frame model from the camera after a recording.
     int AfterRecord();
@@ -278,6 +288,19 @@ protected:
     bool ReadCameraTables(std::array<std::vector<uint16_t>, 3>& tables);
     // Whether the camera's records come through the Ethernet module.
     bool EthernetRecords();
+    // The camera's kind (CP_DEVICE_TYPE of its cached record; 0 unbound).
+    int CameraKind();
+    // Visits the camera's random segments j = 1 .. GetRandomTriggerTimes with
+    // each one's frame count and the sum of the counts so far, until `visit`
+    // returns false.
+    void VisitRandomSegments(const std::function<bool(int j, int64_t count, int64_t sum)>& visit);
+    // The trigger target of a recording with frame record f and header h
+    // as this camera counts positions (kind: this camera's kind).
+    int64_t CameraTriggerTarget(const FRAME_PARAMS& f, const CAMERAINFOHEADER& h, int kind);
+    // The segment rule: the first segment trigger frame above f.Current;
+    // past the end, the first of the segments' own values at or above
+    // start - 1 (start - 1 when none).
+    int64_t SegmentTriggerTarget(const FRAME_PARAMS& f, const CAMERAINFOHEADER& h, int code);
 
     std::atomic<int> live_{0};
     std::unique_ptr<CCameraControl> camera_;

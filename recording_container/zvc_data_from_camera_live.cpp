@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/thread_messages.h"
 #include "recording_container/camera_kind_rules.h"
+#include "recording_container/trigger_search.h"
 #include "recording_container/zvc_data_from_camera.h"
 
 namespace {
@@ -91,11 +92,28 @@ int CZvcDataFromCamera::UpdateLiveImage() {
         ReportError(ZVC_ERROR_NOT_LIVE);
         return 0;
     }
-    if (!EnsureImageBuffer()) {
+    {
+        auto lock = LockImage();
+        if (!EnsureImageBuffer()) {
+            lock.unlock();
+            ReportError(ZVC_FAILED);
+            return 0;
+        }
+    }
+    // The transfer fills the back buffer; a display copy meanwhile shows
+    // the last picture. The module writes the picture of the camera's
+    // current resolution, which a change on another thread may have made
+    // larger than the image buffer: the back buffer holds it in any case.
+    CAMERA_PARAMS p{};
+    camera_->GetCameraParams(p);
+    const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
+    const size_t transferBytes =
+        static_cast<size_t>(RowBytes(resolution >> 16, p.Color ? 24 : 8)) * (resolution & 0xFFFF);
+    if (transferBytes > static_cast<size_t>(kMaxImageBytes)) {
         ReportError(ZVC_FAILED);
         return 0;
     }
-    if (!TransferFrame(-1, imageBuffer_.data())) return 0;
+    if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); }, transferBytes)) return 0;
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParamsEx(x);
     if (x.HaveII && x.IIPowerOn) {
@@ -225,32 +243,19 @@ double CZvcDataFromCamera::GetDisplayCurrentTime(FRAME_PARAMS f, int unit, int) 
     const int64_t c = f.Current;
     const int64_t ref = useKey ? key : f.Trigger;
     const int code = TriggerCode(header_.triggerMode);
-    CAMERA_PARAMS p{};
-    if (camera_) camera_->GetCameraParams(p);
-    const int kind = p.DeviceType;
-    const bool segmented = kind == 18 || kind == 19 || kind == 41 || kind == 42;
-    if (!useKey && segmented && (code == TRIGGER_RANDOM_MANUAL || code == TRIGGER_RANDOM_CENTER)) {
+    if (!useKey && zvc::IsCentreOrManualRandom(code) && IsSegmentedRandomKind(CameraKind())) {
         // Random segments of varying length: find the segment that holds
         // the current frame. A segment of 0 frames, or a frame past the
         // last segment, leaves the plain difference.
         const int64_t n = header_.randomFrames;
         const int64_t m = header_.randomMFrames2;
-        int times = 0;
-        camera_->GetRandomTriggerTimes(times);
-        int64_t sum = 0;
         int64_t frames = c - f.Trigger;
-        for (int j = 1; j <= times; ++j) {
-            int segment = j, count = 0;
-            camera_->GetRandCenterManualFrames(segment, count);
-            sum += count;
-            if (sum > c) {
-                if (count > 0) {
-                    frames = code == TRIGGER_RANDOM_MANUAL ? (n - m - sum + c) % count
-                                                          : (n / 2 - sum + c) % count;
-                }
-                break;
-            }
-        }
+        VisitRandomSegments([&](int, int64_t count, int64_t sum) {
+            if (sum <= c) return true;
+            if (count > 0)
+                frames = code == TRIGGER_RANDOM_MANUAL ? (n - m - sum + c) % count : (n / 2 - sum + c) % count;
+            return false;
+        });
         return FramesToTime(frames, r, unit);
     }
     // Two-stage frames are absolute camera positions here.

@@ -34,11 +34,9 @@ DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> start
         if (static_cast<int64_t>(now - last) < rate) continue;
         last = now;
         if (ZvcCameraBusyFlag().load() == 1) continue;
-        int updated;
-        {
-            auto lock = self->LockImage();
-            updated = self->UpdateLiveImage();
-        }
+        // The update takes the image lock only to put the new picture in
+        // place.
+        const int updated = self->UpdateLiveImage();
         // A live picture that cannot be fetched ends the thread: the owner
         // sees no more frames until the thread is started again.
         if (!updated) return kLiveUpdateFailed;
@@ -80,9 +78,8 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
     ZvcSharedThread& slot = ZvcMultiLiveThread();
     double period = kMultiLivePeriodMs;
     for (CZvcData*& m : members) {
-        if (!m) continue;
-        auto lock = m->LockImage();
-        if (!m->OnLive(1)) m = nullptr;
+        // OnLive changes the picture's geometry under the image lock.
+        if (m && !m->OnLive(1)) m = nullptr;
     }
     DWORD last = GetTickCount();
     slot.running.store(1);
@@ -111,12 +108,7 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
         bool stop = false;
         for (CZvcData*& m : members) {
             if (!m) continue;
-            int updated;
-            {
-                auto lock = m->LockImage();
-                updated = m->UpdateLiveImage();
-            }
-            if (!updated) m = nullptr;
+            if (!m->UpdateLiveImage()) m = nullptr;
             if (zvc::TakeThreadMessage(&msg) && stopped(msg)) {
                 stop = true;
                 break;

@@ -6,6 +6,8 @@
 
 #include "driver_api/driver_proc.h"
 #include "platform/clock.h"
+#include "recording_container/camera_kind_rules.h"
+#include "recording_container/trigger_search.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_worker_threads.h"
 
@@ -16,22 +18,6 @@ enum PlayParam : int { kRepeatPlay = 0, kAreaPlay = 1, kPlayRate = 3, kSkipRate 
 
 constexpr DWORD kPauseWaitMs = 5000;
 constexpr DWORD kStopWaitMs = 2000;
-
-int TriggerCode(int mode) {
-    const int top = mode & kTriggerModeMask;
-    return top == TRIGGER_TWO_STAGE_1_1 ? mode : top;
-}
-
-// The first of base + kN (k = 0, 1, ...) at or above p and below `limit`;
-// false when there is none.
-bool FirstAtOrAbove(int64_t base, int64_t n, int64_t p, int64_t limit, int64_t* out) {
-    int64_t k = 0;
-    if (p > base) k = (p - base + n - 1) / n;
-    const int64_t value = base + k * n;
-    if (value >= limit) return false;
-    *out = value;
-    return true;
-}
 
 }  // namespace
 
@@ -182,57 +168,25 @@ int CZvcData::GoTrigger() {
     // Camera frames: a stored frame i stands for camera frames from i x skip.
     const FRAME_PARAMS f = GetInnerFrame();
     const int64_t s = EffectiveSkipRate();
-    int64_t p = s * f.Current;
+    const int64_t p = s * f.Current;
     const int64_t n = header_.randomFrames;
     const int64_t m = header_.randomMFrames2;
-    const int64_t l = header_.twoStageLtoH;
-    const int64_t h = header_.twoStageHtoL;
-    const int64_t e = s * f.End;
-    const int64_t s0 = s * f.Start;
     const int64_t t = f.Trigger;
-    const int64_t frames = s * f.Total;
     const int code = TriggerCode(header_.triggerMode);
 
     int64_t target = t;
-    const bool random = code == TRIGGER_RANDOM || code == TRIGGER_RANDOM_RESET;
-    const bool randomCM = code == TRIGGER_RANDOM_CENTER || code == TRIGGER_RANDOM_MANUAL;
-    if (random && n <= 1) {
+    if ((code == TRIGGER_RANDOM || code == TRIGGER_RANDOM_RESET) && n <= 1) {
         target = p + 1;
-    } else if ((random || randomCM) && n >= 1) {
-        // The trigger frames of the segments, N apart.
-        int64_t base = t;
-        int64_t wrapBase = t;
-        if (random) {
-            p = p + 1;
-        } else if (code == TRIGGER_RANDOM_CENTER) {
-            p = p + n / 2;
-            base = t - n / 2 - (n % 2 != 0 ? 1 : 0);
-            wrapBase = t - n / 2;
-        } else {
-            p = p + m;
-            base = wrapBase = t + m - n;
-        }
-        const int64_t limit = e + n;
-        if (!FirstAtOrAbove(base, n, p, limit, &target) || target > e) {
-            // Past the end: the first trigger frame from the start on.
-            if (!FirstAtOrAbove(wrapBase, n, s0, limit, &target)) target = s0 - 1;
-        }
-    } else if (code == TRIGGER_TWO_STAGE_1_2 || code == TRIGGER_TWO_STAGE_1_4 ||
-               code == TRIGGER_TWO_STAGE_1_8) {
-        if (p < t) {
-            if (p >= l)
-                target = h != -1 && h < frames && p < h ? h : t;
-            else
-                target = p >= h ? t : p;
-        } else if (l != -1 && t + l < frames && p < t + l) {
-            target = t + l;
-        } else if (h != -1 && t + h < frames && p < t + h) {
-            target = t + h;
-        } else {
-            target = t < 0 ? 0 : t;
-        }
+    } else if (zvc::IsRandomTrigger(code) && n >= 1) {
+        // RandomC and RandomM with N below 1 have no segments: the trigger
+        // frame (a series in steps of N would never reach the target).
+        int64_t from = p + 1;
+        if (code == TRIGGER_RANDOM_CENTER) from = p + n / 2;
+        if (code == TRIGGER_RANDOM_MANUAL) from = p + m;
+        target = zvc::RandomSeriesTarget(code, from, t, n, m, s * f.Start, s * f.End);
+    } else if (zvc::IsTwoStageTrigger(code)) {
+        target = zvc::TwoStageTarget(p, t, header_.twoStageLtoH, header_.twoStageHtoL, s * f.Total, false);
     }
-    // RandomC and RandomM with N below 1 have no segments: the trigger frame.
 
     // Back to a stored frame of a recording saved with a step.
     const int64_t step = header_.saveStep;

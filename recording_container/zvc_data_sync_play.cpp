@@ -6,6 +6,8 @@
 
 #include "driver_api/driver_proc.h"
 #include "platform/clock.h"
+#include "recording_container/camera_kind_rules.h"
+#include "recording_container/trigger_search.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_instance_registry.h"
 #include "recording_container/zvc_sync_settings.h"
@@ -18,12 +20,6 @@ enum SyncParam : int { kRepeatPlay = 0, kAreaPlay = 1, kPlayRate = 3, kSkipRate 
 constexpr DWORD kSyncWaitMs = 2000;
 
 ZvcSyncPlaySettings& Settings() { return ZvcSyncPlaySettings::Instance(); }
-
-bool IsRandomMode(int mode) {
-    const int top = mode & kTriggerModeMask;
-    return top == TRIGGER_RANDOM || top == TRIGGER_RANDOM_RESET || top == TRIGGER_RANDOM_CENTER ||
-           top == TRIGGER_RANDOM_MANUAL;
-}
 
 // Posts a thread message to the running synchronised-play thread.
 void PostToSyncThread(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -135,8 +131,7 @@ int CZvcData::SyncPause() {
 // to the frame `target` gives it (0: the member stays, -1: the operation
 // ends with 0). A member whose frame cannot be shown ends the operation
 // with 0; the members before it stay moved.
-template <class Target>
-int CZvcData::MoveMembers(Target target) {
+int CZvcData::MoveMembers(const std::function<int(CZvcData*, int*)>& target) {
     if (SyncPause() == 0) return 0;
     for (const ZvcInstanceRegistry::Entry& e : ZvcInstanceRegistry::Instance().Snapshot()) {
         CZvcData* m = e.container;
@@ -221,14 +216,11 @@ int CZvcData::SyncGoTrigger() {
         const int n = h->randomFrames;
         // Without segments (N below 1) a random recording goes to its
         // trigger frame like any other.
-        if (!IsRandomMode(h->triggerMode) || n < 1) {
+        if (!zvc::IsRandomTrigger(TriggerCode(h->triggerMode)) || n < 1) {
             *target = f.Trigger;
             return 1;
         }
-        // The next segment start: the next multiple of N after the current frame.
-        int64_t next = static_cast<int64_t>(f.Current) + 1;
-        if (next % n != 0) next = (next / n + (next > 0 ? 1 : 0)) * n;
-        *target = next > f.End ? f.Start : static_cast<int>(next);
+        *target = static_cast<int>(zvc::NextSegmentStart(f.Current, n, f.Start, f.End));
         return 1;
     });
 }

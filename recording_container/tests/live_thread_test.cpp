@@ -4,7 +4,10 @@
 // another recording's Exit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "recording_container/camera_busy_flag.h"
 #include "recording_container/tests/support/thread_test_support.h"
@@ -96,6 +99,64 @@ TEST_F(LiveThreadTest, AFailedLiveUpdateEndsTheThreadSilently) {
     ASSERT_TRUE(WaitForFlag([&] { return live_[0].IsLiveThread(); }, 0));
     Advance(12);
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kLiveFrame}));
+}
+
+// Every row of a display copy (bottom-up) shows the same frame; that frame,
+// or -1 when the rows differ.
+int WholeFrameOf(const BYTE* copy, int width, int height, int bits) {
+    const uint64_t stride = CImageData::RowBytes(width, bits);
+    const int32_t first = TestRecording::FrameNumberOfRow(copy);
+    for (int y = 1; y < height; ++y)
+        if (TestRecording::FrameNumberOfRow(copy + y * stride) != first) return -1;
+    return first;
+}
+
+TEST_F(LiveThreadTest, ADisplayCopyDoesNotWaitOutALiveTransfer) {
+    ASSERT_EQ(live_[0].OnLiveThread(1, 0), 1);
+    Advance(12);
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+
+    // The next transfer stops half-way through its picture.
+    live_[0].Hold();
+    Advance(12);
+    ASSERT_TRUE(live_[0].WaitUntilHeld());
+    auto copy = std::async(std::launch::async, [&] {
+        return WholeFrameOf(live_[0].GetWindowsImage(nullptr, nullptr), 16, 8, 8);
+    });
+    const bool waited = copy.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+    live_[0].Release();
+    ASSERT_FALSE(waited) << "the display copy waited for the camera transfer";
+    // The copy is the last whole picture.
+    EXPECT_EQ(copy.get(), 1);
+
+    ASSERT_TRUE(WaitForNotes(window_[0], 2));
+    EXPECT_EQ(WholeFrameOf(live_[0].GetWindowsImage(nullptr, nullptr), 16, 8, 8), 2);
+}
+
+TEST_F(LiveThreadTest, LiveDisplayCopiesAreAlwaysWholePictures) {
+    ASSERT_TRUE(live_[0].SetFrames(1, 128, 128, 24));
+    ASSERT_EQ(live_[0].OnLiveThread(1, 0), 1);
+    // Time runs on by itself while the owner copies picture after picture.
+    std::atomic<bool> stop{false};
+    std::thread clock([&] {
+        while (!stop) {
+            Advance(12);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    int last = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; live_[0].updates.load() < 200 && std::chrono::steady_clock::now() < deadline; ++i) {
+        const int frame = WholeFrameOf(live_[0].GetWindowsImage(nullptr, nullptr), 128, 128, 24);
+        EXPECT_NE(frame, -1) << i;
+        EXPECT_GE(frame, last) << i;
+        if (frame == -1 || frame < last) break;
+        last = frame;
+    }
+    stop = true;
+    clock.join();
+    EXPECT_GE(live_[0].updates.load(), 200);
+    EXPECT_GT(last, 0);
 }
 
 TEST_F(LiveThreadTest, TheMultiLiveThreadRefreshesEveryLiveCamera) {

@@ -299,6 +299,18 @@ int TransferFrameData(CameraState& c, int msg, intptr_t a, intptr_t b, intptr_t 
     return answer != c.answers.end() ? answer->second : 1;
 }
 
+// DP_GET_RAND_CENTER_MANUAL_FRAMES from a list: the frame count of the
+// 1-based segment *a, 0 for a segment the list does not hold.
+int WriteSegmentFrames(CameraState& c, int msg, intptr_t a, intptr_t b) {
+    if (a == 0 || b == 0) return DP_RESULT_UNSUPPORTED;
+    const std::vector<int>& frames = c.lists[msg];
+    const int segment = *reinterpret_cast<const int32_t*>(a);
+    *reinterpret_cast<int32_t*>(b) =
+        segment >= 1 && static_cast<size_t>(segment) <= frames.size() ? frames[static_cast<size_t>(segment) - 1] : 0;
+    auto answer = c.answers.find(msg);
+    return answer != c.answers.end() ? answer->second : 1;
+}
+
 int CopyName(const std::string& name, intptr_t buffer) {
     if (buffer == 0) return DP_RESULT_UNSUPPORTED;
     char* out = reinterpret_cast<char*>(buffer);
@@ -341,6 +353,9 @@ int Serve(CameraState& c, int msg, intptr_t a, intptr_t b, intptr_t cc) {
     case DP_GET_SHUTTER_SPEED_TYPE2_LIST:
     case DP_GET_SHUTTER_SPEED_AE_LIST:
         return WriteList(c, msg, a, b);
+    case DP_GET_RAND_CENTER_MANUAL_FRAMES:
+        if (c.lists.count(msg)) return WriteSegmentFrames(c, msg, a, b);
+        break;
     default:
         break;
     }

@@ -126,6 +126,8 @@ public:
 
     // Messages other than the properties.
     Camera& List(int msg, std::vector<int> entries);  // lists 6, 7, 8, 11, 16, 17, 18, 32, 44, 57
+    // ... and DP_GET_RAND_CENTER_MANUAL_FRAMES: entry j - 1 is the frame
+    // count of random segment j (0 past the list).
     Camera& Outputs(int msg, std::vector<int> values);  // ints written through the pointer args
     // Bytes copied into the buffer a message's argument `arg` (0 = a, 1 = b,
     // 2 = c) points to, e.g. DP_GET_LUT's table or DP_GET_LUT_PARAM's block;

@@ -1,6 +1,7 @@
 #include "recording_container/tests/support/thread_test_support.h"
 
 #include <chrono>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -53,8 +54,7 @@ bool WaitForFlag(const std::function<int()>& flag, int value) {
     return WaitReal([&] { return flag() == value; });
 }
 
-void VirtualTimeTest::SetUp() {
-    kdx::Clock::Instance().UseVirtualTime(true, 1000);
+void ResetSyncSettings() {
     ZvcSyncPlaySettings& s = ZvcSyncPlaySettings::Instance();
     s.playMode = 0;
     s.playRate = 33;
@@ -62,6 +62,11 @@ void VirtualTimeTest::SetUp() {
     s.repeatPlay = 1;
     s.areaPlay = 1;
     s.playRateMode = 0;
+}
+
+void VirtualTimeTest::SetUp() {
+    kdx::Clock::Instance().UseVirtualTime(true, 1000);
+    ResetSyncSettings();
 }
 
 void VirtualTimeTest::TearDown() {
@@ -75,34 +80,36 @@ CountingRecording::~CountingRecording() {
 }
 
 int CountingRecording::SetDisplayImageData(int frame) {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        waiting_ = held_;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return !held_; });
-        waiting_ = false;
-    }
+    Pass();
     fills.fetch_add(1);
     lastFill.store(frame);
     return TestRecording::SetDisplayImageData(frame);
 }
 
-void CountingRecording::Hold() {
+void Gate::Hold() {
     std::lock_guard<std::mutex> lock(mutex_);
     held_ = true;
 }
 
-void CountingRecording::Release() {
+void Gate::Release() {
     std::lock_guard<std::mutex> lock(mutex_);
     held_ = false;
     cv_.notify_all();
 }
 
-bool CountingRecording::WaitUntilHeld() {
+bool Gate::WaitUntilHeld() {
     return WaitReal([this] {
         std::lock_guard<std::mutex> lock(mutex_);
         return waiting_;
     });
+}
+
+void Gate::Pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    waiting_ = held_;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return !held_; });
+    waiting_ = false;
 }
 
 int LiveRecording::OnLive(int on) {
@@ -114,9 +121,21 @@ int LiveRecording::OnLive(int on) {
 int LiveRecording::UpdateLiveImage() {
     const int n = updates.fetch_add(1) + 1;
     if (failAtUpdate.load() == n) return 0;
-    const BITMAPINFOHEADER& hdr = GetBmpInfo()->bmiHeader;
-    FillFrame(GetImageBuff(), n, hdr.biWidth, hdr.biHeight, hdr.biBitCount);
-    return 1;
+    BITMAPINFOHEADER hdr{};
+    {
+        auto lock = LockImage();
+        hdr = GetBmpInfo()->bmiHeader;
+    }
+    return FillLiveImage([&](BYTE* bits) {
+        // The picture arrives in two halves, the first before any hold.
+        const size_t half = static_cast<size_t>(RowBytes(hdr.biWidth, hdr.biBitCount)) * (hdr.biHeight / 2);
+        std::vector<BYTE> whole(static_cast<size_t>(RowBytes(hdr.biWidth, hdr.biBitCount)) * hdr.biHeight);
+        FillFrame(whole.data(), n, hdr.biWidth, hdr.biHeight, hdr.biBitCount);
+        std::memcpy(bits, whole.data(), half);
+        Pass();
+        std::memcpy(bits + half, whole.data() + half, whole.size() - half);
+        return 1;
+    });
 }
 
 }  // namespace zvctest

@@ -49,6 +49,9 @@ bool Settle(DWORD threadId);
 // Waits (real time, bounded) until flag reads `value`.
 bool WaitForFlag(const std::function<int()>& flag, int value);
 
+// The process-wide synchronised-play settings back at their defaults.
+void ResetSyncSettings();
+
 // Virtual time for the duration of a test, starting at 1000 ms, and the
 // process-wide synchronised-play settings at their defaults.
 class VirtualTimeTest : public ::testing::Test {
@@ -58,20 +61,14 @@ protected:
     static void Advance(uint64_t ms) { kdx::Clock::Instance().AdvanceMs(ms); }
 };
 
-// A recording whose frame fills can be counted, made to fail or held.
-class CountingRecording : public TestRecording {
+// A gate a worker passes on its way: while held, Pass waits until Release.
+class Gate {
 public:
-    using TestRecording::TestRecording;
-    ~CountingRecording() override;
-    int SetDisplayImageData(int frame) override;
-
-    std::atomic<int> fills{0};
-    std::atomic<int> lastFill{-1};
-    // While held, a fill waits until Release.
     void Hold();
     void Release();
-    // True once a fill waits in Hold.
+    // True once a worker waits in Pass.
     bool WaitUntilHeld();
+    void Pass();
 
 private:
     std::mutex mutex_;
@@ -80,12 +77,29 @@ private:
     bool waiting_ = false;
 };
 
+// A recording whose frame fills can be counted, made to fail or held (a
+// held fill waits before it starts).
+class CountingRecording : public TestRecording, public Gate {
+public:
+    using TestRecording::TestRecording;
+    ~CountingRecording() override;
+    int SetDisplayImageData(int frame) override;
+
+    std::atomic<int> fills{0};
+    std::atomic<int> lastFill{-1};
+};
+
 // A camera-like recording with a simulated live source: going live always
 // works unless refused, and every live picture is the next frame number.
-class LiveRecording : public TestRecording {
+// While held, a live transfer stops half-way through its picture (a slow
+// camera transfer).
+class LiveRecording : public TestRecording, public Gate {
 public:
     LiveRecording() : TestRecording(true) {}
-    ~LiveRecording() override { StopThreads(); }
+    ~LiveRecording() override {
+        Release();
+        StopThreads();
+    }
 
     int OnLive(int on) override;
     int UpdateLiveImage() override;

@@ -1,0 +1,168 @@
+// The worker threads over camera recordings of the scripted camera module
+// with three cameras, in virtual time: the multi-window live thread
+// refreshing every live camera into its own window, and synchronised play
+// of the cameras' memories, each showing the frame at the same distance
+// from its own trigger, with the exact messages each window receives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "recording_container/tests/support/scripted_container.h"
+#include "recording_container/tests/support/thread_test_support.h"
+#include "recording_container/zvc_sync_settings.h"
+
+namespace {
+
+using zvctest::Note;
+using zvctest::Notes;
+using zvctest::OwnerWindow;
+using zvctest::ScriptedContainer;
+using zvctest::Settle;
+using zvctest::WaitForFlag;
+using zvctest::WaitForNotes;
+
+constexpr Note kImageSize{WM_ZVC_IMAGESIZE, 64, 32};
+constexpr Note kLiveFrame{WM_ZVC_NEWFRAME, -1, -1};
+constexpr UINT kNew = WM_ZVC_NEWFRAME;
+constexpr UINT kPaused = WM_ZVC_PLAYPAUSED;
+
+// Device frame number at the start of a scripted frame.
+int32_t DeviceFrameOf(const BYTE* bits) {
+    int32_t n;
+    std::memcpy(&n, bits, 4);
+    return n;
+}
+
+class CameraThreadsTest : public camtest::ScriptedModuleTest {
+protected:
+    void SetUp() override {
+        scripted::Reset(3);
+        ZvcCameraBusyFlag().store(0);
+        zvctest::ResetSyncSettings();
+        for (int i = 0; i < 3; ++i) {
+            camera_[i] = std::make_unique<ScriptedContainer>();
+            ASSERT_EQ(camera_[i]->Init(window_[i].Hwnd(), 0), 1);
+            ASSERT_EQ(camera_[i]->InitCamera(i + 1), 1);
+            window_[i].Sink().Clear();
+        }
+    }
+    void TearDown() override {
+        camera_[0]->OnMultiLiveThread(0, 0);
+        for (auto& c : camera_) {
+            c->Exit();
+            c.reset();
+        }
+        camtest::ScriptedModuleTest::TearDown();
+    }
+    static void Advance(uint64_t ms) { kdx::Clock::Instance().AdvanceMs(ms); }
+    // A camera recording of frames 0 .. end with its trigger, at `current`,
+    // taking part in synchronised play.
+    void Memory(int i, int end, int trigger, int current) {
+        ScriptedContainer& c = *camera_[i];
+        c.SetData(1);
+        c.SetInnerFrame(FRAME_PARAMS{0, end, end + 1, 0, end, end + 1, current, trigger, trigger});
+        c.SetUseSyncPlay(1);
+    }
+
+    std::array<OwnerWindow, 3> window_;
+    std::array<std::unique_ptr<ScriptedContainer>, 3> camera_;
+};
+
+TEST_F(CameraThreadsTest, MultiLiveRefreshesEachCameraIntoItsOwnWindow) {
+    ASSERT_EQ(camera_[0]->OnMultiLiveThread(1, 0), 1);
+    const DWORD thread = ZvcMultiLiveThread().ThreadId();
+    for (auto& c : camera_) EXPECT_EQ(c->IsLive(), 1);
+    Advance(32);
+    ASSERT_TRUE(Settle(thread));
+    for (auto& w : window_) EXPECT_EQ(Notes(w), (std::vector<Note>{kImageSize}));
+    Advance(1);
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 2));
+    // Each picture is its camera's live frame (device frame 0).
+    for (auto& c : camera_) EXPECT_EQ(DeviceFrameOf(c->GetImageBuff()), 0);
+
+    // A window that is drawing (stop-live) is refreshed but not told.
+    camera_[1]->SetStopLive(1);
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[0], 3));
+    ASSERT_TRUE(WaitForNotes(window_[2], 3));
+    ASSERT_TRUE(Settle(thread));
+    camera_[1]->SetStopLive(0);
+
+    // Camera 3's live transfer fails: it drops out with the module's
+    // answer as its error, the others go on.
+    scripted::Camera(3).Answer(DP_TRANSFER_FRAME, DP_RESULT_UNSUPPORTED);
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[0], 4));
+    ASSERT_TRUE(WaitForNotes(window_[1], 3));
+    ASSERT_TRUE(Settle(thread));
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[0], 5));
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kImageSize, kLiveFrame, kLiveFrame, kLiveFrame, kLiveFrame}));
+    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{kImageSize, kLiveFrame, kLiveFrame, kLiveFrame}));
+    EXPECT_EQ(Notes(window_[2]),
+              (std::vector<Note>{kImageSize, kLiveFrame, kLiveFrame, Note{WM_ZVC_ERROR, DP_RESULT_UNSUPPORTED, 0}}));
+
+    // The starting camera's transfer fails: the thread ends.
+    scripted::Camera(1).Answer(DP_TRANSFER_FRAME, DP_RESULT_UNSUPPORTED);
+    Advance(33);
+    ASSERT_TRUE(WaitForFlag([] { return CZvcData::IsMultiLiveThreadRunning(); }, 0));
+    // Camera 2 was refreshed in that tick, but nobody is told any more.
+    EXPECT_EQ(Notes(window_[1]).size(), 4u);
+    EXPECT_EQ(Notes(window_[0]).back(), (Note{WM_ZVC_ERROR, DP_RESULT_UNSUPPORTED, 0}));
+}
+
+TEST_F(CameraThreadsTest, SynchronisedPlayShowsEachCamerasFrameAtTheSameDistanceFromItsTrigger) {
+    Memory(0, 99, 40, 40);
+    Memory(1, 99, 60, 0);
+    Memory(2, 11, 10, 0);  // ends one frame after its trigger
+    ASSERT_EQ(camera_[0]->SyncPlay(6, 0), 1);
+    const DWORD thread = ZvcSyncPlayThread().ThreadId();
+    ASSERT_TRUE(WaitForNotes(window_[0], 1));  // the first tick comes at once
+    for (int tick = 0; tick < 2; ++tick) {
+        Advance(33);
+        ASSERT_TRUE(Settle(thread));
+    }
+    ASSERT_EQ(camera_[0]->SyncPause(), 1);
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
+    // Display numbers count from each camera's trigger frame (frame 1).
+    EXPECT_EQ(Notes(window_[0], false), (std::vector<Note>{{kNew, 40, 1}, {kNew, 41, 2}, {kNew, 42, 3},
+                                                           {kPaused, 42, 3}, {kPaused, 42, 3}}));
+    EXPECT_EQ(Notes(window_[1], false), (std::vector<Note>{{kNew, 60, 1}, {kNew, 61, 2}, {kNew, 62, 3},
+                                                           {kPaused, 62, 3}, {kPaused, 62, 3}}));
+    // Camera 3 has no frame 42: it keeps frame 41.
+    EXPECT_EQ(Notes(window_[2], false), (std::vector<Note>{{kNew, 10, 1}, {kNew, 11, 2}, {kNew, 11, 2},
+                                                           {kPaused, 11, 2}, {kPaused, 11, 2}}));
+    // Each picture is its own camera's memory frame.
+    for (int i = 0; i < 3; ++i) {
+        ScriptedContainer& c = *camera_[i];
+        EXPECT_EQ(DeviceFrameOf(c.GetImageBuff()), c.Camera().InnerToDeviceFrame(c.GetInnerCurrentFrame())) << i;
+    }
+}
+
+TEST_F(CameraThreadsTest, ALiveTransferLargerThanThePictureStaysInsideTheBackBuffer) {
+    ScriptedContainer& c = *camera_[0];
+    ASSERT_EQ(c.OnLive(1), 1);
+    // The camera went to 2048 x 1024 on another thread; the picture's
+    // geometry (64 x 32) and image buffer have not followed yet.
+    const int large = 2048 << 16 | 1024;
+    scripted::Camera(1).Property(CP_RESOLUTION, large);
+    c.Camera().Params().Resolution = large;
+    ASSERT_LT(static_cast<size_t>(c.GetImageBufferSize()), size_t{2048} * 1024);
+    ASSERT_EQ(c.UpdateLiveImage(), 1);
+    EXPECT_EQ(DeviceFrameOf(c.GetImageBuff()), 0);
+    int w = 0, h = 0;
+    c.GetImageSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+
+    // A resolution whose picture no buffer may hold is refused.
+    c.Camera().Params().Resolution = static_cast<int32_t>(0xFFFFFFFFu);
+    window_[0].Sink().Clear();
+    EXPECT_EQ(c.UpdateLiveImage(), 0);
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{{WM_ZVC_ERROR, ZVC_FAILED, 0}}));
+}
+
+}  // namespace
