@@ -10,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +19,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "driver_api/driver_proc.h"
 #include "platform/clock.h"
 #include "platform/device_io.h"
 #include "platform/device_registry.h"
@@ -31,90 +29,16 @@
 #include "tests/support/temp_folder.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_window.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/zoom_view.h"
-#include "viewer/shell/kdx_settings.h"
-#include "viewer/shell/ui_services.h"
 
 namespace {
 
 using namespace kdx::viewer;
+using TestHost = kdx::viewer::test::ScriptedCameraHost;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
-
-// A main window and application for the camera window: real camera
-// recordings, a settings record, and a record of what the window asked.
-class TestHost : public CameraWindowHost {
-public:
-    explicit TestHost(std::string appDir) : appDir_(std::move(appDir)) {}
-    ~TestHost() override { CloseCameras(); }
-
-    bool OpenCameras(int count) {
-        for (int n = 1; n <= count; ++n) {
-            auto camera = std::make_unique<CZvcDataFromCamera>(IT_IEEE1394);
-            if (camera->Init(owner_.Hwnd(), owner_.Hwnd()) != 1 || camera->InitCamera(n) != 1) return false;
-            cameras_.push_back(std::move(camera));
-        }
-        return true;
-    }
-    void CloseCameras() {
-        for (auto& c : cameras_) c->Exit();
-        cameras_.clear();
-    }
-
-    int GetCameraCount() const override { return static_cast<int>(cameras_.size()); }
-    CZvcDataFromCamera* GetCamera(int n) override {
-        return n >= 1 && n <= GetCameraCount() ? cameras_[n - 1].get() : nullptr;
-    }
-    uint32_t GetDeviceType() const override {
-        return cameras_.empty() ? 0 : static_cast<uint32_t>(cameras_[0]->GetDeviceType());
-    }
-    KdxSettings GetSettings() const override { return settings; }
-    void SetSettings(const KdxSettings& s) override { settings = s; }
-    std::string GetAppDirectory() const override { return appDir_; }
-    MessageBoxService& MessageBoxes() override { return boxes; }
-    TimerService& Timers() override { return timers; }
-    bool HasMainWindow() const override { return true; }
-    void AttachCameraFrame(CKDXCameraFrame* f) override { frame = f; }
-    void DetachCameraFrame() override {
-        frame = nullptr;
-        ++detached;
-    }
-    void OnCurrentFrame(WPARAM f) override { currentFrames.push_back(static_cast<int>(f)); }
-    void OnSelectPage(WPARAM page, LPARAM) override { pages.push_back(static_cast<int>(page)); }
-    bool HasControlBar() const override { return true; }
-    int GetControlBarMode() const override { return barMode; }
-    void SetControlBarMode(int mode) override { barMode = mode; }
-    void SetControlBarData(CZvcData* r, int) override { barRecording = r; }
-    void SetControlBarPlayArea(int s, int e, int c) override { area = {s, e, c}; }
-    void GetControlBarPlayArea(int* s, int* e, int* c) const override {
-        *s = area[0];
-        *e = area[1];
-        *c = area[2];
-    }
-    void SetControlBarEditNumber(int) override {}
-    void ShowIIBar(int, bool show) override { iiBarShown = show; }
-    void SetPiezoBarState(int state) override { piezoState = state; }
-    void CloseGraphWindows() override {}
-
-    KdxSettings settings;
-    ScriptedMessageBox boxes;
-    ManualTimers timers;
-    CKDXCameraFrame* frame = nullptr;
-    int detached = 0;
-    std::vector<int> currentFrames;
-    std::vector<int> pages;
-    int barMode = 0;
-    CZvcData* barRecording = nullptr;
-    std::array<int, 3> area{};
-    bool iiBarShown = false;
-    int piezoState = 0;
-
-private:
-    std::string appDir_;
-    kdx::WindowBinding owner_{std::make_shared<kdx::RecordingMessageSink>()};
-    std::vector<std::unique_ptr<CZvcDataFromCamera>> cameras_;
-};
 
 // The seed s of a pane's monochrome picture when every row is the moving
 // pattern ((x + y + s) & 1023) >> 2 of one and the same s; none when a row
@@ -158,19 +82,7 @@ protected:
     // The cameras of the hardware file, at unity channel gain so that an
     // 8-bit pixel is the 10-bit pattern / 4.
     void Bring(const std::string& cameras, int count) {
-        const auto hardware = dir_.Path() / "hardware.json";
-        std::ofstream(hardware) << R"({ "ieee1394": [ )" << cameras << " ] }";
-        setenv("KDX_HARDWARE", hardware.c_str(), 1);
-        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-        ASSERT_EQ(list.Count(), static_cast<size_t>(count));
-        for (size_t i = 0; i < list.Count(); ++i) {
-            std::string path;
-            ASSERT_TRUE(list.Path(i, path));
-            auto camera =
-                std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
-            ASSERT_TRUE(camera);
-            for (uint32_t ch = 1; ch <= 64; ++ch) camera->Head().SetChannelGain(ch, 512);
-        }
+        ASSERT_TRUE(kdx::viewer::test::BringIeee1394Cameras(dir_.Path() / "hardware.json", cameras, count));
         ASSERT_TRUE(host_->OpenCameras(count));
     }
     static std::string Mono(bool moving = true) {
@@ -323,6 +235,23 @@ TEST_F(CameraWindowTest, ClosingWhileLiveStopsTheLiveThreadAndWritesTheCaptionFi
     std::string first;
     std::getline(captions, first);
     EXPECT_EQ(first, "CameraCaption\t2\r");
+}
+
+TEST_F(CameraWindowTest, TheDemoHardwareShowsAMonochromeAndAColourCameraMoving) {
+    setenv("KDX_HARDWARE", KDX_DEMO_HARDWARE, 1);
+    ASSERT_EQ(kdx::DeviceInterfaceList(kdx::sim::kIeee1394CameraClass).Count(), 2u);
+    ASSERT_TRUE(host_->OpenCameras(2));
+    EXPECT_EQ(host_->GetCamera(1)->IsColor(), 0);
+    EXPECT_EQ(host_->GetCamera(2)->IsColor(), 1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(host_->frame->SetViewMode(kViewLive), 1);
+    for (CKDXZoomView* view : {View(0, 0), View(0, 1)}) {
+        QImage first;
+        EXPECT_TRUE(LiveUntil([&] {
+            if (first.isNull()) first = view->Image();
+            return !first.isNull() && view->Image() != first;
+        })) << "camera " << view->GetCameraNo() << " does not move";
+    }
 }
 
 TEST_F(CameraWindowTest, WithoutCamerasTheWindowClosesItself) {
