@@ -99,7 +99,7 @@ void CKDXApp::InitApplication() {
 bool CKDXApp::InitInstance() {
     kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
 
-    mainFrame_ = std::make_unique<CMainFrame>();
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
 
     uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
@@ -107,6 +107,8 @@ bool CKDXApp::InitInstance() {
     kdx::InstallUiServices(uiServices_);
 
     cameras_.InitializeAll(*mainFrame_, settings_);
+    // The new document of a plain start: the camera window.
+    mainFrame_->OpenCameraFrame();
     mainFrame_->showMaximized();
     return true;
 }
