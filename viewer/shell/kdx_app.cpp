@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/named_mutex.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
@@ -110,7 +113,31 @@ bool CKDXApp::InitInstance() {
     // The new document of a plain start: the camera window.
     mainFrame_->OpenCameraFrame();
     mainFrame_->showMaximized();
+
+    idleTimer_ = std::make_unique<QTimer>();
+    QObject::connect(idleTimer_.get(), &QTimer::timeout, [this] { OnIdle(); });
+    idleTimer_->start(1000);
     return true;
+}
+
+void CKDXApp::OnIdle() {
+    if (!mainFrame_) return;
+    CKDXIIControlBar* bar = mainFrame_->GetIIControlBar();
+    kdx::viewer::CKDXCameraFrame* cameraFrame = mainFrame_->GetCameraFrame();
+    if (!bar) return;
+    if (!cameraFrame) {
+        bar->EnableIIControls(false);
+        return;
+    }
+    // The camera is asked only when the bar wants a refresh.
+    if (!bar->refreshFlag) return;
+    CZvcDataFromCamera* camera = GetCamera(cameraFrame->GetCameraNo());
+    if (!camera) return;
+    const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
+    if (ex.HaveII && ex.IIPowerOn == 0) {
+        bar->LoadIIParams();
+        bar->UpdateFromCamera();
+    }
 }
 
 int CKDXApp::Run() { return QApplication::exec(); }
@@ -118,6 +145,7 @@ int CKDXApp::Run() { return QApplication::exec(); }
 int CKDXApp::ExitInstance() {
     if (exited_ || secondInstance_) return 0;
     exited_ = true;
+    idleTimer_.reset();
     // The windows go first: nothing draws a camera once it is closed.
     mainFrame_.reset();
     if (uiServices_) {

@@ -23,6 +23,7 @@
 class CMainFrame;
 class CZvcDataFromCamera;
 class QApplication;
+class QTimer;
 
 namespace kdx {
 class NamedMutex;
@@ -83,6 +84,12 @@ public:
     void SetUseIpAddressList(const uint32_t* list, int count);
 
     CMainFrame* GetMainFrame() const { return mainFrame_.get(); }
+
+    // The idle pass (every second while the viewer runs): without a camera
+    // window the I.I. bar's controls are disabled; with one, a bar that asks
+    // for a refresh is reloaded when the shown camera's I.I. unit reports
+    // itself off.
+    void OnIdle();
     kdx::viewer::MessageBoxService& MessageBoxes() { return *messageBoxes_; }
 
 private:
@@ -102,6 +109,7 @@ private:
     int smallScreen_ = 1;
     kdx::viewer::KdxCameraTable cameras_;
     std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<QTimer> idleTimer_;
     bool exited_ = false;
 };
 
