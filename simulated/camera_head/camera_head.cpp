@@ -312,6 +312,10 @@ void CameraHead::SetValue(uint16_t readCode, uint32_t a, uint32_t b) {
     values_[readCode] = {a, b};
 }
 
+uint32_t CameraHead::TakeLiveSeed() const {
+    return identity_.movingLive ? liveFrames_.fetch_add(1) : 0;
+}
+
 uint32_t CameraHead::ChannelGain(uint32_t channel) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return (channel >= 1 && channel <= kChannels) ? channelGains_[channel - 1] : 0;

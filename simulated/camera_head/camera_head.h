@@ -5,6 +5,7 @@
 // and replies over their own wires.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -40,6 +41,10 @@ struct HeadIdentity {
     uint32_t cameraId = 1;         // command 43
     uint32_t headInfo = 1;         // command 58
     uint32_t startupValue = 0x5A;  // command 54
+    // Each live frame takes the number of live frames sent before it as its
+    // seed, so the live picture moves (a demo's eye sees it live); off, the
+    // live picture always has seed 0.
+    bool movingLive = false;
 };
 
 // Camera state: the top byte of the command-18 state word.
@@ -92,6 +97,9 @@ public:
     // The stored value pair of a read code (what the camera answers for it).
     std::pair<uint32_t, uint32_t> Value(uint16_t readCode) const;
     void SetValue(uint16_t readCode, uint32_t a, uint32_t b);
+    // The seed of the next live frame: 0, or with a moving live picture the
+    // count of live frames sent so far (the count then advances).
+    uint32_t TakeLiveSeed() const;
     uint32_t ChannelGain(uint32_t channel) const;  // channel 1 .. 64
     void SetChannelGain(uint32_t channel, uint32_t gain);
     uint32_t StartupValue() const;
@@ -133,6 +141,7 @@ private:
 
     HeadIdentity identity_;
     mutable std::mutex mutex_;
+    mutable std::atomic<uint32_t> liveFrames_{0};
     HeadState state_ = HeadState::Live;
     uint32_t stateByte2_ = 0;
     uint32_t stateByte1_ = 0;

@@ -67,7 +67,7 @@ CameraOutput CameraHeadOutput(const CameraHead& head, RecordSelection& selection
     const uint32_t width = std::clamp<uint32_t>(resolution >> 16, 1, 1024);
     const uint32_t height = std::clamp<uint32_t>(resolution & 0xFFFF, 1, 1024);
     const uint32_t rowStep = live ? (c.b >> 8) & 0xFF : 1;
-    const uint32_t seed = live ? 0 : RecordedFrameSeed(c.a, c.b);
+    const uint32_t seed = live ? head.TakeLiveSeed() : RecordedFrameSeed(c.a, c.b);
     out.kind = CameraOutputKind::kFrame;
     out.bytes = PackPixels10(FramePixels(width, height, seed, rowStep));
     return out;

@@ -15,7 +15,7 @@ namespace {
 const std::vector<std::string> kHeadKeys = {
     "kind",          "firmware",      "width",          "height",           "color",
     "memory_frames", "camera_id",     "head_info",      "sensor_variant",   "partition_flag",
-    "monitor_standard", "startup_value", "name",
+    "monitor_standard", "startup_value", "name",     "moving_live",
 };
 
 bool ReadField(const nlohmann::json& entry, const char* key, uint32_t minValue, uint32_t maxValue, uint32_t& out,
@@ -162,6 +162,13 @@ bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>
             return false;
         }
         head.colorSensor = entry.at("color").get<bool>();
+    }
+    if (entry.contains("moving_live")) {
+        if (!entry.at("moving_live").is_boolean()) {
+            error = "\"moving_live\" must be true or false";
+            return false;
+        }
+        head.movingLive = entry.at("moving_live").get<bool>();
     }
     return true;
 }

@@ -10,9 +10,11 @@
 // "width" and "height" (1-1024), "color", "memory_frames", "camera_id",
 // "head_info", "sensor_variant", "partition_flag", "monitor_standard",
 // "startup_value", "legacy_firmware", "legacy_serial", "legacy_model" (the
-// model number of a legacy camera: 500, 1000, 4000, 16000), and a free
-// "name". An entry whose identity is a legacy kind (10, 101, 0x100000A, 11,
-// 267, 0x100000B, 0x100010B) is a register-driven legacy camera; its width,
+// model number of a legacy camera: 500, 1000, 4000, 16000), "moving_live"
+// (true: each live frame takes the count of live frames sent before it as
+// its seed, so the live picture moves), and a free "name". An entry whose
+// identity is a legacy kind (10, 101, 0x100000A, 11, 267, 0x100000B,
+// 0x100010B) is a register-driven legacy camera; its width,
 // height and memory_frames give its resolution and number of frames.
 // Numbers may be written as "0x..." strings.
 //

@@ -8,7 +8,78 @@
 namespace kdx::viewer {
 
 LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return 0;
+    if (!host_.HasMainWindow()) return 1;
+    switch (msg) {
+        case WM_ZVC_PLAYPAUSED:
+        case WM_ZVC_NEWFRAME:
+            OnNewImage(wParam, lParam);
+            return 1;
+        case WM_KDX_VIEW_DBLCLK:
+            // One camera: nothing to switch.
+            if (layoutCameraCount_ < 2) return 1;
+            if (multiDisplay_) ShowSingleCamera(static_cast<int>(wParam));
+            else ShowAllCameras();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CKDXCameraFrame::ShowTime(CameraPane* pane, CZvcDataFromCamera* camera) {
+    const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
+    const bool irig = ex.EnableIRIG != 0;
+    pane->SetIrigTime(irig);
+    const FRAME_PARAMS f = camera->GetInnerFrame();
+    if (!irig || camera->IsLive())
+        pane->SetCurrentTime(f.Current, camera->GetDisplayCurrentTime(f, ZVC_TIME_SECONDS, 0));
+    else
+        pane->SetIrigTimeCode(camera->GetTimeCodeFromFrame(f.Current, 1));
+}
+
+void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    if (!panesCreated_ && !ready_) return;
+    if (!multiDisplay_) {
+        CameraPane* pane = grid_.GetPane(0, 0);
+        CZvcDataFromCamera* c = pane ? Camera(pane->GetCameraNo()) : nullptr;
+        if (!c) return;
+        // The recording's threads post no further frame while this one is
+        // taken; the picture is copied into the pane, which repaints from
+        // its copy later.
+        c->SetStopLive(1);
+        TakeDisplayImage(pane, c);
+        pane->Invalidate();
+        c->UnLockBuffer();
+        ShowTime(pane, c);
+        c->SetStopLive(0);
+    } else {
+        const int count = layoutCameraCount_;
+        for (int n = count; n >= 1; --n) {
+            CZvcDataFromCamera* c = Camera(n);
+            CameraPane* pane = GetCameraPane(n);
+            if (!c || !pane) return;
+            c->SetStopLive(1);
+            TakeDisplayImage(pane, c);
+            pane->Invalidate();
+        }
+        for (int n = 1; n <= count; ++n) {
+            CZvcDataFromCamera* c = Camera(n);
+            CameraPane* pane = GetCameraPane(n);
+            if (!c || !pane) break;
+            c->UnLockBuffer();
+            ShowTime(pane, c);
+            pane->DrawOverlays();
+        }
+        for (int n = 1; n <= count; ++n)
+            if (CZvcDataFromCamera* c = Camera(n)) c->SetStopLive(0);
+    }
+    const int frame = static_cast<int>(wParam);
+    if (frame != -1) {
+        CameraPane* pane = grid_.GetPane(0, 0);
+        if (CZvcDataFromCamera* c = pane ? Camera(multiDisplay_ ? 1 : pane->GetCameraNo()) : nullptr)
+            host_.SetControlBarEditNumber(c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
+    }
+    host_.OnCurrentFrame(wParam);
 }
 
 }  // namespace kdx::viewer

@@ -1,16 +1,121 @@
-// The camera window's MDI child: a thin Qt window that carries the
-// camera-frame logic and its grid of panes.
+// The camera window's MDI child: a thin Qt window that carries the camera
+// frame logic, its splitter of image views, and the window events the logic
+// needs (creation, activation, size, close).
 #include "viewer/camera/camera_window.h"
 
+#include <memory>
+
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/splitter_wnd.h"
 
 namespace kdx::viewer {
 
+namespace {
+
+class CameraWindow : public QMdiSubWindow, public CameraPaneGrid {
+public:
+    explicit CameraWindow(CameraWindowHost& host) : host_(host) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle("Camera");
+        splitter_ = new CXSplitterWnd(this);  // owned by the window
+        setWidget(splitter_);
+        frame_ = std::make_unique<CKDXCameraFrame>(host_, *this);
+        connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { OnActivate(); });
+    }
+    ~CameraWindow() override { End(); }
+
+    bool Create() { return frame_->OnCreateClient() != 0; }
+
+    // ---- CameraPaneGrid ----
+    bool CreatePanes(int rows, int columns) override {
+        if (splitter_->GetMaxRowCount() > 0 || !splitter_->CreateStatic(rows, columns)) return false;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                auto* view = new CKDXZoomView;  // the splitter owns its panes
+                view->setObjectName(QString("pane %1,%2").arg(r).arg(c));
+                view->SetForward([this](UINT msg, WPARAM w, LPARAM l) {
+                    return frame_ ? frame_->DefWindowProc(msg, w, l) : 0;
+                });
+                view->SetRecordingSource([this](int camera) -> CZvcData* { return host_.GetCamera(camera); });
+                if (!splitter_->SetPane(r, c, view)) return false;
+            }
+        return true;
+    }
+    CameraPane* GetPane(int row, int column) override {
+        return dynamic_cast<CKDXZoomView*>(splitter_->GetPane(row, column));
+    }
+    bool LayoutPanes(int rows, int columns, int paneWidth, int paneHeight) override {
+        if (rows < 1 || columns < 1 || rows > splitter_->GetMaxRowCount() ||
+            columns > splitter_->GetMaxColumnCount())
+            return false;
+        splitter_->SetRowCount(rows);
+        splitter_->SetColumnCount(columns);
+        for (int r = 0; r < rows; ++r) splitter_->SetRowInfo(r, paneHeight, 1);
+        for (int c = 0; c < columns; ++c) splitter_->SetColumnInfo(c, paneWidth, 1);
+        splitter_->RecalcLayout();
+        return true;
+    }
+    void GetClientSize(int* width, int* height) const override {
+        *width = splitter_->width();
+        *height = splitter_->height();
+    }
+    void PostClose() override {
+        QPointer<CameraWindow> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->close();
+        });
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        End();
+        QMdiSubWindow::closeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QMdiSubWindow::resizeEvent(event);
+        if (frame_) frame_->OnSize();
+    }
+
+private:
+    void OnActivate() {
+        // The camera window always shows maximised.
+        if (!isMaximized()) showMaximized();
+        if (frame_) frame_->ActivateFrame();
+    }
+    // Live display stops (worker threads end) before the panes they post to
+    // go; the main window forgets the window.
+    void End() {
+        if (ended_) return;
+        ended_ = true;
+        frame_->DestroyWindow();
+    }
+
+    CameraWindowHost& host_;
+    CXSplitterWnd* splitter_ = nullptr;
+    std::unique_ptr<CKDXCameraFrame> frame_;
+    bool ended_ = false;
+};
+
+}  // namespace
+
 QMdiSubWindow* OpenCameraWindow(QMdiArea* area, CameraWindowHost& host) {
-    (void)area;
-    (void)host;
-    return nullptr;
+    if (!area) return nullptr;
+    auto* window = new CameraWindow(host);  // owned by the MDI area
+    area->addSubWindow(window);
+    if (!window->Create()) {
+        window->close();
+        return nullptr;
+    }
+    window->showMaximized();
+    return window;
 }
 
 }  // namespace kdx::viewer

@@ -139,6 +139,26 @@ TEST(CameraOutput, FrameCommandsSendByTheTransportsRule) {
     }
 }
 
+TEST(CameraOutput, MovingLivePictureTakesTheLiveFrameCountAsSeed) {
+    HeadIdentity still;
+    still.width = 8;
+    still.height = 4;
+    HeadIdentity moving = still;
+    moving.movingLive = true;
+    for (const bool move : {false, true}) {
+        CameraHead head(move ? moving : still);
+        head.SetValue(19, 8u << 16 | 4u, 0);
+        RecordSelection selection;
+        for (uint32_t n = 0; n < 3; ++n) {
+            auto out = CameraHeadOutput(head, selection, {183, 0, 0x10000}, FrameSendRule::kSendBit);
+            EXPECT_EQ(out.bytes, PackPixels10(FramePixels(8, 4, move ? n : 0))) << "live frame " << n;
+        }
+        // Recorded frames keep their own seed.
+        auto recorded = CameraHeadOutput(head, selection, {178, 2, 0x10000}, FrameSendRule::kSendBit);
+        EXPECT_EQ(recorded.bytes, PackPixels10(FramePixels(8, 4, RecordedFrameSeed(2, 0x10000))));
+    }
+}
+
 TEST(CameraOutput, RecordsFollowTheLastSelection) {
     CameraHead head;
     RecordSelection selection;

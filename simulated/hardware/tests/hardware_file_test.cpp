@@ -44,6 +44,7 @@ TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
         {"{\"ieee1394\": [{\"firmware\": -1}]}", "\"firmware\""},
         {"{\"ieee1394\": [{\"identity\": \"0x5036z\"}]}", "\"identity\""},
         {"{\"ieee1394\": [{\"color\": 1}]}", "\"color\""},
+        {"{\"ieee1394\": [{\"moving_live\": 1}]}", "\"moving_live\""},
         {"{\"optical\": {}}", "\"optical\" must be a list"},
         {"{\"optical\": [{\"cameras\": [{\"kind\": 20}]}]}", "optical[0].cameras[0]: \"link_id\" is missing"},
         {"{\"optical\": [{\"cameras\": [{\"link_id\": 128}]}]}", "\"link_id\" must be a number from 1 to 127"},
