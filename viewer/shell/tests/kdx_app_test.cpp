@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
@@ -61,18 +62,21 @@ TEST(KdxApp, MainWindowTakesPostsFromOtherThreads) {
     EXPECT_FALSE(frame->GetIIControlBar()->isVisible());
     EXPECT_FALSE(frame->GetPiezoBar()->isVisible());
 
+    // The camera window, without cameras, closes itself first.
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+
     const HWND hwnd = frame->Hwnd();
     std::thread worker([hwnd] {
         PostMessage(hwnd, kdx::viewer::WM_KDX_CURRENT_FRAME, 42, 0);
-        PostMessage(hwnd, kdx::viewer::WM_KDX_SELECT_PAGE, 2, 0);
+        PostMessage(hwnd, kdx::viewer::WM_KDX_SELECT_PAGE, 1, 0);
     });
     worker.join();
     CKDXControlBar* bar = frame->GetControlBar();
-    EXPECT_TRUE(ProcessEventsUntil([bar] { return bar->GetActivePage() == 2; }));
-    EXPECT_EQ(bar->GetCurrentFrame(), 42);
+    EXPECT_TRUE(ProcessEventsUntil(
+        [bar] { return bar->GetCurrentFrame() == 42 && bar->GetActivePage() == 1; }));
     // Page 3 re-activates the current page.
     EXPECT_EQ(SendMessage(hwnd, kdx::viewer::WM_KDX_SELECT_PAGE, 3, 0), 1);
-    EXPECT_EQ(bar->GetActivePage(), 2);
+    EXPECT_EQ(bar->GetActivePage(), 1);
     EXPECT_EQ(SendMessage(hwnd, WM_KDX_DEBUG_RECORD, 0, 0), 1);
 
     app.ExitInstance();
