@@ -18,26 +18,9 @@
 #include <QCoreApplication>
 
 #include "tests/support/temp_folder.h"
+#include "viewer/shell/tests/scoped_env.h"
 
 namespace kdx::test {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // A temporary folder that is the registry, the lock-file folder and the
 // working directory (the application directory) for the length of a test.
