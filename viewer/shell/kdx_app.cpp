@@ -72,13 +72,14 @@ CKDXApp::CKDXApp(int& argc, char** argv) {
 }
 
 CKDXApp::~CKDXApp() {
-    if (!secondInstance_) ExitInstance();
+    ExitInstance();
     if (g_app == this) g_app = nullptr;
     mutex_.reset();
 }
 
 bool CKDXApp::Start() {
-    if (secondInstance_) return false;
+    if (secondInstance_ || started_) return false;
+    started_ = true;
     InitApplication();
     return InitInstance();
 }
@@ -143,7 +144,8 @@ void CKDXApp::OnIdle() {
 int CKDXApp::Run() { return QApplication::exec(); }
 
 int CKDXApp::ExitInstance() {
-    if (exited_ || secondInstance_) return 0;
+    // Only a started application has settings and cameras to hand back.
+    if (!started_ || exited_) return 0;
     exited_ = true;
     idleTimer_.reset();
     // The windows go first: nothing draws a camera once it is closed.

@@ -110,6 +110,7 @@ private:
     kdx::viewer::KdxCameraTable cameras_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<QTimer> idleTimer_;
+    bool started_ = false;
     bool exited_ = false;
 };
 
