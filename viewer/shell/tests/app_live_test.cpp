@@ -6,7 +6,6 @@
 // live ends cleanly and writes the settings.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
 #include "platform/device_registry.h"
 #include "recording_container/zvc_data_from_camera.h"
@@ -59,27 +59,6 @@ std::optional<int> SeedOf(const QImage& image) {
     return seed;
 }
 
-// Moves virtual time on from a second thread while the start-up and the
-// shut-down wait on the clock (the cameras' register polls).
-class ClockDriver {
-public:
-    ClockDriver()
-        : thread_([this] {
-              while (!stop_) {
-                  kdx::Clock::Instance().AdvanceMs(5);
-                  std::this_thread::sleep_for(std::chrono::microseconds(200));
-              }
-          }) {}
-    ~ClockDriver() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 class KdxAppLive : public testing::Test {
 protected:
     void SetUp() override {
@@ -120,7 +99,7 @@ TEST_F(KdxAppLive, StartsWithBothCamerasLiveAndClosesWhileLive) {
     {
         CKDXApp app(g_argc, g_argv);
         {
-            ClockDriver clock;
+            camtest::VirtualClockDriver clock;
             ASSERT_TRUE(app.Start());
         }
         ASSERT_EQ(app.GetCameraCount(), 2);
@@ -163,7 +142,7 @@ TEST_F(KdxAppLive, StartsWithBothCamerasLiveAndClosesWhileLive) {
         colour->SetLutBrightness(5, 0);
 
         // Closing while live.
-        ClockDriver clock;
+        camtest::VirtualClockDriver clock;
         app.ExitInstance();
         EXPECT_EQ(app.GetCameraCount(), 0);
     }
