@@ -286,12 +286,13 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
     multiDisplay_ = 0;
     LayoutPanes(1, 1);
 
-    const KdxSettings settings = host_.GetSettings();
-    const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
-    (void)settings;
-    (void)ex;
-    // The I.I. safety-area overlay belongs to the mouse tools, not built
-    // here.
+    // A camera with an image intensifier shows its safety area as the
+    // settings keep it.
+    if (camera->GetCameraParamsEx().HaveII) {
+        const KdxSettings settings = host_.GetSettings();
+        pane->SetSafetyArea(settings.AreaRect[n - 1],
+                            settings.Area[n - 1] && settings.AreaDisp[n - 1] && settings.IIPowerEnable);
+    }
 
     camera->OnLiveThread(liveThread_[n - 1], -1);
     pane->SetZoomRate(zoomRate_[n - 1]);
@@ -449,8 +450,9 @@ void CKDXCameraFrame::RedrawCameraImage(int n) {
 void CKDXCameraFrame::UpdatePlayOnMonitor() {
     if (!ready_) return;
     const int mode = host_.GetSettings().MemoryPlayMode;
+    const int count = std::min(host_.GetCameraCount(), kMaxCameras);
     int any = 0;
-    for (int n = 1; n <= layoutCameraCount_ || (n == 1 && layoutCameraCount_ == 0); ++n) {
+    for (int n = 1; n <= count; ++n) {
         CZvcDataFromCamera* c = Camera(n);
         if (!c) break;
         if (PlaysOnMonitor(static_cast<uint32_t>(c->GetDeviceType()))) {
@@ -473,7 +475,6 @@ void CKDXCameraFrame::UpdatePlayOnMonitor() {
             c->SetPlayOnMonitor(0);
         }
         any |= c->GetPlayOnMonitor();
-        if (layoutCameraCount_ == 0) break;
     }
     playOnMonitor_ = any;
 }

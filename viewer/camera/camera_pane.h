@@ -50,6 +50,9 @@ public:
     // Schedules a repaint from the copy.
     virtual void Invalidate() = 0;
     virtual void DrawOverlays() = 0;
+    // The image-intensifier safety area (image coordinates) and whether it
+    // is outlined.
+    virtual void SetSafetyArea(const RECT& area, bool shown) = 0;
 };
 
 class CameraPaneGrid {

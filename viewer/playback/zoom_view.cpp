@@ -170,6 +170,11 @@ void CKDXZoomView::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
     const QRectF target(-scroll_.x(), -scroll_.y(), image_.width() * zoomRate_, image_.height() * zoomRate_);
     painter.drawImage(target, image_);
+    if (safetyAreaShown && !safetyArea.isEmpty()) {
+        painter.setPen(Qt::red);
+        painter.drawRect(QRectF(safetyArea.x() * zoomRate_ - scroll_.x(), safetyArea.y() * zoomRate_ - scroll_.y(),
+                                safetyArea.width() * zoomRate_, safetyArea.height() * zoomRate_));
+    }
     redrawPending = false;
 }
 

@@ -62,6 +62,10 @@ public:
     void SetDibData(const BYTE* bits, const BITMAPINFO* info) override;
     void Invalidate() override { update(); }
     void DrawOverlays() override { update(); }
+    void SetSafetyArea(const RECT& area, bool shown) override {
+        safetyArea = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1));
+        safetyAreaShown = shown;
+    }
 
     // ---- What the view keeps ----
     const QImage& Image() const { return image_; }
