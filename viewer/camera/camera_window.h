@@ -60,8 +60,9 @@ public:
     // then handles no message.
     virtual bool HasMainWindow() const = 0;
     // The camera window registers itself when its panes are built and
-    // leaves when it goes (DetachCameraFrame also re-activates the control
-    // sheet's current page).
+    // leaves when it goes: on close, or when the MDI area deletes it (so the
+    // host must still be whole while its MDI area is destroyed).
+    // DetachCameraFrame also re-activates the control sheet's current page.
     virtual void AttachCameraFrame(CKDXCameraFrame* frame) = 0;
     virtual void DetachCameraFrame() = 0;
     // WM_KDX_CURRENT_FRAME (1127) and WM_KDX_SELECT_PAGE (1132).
