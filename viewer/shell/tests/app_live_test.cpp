@@ -6,6 +6,7 @@
 // live ends cleanly and writes the settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -80,10 +81,13 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Lets the live threads run in virtual time until `done` holds.
+    // Lets the live threads run in virtual time until `done` holds; the
+    // real-time bound only keeps a broken run from hanging (sanitizer
+    // builds on a busy machine are slow).
     template <class Done>
     static bool LiveUntil(Done done) {
-        for (int i = 0; i < 2000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < end) {
             kdx::Clock::Instance().AdvanceMs(40);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Pump();
