@@ -1,32 +1,17 @@
 #include "viewer/shell/setup_progress_dlg.h"
 
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "viewer/shell/control_id.h"
 #include "viewer/shell/ui_labels.h"
 
-using kdx::viewer::SetControlId;
-
-CKDXSetupProgressDlg::CKDXSetupProgressDlg(int templateId) : state_(templateId) {
+CKDXSetupProgressDlg::CKDXSetupProgressDlg(int templateId)
+    : ProgressDialogBase({1003, 1004, 1005}, QStringLiteral(" 0 %"), QStringLiteral("Stop"),
+                         QString::fromUtf8(UiLabel(UI_CANCEL))),
+      state_(templateId) {
     setObjectName(QStringLiteral("123"));
-    auto* layout = new QGridLayout(this);
-    bar_ = SetControlId(new QProgressBar(this), 1003);
-    bar_->setTextVisible(false);
-    percent_ = SetControlId(new QLabel(QString::fromStdString(state_.PercentText()), this), 1004);
-    auto* note = SetControlId(new QLabel(this), 1005);
-    stop_ = SetControlId(new QPushButton(QStringLiteral("Stop"), this), 1);
-    cancel_ = SetControlId(new QPushButton(QString::fromUtf8(UiLabel(UI_CANCEL)), this), 2);
-    layout->addWidget(bar_, 0, 0, 1, 2);
-    layout->addWidget(percent_, 0, 2);
-    layout->addWidget(note, 1, 0, 1, 3);
-    layout->addWidget(stop_, 2, 1);
-    layout->addWidget(cancel_, 2, 2);
-    connect(stop_, &QPushButton::clicked, this, [this] { state_.OnOK(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { state_.OnCancel(); });
 }
 
 CKDXSetupProgressDlg::~CKDXSetupProgressDlg() { DestroyWindow(); }
@@ -69,5 +54,3 @@ void CKDXSetupProgressDlg::DestroyWindow() {
     ownerDisabled_ = false;
     hide();
 }
-
-void CKDXSetupProgressDlg::reject() { state_.OnCancel(); }

@@ -4,16 +4,12 @@
 // the cancel request after each step.
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 
+#include "viewer/shell/progress_dialog_base.h"
 #include "viewer/shell/setup_progress.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
-class CKDXSetupProgressDlg : public QDialog {
+class CKDXSetupProgressDlg : public kdx::viewer::ProgressDialogBase {
     Q_OBJECT
 public:
     // templateId 0: the default.
@@ -39,14 +35,11 @@ public:
     const kdx::viewer::SetupProgressState& State() const { return state_; }
 
 protected:
-    void reject() override;  // Escape and the close box: as Cancel
+    void OnStopClicked() override { state_.OnOK(); }
+    void OnCancelClicked() override { state_.OnCancel(); }
 
 private:
     kdx::viewer::SetupProgressState state_;
     QPointer<QWidget> owner_;
     bool ownerDisabled_ = false;
-    QProgressBar* bar_;
-    QLabel* percent_;
-    QPushButton* stop_;
-    QPushButton* cancel_;
 };

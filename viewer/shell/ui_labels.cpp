@@ -1,8 +1,6 @@
 #include "viewer/shell/ui_labels.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "platform/locale.h"
 
 namespace {
 
@@ -37,34 +35,11 @@ void SetUiLabelsFrench() {
 
 namespace kdx::viewer {
 
-uint32_t LocaleIdFromName(const char* name) {
-    if (!name) return 1033;
-    // "language_TERRITORY" before any ".codeset" or "@modifier".
-    std::string locale(name, std::strcspn(name, ".@"));
-    static const struct {
-        const char* name;
-        uint32_t lcid;
-    } kFrenchLocales[] = {{"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084}, {"fr_CH", 4108}, {"fr_LU", 5132}};
-    for (const auto& french : kFrenchLocales)
-        if (locale == french.name) return french.lcid;
-    return 1033;
-}
-
-uint32_t KdxLocaleId() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return LocaleIdFromName(value);
-    }
-    return 1033;
-}
-
-bool IsFrenchLocale(uint32_t lcid) {
-    return lcid == 1036 || lcid == 2060 || lcid == 3084 || lcid == 4108 || lcid == 5132;
-}
+uint32_t KdxLocaleId() { return GetUserDefaultLCID(); }
 
 void FillUiLabelTable(uint32_t lcid) {
     SetUiLabelsEnglish();
-    if (IsFrenchLocale(lcid)) SetUiLabelsFrench();
+    if (::IsFrenchLocale(lcid)) SetUiLabelsFrench();
 }
 
 }  // namespace kdx::viewer

@@ -100,14 +100,10 @@ inline const char* UiLabel(UiLabelId id) { return UiLabelTable[static_cast<size_
 
 namespace kdx::viewer {
 
-// The user's locale id, from LC_ALL, else LC_MESSAGES, else LANG (the first
-// that is set and not empty): fr_FR 1036, fr_BE 2060, fr_CA 3084, fr_CH
-// 4108, fr_LU 5132, anything else 1033.
+// The user's locale id (GetUserDefaultLCID): from LC_ALL, else LC_MESSAGES,
+// else LANG (the first that is set and not empty): fr_FR 1036, fr_BE 2060,
+// fr_CA 3084, fr_CH 4108, fr_LU 5132, anything else 1033.
 uint32_t KdxLocaleId();
-// The same for one locale name such as "fr_CA.UTF-8".
-uint32_t LocaleIdFromName(const char* name);
-// The French locales.
-bool IsFrenchLocale(uint32_t lcid);
 // English texts, then French ones for a French locale.
 void FillUiLabelTable(uint32_t lcid);
 

@@ -1,0 +1,182 @@
+#include "viewer/shell/kdx_app.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/named_mutex.h"
+#include "platform/ui_services.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/aux_bars.h"
+#include "viewer/shell/board_probes.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_platform_ui_services.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_labels.h"
+
+namespace {
+
+CKDXApp* g_app = nullptr;
+
+// With KDX_ANSWER_MESSAGE_BOXES set (tests of the built program), boxes are
+// not shown: each is written to the standard error and answered with its
+// first button.
+class AnsweringMessageBox : public kdx::viewer::MessageBoxService {
+public:
+    int Show(const std::string& text, const std::string& caption, UINT style) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return answers_.Show(text, caption, style);
+    }
+
+private:
+    kdx::viewer::ScriptedMessageBox answers_;
+};
+
+std::shared_ptr<kdx::viewer::MessageBoxService> MakeMessageBoxes() {
+    const char* answer = std::getenv("KDX_ANSWER_MESSAGE_BOXES");
+    if (answer && *answer) return std::make_shared<AnsweringMessageBox>();
+    return std::make_shared<kdx::viewer::QtMessageBox>();
+}
+
+std::string CurrentDirectory() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::string(".") : path.string();
+}
+
+}  // namespace
+
+CKDXApp* KdxApp() { return g_app; }
+
+CKDXApp::CKDXApp(int& argc, char** argv) {
+    if (!QApplication::instance()) ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    messageBoxes_ = MakeMessageBoxes();
+
+    mutex_ = std::make_unique<kdx::NamedMutex>(kMutexName);
+    if (mutex_->AlreadyExisted()) {
+        messageBoxes_->Show("Two or more cannot be started.", "Error!!",
+                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONERROR);
+        mutex_.reset();
+        secondInstance_ = true;
+        return;
+    }
+    g_app = this;
+}
+
+CKDXApp::~CKDXApp() {
+    ExitInstance();
+    if (g_app == this) g_app = nullptr;
+    mutex_.reset();
+}
+
+bool CKDXApp::Start() {
+    if (secondInstance_ || started_) return false;
+    started_ = true;
+    InitApplication();
+    return InitInstance();
+}
+
+void CKDXApp::InitApplication() {
+    kdx::viewer::LoadKdxSettings(settings_, stored_);
+    // The whole directory, however long.
+    appDirectory_ = CurrentDirectory();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    smallScreen_ = screen && screen->geometry().width() > 1280 ? 0 : 1;
+
+    kdx::viewer::ReadUseIpAddressList((std::filesystem::path(appDirectory_) / "UseIpAddressList.dat").string(),
+                                      net_);
+    cameras_.Discover(settings_, net_);
+
+    settings_.AvailableAnalogBoards = kdx::viewer::ProbeAnalogBoards();
+    settings_.PiezoWord = 0;
+    settings_.PiezoBoardPresent = kdx::viewer::ProbeDaBoard();
+}
+
+bool CKDXApp::InitInstance() {
+    kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
+
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    if (!mainFrame_->Create(settings_)) return false;
+
+    uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
+    uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());
+    kdx::InstallUiServices(uiServices_);
+
+    cameras_.InitializeAll(*mainFrame_, settings_);
+    // The new document of a plain start: the camera window.
+    mainFrame_->OpenCameraFrame();
+    mainFrame_->showMaximized();
+
+    idleTimer_ = std::make_unique<QTimer>();
+    QObject::connect(idleTimer_.get(), &QTimer::timeout, [this] { OnIdle(); });
+    idleTimer_->start(1000);
+    return true;
+}
+
+void CKDXApp::OnIdle() {
+    if (!mainFrame_) return;
+    CKDXIIControlBar* bar = mainFrame_->GetIIControlBar();
+    kdx::viewer::CKDXCameraFrame* cameraFrame = mainFrame_->GetCameraFrame();
+    if (!bar) return;
+    if (!cameraFrame) {
+        bar->EnableIIControls(false);
+        return;
+    }
+    // The camera is asked only when the bar wants a refresh.
+    if (!bar->refreshFlag) return;
+    CZvcDataFromCamera* camera = GetCamera(cameraFrame->GetCameraNo());
+    if (!camera) return;
+    const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
+    if (ex.HaveII && ex.IIPowerOn == 0) {
+        bar->LoadIIParams();
+        bar->UpdateFromCamera();
+    }
+}
+
+int CKDXApp::Run() { return QApplication::exec(); }
+
+int CKDXApp::ExitInstance() {
+    // Only a started application has settings and cameras to hand back.
+    if (!started_ || exited_) return 0;
+    exited_ = true;
+    idleTimer_.reset();
+    // The windows go first: nothing draws a camera once it is closed.
+    mainFrame_.reset();
+    if (uiServices_) {
+        kdx::InstallUiServices(nullptr);
+        uiServices_.reset();
+    }
+    const int cameraCount = cameras_.Count();
+    cameras_.Shutdown(settings_);
+    kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount);
+    return 0;
+}
+
+void CKDXApp::GetUseIpAddressList(uint32_t* list, int* count) const {
+    const int n = std::clamp(net_.addressCount, 0, kdx::viewer::kMaxNetAddresses);
+    if (list) std::copy_n(net_.addresses.begin(), n, list);
+    if (count) *count = n;
+}
+
+void CKDXApp::SetUseIpAddressList(const uint32_t* list, int count) {
+    const int n = list ? std::clamp(count, 0, kdx::viewer::kMaxNetAddresses) : 0;
+    std::copy_n(list, n, net_.addresses.begin());
+    net_.addressCount = n;
+}
+
+int KdxMain(int argc, char** argv) {
+    CKDXApp app(argc, argv);
+    if (app.IsSecondInstance()) return 0;
+    if (!app.Start()) return 0;
+    const int code = app.Run();
+    app.ExitInstance();
+    return code;
+}

@@ -1,0 +1,121 @@
+// CKDXApp: the viewer's application object. It owns the QApplication, lets
+// only one viewer run per user (the named mutex "KDX application"), loads
+// and saves the settings, finds the cameras, probes the optional boards,
+// builds the main window, initialises the cameras and opens the camera
+// window; at exit it hands the cameras' look-up tables back to the settings,
+// closes the cameras and saves the settings.
+//
+// main() is KdxMain(): construct, Start(), Run(), ExitInstance(). Tests go
+// through the same Start() and ExitInstance() and drive the event queue
+// themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "viewer/shell/address_list_file.h"
+#include "viewer/shell/camera_table.h"
+#include "viewer/shell/kdx_settings.h"
+#include "viewer/shell/save_defaults.h"
+#include "viewer/shell/settings_registry.h"
+
+class CMainFrame;
+class CZvcDataFromCamera;
+class QApplication;
+class QTimer;
+
+namespace kdx {
+class NamedMutex;
+}
+namespace kdx::viewer {
+class MessageBoxService;
+class QtPlatformUiServices;
+}  // namespace kdx::viewer
+
+class CKDXApp {
+public:
+    // The single-instance mutex's name.
+    static constexpr const char* kMutexName = "KDX application";
+
+    // Creates the QApplication (unless the process has one) and takes the
+    // single-instance mutex. When another viewer holds it, shows "Two or
+    // more cannot be started." and releases it: IsSecondInstance() is then
+    // true and the program ends with exit code 0.
+    CKDXApp(int& argc, char** argv);
+    ~CKDXApp();
+    CKDXApp(const CKDXApp&) = delete;
+    CKDXApp& operator=(const CKDXApp&) = delete;
+
+    bool IsSecondInstance() const { return secondInstance_; }
+
+    // The start-up in order: settings, application directory, camera
+    // discovery, board probes, UI language, main window, camera
+    // initialisation, the camera window, the main window shown. False when
+    // the program is to end at once.
+    bool Start();
+    // The event loop; its exit code.
+    int Run();
+    // Destroys the main window, hands each camera's look-up table to the
+    // settings, closes the cameras and saves the settings.
+    int ExitInstance();
+
+    // Camera n (1-based); null outside 1..camera count.
+    CZvcDataFromCamera* GetCamera(int n) const { return cameras_.Get(n); }
+    int GetCameraCount() const { return cameras_.Count(); }
+    int GetDeviceType() const { return cameras_.DeviceType(); }
+    const std::string& GetDeviceName() const { return cameras_.DeviceName(); }
+
+    KdxSettings GetSettings() const { return settings_; }
+    void SetSettings(const KdxSettings& settings) { settings_ = settings; }
+    kdx::viewer::KdxAppStoredValues& StoredValues() { return stored_; }
+    KdxSaveDefaults& SaveDefaults() { return saveDefaults_; }
+
+    // The current directory at start-up: the folder of the small data files.
+    const std::string& GetAppDirectory() const { return appDirectory_; }
+    // 1 unless the desktop was wider than 1280 pixels at start-up.
+    int IsSmallScreen() const { return smallScreen_; }
+
+    // The network detection settings.
+    const kdx::viewer::NetDetectionSettings& GetNetDetection() const { return net_; }
+    // Copies out at most 64 addresses and the count.
+    void GetUseIpAddressList(uint32_t* list, int* count) const;
+    // Takes at most 64 (a larger count is cut to 64; a negative one is 0).
+    void SetUseIpAddressList(const uint32_t* list, int count);
+
+    CMainFrame* GetMainFrame() const { return mainFrame_.get(); }
+
+    // The idle pass (every second while the viewer runs): without a camera
+    // window the I.I. bar's controls are disabled; with one, a bar that asks
+    // for a refresh is reloaded when the shown camera's I.I. unit reports
+    // itself off.
+    void OnIdle();
+    kdx::viewer::MessageBoxService& MessageBoxes() { return *messageBoxes_; }
+
+private:
+    void InitApplication();
+    bool InitInstance();
+
+    std::unique_ptr<QApplication> ownApplication_;
+    std::unique_ptr<kdx::NamedMutex> mutex_;
+    bool secondInstance_ = false;
+    std::shared_ptr<kdx::viewer::MessageBoxService> messageBoxes_;
+    std::shared_ptr<kdx::viewer::QtPlatformUiServices> uiServices_;
+    KdxSettings settings_;
+    kdx::viewer::KdxAppStoredValues stored_;
+    KdxSaveDefaults saveDefaults_;
+    kdx::viewer::NetDetectionSettings net_;
+    std::string appDirectory_;
+    int smallScreen_ = 1;
+    kdx::viewer::KdxCameraTable cameras_;
+    std::unique_ptr<CMainFrame> mainFrame_;
+    std::unique_ptr<QTimer> idleTimer_;
+    bool started_ = false;
+    bool exited_ = false;
+};
+
+// The one application object while it lives (null otherwise).
+CKDXApp* KdxApp();
+
+// The viewer's main().
+int KdxMain(int argc, char** argv);

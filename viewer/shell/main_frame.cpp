@@ -1,0 +1,146 @@
+#include "viewer/shell/main_frame.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "viewer/shell/aux_bars.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/qt_window_binding.h"
+
+CMainFrame::CMainFrame(CKDXApp& app)
+    : app_(app), mdiArea_(new QMdiArea(this)), timers_(std::make_unique<kdx::viewer::QtTimers>()) {
+    setObjectName(QStringLiteral("128"));
+    setWindowTitle(QStringLiteral("KDX"));
+    setCentralWidget(mdiArea_);
+    binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
+        [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
+}
+
+CMainFrame::~CMainFrame() {
+    // The child windows go while this window is whole: the camera window
+    // stops its live display and detaches itself on the way out.
+    for (QMdiSubWindow* child : mdiArea_->subWindowList()) delete child;
+    binding_->Unbind();
+}
+
+bool CMainFrame::Create(const KdxSettings& settings) {
+    controlBar_ = new CKDXControlBar(this);
+    addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
+    controlBar_->InitControls();
+
+    iiBar_ = new CKDXIIControlBar(this);
+    addDockWidget(Qt::TopDockWidgetArea, iiBar_);
+    iiBar_->Initialize();
+    iiBar_->hide();
+
+    piezoBar_ = new CKDXPiezoBar(this);
+    addDockWidget(Qt::TopDockWidgetArea, piezoBar_);
+    piezoBar_->Initialize();
+    piezoBar_->EnableControls(true);
+    piezoBar_->setVisible(settings.PiezoBoardPresent != 0);
+    return true;
+}
+
+HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
+
+QMdiSubWindow* CMainFrame::OpenCameraFrame() { return kdx::viewer::OpenCameraWindow(mdiArea_, *this); }
+
+void CMainFrame::DetachCameraFrame() {
+    cameraFrame_ = nullptr;
+    if (controlBar_) controlBar_->SetActivePage(3);
+}
+
+LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case kdx::viewer::WM_KDX_CURRENT_FRAME:
+        OnCurrentFrame(wParam);
+        return 1;
+    case kdx::viewer::WM_KDX_SELECT_PAGE:
+        OnSelectPage(wParam, lParam);
+        return 1;
+    case WM_KDX_DEBUG_RECORD:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::SetControlBarPlayArea(int start, int end, int current) {
+    if (controlBar_) controlBar_->SetPlayArea(start, end, current);
+}
+
+void CMainFrame::EnableIIBar(bool enable) {
+    if (iiBar_) iiBar_->EnableIIControls(enable);
+}
+
+void CMainFrame::UpdateIIBarFromCamera() {
+    if (iiBar_) iiBar_->UpdateFromCamera();
+}
+
+void CMainFrame::ShowIIBar(bool show) {
+    if (iiBar_) iiBar_->setVisible(show);
+}
+
+int CMainFrame::GetCameraCount() const { return app_.GetCameraCount(); }
+
+CZvcDataFromCamera* CMainFrame::GetCamera(int n) { return app_.GetCamera(n); }
+
+uint32_t CMainFrame::GetDeviceType() const { return static_cast<uint32_t>(app_.GetDeviceType()); }
+
+KdxSettings CMainFrame::GetSettings() const { return app_.GetSettings(); }
+
+void CMainFrame::SetSettings(const KdxSettings& settings) { app_.SetSettings(settings); }
+
+std::string CMainFrame::GetAppDirectory() const { return app_.GetAppDirectory(); }
+
+kdx::viewer::MessageBoxService& CMainFrame::MessageBoxes() { return app_.MessageBoxes(); }
+
+kdx::viewer::TimerService& CMainFrame::Timers() { return *timers_; }
+
+void CMainFrame::OnCurrentFrame(WPARAM frame) {
+    if (controlBar_) controlBar_->SetCurrentFrame(static_cast<int>(frame));
+}
+
+void CMainFrame::OnSelectPage(WPARAM page, LPARAM) {
+    if (controlBar_) controlBar_->SetActivePage(static_cast<int>(page));
+}
+
+int CMainFrame::GetControlBarMode() const { return controlBar_ ? controlBar_->GetMode() : 0; }
+
+void CMainFrame::SetControlBarMode(int mode) {
+    if (controlBar_) controlBar_->SetMode(mode);
+}
+
+void CMainFrame::SetControlBarData(CZvcData* recording, int flag) {
+    if (controlBar_) controlBar_->SetData(recording, flag);
+}
+
+void CMainFrame::GetControlBarPlayArea(int* start, int* end, int* current) const {
+    if (controlBar_) controlBar_->GetPlayArea(start, end, current);
+}
+
+void CMainFrame::SetControlBarEditNumber(int frame) {
+    if (controlBar_) controlBar_->SetEditNumber(CKDXControlBar::kCurrentFrameBox, frame);
+}
+
+void CMainFrame::ShowIIBar(int camera, bool show) {
+    if (!iiBar_) return;
+    if (show && app_.GetCamera(camera)) {
+        iiBar_->LoadIIParams();
+        iiBar_->UpdateFromCamera();
+        iiBar_->EnableIIControls(true);
+        iiBar_->show();
+    } else {
+        iiBar_->EnableIIControls(false);
+        iiBar_->hide();
+    }
+}
+
+void CMainFrame::SetPiezoBarState(int state) {
+    if (!piezoBar_) return;
+    // Run states need the piezo option.
+    if ((state == 1 || state == 2) && app_.GetSettings().PiezoWord == 0) return;
+    piezoBar_->SetState(state);
+}

@@ -1,0 +1,45 @@
+// The viewer's forms of the user-interface services the libraries call
+// (platform/ui_services.h): their progress window is a Qt dialog made of the
+// same parts as the set-up progress dialog, their question box goes through
+// the viewer's message-box service, and their window ids reach the widgets
+// the viewer registers for them.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QPointer>
+
+#include "platform/ui_services.h"
+#include "viewer/shell/ui_services.h"
+
+class QWidget;
+
+namespace kdx::viewer {
+
+class QtPlatformUiServices : public kdx::UiServices {
+public:
+    explicit QtPlatformUiServices(std::shared_ptr<MessageBoxService> messageBoxes);
+
+    // The widget behind a window id (the main window, a camera window). An
+    // id without a widget counts as enabled and parents nothing.
+    void RegisterWindow(HWND hwnd, QWidget* widget);
+    void UnregisterWindow(HWND hwnd);
+
+    std::unique_ptr<kdx::ProgressWindow> CreateProgressWindow(const kdx::ProgressWindowSetup& setup,
+                                                              kdx::ProgressWindowEvents& events) override;
+    bool IsWindowEnabled(HWND hwnd) override;
+    void EnableWindow(HWND hwnd, bool enable) override;
+    void DispatchWaitingMessages() override;
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) override;
+
+private:
+    // Only the user-interface thread touches widgets; for any other thread
+    // the window is null.
+    QWidget* TopLevelOf(HWND hwnd) const;
+
+    std::shared_ptr<MessageBoxService> messageBoxes_;
+    std::map<HWND, QPointer<QWidget>> windows_;
+};
+
+}  // namespace kdx::viewer

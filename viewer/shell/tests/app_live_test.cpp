@@ -1,0 +1,162 @@
+// The viewer started the way main() starts it, over simulated cameras: a
+// moving monochrome and a colour camera on the 1394 bus, in virtual time,
+// offscreen. The camera window comes up with both cameras live in a 1 x 2
+// grid; a grab of the monochrome pane is one whole live frame (every row of
+// the moving pattern with one seed), and the seed advances. Closing while
+// live ends cleanly and writes the settings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/settings_registry.h"
+#include "viewer/shell/tests/app_test_support.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::viewer::CKDXCameraFrame;
+using kdx::viewer::CKDXZoomView;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+// The seed s of a monochrome picture whose every row is the moving pattern
+// ((x + y + s) & 1023) >> 2 with one and the same s; none when a row fits no
+// seed or two rows fit different seeds (a torn frame).
+std::optional<int> SeedOf(const QImage& image) {
+    if (image.isNull() || image.format() != QImage::Format_Indexed8) return std::nullopt;
+    std::optional<int> seed;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        std::optional<int> rowSeed;
+        for (int s = 0; s < 1024 && !rowSeed; ++s) {
+            bool fits = true;
+            for (int x = 0; x < image.width() && fits; ++x) fits = row[x] == (((x + y + s) & 1023) >> 2);
+            if (fits) rowSeed = s;
+        }
+        if (!rowSeed || (seed && *seed != *rowSeed)) return std::nullopt;
+        seed = rowSeed;
+    }
+    return seed;
+}
+
+class KdxAppLive : public testing::Test {
+protected:
+    void SetUp() override {
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        const std::string mono = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
+            "color": false, "memory_frames": 100, "moving_live": true })";
+        const std::string colour = R"({ "identity": "0x5036", "kind": 20, "width": 64, "height": 32,
+            "color": true, "memory_frames": 100 })";
+        ASSERT_TRUE(kdx::viewer::test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
+    }
+    void TearDown() override {
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+
+    static void Pump() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Lets the live threads run in virtual time until `done` holds; the
+    // real-time bound only keeps a broken run from hanging (sanitizer
+    // builds on a busy machine are slow).
+    template <class Done>
+    static bool LiveUntil(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < end) {
+            kdx::Clock::Instance().AdvanceMs(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    AppEnvironment env_;
+};
+
+TEST_F(KdxAppLive, StartsWithBothCamerasLiveAndClosesWhileLive) {
+    {
+        CKDXApp app(g_argc, g_argv);
+        {
+            camtest::VirtualClockDriver clock;
+            ASSERT_TRUE(app.Start());
+        }
+        ASSERT_EQ(app.GetCameraCount(), 2);
+        EXPECT_EQ(app.GetCamera(3), nullptr);
+        CZvcDataFromCamera* colour = app.GetCamera(2);
+        EXPECT_EQ(colour->IsColor(), 1);
+        EXPECT_EQ(app.GetDeviceType(), 21);
+
+        CMainFrame* main = app.GetMainFrame();
+        ASSERT_EQ(main->MdiArea()->subWindowList().size(), 1);
+        ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+        CKDXCameraFrame* frame = main->GetCameraFrame();
+        EXPECT_EQ(frame->IsMultiDisplay(), 1);
+        EXPECT_EQ(frame->GetLayoutCameraCount(), 2);
+        auto* monoView = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+        auto* colourView = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 1));
+        ASSERT_TRUE(monoView && colourView);
+        EXPECT_EQ(monoView->y(), colourView->y()) << "one row";
+        EXPECT_LT(monoView->x(), colourView->x()) << "two columns";
+        EXPECT_EQ(frame->GetViewMode(), kdx::viewer::kViewLive);
+
+        // Whole frames, advancing.
+        std::vector<int> seeds;
+        LiveUntil([&] {
+            if (monoView->Image().isNull()) return false;
+            const std::optional<int> s = SeedOf(monoView->Image());
+            EXPECT_TRUE(s) << "a pane picture is not one live frame";
+            if (s && (seeds.empty() || seeds.back() != *s)) seeds.push_back(*s);
+            return !s || seeds.size() >= 3;
+        });
+        ASSERT_EQ(seeds.size(), 3u);
+        EXPECT_LT(seeds[0], seeds[1]);
+        EXPECT_LT(seeds[1], seeds[2]);
+        const QImage painted = monoView->grab(QRect(0, 0, kWidth, kHeight)).toImage();
+        EXPECT_EQ(painted, monoView->Image().convertToFormat(painted.format()));
+        ASSERT_TRUE(LiveUntil([colourView] { return !colourView->Image().isNull(); }));
+
+        // A table changed while the viewer runs is what goes to the registry.
+        for (int channel = 0; channel < 3; ++channel) colour->SetLutGamma(0.7, channel);
+        colour->SetLutBrightness(5, 0);
+
+        // Closing while live.
+        camtest::VirtualClockDriver clock;
+        app.ExitInstance();
+        EXPECT_EQ(app.GetCameraCount(), 0);
+    }
+    KdxSettings saved;
+    kdx::viewer::KdxAppStoredValues stored;
+    kdx::viewer::LoadKdxSettings(saved, stored);
+    EXPECT_EQ(saved.GammaR[1], 7);
+    EXPECT_EQ(saved.GammaB[1], 7);
+    EXPECT_EQ(saved.BrightnessR[1], 5);
+    EXPECT_EQ(saved.GammaR[0], 10);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The application object through the start-up and shut-down main() runs:
+// single instance, cameras from the simulated hardware and from the
+// scripted camera module, the main window's messages, and the settings
+// written at exit. Offscreen; the event queue is run by hand.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
+#include "platform/window_messages.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/shell/aux_bars.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/settings_registry.h"
+#include "viewer/shell/tests/app_test_support.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
+using kdx::test::ScopedEnv;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+TEST(KdxApp, SecondInstanceIsRefusedWithItsMessage) {
+    AppEnvironment env;
+    ScopedEnv answer("KDX_ANSWER_MESSAGE_BOXES", "1");
+    CKDXApp first(g_argc, g_argv);
+    ASSERT_FALSE(first.IsSecondInstance());
+    EXPECT_EQ(KdxApp(), &first);
+
+    testing::internal::CaptureStderr();
+    {
+        CKDXApp second(g_argc, g_argv);
+        EXPECT_TRUE(second.IsSecondInstance());
+        EXPECT_FALSE(second.Start());
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error!!: Two or more cannot be started."),
+              std::string::npos);
+    // The refused one took nothing away from the first.
+    EXPECT_EQ(KdxApp(), &first);
+}
+
+TEST(KdxApp, MainWindowTakesPostsFromOtherThreads) {
+    AppEnvironment env;
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app.GetCameraCount(), 0);
+    EXPECT_EQ(app.GetCamera(1), nullptr);
+    // Without cameras the I.I. bar is disabled and hidden.
+    EXPECT_FALSE(frame->GetIIControlBar()->ControlsEnabled());
+    EXPECT_FALSE(frame->GetIIControlBar()->isVisible());
+    EXPECT_FALSE(frame->GetPiezoBar()->isVisible());
+
+    // The camera window, without cameras, closes itself first.
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+
+    const HWND hwnd = frame->Hwnd();
+    std::thread worker([hwnd] {
+        PostMessage(hwnd, kdx::viewer::WM_KDX_CURRENT_FRAME, 42, 0);
+        PostMessage(hwnd, kdx::viewer::WM_KDX_SELECT_PAGE, 1, 0);
+    });
+    worker.join();
+    CKDXControlBar* bar = frame->GetControlBar();
+    EXPECT_TRUE(ProcessEventsUntil(
+        [bar] { return bar->GetCurrentFrame() == 42 && bar->GetActivePage() == 1; }));
+    // Page 3 re-activates the current page.
+    EXPECT_EQ(SendMessage(hwnd, kdx::viewer::WM_KDX_SELECT_PAGE, 3, 0), 1);
+    EXPECT_EQ(bar->GetActivePage(), 1);
+    EXPECT_EQ(SendMessage(hwnd, WM_KDX_DEBUG_RECORD, 0, 0), 1);
+
+    app.ExitInstance();
+    // The main window's id is dead once it is gone.
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// The start-up over the scripted camera module.
+class KdxAppScripted : public camtest::ScriptedModuleTest {
+protected:
+    AppEnvironment env_;
+};
+
+TEST_F(KdxAppScripted, SeventyDevicesGiveSixtyFourCameras) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(70);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.GetCameraCount(), 64);
+    EXPECT_NE(app.GetCamera(64), nullptr);
+    EXPECT_EQ(app.GetCamera(65), nullptr);
+    app.ExitInstance();
+}
+
+TEST_F(KdxAppScripted, DeviceCountFailingLeavesNoCamerasAndNoCameraWindow) {
+    scripted::Reset(2);
+    scripted::SetOpenAnswers({-2});
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.GetCameraCount(), 0);
+    EXPECT_EQ(app.GetCamera(1), nullptr);
+    CMainFrame* frame = app.GetMainFrame();
+    // The camera window closes itself without cameras.
+    EXPECT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+    EXPECT_EQ(frame->GetCameraFrame(), nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    app.ExitInstance();
+}
+
+TEST_F(KdxAppScripted, SecondCameraFailingEndsInitialisationAndTheViewerRuns) {
+    camtest::VirtualClockDriver clock;
+    // The opens discovery makes, counted on a dry run; every later open
+    // fails, and camera 2's initialisation is the first to need one.
+    scripted::Reset(3);
+    size_t discoveryOpens = 0;
+    {
+        kdx::viewer::KdxCameraTable table;
+        table.Discover(KdxSettings(), kdx::viewer::NetDetectionSettings());
+        discoveryOpens = scripted::CallsOf(DP_OPEN).size();
+    }
+    camtest::ReleaseModules();
+    scripted::Reset(3);
+    std::vector<int> answers(discoveryOpens, 1);
+    answers.push_back(-2);
+    scripted::SetOpenAnswers(answers);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    ASSERT_EQ(app.GetCameraCount(), 3);
+    EXPECT_EQ(app.GetCamera(1)->IsCameraInit(), 1);
+    EXPECT_EQ(app.GetCamera(2)->IsCameraInit(), 0);
+    EXPECT_EQ(app.GetCamera(3)->IsCameraInit(), 0);
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    app.ExitInstance();
+}
+
+}  // namespace

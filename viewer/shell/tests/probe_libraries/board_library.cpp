@@ -1,0 +1,8 @@
+// Stand-ins for the outside board libraries the viewer probes for at
+// start-up: they only have to load, and the D/A library's open call answers
+// what the build gives it.
+#ifdef DA_OPEN_ANSWER
+extern "C" __attribute__((visibility("default"))) int DA781_Open_DASys() { return DA_OPEN_ANSWER; }
+#else
+extern "C" __attribute__((visibility("default"))) int BoardLibraryPresent() { return 1; }
+#endif
