@@ -312,8 +312,11 @@ int CKDXCameraFrame::ShowAllCameras() {
     int shownLive = 0;
     if (fromSingle) {
         CameraPane* pane = grid_.GetPane(0, 0);
-        shown = pane ? pane->GetCameraNo() : 0;
-        if (CZvcDataFromCamera* c = Camera(shown)) {
+        // The pane's camera number indexes the per-camera tables only when it
+        // names a camera of this window.
+        const int paneCamera = pane ? pane->GetCameraNo() : 0;
+        if (CZvcDataFromCamera* c = Camera(paneCamera)) {
+            shown = paneCamera;
             zoomRate_[shown - 1] = pane->GetZoomRate();
             shownLive = c->IsLiveThread();
             if (shownLive) c->OnLiveThread(0, -1);
