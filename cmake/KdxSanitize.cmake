@@ -15,3 +15,12 @@ if(KDX_SANITIZE)
   add_compile_options(-fsanitize=${KDX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KDX_SANITIZE})
 endif()
+
+# The checks make programs several times slower (the thread checks up to
+# ten times): test time limits, and the time allowed for listing each test
+# program's cases at build time, are scaled by KDX_TEST_TIME_SCALE.
+if(KDX_SANITIZE)
+  set(KDX_TEST_TIME_SCALE 10)
+else()
+  set(KDX_TEST_TIME_SCALE 1)
+endif()

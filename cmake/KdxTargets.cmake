@@ -71,10 +71,12 @@ function(kdx_add_gtest name)
   # registry folder inside the build tree, so a test that forgets to choose
   # its own registry never touches the user's settings. (One value per
   # property: test discovery splits list values.)
+  math(EXPR timeout "120 * ${KDX_TEST_TIME_SCALE}")
+  math(EXPR discovery_timeout "60 * ${KDX_TEST_TIME_SCALE}")
   set(props
     ENVIRONMENT "KDX_MODULE_PATH=${KDX_BIN_DIR}"
     ENVIRONMENT_MODIFICATION "KDX_REGISTRY_DIR=set:${CMAKE_BINARY_DIR}/test-registry"
-    TIMEOUT 120)
+    TIMEOUT ${timeout})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
@@ -93,7 +95,7 @@ function(kdx_add_gtest name)
   endif()
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${discovery_timeout}
     PROPERTIES ${props})
 endfunction()
 

@@ -24,9 +24,11 @@ public:
 
 class QueueTable {
 public:
+    // Never destroyed: a detached thread that ends while the process exits
+    // drops its queue after static objects are gone.
     static QueueTable& Instance() {
-        static QueueTable table;
-        return table;
+        static QueueTable* const table = new QueueTable();
+        return *table;
     }
 
     std::shared_ptr<MessageQueueState> Find(DWORD id) {

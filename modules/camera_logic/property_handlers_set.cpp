@@ -32,6 +32,10 @@ bool ReadableSize(const PropertyContext& p, uint32_t size) {
 int SetResolution(PropertyContext& p, int32_t value) {
     uint32_t size = U(value);
     if (p.Transposed()) size = size << 16 | size >> 16;
+    // Refused as failed (-1), not as invalid (-2): the camera-control
+    // library takes -2 to a size change as done and would keep the refused
+    // size as the camera's; -1 it retries as busy and then reports the
+    // time-out with its cached size unchanged.
     if (!ReadableSize(p, size)) return kFailed;
     const uint32_t b = p.Line3() && !IsFixedSize(size) ? 1 : 0;
     const int result = p.Write(CC_SET_RESOLUTION, size, b);
@@ -235,8 +239,9 @@ int SetProperty(PropertyContext& p, int32_t id, int32_t value, int32_t extra) {
         return p.Write(CC_SET_PARTITION, 0, U(value) << 24);
     case CP_GEOMETRIC_CONVERT:
         // Only the table's codes: any other would turn nothing yet swap the
-        // reported frame size.
-        if (OrientationTransformOf(value) == OrientTransform::Unknown) return kFailed;
+        // reported frame size. A code refused as invalid, not as busy: the
+        // caller gives up at once instead of retrying it.
+        if (OrientationTransformOf(value) == OrientTransform::Unknown) return kUnsupported;
         s.ImageProcessMode = U(value);
         return 1;
     case CP_SHADING_MODE:

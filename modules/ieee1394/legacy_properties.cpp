@@ -344,7 +344,8 @@ int Set(int slot, int32_t id, int32_t value, int32_t extra) {
         case CP_ENABLE_IRIG:
             return Kind11From(s, 114) ? SetTimeDataBit(s, 2, value) : DP_RESULT_UNSUPPORTED;
         case CP_GEOMETRIC_CONVERT:
-            if (!LegacyOrientationKnown(value)) return -1;
+            // Refused as invalid, not as busy (see the new-generation setter).
+            if (!LegacyOrientationKnown(value)) return DP_RESULT_UNSUPPORTED;
             s.legacyImageProcessMode = value;
             return 1;
         default:

@@ -47,7 +47,7 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
 
     // An orientation outside the table is refused and the frames stay
     // turned as before.
-    EXPECT_EQ(Set(kOrientation, 3), -1);
+    EXPECT_EQ(Set(kOrientation, 3), -2);
     std::vector<uint8_t> again(512 * 256, 0xAB);
     EXPECT_EQ(Frame(3, 1, again), 1);
     EXPECT_EQ(again, out);

@@ -20,7 +20,7 @@ TEST_F(RefusedSettingTest, OrientationCodesOutsideTheTableAreRefusedAndTheOldCod
     }
     ASSERT_EQ(Set(CP_GEOMETRIC_CONVERT, 2), 1);
     for (int32_t code : {3, 5, 6, 7, 11, 27, 29, 32, -1, 0x10000}) {
-        EXPECT_EQ(Set(CP_GEOMETRIC_CONVERT, code), -1) << code;
+        EXPECT_EQ(Set(CP_GEOMETRIC_CONVERT, code), -2) << code;
         EXPECT_EQ(Get(CP_GEOMETRIC_CONVERT), 2) << code;
         // Nothing turned, nothing swapped.
         EXPECT_EQ(Get(CP_RESOLUTION), 128 << 16 | 64) << code;
