@@ -74,6 +74,60 @@ void BM_SaveFrame(benchmark::State& state) {
     std::filesystem::remove_all(std::filesystem::path(name).parent_path());
 }
 
+// A sequence save: every frame under a new name, as a recording is saved
+// frame by frame. The names go round a small ring; the file a name held is
+// removed outside the timing, so each save creates its file.
+std::string SequenceName(const std::string& first, int64_t n) {
+    return first + "." + std::to_string(n % 32);
+}
+
+template <int kFormat>
+void BM_SaveSequence(benchmark::State& state) {
+    static const char* const kExtensions[] = {"bmp", "tif", "png", "jpg", "raw"};
+    CImageData image;
+    MakeFrame(image, static_cast<int>(state.range(0)));
+    const std::string first = ScratchName("seq");
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = SequenceName(first, n++) + "." + kExtensions[kFormat];
+        std::filesystem::remove(name);
+        state.ResumeTiming();
+        if (image.SaveFile(name.c_str(), 0, 0, 0) != 1) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * (state.range(0) / 8));
+    std::filesystem::remove_all(std::filesystem::path(first).parent_path());
+}
+
+// Peer of the sequence save: fwrite of a frame's bytes to a new file.
+void BM_PeerFwriteSequence(benchmark::State& state) {
+    const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
+    std::vector<uint8_t> frame(bytes, 0x5A);
+    const std::string first = ScratchName("peer");
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = SequenceName(first, n++);
+        std::filesystem::remove(name);
+        state.ResumeTiming();
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
+            if (f) std::fclose(f);
+            state.SkipWithError("write failed");
+            break;
+        }
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    std::filesystem::remove_all(std::filesystem::path(first).parent_path());
+}
+BENCHMARK(BM_PeerFwriteSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveSequence, 0)->Name("SaveBmpSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SaveSequence, 4)->Name("SaveRawSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Peer: fwrite of a frame's bytes; args: bit count, durable (flushed to the
 // disk under a temporary name and renamed) or not.
 void BM_PeerFwrite(benchmark::State& state) {

@@ -22,8 +22,9 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
     const bool targetExists = ::stat(path.c_str(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode)) return false;
 
-    // A hidden name in the target's folder; O_EXCL makes the name ours alone.
-    std::random_device random;
+    // A hidden name in the target's folder; O_EXCL makes the name ours alone,
+    // so the generator only has to spread the names, seeded once a thread.
+    thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".%d.%08x.tmp", static_cast<int>(::getpid()),
@@ -33,6 +34,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
         if (fd >= 0) {
             if (targetExists) ::fchmod(fd, existing.st_mode & 07777);
             fd_ = fd;
+            replacing_ = targetExists;
             target_ = path;
             temp_ = std::move(temp);
             return true;
@@ -90,9 +92,11 @@ bool ReplaceFileWriter::Open(const char* path, mode_t newFileMode) {
     return path && *path && Open(std::filesystem::path(path), newFileMode);
 }
 
+bool ReplaceFileWriter::FlushBeforeRename() const { return !replacing_ || ::fdatasync(fd_) == 0; }
+
 bool ReplaceFileWriter::Commit() {
     if (fd_ < 0 || temp_.empty()) return false;
-    const bool flushed = ::fdatasync(fd_) == 0;
+    const bool flushed = FlushBeforeRename();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 || !flushed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -105,7 +109,7 @@ bool ReplaceFileWriter::Commit() {
 
 int ReplaceFileWriter::CommitKeepingOpen() {
     if (fd_ < 0 || temp_.empty()) return -1;
-    if (::fdatasync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!FlushBeforeRename() || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         Discard();
         return -1;
     }

@@ -1,8 +1,12 @@
 // Replacing a file safely: the new content is written under a temporary
 // name in the target's folder (so the rename stays on one file system),
-// every write is checked, the data is flushed to the disk, and only then is
-// the temporary file renamed over the target. After any failure the target
-// keeps its old content (or stays absent) and the temporary file is gone.
+// every write is checked, and only then is the temporary file renamed over
+// the target. When a file is replaced, its new data is flushed to the disk
+// before the rename, so that a crash cannot leave the name with neither the
+// old content nor the new; a new file (a frame of an image sequence, say) is
+// renamed without waiting for the disk, as a plain write would be. After any
+// failure the target keeps its old content (or stays absent) and the
+// temporary file is gone.
 #pragma once
 
 #include <sys/types.h>
@@ -41,8 +45,9 @@ public:
     // The temporary file, for writers that open it by name themselves (for
     // example a library that writes a format); empty when not open.
     const std::filesystem::path& TemporaryPath() const { return temp_; }
-    // Flushes the temporary file to the disk, closes it and renames it over
-    // the target. False (and the target untouched) on any failure.
+    // Flushes the temporary file to the disk when it replaces an existing
+    // file, closes it and renames it over the target. False (and the target
+    // untouched) on any failure.
     bool Commit();
     // Commit() that keeps the file open: the descriptor of the file now at
     // the target, which the caller then owns, or -1 on failure.
@@ -51,7 +56,10 @@ public:
     void Discard();
 
 private:
+    bool FlushBeforeRename() const;
+
     int fd_ = -1;
+    bool replacing_ = false;
     std::filesystem::path target_;
     std::filesystem::path temp_;
 };
