@@ -39,6 +39,10 @@ protected:
         return result.get();
     }
     static void StartVirtualTime() { Clock::Instance().UseVirtualTime(true, Clock::Instance().NowMs()); }
+    // Virtual time runs ten times faster than the loopback answers arrive,
+    // so exchanges that must succeed go back to the real clock: on a busy
+    // machine an answer can take longer than a tenth of its wait.
+    static void BackToRealTime() { Clock::Instance().UseVirtualTime(false); }
 };
 
 TEST_F(GEthChannelTest, ASilentCameraCostsThreeWaitsAndThreeReinitialisations) {
@@ -55,7 +59,8 @@ TEST_F(GEthChannelTest, ASilentCameraCostsThreeWaitsAndThreeReinitialisations) {
     EXPECT_EQ(camera.Head().Log().size(), 3u);
     EXPECT_EQ(InitCount(camera) - inits, 3u);
     // The re-initialisations succeeded: the channel still serves.
-    EXPECT_EQ(Advancing([&] { return Get(1, CP_DEVICE_VERSION); }), 110);
+    BackToRealTime();
+    EXPECT_EQ(Get(1, CP_DEVICE_VERSION), 110);
 }
 
 TEST_F(GEthChannelTest, FailedReinitialisationsCloseTheChannelUntilTheNextOpen) {
@@ -75,8 +80,9 @@ TEST_F(GEthChannelTest, FailedReinitialisationsCloseTheChannelUntilTheNextOpen) 
     EXPECT_EQ(Advancing([&] { return Call(DP_CLOSE, 1); }), 1);
     EXPECT_TRUE(camera.Head().Log().empty());
     EXPECT_TRUE(CamKey(1));
-    EXPECT_EQ(Advancing([&] { return Call(DP_OPEN, 0); }), 1);
-    EXPECT_EQ(Advancing([&] { return Get(1, CP_DEVICE_VERSION); }), 110);
+    BackToRealTime();
+    EXPECT_EQ(Call(DP_OPEN, 0), 1);
+    EXPECT_EQ(Get(1, CP_DEVICE_VERSION), 110);
 }
 
 TEST_F(GEthChannelTest, AWrongSizedReplyIsDrainedAndTheNextReplyRead) {
