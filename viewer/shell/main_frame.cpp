@@ -3,7 +3,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/clock.h"
+#include "viewer/camera/camera_frame.h"
 #include "viewer/shell/aux_bars.h"
+#include "viewer/shell/command_actions.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -14,6 +20,7 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
+    actions_ = new kdx::viewer::CommandActions(router_, this);
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
 }
@@ -26,21 +33,88 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::Create(const KdxSettings& settings) {
+    if (!CreateToolBar() || !CreateStatusBar()) return false;
+
     controlBar_ = new CKDXControlBar(this);
+    controlBar_->setObjectName(QStringLiteral("119"));
+    controlBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
     controlBar_->InitControls();
 
     iiBar_ = new CKDXIIControlBar(this);
+    iiBar_->setObjectName(QStringLiteral("32865"));
+    iiBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::TopDockWidgetArea, iiBar_);
     iiBar_->Initialize();
     iiBar_->hide();
 
     piezoBar_ = new CKDXPiezoBar(this);
+    piezoBar_->setObjectName(QStringLiteral("32870"));
+    piezoBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::TopDockWidgetArea, piezoBar_);
     piezoBar_->Initialize();
     piezoBar_->EnableControls(true);
     piezoBar_->setVisible(settings.PiezoBoardPresent != 0);
+
+    RegisterCommands();
+    ShowMenu(kMenuNoCamera);
+    // The menu follows the active child window.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        ShowMenu(cameraFrame_ ? kMenuCamera : kMenuNoCamera);
+    });
     return true;
+}
+
+void CMainFrame::RegisterCommands() {
+    using namespace kdx::viewer::cmd;
+    using kdx::viewer::CommandUiState;
+    router_.On(kCameraOpen, [this](UINT) {
+        OpenCameraFrame();
+        if (controlBar_) controlBar_->SetActivePage(0);
+        if (cameraFrame_) cameraFrame_->StopRecord();
+    });
+    // While the camera window is busy these wait.
+    for (UINT id : {kConfiguration, kDeviceInformation, kViewerFileOpen, kAbout, kExit}) {
+        router_.OnUpdate(id, [this](UINT, CommandUiState& state) {
+            state.enabled = !(cameraFrame_ && cameraFrame_->IsBusy());
+        });
+    }
+    router_.On(kExit, [this](UINT) { close(); });
+    router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
+    router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
+    router_.On(kControlTab, [this](UINT) { ToggleBar(controlBar_); });
+    router_.On(kIIToolbar, [this](UINT) { ToggleBar(iiBar_); });
+    router_.On(kPiezoBar, [this](UINT) { ToggleBar(piezoBar_); });
+    const std::pair<UINT, QWidget*> bars[] = {{kToolBar, toolBar_},       {kStatusBar, statusBar()},
+                                              {kControlTab, controlBar_}, {kIIToolbar, iiBar_},
+                                              {kPiezoBar, piezoBar_}};
+    for (const auto& [id, bar] : bars) {
+        router_.OnUpdate(id, [bar](UINT, CommandUiState& state) {
+            state.checked = bar && bar->isVisible();
+        });
+    }
+    // The dialog bars' own play and I.I. controls: handled by the bars,
+    // routed here only so that they stay enabled.
+    const auto none = [](UINT) {};
+    for (UINT id : {1015u, 1017u, 1030u, 1067u, 1315u, 1317u, 1318u, 1324u, 1325u, 1328u, 1330u})
+        router_.On(id, none);
+    router_.OnRange(1000, 1004, none);
+    router_.OnRange(1019, 1022, none);
+    router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::ToggleBar(QWidget* bar) {
+    if (bar) bar->setVisible(!bar->isVisible());
+}
+
+void CMainFrame::OnSuspend() {
+    if (cameraFrame_) cameraFrame_->SuspendLive();
+    // Give the cameras time to settle before the system sleeps.
+    kdx::Clock::Instance().SleepMs(2000);
+}
+
+void CMainFrame::OnResume() {
+    if (cameraFrame_) cameraFrame_->ResumeLive();
 }
 
 HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
@@ -62,6 +136,10 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_KDX_DEBUG_RECORD:
         return 1;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMSUSPEND) OnSuspend();
+        if (wParam == PBT_APMRESUMESUSPEND) OnResume();
+        return 0;
     default:
         return 0;
     }

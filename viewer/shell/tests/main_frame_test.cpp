@@ -1,0 +1,129 @@
+// The main window as the application builds it, offscreen: its toolbar,
+// status bar, bars and menus, the commands its router carries and their
+// enabling, and system suspend.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/aux_bars.h"
+#include "viewer/shell/command_actions.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
+namespace cmd = kdx::viewer::cmd;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+// Restores real time when a test switched to virtual time.
+struct VirtualTime {
+    VirtualTime() { kdx::Clock::Instance().UseVirtualTime(true, 1000); }
+    ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
+};
+
+TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
+    AppEnvironment env;
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+
+    // The camera window's tools look for these two buttons by position.
+    QToolBar* toolBar = frame->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    const QList<QAction*> buttons = toolBar->actions();
+    ASSERT_GT(buttons.size(), 10);
+    EXPECT_EQ(buttons[4]->data().toUInt(), cmd::kSelectZoomRate);
+    EXPECT_EQ(buttons[10]->data().toUInt(), cmd::kLutPlane);
+
+    const QList<QLabel*> panes = frame->statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(panes.size(), 5);
+    EXPECT_EQ(frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane1"))->width(), 180);
+
+    EXPECT_EQ(frame->GetControlBar()->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->GetIIControlBar()->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->GetPiezoBar()->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+
+    // No camera window: the menu without camera, no Window menu, and the
+    // bar toggles are checked by the bars' visibility.
+    EXPECT_EQ(frame->MenuResource(), kMenuNoCamera);
+    EXPECT_EQ(frame->menuBar()->findChild<QAction*>(QString::number(cmd::kAutoTile)), nullptr);
+    kdx::viewer::CommandRouter& router = frame->Router();
+    EXPECT_TRUE(router.Update(cmd::kControlTab).checked);
+    EXPECT_FALSE(router.Update(cmd::kPiezoBar).checked);
+    EXPECT_TRUE(router.Execute(cmd::kControlTab));
+    EXPECT_FALSE(frame->GetControlBar()->isVisible());
+    EXPECT_FALSE(router.Update(cmd::kControlTab).checked);
+    // The dialog bars' controls stay enabled; a command nobody handles yet
+    // is disabled.
+    EXPECT_TRUE(router.Update(1021).enabled);
+    EXPECT_TRUE(router.Update(1318).enabled);
+    EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
+
+    // Suspend waits two seconds of the platform clock before the system
+    // sleeps; resume does not wait.
+    {
+        VirtualTime time;
+        kdx::Clock& clock = kdx::Clock::Instance();
+        const uint64_t before = clock.NowMs();
+        frame->WindowProc(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        EXPECT_EQ(clock.NowMs() - before, 2000u);
+        frame->WindowProc(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        EXPECT_EQ(clock.NowMs() - before, 2000u);
+    }
+    EXPECT_EQ(frame->WindowProc(WM_KDX_DEBUG_RECORD, 0, 0), 1);
+    app.ExitInstance();
+}
+
+class MainFrameScripted : public camtest::ScriptedModuleTest {
+protected:
+    AppEnvironment env_;
+};
+
+TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+    kdx::viewer::CKDXCameraFrame* camera = frame->GetCameraFrame();
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MenuResource() == kMenuCamera; }));
+    EXPECT_NE(frame->menuBar()->findChild<QAction*>(QString::number(cmd::kAutoTile)), nullptr);
+
+    // While the camera window is busy these commands are greyed.
+    kdx::viewer::CommandRouter& router = frame->Router();
+    const UINT greyed[] = {cmd::kConfiguration, cmd::kDeviceInformation, cmd::kViewerFileOpen, cmd::kAbout,
+                           cmd::kExit};
+    camera->SetBusy(1);
+    for (UINT id : greyed) EXPECT_FALSE(router.Update(id).enabled) << id;
+    EXPECT_FALSE(router.Execute(cmd::kExit));
+    EXPECT_TRUE(frame->isVisible());
+    camera->SetBusy(0);
+    EXPECT_TRUE(router.Update(cmd::kAbout).enabled);
+
+    // Suspend takes the camera window out of live display.
+    ASSERT_EQ(camera->GetViewMode(), kdx::viewer::kViewLive);
+    frame->WindowProc(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    EXPECT_NE(camera->GetViewMode(), kdx::viewer::kViewLive);
+    app.ExitInstance();
+}
+
+}  // namespace
