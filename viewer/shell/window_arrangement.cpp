@@ -4,36 +4,18 @@
 
 namespace kdx::viewer {
 
-namespace {
-constexpr int kMaxPerLine = 16;
-}  // namespace
-
-GridSize GridFor(int n, int mode) {
-    if (n <= 0) return {};
-    if (mode == 1) return {std::min(n, kMaxPerLine), (n - 1) / kMaxPerLine + 1};
-    if (mode == 2) return {(n - 1) / kMaxPerLine + 1, std::min(n, kMaxPerLine)};
-    GridSize grid{1, 1};
-    while (grid.rows * grid.columns < n) {
-        if (grid.columns == grid.rows)
-            ++grid.columns;
-        else
-            ++grid.rows;
-    }
-    return grid;
-}
-
 std::vector<RECT> GridCells(const RECT& area, int n, int mode) {
     std::vector<RECT> cells;
-    const GridSize grid = GridFor(n, mode);
-    if (n <= 0) return cells;
+    GridSize grid;
+    if (!GetGridSize(mode, n, &grid)) return cells;
     const int width = (area.right - area.left) / grid.columns;
     const int height = (area.bottom - area.top) / grid.rows;
     cells.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const int row = mode == 1 ? i % grid.rows : i / grid.columns;
-        const int column = mode == 1 ? i / grid.rows : i % grid.columns;
-        const LONG left = area.left + column * width;
-        const LONG top = area.top + row * height;
+    for (int i = 1; i <= n; ++i) {
+        PanePosition at;
+        GetPanePosition(mode, n, i, &at);
+        const LONG left = area.left + at.column * width;
+        const LONG top = area.top + at.row * height;
         cells.push_back(RECT{left, top, left + width, top + height});
     }
     return cells;

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "viewer/camera/pane_grid.h"
 
 namespace kdx::viewer {
 
-struct GridSize {
-    int rows = 0;
-    int columns = 0;
-};
-
-// Grid for n windows. Mode 1: columns of at most 16 rows; mode 2: rows of
-// at most 16 columns; otherwise the first of (1,1), (1,2), (2,2), (2,3),
-// (3,3), ... (a column added, then a row) with room for n.
-GridSize GridFor(int n, int mode);
-
-// The first n cells of that grid over `area`, equal shares; mode 1 fills
-// column by column, the others row by row.
+// The first n cells of the grid of split mode `mode` (the camera window's
+// pane grid) over `area`, equal shares, in the grid's filling order; empty
+// when n has no grid.
 std::vector<RECT> GridCells(const RECT& area, int n, int mode);
 
 // An area split in two halves: left and right when sideBySide, else top

@@ -7,23 +7,6 @@ namespace {
 
 using namespace kdx::viewer;
 
-TEST(WindowArrangement, GridRuleByModeAndCount) {
-    struct Case {
-        int mode, n, rows, columns;
-    };
-    const Case cases[] = {
-        {0, 1, 1, 1},  {0, 5, 2, 3},   {0, 16, 4, 4},  {0, 17, 4, 5},  {0, 33, 6, 6},
-        {1, 1, 1, 1},  {1, 5, 5, 1},   {1, 16, 16, 1}, {1, 17, 16, 2}, {1, 33, 16, 3},
-        {2, 1, 1, 1},  {2, 5, 1, 5},   {2, 16, 1, 16}, {2, 17, 2, 16}, {2, 33, 3, 16},
-        {0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const GridSize grid = GridFor(c.n, c.mode);
-        EXPECT_EQ(grid.rows, c.rows) << "mode " << c.mode << " n " << c.n;
-        EXPECT_EQ(grid.columns, c.columns) << "mode " << c.mode << " n " << c.n;
-    }
-}
-
 TEST(WindowArrangement, FiveWindowsTileTwoRowsOfThreeRowByRow) {
     const std::vector<RECT> cells = GridCells(RECT{0, 0, 900, 600}, 5, 0);
     ASSERT_EQ(cells.size(), 5u);
@@ -39,6 +22,7 @@ TEST(WindowArrangement, FiveWindowsTileTwoRowsOfThreeRowByRow) {
 }
 
 TEST(WindowArrangement, ColumnModeFillsColumnByColumnInsideItsArea) {
+    EXPECT_TRUE(GridCells(RECT{0, 0, 10, 10}, 0, 1).empty());
     // 17 windows: a full column of 16, then one at the top of column 2.
     const std::vector<RECT> cells = GridCells(RECT{100, 50, 300, 370}, 17, 1);
     ASSERT_EQ(cells.size(), 17u);
