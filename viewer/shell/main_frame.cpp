@@ -80,6 +80,15 @@ void CMainFrame::RegisterCommands() {
         });
     }
     router_.On(kExit, [this](UINT) { close(); });
+    const std::pair<UINT, int> splits[] = {{kNormalSplit, 0}, {kHorizontalSplit, 2}, {kVerticalSplit, 1}};
+    for (const auto& [id, mode] : splits) {
+        router_.On(id, [this, mode = mode](UINT) { SetSplitMode(mode); });
+        router_.OnUpdate(id, [this, mode = mode](UINT, CommandUiState& state) {
+            state.enabled = cameraFrame_ && cameraFrame_->IsMultiDisplay();
+            state.checked = app_.GetSettings().SplitMode == mode;
+        });
+    }
+    router_.On(kCascade, [this](UINT) { mdiArea_->cascadeSubWindows(); });
     router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
     router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
     router_.On(kControlTab, [this](UINT) { ToggleBar(controlBar_); });
@@ -119,7 +128,30 @@ void CMainFrame::OnResume() {
 
 HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
 
-QMdiSubWindow* CMainFrame::OpenCameraFrame() { return kdx::viewer::OpenCameraWindow(mdiArea_, *this); }
+QMdiSubWindow* CMainFrame::OpenCameraFrame() {
+    cameraWindow_ = kdx::viewer::OpenCameraWindow(mdiArea_, *this);
+    return cameraWindow_;
+}
+
+void CMainFrame::SetSplitMode(int mode) {
+    KdxSettings settings = app_.GetSettings();
+    if (settings.SplitMode == mode) {
+        if (cameraFrame_ && cameraWindow_) {
+            cameraWindow_->hide();
+            cameraWindow_->showMinimized();
+            cameraWindow_->showMaximized();
+        }
+        return;
+    }
+    settings.SplitMode = mode;
+    app_.SetSettings(settings);
+    const int viewMode = cameraFrame_ ? cameraFrame_->GetViewMode() : -1;
+    // The camera window lays its panes out once, when it is made.
+    if (cameraWindow_) cameraWindow_->close();
+    OpenCameraFrame();
+    if (cameraFrame_ && viewMode >= 0) cameraFrame_->SetViewMode(viewMode);
+    if (controlBar_) controlBar_->SetActivePage(3);
+}
 
 void CMainFrame::DetachCameraFrame() {
     cameraFrame_ = nullptr;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "platform/window_messages.h"
 #include "viewer/camera/camera_window.h"
@@ -93,6 +94,10 @@ public:
     // The menu resource shown (128, 130 or 131); follows the active child.
     int MenuResource() const { return menuResource_; }
     void ShowMenu(int resource);
+    // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
+    // only lays the camera window out again; another one is stored and the
+    // camera window re-opened in it, in the same view mode.
+    void SetSplitMode(int mode);
     QMdiArea* MdiArea() const { return mdiArea_; }
     CKDXControlBar* GetControlBar() const { return controlBar_; }
     CKDXIIControlBar* GetIIControlBar() const { return iiBar_; }
@@ -165,6 +170,7 @@ private:
     kdx::viewer::CommandRouter router_;
     kdx::viewer::CommandActions* actions_ = nullptr;  // child QObject
     QToolBar* toolBar_ = nullptr;
+    QPointer<QMdiSubWindow> cameraWindow_;
     int menuResource_ = 0;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;

@@ -126,4 +126,42 @@ TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
     app.ExitInstance();
 }
 
+TEST_F(MainFrameScripted, SplitModeReopensTheCameraWindowInItsViewMode) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+    kdx::viewer::CommandRouter& router = frame->Router();
+    ASSERT_EQ(app.GetSettings().SplitMode, 0);
+    EXPECT_TRUE(router.Update(cmd::kVerticalSplit).enabled);
+    EXPECT_TRUE(router.Update(cmd::kNormalSplit).checked);
+    EXPECT_FALSE(router.Update(cmd::kVerticalSplit).checked);
+
+    kdx::viewer::CKDXCameraFrame* first = frame->GetCameraFrame();
+    first->SetViewMode(kdx::viewer::kViewSnapshot);
+    QMdiSubWindow* firstWindow = frame->MdiArea()->subWindowList().value(0);
+    // Two cameras side by side in mode 0.
+    ASSERT_NE(firstWindow->findChild<QWidget*>(QStringLiteral("pane 0,1")), nullptr);
+
+    // Another mode: stored, and a new camera window stacks the two cameras,
+    // still showing snapshots.
+    ASSERT_TRUE(router.Execute(cmd::kVerticalSplit));
+    EXPECT_EQ(app.GetSettings().SplitMode, 1);
+    EXPECT_TRUE(router.Update(cmd::kVerticalSplit).checked);
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().size() == 1; }));
+    QMdiSubWindow* second = frame->MdiArea()->subWindowList().value(0);
+    ASSERT_NE(second, firstWindow);
+    ASSERT_NE(frame->GetCameraFrame(), nullptr);
+    EXPECT_EQ(frame->GetCameraFrame()->GetViewMode(), kdx::viewer::kViewSnapshot);
+    EXPECT_NE(second->findChild<QWidget*>(QStringLiteral("pane 1,0")), nullptr);
+
+    // The same mode only lays the window out again.
+    ASSERT_TRUE(router.Execute(cmd::kVerticalSplit));
+    EXPECT_EQ(frame->MdiArea()->subWindowList().value(0), second);
+    EXPECT_TRUE(second->isMaximized());
+    app.ExitInstance();
+}
+
 }  // namespace
