@@ -91,6 +91,10 @@ public:
     // itself off.
     void OnIdle();
     kdx::viewer::MessageBoxService& MessageBoxes() { return *messageBoxes_; }
+    // The boxes the viewer's windows show from now on (tests answer them).
+    void SetMessageBoxes(std::shared_ptr<kdx::viewer::MessageBoxService> boxes) {
+        if (boxes) messageBoxes_ = std::move(boxes);
+    }
 
 private:
     void InitApplication();

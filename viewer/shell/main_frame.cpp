@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QCloseEvent>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -12,7 +13,9 @@
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 #include "viewer/shell/qt_window_binding.h"
 
 CMainFrame::CMainFrame(CKDXApp& app)
@@ -110,6 +113,29 @@ void CMainFrame::RegisterCommands() {
     router_.OnRange(1000, 1004, none);
     router_.OnRange(1019, 1022, none);
     router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!ConfirmIIPowerOff()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::ConfirmIIPowerOff() {
+    if (!cameraFrame_) return true;
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera || !camera->GetCameraParamsEx().HaveII) continue;
+        // A head that is recording keeps its power.
+        if (camera->IsLive() && (camera->IsRecord() || camera->IsRecordReady() || camera->IsEndressRec()))
+            continue;
+        if (MessageBoxes().Show("Please turn off I.I. power switch of the camera head.", "KDX",
+                                kdx::viewer::MB_OKCANCEL) == kdx::viewer::IDCANCEL)
+            return false;
+    }
+    return true;
 }
 
 void CMainFrame::ToggleBar(QWidget* bar) {

@@ -152,7 +152,13 @@ public:
     int activePageKind = 0;         // 1 camera pages, 2 file viewer
     int graphWindowOwnerCode = 0;   // owner code of the next Graph Window
 
+protected:
+    // Closing asks for the I.I. power switch of each idle camera head with
+    // an I.I. unit; Cancel keeps the program open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    bool ConfirmIIPowerOff();
     bool CreateToolBar();
     bool CreateStatusBar();
     void RegisterCommands();

@@ -13,6 +13,8 @@
 #include <QToolBar>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "platform/clock.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/shell/aux_bars.h"
@@ -21,6 +23,7 @@
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/ui_services.h"
 
 namespace {
 
@@ -161,6 +164,41 @@ TEST_F(MainFrameScripted, SplitModeReopensTheCameraWindowInItsViewMode) {
     ASSERT_TRUE(router.Execute(cmd::kVerticalSplit));
     EXPECT_EQ(frame->MdiArea()->subWindowList().value(0), second);
     EXPECT_TRUE(second->isMaximized());
+    app.ExitInstance();
+}
+
+TEST_F(MainFrameScripted, ClosingAsksForTheIIPowerSwitchAndCancelKeepsTheProgramOpen) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    // Camera 2 has an I.I. unit; camera 1 has none.
+    scripted::Camera(2)
+        .Property(CP_II_POWER, 2)
+        .Property(CP_II_GAIN, 5)
+        .Property(CP_II_GATE_MODE, 1)
+        .Property(CP_II_GATE_CYCLE, 300000)
+        .Property(CP_II_GATE_WIDTH, 1000)
+        .Property(CP_II_GATE_TIMES, 3)
+        .Property(CP_II_GATE_DELAY, 20)
+        .Property(CP_II_GAIN_MIN, 1)
+        .Property(CP_II_GATE_WIDTH_MIN, 50);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    auto boxes = std::make_shared<kdx::viewer::ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+    ASSERT_EQ(app.GetCamera(2)->GetCameraParamsEx().HaveII, 1);
+
+    boxes->Answer(kdx::viewer::IDCANCEL);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text, "Please turn off I.I. power switch of the camera head.");
+    EXPECT_EQ(boxes->Boxes()[0].style, kdx::viewer::MB_OKCANCEL);
+
+    // OK lets the close go on.
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(boxes->Boxes().size(), 2u);
     app.ExitInstance();
 }
 
