@@ -29,6 +29,8 @@ CMainFrame::CMainFrame(CKDXApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+    CloseAnalogBoard();
+    if (pixelTool_ && pixelTool_->IsOpen()) pixelTool_->Close();
     // The child windows go while this window is whole: the camera window
     // stops its live display and detaches itself on the way out.
     for (QMdiSubWindow* child : mdiArea_->subWindowList()) delete child;
@@ -91,6 +93,21 @@ void CMainFrame::RegisterCommands() {
             state.checked = app_.GetSettings().SplitMode == mode;
         });
     }
+    router_.On(kPixelDefects, [this](UINT) { OnPixelDefectsTool(); });
+    router_.OnUpdate(kPixelDefects, [this](UINT, CommandUiState& state) {
+        state.enabled = cameraFrame_ && pixelToolFactory_;
+    });
+    router_.On(kBoardOpen, [this](UINT) { OnAnalogBoardOpen(); });
+    router_.OnUpdate(kBoardOpen, [this](UINT, CommandUiState& state) {
+        state.enabled = !analogBoard_ && boardServices_.runOpenDialog && boardServices_.create;
+    });
+    router_.On(kBoardClose, [this](UINT) { CloseAnalogBoard(); });
+    router_.On(kBoardSetup, [this](UINT) {
+        if (analogBoard_) analogBoard_->Setup();
+    });
+    for (UINT id : {kBoardClose, kBoardSetup}) {
+        router_.OnUpdate(id, [this](UINT, CommandUiState& state) { state.enabled = analogBoard_ != nullptr; });
+    }
     router_.On(kCascade, [this](UINT) { mdiArea_->cascadeSubWindows(); });
     router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
     router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
@@ -113,6 +130,50 @@ void CMainFrame::RegisterCommands() {
     router_.OnRange(1000, 1004, none);
     router_.OnRange(1019, 1022, none);
     router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::OnPixelDefectsTool() {
+    if (!cameraFrame_ || !pixelToolFactory_) return;
+    if (cameraFrame_->IsMultiDisplay()) {
+        MessageBoxes().Show("Can't open dialog at Multiview mode.", "error !",
+                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (pixelTool_ && pixelTool_->IsOpen()) {
+        pixelTool_->Close();
+        pixelTool_.reset();
+        return;
+    }
+    pixelTool_ = pixelToolFactory_(cameraFrame_->GetCameraNo());
+}
+
+void CMainFrame::OnAnalogBoardOpen() {
+    if (analogBoard_ || !boardServices_.runOpenDialog || !boardServices_.create) return;
+    kdx::viewer::AnalogBoardChoice choice;
+    if (!boardServices_.runOpenDialog(choice)) return;
+    if (choice.kind != kdx::viewer::kInterfaceBoard && choice.kind != kdx::viewer::kContecBoard) return;
+    for (std::string& name : choice.names)
+        if (name.size() > kdx::viewer::kMaxBoardNameLength) name.resize(kdx::viewer::kMaxBoardNameLength);
+    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board = boardServices_.create(choice);
+    // A board that does not open or set up is dropped without a message.
+    if (!board || !board->Open()) return;
+    if (!board->Setup()) {
+        board->Close();
+        return;
+    }
+    analogBoard_ = std::move(board);
+    analogBoardKind_ = choice.kind;
+}
+
+void CMainFrame::CloseAnalogBoard() {
+    if (!analogBoard_) return;
+    analogBoard_->Close();
+    analogBoard_.reset();
+    analogBoardKind_ = 0;
+}
+
+int CMainFrame::SaveAnalogBoardWaveData(const std::string& path) {
+    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(path) : 0;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

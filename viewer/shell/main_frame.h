@@ -18,6 +18,7 @@
 #include "viewer/shell/camera_table.h"
 #include "viewer/shell/command_router.h"
 #include "viewer/shell/kdx_settings.h"
+#include "viewer/shell/main_frame_services.h"
 
 class CKDXApp;
 class CKDXControlBar;
@@ -54,6 +55,7 @@ constexpr UINT kDeviceInformation = 32841;
 constexpr UINT kViewerFileOpen = 32843;
 constexpr UINT kCameraOpen = 32844;
 constexpr UINT kSpecialSetup = 32845;
+constexpr UINT kPixelDefects = 32850;
 constexpr UINT kNormalSplit = 32851;
 constexpr UINT kHorizontalSplit = 32852;
 constexpr UINT kVerticalSplit = 32853;
@@ -94,6 +96,18 @@ public:
     // The menu resource shown (128, 130 or 131); follows the active child.
     int MenuResource() const { return menuResource_; }
     void ShowMenu(int resource);
+    // The pixel-defects tool and the analog boards come from other parts of
+    // the viewer; their commands stay disabled until these are set.
+    void SetPixelDefectsToolFactory(kdx::viewer::PixelDefectsToolFactory factory) {
+        pixelToolFactory_ = std::move(factory);
+    }
+    void SetAnalogBoardServices(kdx::viewer::AnalogBoardServices services) { boardServices_ = std::move(services); }
+    kdx::viewer::CKDXAnalogBoard* GetAnalogBoard() const { return analogBoard_.get(); }
+    // The kind bit of the open board (0 without one).
+    int OpenAnalogBoardKind() const { return analogBoardKind_; }
+    // Forwards to the open board; 0 without one.
+    int SaveAnalogBoardWaveData(const std::string& path);
+
     // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
     // only lays the camera window out again; another one is stored and the
     // camera window re-opened in it, in the same view mode.
@@ -165,6 +179,9 @@ private:
     void OnSuspend();
     void OnResume();
     void ToggleBar(QWidget* bar);
+    void OnPixelDefectsTool();
+    void OnAnalogBoardOpen();
+    void CloseAnalogBoard();
 
     CKDXApp& app_;
     QMdiArea* mdiArea_;
@@ -177,6 +194,11 @@ private:
     kdx::viewer::CommandActions* actions_ = nullptr;  // child QObject
     QToolBar* toolBar_ = nullptr;
     QPointer<QMdiSubWindow> cameraWindow_;
+    kdx::viewer::PixelDefectsToolFactory pixelToolFactory_;
+    std::unique_ptr<kdx::viewer::PixelDefectsTool> pixelTool_;
+    kdx::viewer::AnalogBoardServices boardServices_;
+    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
+    int analogBoardKind_ = 0;
     int menuResource_ = 0;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;

@@ -95,6 +95,92 @@ TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
     app.ExitInstance();
 }
 
+// An analog board that answers Open and Setup from a script and records
+// what it was asked.
+struct BoardLog {
+    std::vector<std::string> calls;
+    kdx::viewer::AnalogBoardChoice made;
+};
+class FakeBoard : public kdx::viewer::CKDXAnalogBoard {
+public:
+    FakeBoard(BoardLog& log, bool opens, bool setsUp) : log_(log), opens_(opens), setsUp_(setsUp) {}
+    ~FakeBoard() override { log_.calls.push_back("deleted"); }
+    BOOL Open() override {
+        log_.calls.push_back("open");
+        return opens_;
+    }
+    void Close() override { log_.calls.push_back("close"); }
+    BOOL Setup() override {
+        log_.calls.push_back("setup");
+        return setsUp_;
+    }
+    int SaveWaveDataFiles(const std::string&) override { return 7; }
+
+private:
+    BoardLog& log_;
+    bool opens_, setsUp_;
+};
+
+TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
+    AppEnvironment env;
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    CMainFrame* frame = app.GetMainFrame();
+    kdx::viewer::CommandRouter& router = frame->Router();
+    EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
+    EXPECT_EQ(frame->SaveAnalogBoardWaveData("x"), 0);
+
+    struct Case {
+        bool opens, setsUp;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, true, {"open", "deleted"}},
+        {true, false, {"open", "setup", "close", "deleted"}},
+        {true, true, {"open", "setup"}},
+    };
+    for (const Case& c : cases) {
+        BoardLog log;
+        kdx::viewer::AnalogBoardServices services;
+        services.runOpenDialog = [](kdx::viewer::AnalogBoardChoice& choice) {
+            choice.kind = kdx::viewer::kContecBoard;
+            choice.names = {std::string(60, 'A')};
+            return true;
+        };
+        services.create = [&log, &c](const kdx::viewer::AnalogBoardChoice& choice) {
+            log.made = choice;
+            return std::make_unique<FakeBoard>(log, c.opens, c.setsUp);
+        };
+        frame->SetAnalogBoardServices(services);
+        ASSERT_TRUE(router.Update(cmd::kBoardOpen).enabled);
+        ASSERT_TRUE(router.Execute(cmd::kBoardOpen));
+        EXPECT_EQ(log.calls, c.calls);
+        EXPECT_EQ(log.made.names.at(0), std::string(49, 'A'));
+        const bool kept = c.opens && c.setsUp;
+        EXPECT_EQ(frame->GetAnalogBoard() != nullptr, kept);
+        EXPECT_EQ(frame->OpenAnalogBoardKind(), kept ? kdx::viewer::kContecBoard : 0);
+        if (kept) {
+            // One board at a time; Close clears it.
+            EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
+            EXPECT_EQ(frame->SaveAnalogBoardWaveData("x"), 7);
+            ASSERT_TRUE(router.Execute(cmd::kBoardClose));
+            EXPECT_EQ(log.calls.back(), "deleted");
+            EXPECT_EQ(frame->GetAnalogBoard(), nullptr);
+            EXPECT_EQ(frame->OpenAnalogBoardKind(), 0);
+            EXPECT_FALSE(router.Update(cmd::kBoardClose).enabled);
+        }
+    }
+    app.ExitInstance();
+}
+
+// A pixel-defects tool that counts its lives.
+struct FakePixelTool : kdx::viewer::PixelDefectsTool {
+    explicit FakePixelTool(int& closes) : closes_(closes) {}
+    void Close() override { ++closes_; }
+    bool IsOpen() const override { return true; }
+    int& closes_;
+};
+
 class MainFrameScripted : public camtest::ScriptedModuleTest {
 protected:
     AppEnvironment env_;
@@ -165,6 +251,43 @@ TEST_F(MainFrameScripted, SplitModeReopensTheCameraWindowInItsViewMode) {
     EXPECT_EQ(frame->MdiArea()->subWindowList().value(0), second);
     EXPECT_TRUE(second->isMaximized());
     app.ExitInstance();
+}
+
+TEST_F(MainFrameScripted, PixelDefectsToolTogglesOnlyOutsideMultiview) {
+    camtest::VirtualClockDriver clock;
+    for (int cameras : {2, 1}) {
+        SCOPED_TRACE(cameras);
+        scripted::Reset(cameras);
+        CKDXApp app(g_argc, g_argv);
+        ASSERT_TRUE(app.Start());
+        auto boxes = std::make_shared<kdx::viewer::ScriptedMessageBox>();
+        app.SetMessageBoxes(boxes);
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+        kdx::viewer::CommandRouter& router = frame->Router();
+        EXPECT_FALSE(router.Update(cmd::kPixelDefects).enabled);
+        std::vector<int> made;
+        int closes = 0;
+        frame->SetPixelDefectsToolFactory([&](int camera) {
+            made.push_back(camera);
+            return std::make_unique<FakePixelTool>(closes);
+        });
+        ASSERT_TRUE(router.Execute(cmd::kPixelDefects));
+        if (cameras == 2) {
+            ASSERT_EQ(boxes->Boxes().size(), 1u);
+            EXPECT_EQ(boxes->Boxes()[0].text, "Can't open dialog at Multiview mode.");
+            EXPECT_EQ(boxes->Boxes()[0].caption, "error !");
+            EXPECT_TRUE(made.empty());
+        } else {
+            EXPECT_TRUE(boxes->Boxes().empty());
+            EXPECT_EQ(made, std::vector<int>({1}));
+            ASSERT_TRUE(router.Execute(cmd::kPixelDefects));
+            EXPECT_EQ(closes, 1);
+            EXPECT_EQ(made.size(), 1u);
+        }
+        app.ExitInstance();
+        camtest::ReleaseModules();
+    }
 }
 
 TEST_F(MainFrameScripted, ClosingAsksForTheIIPowerSwitchAndCancelKeepsTheProgramOpen) {
