@@ -52,6 +52,7 @@ public:
 
     // The copy the dialog's plain options edit.
     KdxSettings& Settings() { return settings_; }
+    const KdxSettings& Settings() const { return settings_; }
     const NetDetectionSettings& Net() const { return net_; }
     bool Changed() const { return changed_; }
 

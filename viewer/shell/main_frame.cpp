@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -11,6 +12,7 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/command_actions.h"
+#include "viewer/shell/configuration_dlg.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "recording_container/zvc_data_from_camera.h"
@@ -24,6 +26,15 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
     actions_ = new kdx::viewer::CommandActions(router_, this);
+    modal_ = std::make_shared<kdx::viewer::QtModalRunner>();
+    chooseColor_ = [this](int32_t& colour) {
+        // Colours are stored as 0x00BBGGRR.
+        const QColor start(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        const QColor chosen = QColorDialog::getColor(start, this);
+        if (!chosen.isValid()) return false;
+        colour = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+        return true;
+    };
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
 }
@@ -93,6 +104,7 @@ void CMainFrame::RegisterCommands() {
             state.checked = app_.GetSettings().SplitMode == mode;
         });
     }
+    router_.On(kConfiguration, [this](UINT) { OnConfiguration(); });
     router_.On(kPixelDefects, [this](UINT) { OnPixelDefectsTool(); });
     router_.OnUpdate(kPixelDefects, [this](UINT, CommandUiState& state) {
         state.enabled = cameraFrame_ && pixelToolFactory_;
@@ -130,6 +142,31 @@ void CMainFrame::RegisterCommands() {
     router_.OnRange(1000, 1004, none);
     router_.OnRange(1019, 1022, none);
     router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner) {
+    if (runner) modal_ = std::move(runner);
+}
+
+void CMainFrame::OnConfiguration() {
+    kdx::viewer::CKDXConfigurationDlg::Services services;
+    services.boxes = &MessageBoxes();
+    services.chooseColor = chooseColor_;
+    services.makeIpRegister = makeIpRegister_;
+    kdx::viewer::CKDXConfigurationDlg dialog(app_.GetSettings(), app_.GetNetDetection(), services, this);
+    if (modal_->RunModal(dialog) != kdx::viewer::IDOK) return;
+    const KdxSettings& settings = dialog.Model().Settings();
+    app_.SetSettings(settings);
+    app_.SetNetDetection(dialog.Model().Net());
+    if (cameraFrame_) cameraFrame_->UpdatePlayOnMonitor();
+    const int64_t border = kdx::viewer::AviDivideBorder(settings.AviDivide);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera) continue;
+        if (border != 0) camera->SetAviDivideBorder(border);
+        camera->SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
+    }
+    if (controlBar_) controlBar_->SetActivePage(3);
 }
 
 void CMainFrame::OnPixelDefectsTool() {

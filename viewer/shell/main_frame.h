@@ -8,6 +8,7 @@
 // main window's bars.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QMainWindow>
@@ -30,6 +31,8 @@ class QToolBar;
 
 namespace kdx::viewer {
 class CommandActions;
+class IpAddressRegister;
+class ModalRunner;
 class QtTimers;
 class QtWindowBinding;
 }  // namespace kdx::viewer
@@ -107,6 +110,17 @@ public:
     int OpenAnalogBoardKind() const { return analogBoardKind_; }
     // Forwards to the open board; 0 without one.
     int SaveAnalogBoardWaveData(const std::string& path);
+
+    // How the main window runs its modal dialogs and the colour chooser
+    // (tests script them), and the IP Address Register of network cameras.
+    void SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner);
+    void SetColorChooser(std::function<bool(int32_t& colour)> chooser) { chooseColor_ = std::move(chooser); }
+    void SetIpAddressRegisterFactory(std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> factory) {
+        makeIpRegister_ = std::move(factory);
+    }
+    // The Configuration dialog; on OK its settings are stored and the
+    // divided-AVI setting goes to every camera.
+    void OnConfiguration();
 
     // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
     // only lays the camera window out again; another one is stored and the
@@ -199,6 +213,9 @@ private:
     kdx::viewer::AnalogBoardServices boardServices_;
     std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
     int analogBoardKind_ = 0;
+    std::shared_ptr<kdx::viewer::ModalRunner> modal_;
+    std::function<bool(int32_t& colour)> chooseColor_;
+    std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> makeIpRegister_;
     int menuResource_ = 0;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;
