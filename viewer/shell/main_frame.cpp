@@ -13,6 +13,7 @@
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/configuration_dlg.h"
+#include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "recording_container/zvc_data_from_camera.h"
@@ -105,6 +106,13 @@ void CMainFrame::RegisterCommands() {
         });
     }
     router_.On(kConfiguration, [this](UINT) { OnConfiguration(); });
+    router_.On(kSpecialSetup, [this](UINT) { OnSpecialSetup(); });
+    router_.On(kDeviceInformation, [this](UINT) {
+        kdx::viewer::CKDXDeviceInfoDlg dialog(
+            app_.GetCameraCount(), [this](int n) { return app_.GetCamera(n); },
+            static_cast<uint32_t>(app_.GetDeviceType()), this);
+        modal_->RunModal(dialog);
+    });
     router_.On(kPixelDefects, [this](UINT) { OnPixelDefectsTool(); });
     router_.OnUpdate(kPixelDefects, [this](UINT, CommandUiState& state) {
         state.enabled = cameraFrame_ && pixelToolFactory_;
@@ -167,6 +175,21 @@ void CMainFrame::OnConfiguration() {
         camera->SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
     }
     if (controlBar_) controlBar_->SetActivePage(3);
+}
+
+void CMainFrame::OnSpecialSetup() {
+    KdxSettings settings = app_.GetSettings();
+    kdx::viewer::CKDXSpecialSetupDlg dialog(settings.TriggerSymbolOnAVI, this);
+    modal_->RunModal(dialog);
+    // Stored and handed to the cameras whether or not the dialog ended with
+    // OK (Cancel leaves the value as it was).
+    settings.TriggerSymbolOnAVI = dialog.TriggerSymbolOnAvi();
+    app_.SetSettings(settings);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera) break;
+        camera->SetEnableTriggerSymbolOnAVI(settings.TriggerSymbolOnAVI);
+    }
 }
 
 void CMainFrame::OnPixelDefectsTool() {

@@ -121,6 +121,9 @@ public:
     // The Configuration dialog; on OK its settings are stored and the
     // divided-AVI setting goes to every camera.
     void OnConfiguration();
+    // Special Setup: the trigger symbol of AVI files, stored and given to
+    // every camera.
+    void OnSpecialSetup();
 
     // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
     // only lays the camera window out again; another one is stored and the

@@ -60,10 +60,6 @@ std::vector<Menu> MenusOf(int resource) {
         file.items.push_back({32856, "&Save..."});
         file.items.push_back({32858, "&Export..."});
     }
-    if (resource != kMenuNoCamera) {
-        file.items.push_back({0, nullptr});
-        file.items.push_back({kDeviceInformation, "&Device Information"});
-    }
     file.items.push_back({0, nullptr});
     file.items.push_back({kExit, "E&xit"});
     menus.push_back(std::move(file));
@@ -87,7 +83,9 @@ std::vector<Menu> MenusOf(int resource) {
                           {kTileVertical, "&Vertical Tile"},
                           {kTileHorizontal, "&Horizontal Tile"}}});
     }
-    menus.push_back({"&Help", {{kAbout, "&About KDX..."}}});
+    Menu help{"&Help", {{kAbout, "&About KDX..."}}};
+    if (resource != kMenuNoCamera) help.items.push_back({kDeviceInformation, "&Device Information"});
+    menus.push_back(std::move(help));
     return menus;
 }
 

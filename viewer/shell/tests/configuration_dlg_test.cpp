@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/configuration_dlg.h"
 #include "viewer/shell/kdx_app.h"
@@ -191,6 +194,61 @@ TEST_F(ConfigurationCameras, OkGivesEveryCameraTheDividedAviSetting) {
     });
     ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kConfiguration));
     EXPECT_EQ(app.GetCamera(2)->GetAviDivide(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ConfigurationCameras, SpecialSetupCancelStoresTheUnchangedValueInEveryCamera) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
+    app.GetMainFrame()->SetModalRunner(runner);
+    KdxSettings settings = app.GetSettings();
+    settings.TriggerSymbolOnAVI = 1;
+    app.SetSettings(settings);
+    app.GetCamera(1)->SetEnableTriggerSymbolOnAVI(0);
+    app.GetCamera(2)->SetEnableTriggerSymbolOnAVI(0);
+    runner->Then([](QDialog& dialog) {
+        Control<QCheckBox>(dialog, 1107)->setChecked(false);
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kSpecialSetup));
+    EXPECT_EQ(app.GetSettings().TriggerSymbolOnAVI, 1);
+    EXPECT_EQ(app.GetCamera(1)->GetEnableTriggerSymbolOnAVI(), 1);
+    EXPECT_EQ(app.GetCamera(2)->GetEnableTriggerSymbolOnAVI(), 1);
+
+    runner->Then([](QDialog& dialog) {
+        Control<QCheckBox>(dialog, 1107)->setChecked(false);
+        dialog.accept();
+        return IDOK;
+    });
+    ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kSpecialSetup));
+    EXPECT_EQ(app.GetSettings().TriggerSymbolOnAVI, 0);
+    EXPECT_EQ(app.GetCamera(2)->GetEnableTriggerSymbolOnAVI(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(ConfigurationCameras, DeviceInformationListsEveryCamera) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    scripted::Camera(2).Property(CP_CAMERA_ID, 7);
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
+    app.GetMainFrame()->SetModalRunner(runner);
+    std::string list;
+    std::string connection;
+    runner->Then([&](QDialog& dialog) {
+        list = Control<QPlainTextEdit>(dialog, 1041)->toPlainText().toStdString();
+        connection = Control<QLabel>(dialog, 1102)->text().toStdString();
+        return IDOK;
+    });
+    ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kDeviceInformation));
+    EXPECT_FALSE(connection.empty());
+    EXPECT_NE(list.find(" cam_001 '"), std::string::npos) << list;
+    EXPECT_NE(list.find(" cam_002 '"), std::string::npos) << list;
+    EXPECT_NE(list.find("ID No. 07"), std::string::npos) << list;
     app.ExitInstance();
 }
 
