@@ -18,6 +18,7 @@
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
 #include "viewer/shell/ui_services.h"
 
 namespace {
@@ -28,9 +29,6 @@ using kdx::viewer::IDCANCEL;
 using kdx::viewer::IDOK;
 namespace cmd = kdx::viewer::cmd;
 
-int g_argc = 1;
-char g_name[] = "KDX";
-char* g_argv[] = {g_name, nullptr};
 
 template <class T>
 T* Control(QDialog& dialog, int id) {
@@ -64,24 +62,15 @@ public:
 
 class ConfigurationDialog : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app_.Start());
-        frame_ = app_.GetMainFrame();
-        frame_->SetModalRunner(runner_);
-        app_.SetMessageBoxes(boxes_);
-    }
-    void TearDown() override { app_.ExitInstance(); }
-    void Store(void (*edit)(KdxSettings&)) {
-        KdxSettings settings = app_.GetSettings();
-        edit(settings);
-        app_.SetSettings(settings);
-    }
+    void SetUp() override { ASSERT_TRUE(running_.started); }
+    void Store(void (*edit)(KdxSettings&)) { running_.Store(edit); }
 
     AppEnvironment env_;
-    CKDXApp app_{g_argc, g_argv};
-    CMainFrame* frame_ = nullptr;
-    std::shared_ptr<kdx::viewer::ScriptedModalRunner> runner_ = std::make_shared<kdx::viewer::ScriptedModalRunner>();
-    std::shared_ptr<kdx::viewer::ScriptedMessageBox> boxes_ = std::make_shared<kdx::viewer::ScriptedMessageBox>();
+    kdx::test::ScriptedApp running_;
+    CKDXApp& app_ = running_.app;
+    CMainFrame* frame_ = running_.frame;
+    std::shared_ptr<kdx::viewer::ScriptedModalRunner>& runner_ = running_.runner;
+    std::shared_ptr<kdx::viewer::ScriptedMessageBox>& boxes_ = running_.boxes;
 };
 
 TEST_F(ConfigurationDialog, AviDivideIsReplacedOnlyWhenPicked) {
@@ -175,13 +164,11 @@ protected:
 TEST_F(ConfigurationCameras, OkGivesEveryCameraTheDividedAviSetting) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
-    auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
-    app.GetMainFrame()->SetModalRunner(runner);
-    KdxSettings settings = app.GetSettings();
-    settings.AviDivide = 3;
-    app.SetSettings(settings);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
+    auto& runner = running.runner;
+    running.Store([](KdxSettings& s) { s.AviDivide = 3; });
     runner->Then([](QDialog&) { return IDOK; });
     ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kConfiguration));
     for (int n = 1; n <= 2; ++n) {
@@ -194,19 +181,16 @@ TEST_F(ConfigurationCameras, OkGivesEveryCameraTheDividedAviSetting) {
     });
     ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kConfiguration));
     EXPECT_EQ(app.GetCamera(2)->GetAviDivide(), 0);
-    app.ExitInstance();
 }
 
 TEST_F(ConfigurationCameras, SpecialSetupCancelStoresTheUnchangedValueInEveryCamera) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
-    auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
-    app.GetMainFrame()->SetModalRunner(runner);
-    KdxSettings settings = app.GetSettings();
-    settings.TriggerSymbolOnAVI = 1;
-    app.SetSettings(settings);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
+    auto& runner = running.runner;
+    running.Store([](KdxSettings& s) { s.TriggerSymbolOnAVI = 1; });
     app.GetCamera(1)->SetEnableTriggerSymbolOnAVI(0);
     app.GetCamera(2)->SetEnableTriggerSymbolOnAVI(0);
     runner->Then([](QDialog& dialog) {
@@ -226,17 +210,16 @@ TEST_F(ConfigurationCameras, SpecialSetupCancelStoresTheUnchangedValueInEveryCam
     ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kSpecialSetup));
     EXPECT_EQ(app.GetSettings().TriggerSymbolOnAVI, 0);
     EXPECT_EQ(app.GetCamera(2)->GetEnableTriggerSymbolOnAVI(), 0);
-    app.ExitInstance();
 }
 
 TEST_F(ConfigurationCameras, DeviceInformationListsEveryCamera) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
     scripted::Camera(2).Property(CP_CAMERA_ID, 7);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
-    auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
-    app.GetMainFrame()->SetModalRunner(runner);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
+    auto& runner = running.runner;
     std::string list;
     std::string connection;
     runner->Then([&](QDialog& dialog) {
@@ -249,7 +232,6 @@ TEST_F(ConfigurationCameras, DeviceInformationListsEveryCamera) {
     EXPECT_NE(list.find(" cam_001 '"), std::string::npos) << list;
     EXPECT_NE(list.find(" cam_002 '"), std::string::npos) << list;
     EXPECT_NE(list.find("ID No. 07"), std::string::npos) << list;
-    app.ExitInstance();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
 #include "viewer/shell/ui_services.h"
 
 namespace {
@@ -31,9 +32,6 @@ using kdx::test::AppEnvironment;
 using kdx::test::ProcessEventsUntil;
 namespace cmd = kdx::viewer::cmd;
 
-int g_argc = 1;
-char g_name[] = "KDX";
-char* g_argv[] = {g_name, nullptr};
 
 // Restores real time when a test switched to virtual time.
 struct VirtualTime {
@@ -43,8 +41,9 @@ struct VirtualTime {
 
 TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
     AppEnvironment env;
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
 
@@ -92,7 +91,6 @@ TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
         EXPECT_EQ(clock.NowMs() - before, 2000u);
     }
     EXPECT_EQ(frame->WindowProc(WM_KDX_DEBUG_RECORD, 0, 0), 1);
-    app.ExitInstance();
 }
 
 // An analog board that answers Open and Setup from a script and records
@@ -123,8 +121,9 @@ private:
 
 TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
     AppEnvironment env;
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
     kdx::viewer::CommandRouter& router = frame->Router();
     EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
@@ -170,7 +169,6 @@ TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
             EXPECT_FALSE(router.Update(cmd::kBoardClose).enabled);
         }
     }
-    app.ExitInstance();
 }
 
 // A pixel-defects tool that counts its lives.
@@ -189,8 +187,9 @@ protected:
 TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
     kdx::viewer::CKDXCameraFrame* camera = frame->GetCameraFrame();
@@ -212,14 +211,14 @@ TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
     ASSERT_EQ(camera->GetViewMode(), kdx::viewer::kViewLive);
     frame->WindowProc(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     EXPECT_NE(camera->GetViewMode(), kdx::viewer::kViewLive);
-    app.ExitInstance();
 }
 
 TEST_F(MainFrameScripted, SplitModeReopensTheCameraWindowInItsViewMode) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
     kdx::viewer::CommandRouter& router = frame->Router();
@@ -250,7 +249,6 @@ TEST_F(MainFrameScripted, SplitModeReopensTheCameraWindowInItsViewMode) {
     ASSERT_TRUE(router.Execute(cmd::kVerticalSplit));
     EXPECT_EQ(frame->MdiArea()->subWindowList().value(0), second);
     EXPECT_TRUE(second->isMaximized());
-    app.ExitInstance();
 }
 
 TEST_F(MainFrameScripted, PixelDefectsToolTogglesOnlyOutsideMultiview) {
@@ -258,10 +256,10 @@ TEST_F(MainFrameScripted, PixelDefectsToolTogglesOnlyOutsideMultiview) {
     for (int cameras : {2, 1}) {
         SCOPED_TRACE(cameras);
         scripted::Reset(cameras);
-        CKDXApp app(g_argc, g_argv);
-        ASSERT_TRUE(app.Start());
-        auto boxes = std::make_shared<kdx::viewer::ScriptedMessageBox>();
-        app.SetMessageBoxes(boxes);
+        auto running = std::make_unique<kdx::test::ScriptedApp>();
+        ASSERT_TRUE(running->started);
+        CKDXApp& app = running->app;
+        auto& boxes = running->boxes;
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
         kdx::viewer::CommandRouter& router = frame->Router();
@@ -285,7 +283,7 @@ TEST_F(MainFrameScripted, PixelDefectsToolTogglesOnlyOutsideMultiview) {
             EXPECT_EQ(closes, 1);
             EXPECT_EQ(made.size(), 1u);
         }
-        app.ExitInstance();
+        running.reset();
         camtest::ReleaseModules();
     }
 }
@@ -304,10 +302,10 @@ TEST_F(MainFrameScripted, ClosingAsksForTheIIPowerSwitchAndCancelKeepsTheProgram
         .Property(CP_II_GATE_DELAY, 20)
         .Property(CP_II_GAIN_MIN, 1)
         .Property(CP_II_GATE_WIDTH_MIN, 50);
-    CKDXApp app(g_argc, g_argv);
-    ASSERT_TRUE(app.Start());
-    auto boxes = std::make_shared<kdx::viewer::ScriptedMessageBox>();
-    app.SetMessageBoxes(boxes);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CKDXApp& app = running.app;
+    auto& boxes = running.boxes;
     CMainFrame* frame = app.GetMainFrame();
     ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
     ASSERT_EQ(app.GetCamera(2)->GetCameraParamsEx().HaveII, 1);
@@ -322,7 +320,6 @@ TEST_F(MainFrameScripted, ClosingAsksForTheIIPowerSwitchAndCancelKeepsTheProgram
     // OK lets the close go on.
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(boxes->Boxes().size(), 2u);
-    app.ExitInstance();
 }
 
 }  // namespace
