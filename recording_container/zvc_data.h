@@ -345,6 +345,7 @@ public:
     void SetTextEmbeddingPosition(int position) { textEmbeddingPosition_ = position; }
     int GetTextEmbeddingPosition() const { return textEmbeddingPosition_; }
     void SetTextEmbeddingCol(int columns) { textEmbeddingColumns_ = columns; }
+    int GetTextEmbeddingCol() const { return textEmbeddingColumns_; }
     void SetTextEmbeddingItems(uint32_t items) { textEmbeddingItems_ = items; }
     uint32_t GetTextEmbeddingItems() const { return textEmbeddingItems_; }
     void SetTextEmbeddingFont(LOGFONTA font);

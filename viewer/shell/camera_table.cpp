@@ -120,6 +120,7 @@ int KdxCameraTable::InitializeAll(CameraStartupFrame& frame, const KdxSettings& 
         camera.SetEnableTriggerSymbolOnAVI(settings.TriggerSymbolOnAVI);
         camera.SetBayerSave(settings.RawBayerSave);
         camera.OnLive(1);
+        camera.SetDisplayedFrameNumberSave(settings.DisplayedFrameNumberSave);
 
         const int64_t border = AviDivideBorder(settings.AviDivide);
         if (border != 0) camera.SetAviDivideBorder(border);
@@ -141,6 +142,13 @@ int KdxCameraTable::InitializeAll(CameraStartupFrame& frame, const KdxSettings& 
                 frame.ShowIIBar(false);
             }
         }
+
+        // Caption burn-in of saved images and movies.
+        camera.SetTextEmbedding(settings.TextEmbedding);
+        camera.SetTextEmbeddingParams(settings.TextEmbeddingMode, settings.TextEmbeddingPosition,
+                                      settings.TextEmbeddingCol,
+                                      static_cast<uint32_t>(settings.TextEmbeddingItems));
+        camera.SetTextEmbeddingFont(settings.lfTextEmbeddingFont);
 
         // The module's messages go to the main window; no debug records.
         if (CCameraControl* control = camera.GetCameraControl()) {

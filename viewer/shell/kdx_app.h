@@ -78,6 +78,9 @@ public:
 
     // The network detection settings.
     const kdx::viewer::NetDetectionSettings& GetNetDetection() const { return net_; }
+    // New detection settings (the IP Address Register); the camera modules
+    // get them at the next start.
+    void SetNetDetection(const kdx::viewer::NetDetectionSettings& net) { net_ = net; }
     // Copies out at most 64 addresses and the count.
     void GetUseIpAddressList(uint32_t* list, int* count) const;
     // Takes at most 64 (a larger count is cut to 64; a negative one is 0).
@@ -91,6 +94,10 @@ public:
     // itself off.
     void OnIdle();
     kdx::viewer::MessageBoxService& MessageBoxes() { return *messageBoxes_; }
+    // The boxes the viewer's windows show from now on (tests answer them).
+    void SetMessageBoxes(std::shared_ptr<kdx::viewer::MessageBoxService> boxes) {
+        if (boxes) messageBoxes_ = std::move(boxes);
+    }
 
 private:
     void InitApplication();

@@ -3,10 +3,22 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/clock.h"
+#include "viewer/camera/camera_frame.h"
 #include "viewer/shell/aux_bars.h"
+#include "viewer/shell/command_actions.h"
+#include "viewer/shell/configuration_dlg.h"
+#include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 #include "viewer/shell/qt_window_binding.h"
 
 CMainFrame::CMainFrame(CKDXApp& app)
@@ -14,11 +26,23 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
+    actions_ = new kdx::viewer::CommandActions(router_, this);
+    modal_ = std::make_shared<kdx::viewer::QtModalRunner>();
+    chooseColor_ = [this](int32_t& colour) {
+        // Colours are stored as 0x00BBGGRR.
+        const QColor start(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        const QColor chosen = QColorDialog::getColor(start, this);
+        if (!chosen.isValid()) return false;
+        colour = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+        return true;
+    };
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
 }
 
 CMainFrame::~CMainFrame() {
+    CloseAnalogBoard();
+    if (pixelTool_ && pixelTool_->IsOpen()) pixelTool_->Close();
     // The child windows go while this window is whole: the camera window
     // stops its live display and detaches itself on the way out.
     for (QMdiSubWindow* child : mdiArea_->subWindowList()) delete child;
@@ -26,26 +50,255 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::Create(const KdxSettings& settings) {
+    if (!CreateToolBar() || !CreateStatusBar()) return false;
+
     controlBar_ = new CKDXControlBar(this);
+    controlBar_->setObjectName(QStringLiteral("119"));
+    controlBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
     controlBar_->InitControls();
 
     iiBar_ = new CKDXIIControlBar(this);
+    iiBar_->setObjectName(QStringLiteral("32865"));
+    iiBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::TopDockWidgetArea, iiBar_);
     iiBar_->Initialize();
     iiBar_->hide();
 
     piezoBar_ = new CKDXPiezoBar(this);
+    piezoBar_->setObjectName(QStringLiteral("32870"));
+    piezoBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::TopDockWidgetArea, piezoBar_);
     piezoBar_->Initialize();
     piezoBar_->EnableControls(true);
     piezoBar_->setVisible(settings.PiezoBoardPresent != 0);
+
+    RegisterCommands();
+    ShowMenu(kMenuNoCamera);
+    // The menu follows the active child window.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        ShowMenu(cameraFrame_ ? kMenuCamera : kMenuNoCamera);
+    });
     return true;
+}
+
+void CMainFrame::RegisterCommands() {
+    using namespace kdx::viewer::cmd;
+    using kdx::viewer::CommandUiState;
+    router_.On(kCameraOpen, [this](UINT) {
+        OpenCameraFrame();
+        if (controlBar_) controlBar_->SetActivePage(0);
+        if (cameraFrame_) cameraFrame_->StopRecord();
+    });
+    // While the camera window is busy these wait.
+    for (UINT id : {kConfiguration, kDeviceInformation, kViewerFileOpen, kAbout, kExit}) {
+        router_.OnUpdate(id, [this](UINT, CommandUiState& state) {
+            state.enabled = !(cameraFrame_ && cameraFrame_->IsBusy());
+        });
+    }
+    router_.On(kExit, [this](UINT) { close(); });
+    const std::pair<UINT, int> splits[] = {{kNormalSplit, 0}, {kHorizontalSplit, 2}, {kVerticalSplit, 1}};
+    for (const auto& [id, mode] : splits) {
+        router_.On(id, [this, mode = mode](UINT) { SetSplitMode(mode); });
+        router_.OnUpdate(id, [this, mode = mode](UINT, CommandUiState& state) {
+            state.enabled = cameraFrame_ && cameraFrame_->IsMultiDisplay();
+            state.checked = app_.GetSettings().SplitMode == mode;
+        });
+    }
+    router_.On(kConfiguration, [this](UINT) { OnConfiguration(); });
+    router_.On(kSpecialSetup, [this](UINT) { OnSpecialSetup(); });
+    router_.On(kDeviceInformation, [this](UINT) {
+        kdx::viewer::CKDXDeviceInfoDlg dialog(
+            app_.GetCameraCount(), [this](int n) { return app_.GetCamera(n); },
+            static_cast<uint32_t>(app_.GetDeviceType()), this);
+        modal_->RunModal(dialog);
+    });
+    router_.On(kPixelDefects, [this](UINT) { OnPixelDefectsTool(); });
+    router_.OnUpdate(kPixelDefects, [this](UINT, CommandUiState& state) {
+        state.enabled = cameraFrame_ && pixelToolFactory_;
+    });
+    router_.On(kBoardOpen, [this](UINT) { OnAnalogBoardOpen(); });
+    router_.OnUpdate(kBoardOpen, [this](UINT, CommandUiState& state) {
+        state.enabled = !analogBoard_ && boardServices_.runOpenDialog && boardServices_.create;
+    });
+    router_.On(kBoardClose, [this](UINT) { CloseAnalogBoard(); });
+    router_.On(kBoardSetup, [this](UINT) {
+        if (analogBoard_) analogBoard_->Setup();
+    });
+    for (UINT id : {kBoardClose, kBoardSetup}) {
+        router_.OnUpdate(id, [this](UINT, CommandUiState& state) { state.enabled = analogBoard_ != nullptr; });
+    }
+    router_.On(kCascade, [this](UINT) { mdiArea_->cascadeSubWindows(); });
+    router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
+    router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
+    router_.On(kControlTab, [this](UINT) { ToggleBar(controlBar_); });
+    router_.On(kIIToolbar, [this](UINT) { ToggleBar(iiBar_); });
+    router_.On(kPiezoBar, [this](UINT) { ToggleBar(piezoBar_); });
+    const std::pair<UINT, QWidget*> bars[] = {{kToolBar, toolBar_},       {kStatusBar, statusBar()},
+                                              {kControlTab, controlBar_}, {kIIToolbar, iiBar_},
+                                              {kPiezoBar, piezoBar_}};
+    for (const auto& [id, bar] : bars) {
+        router_.OnUpdate(id, [bar](UINT, CommandUiState& state) {
+            state.checked = bar && bar->isVisible();
+        });
+    }
+    // The dialog bars' own play and I.I. controls: handled by the bars,
+    // routed here only so that they stay enabled.
+    const auto none = [](UINT) {};
+    for (UINT id : {1015u, 1017u, 1030u, 1067u, 1315u, 1317u, 1318u, 1324u, 1325u, 1328u, 1330u})
+        router_.On(id, none);
+    router_.OnRange(1000, 1004, none);
+    router_.OnRange(1019, 1022, none);
+    router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner) {
+    if (runner) modal_ = std::move(runner);
+}
+
+void CMainFrame::OnConfiguration() {
+    kdx::viewer::CKDXConfigurationDlg::Services services;
+    services.boxes = &MessageBoxes();
+    services.chooseColor = chooseColor_;
+    services.makeIpRegister = makeIpRegister_;
+    kdx::viewer::CKDXConfigurationDlg dialog(app_.GetSettings(), app_.GetNetDetection(), services, this);
+    if (modal_->RunModal(dialog) != kdx::viewer::IDOK) return;
+    const KdxSettings& settings = dialog.Model().Settings();
+    app_.SetSettings(settings);
+    app_.SetNetDetection(dialog.Model().Net());
+    if (cameraFrame_) cameraFrame_->UpdatePlayOnMonitor();
+    const int64_t border = kdx::viewer::AviDivideBorder(settings.AviDivide);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera) continue;
+        if (border != 0) camera->SetAviDivideBorder(border);
+        camera->SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
+    }
+    if (controlBar_) controlBar_->SetActivePage(3);
+}
+
+void CMainFrame::OnSpecialSetup() {
+    KdxSettings settings = app_.GetSettings();
+    kdx::viewer::CKDXSpecialSetupDlg dialog(settings.TriggerSymbolOnAVI, this);
+    modal_->RunModal(dialog);
+    // Stored and handed to the cameras whether or not the dialog ended with
+    // OK (Cancel leaves the value as it was).
+    settings.TriggerSymbolOnAVI = dialog.TriggerSymbolOnAvi();
+    app_.SetSettings(settings);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera) break;
+        camera->SetEnableTriggerSymbolOnAVI(settings.TriggerSymbolOnAVI);
+    }
+}
+
+void CMainFrame::OnPixelDefectsTool() {
+    if (!cameraFrame_ || !pixelToolFactory_) return;
+    if (cameraFrame_->IsMultiDisplay()) {
+        MessageBoxes().Show("Can't open dialog at Multiview mode.", "error !",
+                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (pixelTool_ && pixelTool_->IsOpen()) {
+        pixelTool_->Close();
+        pixelTool_.reset();
+        return;
+    }
+    pixelTool_ = pixelToolFactory_(cameraFrame_->GetCameraNo());
+}
+
+void CMainFrame::OnAnalogBoardOpen() {
+    if (analogBoard_ || !boardServices_.runOpenDialog || !boardServices_.create) return;
+    kdx::viewer::AnalogBoardChoice choice;
+    if (!boardServices_.runOpenDialog(choice)) return;
+    if (choice.kind != kdx::viewer::kInterfaceBoard && choice.kind != kdx::viewer::kContecBoard) return;
+    for (std::string& name : choice.names)
+        if (name.size() > kdx::viewer::kMaxBoardNameLength) name.resize(kdx::viewer::kMaxBoardNameLength);
+    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board = boardServices_.create(choice);
+    // A board that does not open or set up is dropped without a message.
+    if (!board || !board->Open()) return;
+    if (!board->Setup()) {
+        board->Close();
+        return;
+    }
+    analogBoard_ = std::move(board);
+    analogBoardKind_ = choice.kind;
+}
+
+void CMainFrame::CloseAnalogBoard() {
+    if (!analogBoard_) return;
+    analogBoard_->Close();
+    analogBoard_.reset();
+    analogBoardKind_ = 0;
+}
+
+int CMainFrame::SaveAnalogBoardWaveData(const std::string& path) {
+    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(path) : 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!ConfirmIIPowerOff()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::ConfirmIIPowerOff() {
+    if (!cameraFrame_) return true;
+    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
+        CZvcDataFromCamera* camera = app_.GetCamera(n);
+        if (!camera || !camera->GetCameraParamsEx().HaveII) continue;
+        // A head that is recording keeps its power.
+        if (camera->IsLive() && (camera->IsRecord() || camera->IsRecordReady() || camera->IsEndressRec()))
+            continue;
+        if (MessageBoxes().Show("Please turn off I.I. power switch of the camera head.", "KDX",
+                                kdx::viewer::MB_OKCANCEL) == kdx::viewer::IDCANCEL)
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::ToggleBar(QWidget* bar) {
+    if (bar) bar->setVisible(!bar->isVisible());
+}
+
+void CMainFrame::OnSuspend() {
+    if (cameraFrame_) cameraFrame_->SuspendLive();
+    // Give the cameras time to settle before the system sleeps.
+    kdx::Clock::Instance().SleepMs(2000);
+}
+
+void CMainFrame::OnResume() {
+    if (cameraFrame_) cameraFrame_->ResumeLive();
 }
 
 HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
 
-QMdiSubWindow* CMainFrame::OpenCameraFrame() { return kdx::viewer::OpenCameraWindow(mdiArea_, *this); }
+QMdiSubWindow* CMainFrame::OpenCameraFrame() {
+    cameraWindow_ = kdx::viewer::OpenCameraWindow(mdiArea_, *this);
+    return cameraWindow_;
+}
+
+void CMainFrame::SetSplitMode(int mode) {
+    KdxSettings settings = app_.GetSettings();
+    if (settings.SplitMode == mode) {
+        if (cameraFrame_ && cameraWindow_) {
+            cameraWindow_->hide();
+            cameraWindow_->showMinimized();
+            cameraWindow_->showMaximized();
+        }
+        return;
+    }
+    settings.SplitMode = mode;
+    app_.SetSettings(settings);
+    const int viewMode = cameraFrame_ ? cameraFrame_->GetViewMode() : -1;
+    // The camera window lays its panes out once, when it is made.
+    if (cameraWindow_) cameraWindow_->close();
+    OpenCameraFrame();
+    if (cameraFrame_ && viewMode >= 0) cameraFrame_->SetViewMode(viewMode);
+    if (controlBar_) controlBar_->SetActivePage(3);
+}
 
 void CMainFrame::DetachCameraFrame() {
     cameraFrame_ = nullptr;
@@ -62,6 +315,10 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_KDX_DEBUG_RECORD:
         return 1;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMSUSPEND) OnSuspend();
+        if (wParam == PBT_APMRESUMESUSPEND) OnResume();
+        return 0;
     default:
         return 0;
     }

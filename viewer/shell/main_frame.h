@@ -8,14 +8,18 @@
 // main window's bars.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "platform/window_messages.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/shell/camera_table.h"
+#include "viewer/shell/command_router.h"
 #include "viewer/shell/kdx_settings.h"
+#include "viewer/shell/main_frame_services.h"
 
 class CKDXApp;
 class CKDXControlBar;
@@ -23,14 +27,56 @@ class CKDXIIControlBar;
 class CKDXPiezoBar;
 class QMdiArea;
 class QMdiSubWindow;
+class QToolBar;
 
 namespace kdx::viewer {
+class CommandActions;
+class IpAddressRegister;
+class ModalRunner;
 class QtTimers;
 class QtWindowBinding;
 }  // namespace kdx::viewer
 
 // Debug records of the camera modules: taken, never shown.
 constexpr UINT WM_KDX_DEBUG_RECORD = 43981;
+// System power notices: suspend and resume from suspend.
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr WPARAM PBT_APMSUSPEND = 4;
+constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
+
+// Menu resources: no camera, camera window, viewer window.
+constexpr int kMenuNoCamera = 128;
+constexpr int kMenuCamera = 130;
+constexpr int kMenuViewer = 131;
+// Command ids of the main window.
+namespace kdx::viewer::cmd {
+constexpr UINT kControlTab = 119;
+constexpr UINT kSelectZoomRate = 32778;
+constexpr UINT kLutPlane = 32830;
+constexpr UINT kConfiguration = 32838;
+constexpr UINT kDeviceInformation = 32841;
+constexpr UINT kViewerFileOpen = 32843;
+constexpr UINT kCameraOpen = 32844;
+constexpr UINT kSpecialSetup = 32845;
+constexpr UINT kPixelDefects = 32850;
+constexpr UINT kNormalSplit = 32851;
+constexpr UINT kHorizontalSplit = 32852;
+constexpr UINT kVerticalSplit = 32853;
+constexpr UINT kAutoTile = 32855;
+constexpr UINT kBoardOpen = 32866;
+constexpr UINT kBoardClose = 32867;
+constexpr UINT kBoardSetup = 32868;
+constexpr UINT kIIToolbar = 32865;
+constexpr UINT kPiezoBar = 32870;
+constexpr UINT kViewerOpen = 57601;
+constexpr UINT kCascade = 57650;
+constexpr UINT kTileVertical = 57651;
+constexpr UINT kTileHorizontal = 57652;
+constexpr UINT kAbout = 57664;
+constexpr UINT kExit = 57665;
+constexpr UINT kToolBar = 59392;
+constexpr UINT kStatusBar = 59393;
+}  // namespace kdx::viewer::cmd
 
 class CMainFrame : public QMainWindow,
                    public kdx::viewer::CameraStartupFrame,
@@ -46,6 +92,43 @@ public:
     bool Create(const KdxSettings& settings);
 
     HWND Hwnd() const;
+    // The main window's commands (menus and toolbar run them through it).
+    kdx::viewer::CommandRouter& Router() { return router_; }
+    kdx::viewer::CommandActions& Actions() { return *actions_; }
+    QToolBar* GetToolBar() const { return toolBar_; }
+    // The menu resource shown (128, 130 or 131); follows the active child.
+    int MenuResource() const { return menuResource_; }
+    void ShowMenu(int resource);
+    // The pixel-defects tool and the analog boards come from other parts of
+    // the viewer; their commands stay disabled until these are set.
+    void SetPixelDefectsToolFactory(kdx::viewer::PixelDefectsToolFactory factory) {
+        pixelToolFactory_ = std::move(factory);
+    }
+    void SetAnalogBoardServices(kdx::viewer::AnalogBoardServices services) { boardServices_ = std::move(services); }
+    kdx::viewer::CKDXAnalogBoard* GetAnalogBoard() const { return analogBoard_.get(); }
+    // The kind bit of the open board (0 without one).
+    int OpenAnalogBoardKind() const { return analogBoardKind_; }
+    // Forwards to the open board; 0 without one.
+    int SaveAnalogBoardWaveData(const std::string& path);
+
+    // How the main window runs its modal dialogs and the colour chooser
+    // (tests script them), and the IP Address Register of network cameras.
+    void SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner);
+    void SetColorChooser(std::function<bool(int32_t& colour)> chooser) { chooseColor_ = std::move(chooser); }
+    void SetIpAddressRegisterFactory(std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> factory) {
+        makeIpRegister_ = std::move(factory);
+    }
+    // The Configuration dialog; on OK its settings are stored and the
+    // divided-AVI setting goes to every camera.
+    void OnConfiguration();
+    // Special Setup: the trigger symbol of AVI files, stored and given to
+    // every camera.
+    void OnSpecialSetup();
+
+    // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
+    // only lays the camera window out again; another one is stored and the
+    // camera window re-opened in it, in the same view mode.
+    void SetSplitMode(int mode);
     QMdiArea* MdiArea() const { return mdiArea_; }
     CKDXControlBar* GetControlBar() const { return controlBar_; }
     CKDXIIControlBar* GetIIControlBar() const { return iiBar_; }
@@ -93,7 +176,30 @@ public:
     void SetPiezoBarState(int state) override;
     void CloseGraphWindows() override {}
 
+    // Read and set by the control pages and graph windows.
+    int showInfo = 0;               // Show Info. state handed to new viewers
+    int syncPlay = 0;               // Synchro Play state handed to new viewers
+    int graphSource = 0;            // chosen graph source (GraphSourceKind bits)
+    int activePageKind = 0;         // 1 camera pages, 2 file viewer
+    int graphWindowOwnerCode = 0;   // owner code of the next Graph Window
+
+protected:
+    // Closing asks for the I.I. power switch of each idle camera head with
+    // an I.I. unit; Cancel keeps the program open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    bool ConfirmIIPowerOff();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void RegisterCommands();
+    void OnSuspend();
+    void OnResume();
+    void ToggleBar(QWidget* bar);
+    void OnPixelDefectsTool();
+    void OnAnalogBoardOpen();
+    void CloseAnalogBoard();
+
     CKDXApp& app_;
     QMdiArea* mdiArea_;
     kdx::viewer::CKDXCameraFrame* cameraFrame_ = nullptr;
@@ -101,6 +207,19 @@ private:
     CKDXIIControlBar* iiBar_ = nullptr;
     CKDXPiezoBar* piezoBar_ = nullptr;
     std::unique_ptr<kdx::viewer::QtTimers> timers_;
+    kdx::viewer::CommandRouter router_;
+    kdx::viewer::CommandActions* actions_ = nullptr;  // child QObject
+    QToolBar* toolBar_ = nullptr;
+    QPointer<QMdiSubWindow> cameraWindow_;
+    kdx::viewer::PixelDefectsToolFactory pixelToolFactory_;
+    std::unique_ptr<kdx::viewer::PixelDefectsTool> pixelTool_;
+    kdx::viewer::AnalogBoardServices boardServices_;
+    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
+    int analogBoardKind_ = 0;
+    std::shared_ptr<kdx::viewer::ModalRunner> modal_;
+    std::function<bool(int32_t& colour)> chooseColor_;
+    std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> makeIpRegister_;
+    int menuResource_ = 0;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;
 };

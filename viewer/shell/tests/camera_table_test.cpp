@@ -4,6 +4,7 @@
 // the look-up tables that go back into the settings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
@@ -165,6 +166,35 @@ TEST_F(CameraTableTest, LookUpTableGoesOnAtStartAndBackAtExit) {
     EXPECT_EQ(saved.GammaR[1], 7);
     EXPECT_EQ(saved.BrightnessG[1], 12);
     EXPECT_EQ(saved.GammaR[0], 10);
+}
+
+TEST_F(CameraTableTest, EveryCameraGetsTheFrameNumberAndCaptionBurnInSettings) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    settings_.DisplayedFrameNumberSave = 1;
+    settings_.TextEmbedding = 1;
+    settings_.TextEmbeddingMode = 2;
+    settings_.TextEmbeddingPosition = 3;
+    settings_.TextEmbeddingCol = 4;
+    settings_.TextEmbeddingItems = -1;
+    settings_.lfTextEmbeddingFont.lfHeight = -17;
+    std::snprintf(settings_.lfTextEmbeddingFont.lfFaceName, LF_FACESIZE, "%s", "Courier");
+    KdxCameraTable table;
+    table.Discover(settings_, net_);
+    ASSERT_EQ(table.InitializeAll(frame_, settings_), 2);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const CZvcDataFromCamera& camera = *table.Get(n);
+        EXPECT_EQ(camera.GetDisplayedFrameNumberSave(), 1);
+        EXPECT_EQ(camera.GetTextEmbedding(), 1);
+        EXPECT_EQ(camera.GetTextEmbeddingMode(), 2);
+        EXPECT_EQ(camera.GetTextEmbeddingPosition(), 3);
+        EXPECT_EQ(camera.GetTextEmbeddingCol(), 4);
+        EXPECT_EQ(camera.GetTextEmbeddingItems(), 0xFFFFFFFFu);
+        EXPECT_EQ(camera.GetTextEmbeddingFont().lfHeight, -17);
+        EXPECT_STREQ(camera.GetTextEmbeddingFont().lfFaceName, "Courier");
+    }
+    table.Shutdown(settings_);
 }
 
 TEST(AviDivideBorder, BordersBySetting) {
