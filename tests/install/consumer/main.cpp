@@ -12,13 +12,15 @@ int main() {
         std::puts("Init failed");
         return 1;
     }
-    BITMAPINFO info{};
+    // An 8-bit description carries its 256-entry palette after the header.
+    BitmapInfo256 info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = 16;
     info.bmiHeader.biHeight = 8;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 8;
-    if (!image.SetBmpInfo(&info)) {
+    for (int i = 0; i < 256; ++i) info.bmiColors[i].rgbBlue = static_cast<BYTE>(i);
+    if (!image.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info))) {
         std::puts("SetBmpInfo failed");
         return 1;
     }
