@@ -571,6 +571,11 @@ protected:
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);
+    // The trigger frame's IRIG time the header holds.
+    static IRIGLIB_TIMECODE HeaderTriggerTimeCode(const CAMERAINFOHEADER& h);
+    // Decodes a frame's record of the every-frame IRIG data into `t` (its
+    // year kept); false when the data hold no record for the frame.
+    bool EveryFrameTimeCode(int frame, IRIGLIB_TIMECODE* t) const;
     // "PALETTE Mode" and "PALETTE File" of a saved sequence.
     void SetSavePaletteFields(int format, const char* title);
 

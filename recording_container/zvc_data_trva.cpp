@@ -65,3 +65,33 @@ float CZvcData::GetExportTrvaFactor(int channel) const {
 float CZvcData::GetExportTrvaOffset(int channel) const {
     return channel >= 0 && channel < 4 ? trvaExportOffsets_[static_cast<size_t>(channel)] : 0.0f;
 }
+
+IRIGLIB_TIMECODE CZvcData::HeaderTriggerTimeCode(const CAMERAINFOHEADER& h) {
+    IRIGLIB_TIMECODE t{};
+    t.year = h.irigYear;
+    t.month = static_cast<uint8_t>(h.irigMonth);
+    t.day = static_cast<uint8_t>(h.irigDay);
+    t.dayOfYear = h.irigDayOfYear;
+    t.hour = static_cast<uint8_t>(h.irigHour);
+    t.minute = static_cast<uint8_t>(h.irigMinute);
+    t.second = static_cast<uint8_t>(h.irigSecond);
+    t.microseconds = h.irigMicrosecond;
+    return t;
+}
+
+bool CZvcData::EveryFrameTimeCode(int frame, IRIGLIB_TIMECODE* t) const {
+    // The frame's 12-byte record of the every-frame data, when the data
+    // hold one: big-endian day of year, hour, minute, second, milliseconds
+    // and the microseconds below them.
+    const uint64_t at = static_cast<uint64_t>(frame) * kCihIrigBytesPerFrame;
+    if (frame < 0 || at + kCihIrigBytesPerFrame > irigEveryFrame_.size()) return false;
+    const BYTE* r = irigEveryFrame_.data() + at;
+    t->dayOfYear = r[0] * 256 + r[1];
+    t->hour = r[3];
+    t->minute = r[5];
+    t->second = r[7];
+    t->microseconds = (r[8] * 256 + r[9]) * 1000 + r[10] * 256 + r[11];
+    ConvertDayOfYear(static_cast<unsigned>(t->year), static_cast<unsigned>(t->dayOfYear), &t->month,
+                     &t->day);
+    return true;
+}
