@@ -7,7 +7,7 @@
 // Exit, the file list, image-sequence loads, sorts, on-memory load),
 // zvc_data_from_file_cih.cpp (loading from a .cih header, numbering, side
 // data), zvc_data_from_file_frames.cpp (reading one frame, display and
-// save images, Bayer palette tables).
+// save images, Bayer palette tables), zvc_data_from_file_save.cpp (Save).
 #pragma once
 
 #include <string>
@@ -36,6 +36,14 @@ public:
     uint32_t IsKindOf() override { return 2; }
     int ExportTrvaIrigData(const char* path, int a, int b, int c, int d) override;
     int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) override;
+
+    // Saves as every recording does; with quarter turns the header's width
+    // and height are exchanged for the save, and with re-save Bayer on the
+    // frames are written undecoded with the palette beside them (0 when no
+    // palette is loaded).
+    int Save(const char* folder, const char* title, int start, int end, int step, int format,
+             int makeSubfolder, const char* subfolder, int noQuestion, int showProgress,
+             int zeroBased) override;
 
     // ---- Operations this class adds ----
     virtual int Exit();

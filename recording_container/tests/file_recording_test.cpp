@@ -358,4 +358,27 @@ TEST_F(FileRecordingTest, EveryFrameIrigInTheHeaderIsBounded) {
     EXPECT_EQ(r_.GetTimeCodeFromFrame(2, 0).second, 7);
 }
 
+// A recording opened from its header saves again, every second frame, and
+// the saved header opens with the frames it names.
+TEST_F(FileRecordingTest, ResaveWithStepReadsBack) {
+    constexpr int kFrames = 6;
+    for (int n = 1; n <= kFrames; ++n) WritePgm(dir_.Path() / NumberedName(n), 30 + n);
+    CAMERAINFOHEADER h = Header(kFrames);
+    ASSERT_EQ(r_.LoadCihFile(SaveHeader(h).c_str(), 0), 1);
+    kdx::test::TempFolder out("file-recording-out");
+    ASSERT_EQ(r_.Save(out.Path().c_str(), "copy", 0, kFrames - 1, 2, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+
+    CZvcDataFromFile again;
+    ASSERT_EQ(again.Init(owner_.Hwnd(), 0), 1);
+    ASSERT_EQ(again.LoadCihFile((out.Path() / "copy.cih").c_str(), 0), 1);
+    EXPECT_EQ(again.GetFileFormat(), CIH_FORMAT_BMP);
+    ASSERT_EQ(again.GetInnerTotalFrame(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(again.SetDisplayImageData(i), 1);
+        EXPECT_EQ(again.GetImageBuff()[0], 31 + 2 * i) << i;
+    }
+    EXPECT_EQ(again.GetCameraInfoHeader().saveStep, 2);
+    again.Exit();
+}
+
 }  // namespace
