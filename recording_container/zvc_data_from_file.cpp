@@ -69,6 +69,7 @@ int CZvcDataFromFile::Exit() {
 void CZvcDataFromFile::RemoveFiles() {
     InitFrame();
     fileFormat_ = 0;
+    waveData_ = 0;
     files_.clear();
     files_.shrink_to_fit();
 }

@@ -7,12 +7,14 @@
 // Exit, the file list, image-sequence loads, sorts, on-memory load),
 // zvc_data_from_file_cih.cpp (loading from a .cih header, numbering, side
 // data), zvc_data_from_file_frames.cpp (reading one frame, display and
-// save images, Bayer palette tables), zvc_data_from_file_save.cpp (Save).
+// save images, Bayer palette tables), zvc_data_from_file_save.cpp (Save),
+// zvc_data_from_file_wave.cpp (wave data files; readers in wave_data_file.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "recording_container/wave_data_file.h"
 #include "recording_container/zvc_data.h"
 
 class CZvcDataFromFile : public CZvcData {
@@ -57,6 +59,14 @@ public:
     // AVI reading is not available: error -10, 0.
     int LoadAviFile(const char* path, int progress);
     int LoadCihFile(const char* path, int progress);
+    // A binary (.wvb) or text (.txt) wave data file; frames are then its
+    // images and frame reads do nothing. 1, or 0 (nothing posted).
+    int LoadWaveDataFile(const char* path);
+    // The sample buffer, for at least `size` bytes (null when none can be
+    // had); a smaller need reuses the present one unless `force` is set.
+    double* ReAllocateWaveBuffer(int size, int force);
+    ADFILEHEADER* GetWaveDataInfo() { return &waveHeader_; }
+    double* GetWaveDataBuff() { return waveBuffer_.empty() ? nullptr : waveBuffer_.data(); }
     // Fills the six Bayer tables from the palette file the header names
     // (in the header's folder); 0 unless the header marks raw Bayer data.
     int LoadBayerLut(const char* path);
@@ -108,6 +118,8 @@ private:
     // error message.
     int ShowOrLoad(int frame);
     void ApplyHeaderColorMatrix();
+    // The wave readers' resize callback (context: the recording).
+    static int ResizeWaveBuffer(void* context, int bytes, double** buffer);
 
     int fileFormat_ = 0;
     std::vector<std::string> files_;
@@ -117,6 +129,10 @@ private:
     int trvaEnabled_ = 0;
     int verifyExist_ = 0;
     int waveData_ = 0;
+    std::vector<double> waveBuffer_;
+    int64_t waveCapacity_ = 0;  // bytes
+    ADFILEHEADER waveHeader_{};
+    WaveRecord waveRecord_{};
     int reSaveStepOn_ = 0;
     int reSaveStep_ = 1;
     int reSaveBayer_ = 0;
