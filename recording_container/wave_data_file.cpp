@@ -182,6 +182,8 @@ int ReadWaveBinaryFile(const char* path, double** buffer, ADFILEHEADER* header, 
     if (std::fread(id, 1, sizeof id, f.get()) != sizeof id || std::memcmp(id, "WDV1.0", 6) != 0) return 0;
     if (std::fread(record->data(), 1, record->size(), f.get()) != record->size()) return 0;
     if (std::fread(header, 1, sizeof *header, f.get()) != sizeof *header) return 0;
+    // Channel names are read as text: each ends within its field.
+    for (auto& name : header->channelName) name[sizeof name - 1] = '\0';
     // The counts decide the bytes read: they must fit the file's rest.
     const int64_t bytes = SampleBytes(*header);
     if (bytes < 0 || header->images < 1) return 0;
