@@ -244,13 +244,3 @@ int CZvcDataFromFile::LoadDataFromSequentialFiles(int first, int last, int progr
     if (progress) ShowProgressDlg(0, 1, "");
     return result;
 }
-
-int CZvcDataFromFile::ExportTrvaIrigData(const char*, int, int, int, int) {
-    ReportError(ZVC_ERROR_NO_TRVA);
-    return 0;
-}
-
-int CZvcDataFromFile::ExportTrvaIsoTypeData(const char*, int, int, int) {
-    ReportError(ZVC_ERROR_NO_TRVA);
-    return 0;
-}

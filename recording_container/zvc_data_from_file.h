@@ -8,12 +8,14 @@
 // zvc_data_from_file_cih.cpp (loading from a .cih header, numbering, side
 // data), zvc_data_from_file_frames.cpp (reading one frame, display and
 // save images, Bayer palette tables), zvc_data_from_file_save.cpp (Save),
-// zvc_data_from_file_wave.cpp (wave data files; readers in wave_data_file.cpp).
+// zvc_data_from_file_wave.cpp (wave data files; readers in wave_data_file.cpp),
+// zvc_data_from_file_export.cpp (TRVA and IRIG export; writers in trva_export.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "recording_container/trva_export.h"
 #include "recording_container/wave_data_file.h"
 #include "recording_container/zvc_data.h"
 
@@ -36,8 +38,11 @@ public:
     int IsLiveThread() override { return 0; }
     int IsMultiLiveThread() override { return 0; }
     uint32_t IsKindOf() override { return 2; }
-    int ExportTrvaIrigData(const char* path, int a, int b, int c, int d) override;
-    int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) override;
+    // TRVA and IRIG export of frames first..last as a CSV sheet (1 written,
+    // 2 stopped, 0 failed) or an ISO-type file set (1 or 0); -16 without
+    // TRVA data. Both restore the default conversion at the end.
+    int ExportTrvaIrigData(const char* path, int first, int last, int channels, int sheet) override;
+    int ExportTrvaIsoTypeData(const char* path, int first, int last, int channels) override;
 
     // Saves as every recording does; with quarter turns the header's width
     // and height are exchanged for the save, and with re-save Bayer on the
@@ -118,6 +123,10 @@ private:
     // error message.
     int ShowOrLoad(int frame);
     void ApplyHeaderColorMatrix();
+    // The export source of frames first..last from the header and side data.
+    TrvaExportSource ExportSource(int first, int last) const;
+    // A frame's time code from the loaded IRIG data.
+    IRIGLIB_TIMECODE FrameTimeCode(int frame) const;
     // The wave readers' resize callback (context: the recording).
     static int ResizeWaveBuffer(void* context, int bytes, double** buffer);
 
