@@ -381,4 +381,34 @@ TEST_F(FileRecordingTest, ResaveWithStepReadsBack) {
     again.Exit();
 }
 
+// Raw frames are read with the header's size; the palette of a raw Bayer
+// recording is found beside the header by its file name only.
+TEST_F(FileRecordingTest, RawFramesAndTheBayerPalette) {
+    for (int n = 1; n <= 2; ++n)
+        std::ofstream(dir_.Path() / ("title00000" + std::to_string(n) + ".raw"), std::ios::binary)
+            << std::string(kWidth * kHeight, static_cast<char>(40 + n));
+    std::vector<BYTE> palette(768);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<BYTE>(i / 3);
+    ASSERT_EQ(CihPaletteFileSave((dir_.Path() / "title.pal").c_str(), palette.data(), 768), 1);
+    CAMERAINFOHEADER h = Header(2);
+    h.fileFormat = CIH_FORMAT_RAW;
+    h.isRawBayer = true;
+    h.paletteMode = CIH_PALETTE_8BIT;
+    std::strcpy(h.paletteFileName, "/somewhere/else/title.pal");
+    const std::string cih = SaveHeader(h);
+
+    kdx::test::TempFolder other("file-recording-cwd");
+    WorkingDirectory cwd(other.Path());
+    ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
+    ASSERT_EQ(r_.SetDisplayImageData(1), 1);
+    EXPECT_EQ(PixelShown(), 42);
+    EXPECT_EQ(r_.LoadBayerLut(nullptr), 1);
+
+    fs::remove(dir_.Path() / "title.pal");
+    EXPECT_EQ(r_.LoadBayerLut(nullptr), 0);
+    h.isRawBayer = false;
+    ASSERT_EQ(r_.LoadCihFile(SaveHeader(h).c_str(), 0), 1);
+    EXPECT_EQ(r_.LoadBayerLut(nullptr), 0);
+}
+
 }  // namespace
