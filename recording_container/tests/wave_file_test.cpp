@@ -23,7 +23,7 @@ void WriteBinary(const fs::path& path, const char* id, int channels, int samples
     ADFILEHEADER h{};
     h.channels = channels;
     h.samplesPerChannel = samples;
-    h.totalSamples = channels * samples;
+    h.totalSamples = static_cast<int32_t>(int64_t{channels} * samples);  // wraps for the huge cases
     h.images = images;
     std::strcpy(h.channelName[0], "first");
     std::ofstream out(path, std::ios::binary);
