@@ -41,29 +41,12 @@ TrvaExportSource CZvcDataFromCamera::ExportSource(int first, int last) {
     s.height = static_cast<int>(resolution & 0xFFFF);
     s.triggerMode = TrvaTriggerModeText(GetTriggerMode(), GetRandomTriggerNumber(), GetMaxFrame(),
                                         GetManualTriggerPosition(), GetRandomManualPosition());
-    FRAME_PARAMS range = GetInnerFrame();
-    range.AreaStart = first;
-    range.AreaEnd = last;
-    s.displayFirst = GetDisplayAreaStartFrame(range, 0);
-    s.displayLast = GetDisplayAreaEndFrame(range, 0);
+    FillExportSource(s, first, last);
     const FRAME_PARAMS model = GetInnerFrame();
-    s.displayFrame = [this, model](int frame) {
-        FRAME_PARAMS f = model;
-        f.Current = frame;
-        return GetDisplayCurrentFrame(f, 0);
-    };
-    s.record = [this](int frame) {
-        return frame >= 0 && frame < GetTrvaFrameCount() ? trvaRecords_[static_cast<size_t>(frame)] : TRVA_PARAMS{};
-    };
     s.timeCode = [this](int frame) {
         return frame >= 0 && frame < GetIrigFrameCount() ? irigRecords_[static_cast<size_t>(frame)]
                                                          : IRIGLIB_TIMECODE{};
     };
-    for (size_t i = 0; i < 4; ++i) {
-        s.factors[i] = GetExportTrvaFactor(static_cast<int>(i));
-        s.offsets[i] = GetExportTrvaOffset(static_cast<int>(i));
-    }
-    s.unit = GetExportTrvaUnit();
     s.intervalSeconds = s.recordRate > 0 ? 1.0 / (s.recordRate * 10.0) : 0.0;
     FRAME_PARAMS current = model;
     current.Current = first;
@@ -76,15 +59,7 @@ int CZvcDataFromCamera::ExportTrvaIrigData(const char* path, int first, int last
     if (!path || !CanExportTrva()) return 0;
     const TrvaExportSource header = ExportSource(first, last);
     DownloadTrvaIrigData(first, last);
-    TrvaExportProgress progress;
-    progress.open = [this](int range) { ShowProgressDlg(1, range, "CSV File Writing"); };
-    progress.advance = [this](int position) {
-        const int click = ClickCheckProgressDlg();
-        if (click == 1 || click == 2) return false;
-        UpdateProgressDlg(position);
-        return true;
-    };
-    progress.close = [this] { ShowProgressDlg(0, 1, ""); };
+    const TrvaExportProgress progress = CsvExportProgress();
     const int result = WriteTrvaCsv(path, first, last, channels, sheet, header, progress);
     if (result) ClearConversionFactor();
     return result;

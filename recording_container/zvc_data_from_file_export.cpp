@@ -38,26 +38,9 @@ TrvaExportSource CZvcDataFromFile::ExportSource(int first, int last) const {
     s.height = h.imageHeight;
     s.triggerMode = TrvaTriggerModeText(h.triggerMode, h.randomFrames, h.originalTotalFrame, h.manualFrames,
                                         h.randomMFrames2);
-    FRAME_PARAMS range = GetInnerFrame();
-    range.AreaStart = first;
-    range.AreaEnd = last;
-    s.displayFirst = GetDisplayAreaStartFrame(range, 0);
-    s.displayLast = GetDisplayAreaEndFrame(range, 0);
+    FillExportSource(s, first, last);
     const FRAME_PARAMS model = GetInnerFrame();
-    s.displayFrame = [this, model](int frame) {
-        FRAME_PARAMS f = model;
-        f.Current = frame;
-        return GetDisplayCurrentFrame(f, 0);
-    };
-    s.record = [this](int frame) {
-        return frame >= 0 && frame < GetTrvaFrameCount() ? trvaRecords_[static_cast<size_t>(frame)] : TRVA_PARAMS{};
-    };
     s.timeCode = [this](int frame) { return FrameTimeCode(frame); };
-    for (size_t i = 0; i < 4; ++i) {
-        s.factors[i] = GetExportTrvaFactor(static_cast<int>(i));
-        s.offsets[i] = GetExportTrvaOffset(static_cast<int>(i));
-    }
-    s.unit = GetExportTrvaUnit();
     const double rate = h.recordRate > 0 ? h.recordRate : 0.0;
     s.intervalSeconds = rate > 0.0 ? 1.0 / (rate * 10.0) * h.saveStep : 0.0;
     FRAME_PARAMS current = model;
@@ -71,15 +54,7 @@ int CZvcDataFromFile::ExportTrvaIrigData(const char* path, int first, int last, 
         ReportError(ZVC_ERROR_NO_TRVA);
         return 0;
     }
-    TrvaExportProgress progress;
-    progress.open = [this](int range) { ShowProgressDlg(1, range, "CSV File Writing"); };
-    progress.advance = [this](int position) {
-        const int click = ClickCheckProgressDlg();
-        if (click == 1 || click == 2) return false;
-        UpdateProgressDlg(position);
-        return true;
-    };
-    progress.close = [this] { ShowProgressDlg(0, 1, ""); };
+    const TrvaExportProgress progress = CsvExportProgress();
     const int result = WriteTrvaCsv(path, first, last, channels, sheet, ExportSource(first, last), progress);
     if (result) ClearConversionFactor();
     return result;

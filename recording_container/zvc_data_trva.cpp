@@ -95,3 +95,38 @@ bool CZvcData::EveryFrameTimeCode(int frame, IRIGLIB_TIMECODE* t) const {
                      &t->day);
     return true;
 }
+
+void CZvcData::FillExportSource(TrvaExportSource& s, int first, int last) const {
+    const FRAME_PARAMS model = GetInnerFrame();
+    FRAME_PARAMS range = model;
+    range.AreaStart = first;
+    range.AreaEnd = last;
+    s.displayFirst = GetDisplayAreaStartFrame(range, 0);
+    s.displayLast = GetDisplayAreaEndFrame(range, 0);
+    s.displayFrame = [this, model](int frame) {
+        FRAME_PARAMS f = model;
+        f.Current = frame;
+        return GetDisplayCurrentFrame(f, 0);
+    };
+    s.record = [this](int frame) {
+        return frame >= 0 && frame < GetTrvaFrameCount() ? trvaRecords_[static_cast<size_t>(frame)] : TRVA_PARAMS{};
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        s.factors[i] = trvaExportFactors_[i];
+        s.offsets[i] = trvaExportOffsets_[i];
+    }
+    s.unit = trvaExportUnit_.data();
+}
+
+TrvaExportProgress CZvcData::CsvExportProgress() {
+    TrvaExportProgress progress;
+    progress.open = [this](int range) { ShowProgressDlg(1, range, "CSV File Writing"); };
+    progress.advance = [this](int position) {
+        const int click = ClickCheckProgressDlg();
+        if (click == 1 || click == 2) return false;
+        UpdateProgressDlg(position);
+        return true;
+    };
+    progress.close = [this] { ShowProgressDlg(0, 1, ""); };
+    return progress;
+}
