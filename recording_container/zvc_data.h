@@ -36,6 +36,7 @@
 #include "recording_container/caption_glyphs.h"
 #include "recording_container/global_memory_block.h"
 #include "recording_container/save_progress_dlg.h"
+#include "recording_container/trva_export.h"
 #include "recording_container/zvc_messages.h"
 #include "recording_container/zvc_records.h"
 
@@ -572,6 +573,18 @@ protected:
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);
+    // The trigger frame's IRIG time the header holds.
+    static IRIGLIB_TIMECODE HeaderTriggerTimeCode(const CAMERAINFOHEADER& h);
+    // Decodes a frame's record of the every-frame IRIG data into `t` (its
+    // year kept); false when the data hold no record for the frame.
+    bool EveryFrameTimeCode(int frame, IRIGLIB_TIMECODE* t) const;
+    // The parts of a TRVA export source every recording fills alike: the
+    // display numbers of frames first..last and of any frame, the TRVA
+    // records (zeros outside the buffer) and the export conversion.
+    void FillExportSource(TrvaExportSource& s, int first, int last) const;
+    // The CSV export's progress through the progress dialog ("CSV File
+    // Writing"); Stop and Cancel both end the export.
+    TrvaExportProgress CsvExportProgress();
     // "PALETTE Mode" and "PALETTE File" of a saved sequence.
     void SetSavePaletteFields(int format, const char* title);
 

@@ -64,16 +64,6 @@ int CZvcDataFromCamera::SetOwnerHwnd(HWND owner, HWND second) {
 
 int CZvcDataFromCamera::GetUseSyncPlay() { return IsLive() ? 0 : CZvcData::GetUseSyncPlay(); }
 
-int CZvcDataFromCamera::ExportTrvaIrigData(const char*, int, int, int, int) {
-    errorCode_.store(ZVC_ERROR_NO_TRVA);
-    return 0;
-}
-
-int CZvcDataFromCamera::ExportTrvaIsoTypeData(const char*, int, int, int) {
-    errorCode_.store(ZVC_ERROR_NO_TRVA);
-    return 0;
-}
-
 int CZvcDataFromCamera::StopLiveThread() {
     // Asks the live thread to stop and waits for it, however long it takes.
     return OnLiveThread(0, 0);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
+#include "recording_container/trva_export.h"
 #include "recording_container/zvc_data.h"
 
 class CZvcDataFromCamera : public CZvcData {
@@ -39,9 +40,12 @@ public:
     int IsLiveThread() override { return IsLiveThreadRunning(); }
     int IsMultiLiveThread() override { return IsMultiLiveThreadRunning(); }
     uint32_t IsKindOf() override { return 1; }
-    // TRVA exports are not available on this container yet: -16, 0.
-    int ExportTrvaIrigData(const char* path, int a, int b, int c, int d) override;
-    int ExportTrvaIsoTypeData(const char* path, int a, int b, int c) override;
+    // TRVA and IRIG export of frames first..last, downloaded from the camera
+    // first (zvc_data_from_camera_export.cpp): a CSV sheet (1 written, 2
+    // stopped, 0 failed) or an ISO-type set (1 or 0); -16 when the camera
+    // has no TRVA or its parameters cannot be read.
+    int ExportTrvaIrigData(const char* path, int first, int last, int channels, int sheet) override;
+    int ExportTrvaIsoTypeData(const char* path, int first, int last, int channels) override;
     int LoadDataFromDevice(int frame) override;
     int Load16BitDataFromDevice(int frame) override;
     // Fetches the side data of the range, refreshes the header from the
@@ -234,6 +238,15 @@ public:
     IRIGLIB_TIMECODE GetTimeCodeFromFrame(int frame, int unused = 0);
     int DownloadTrvaIrigData(int first, int last);
     void SetTiffTrvaData(CAMERA_PARAMS params, int option, int trva);
+
+private:
+    // Export preconditions (the camera ID is kept for the header), and the
+    // export source of a range.
+    bool CanExportTrva();
+    TrvaExportSource ExportSource(int first, int last);
+    int exportCameraId_ = 0;
+
+public:
 
 protected:
     // The result rule of the forwarding operations: 1 on status 1, else the

@@ -208,36 +208,15 @@ int CZvcData::SetSaveImageTextTwoStageChar(char* out) {
 void CZvcData::FillCaptionTimeCode() {
     switch (header_.irigMode) {
         case CIH_IRIG_TRIGGER_FRAME:
-            irigTime_.year = header_.irigYear;
-            irigTime_.month = static_cast<uint8_t>(header_.irigMonth);
-            irigTime_.day = static_cast<uint8_t>(header_.irigDay);
-            irigTime_.dayOfYear = header_.irigDayOfYear;
-            irigTime_.hour = static_cast<uint8_t>(header_.irigHour);
-            irigTime_.minute = static_cast<uint8_t>(header_.irigMinute);
-            irigTime_.second = static_cast<uint8_t>(header_.irigSecond);
-            irigTime_.microseconds = header_.irigMicrosecond;
+            irigTime_ = HeaderTriggerTimeCode(header_);
             break;
         case CIH_IRIG_FILE:
             if (frameBeingSaved_ >= 0 && frameBeingSaved_ < GetIrigFrameCount())
                 irigTime_ = irigRecords_[static_cast<size_t>(frameBeingSaved_)];
             break;
-        case CIH_IRIG_EVERY_FRAME: {
-            // The frame's 12-byte record of the every-frame data, when the
-            // data hold one: big-endian day of year, hour, minute, second,
-            // milliseconds and the microseconds below them.
-            const uint64_t at = static_cast<uint64_t>(frameBeingSaved_) * kCihIrigBytesPerFrame;
-            if (frameBeingSaved_ < 0 || at + kCihIrigBytesPerFrame > irigEveryFrame_.size()) break;
-            const BYTE* r = irigEveryFrame_.data() + at;
-            irigTime_.dayOfYear = r[0] * 256 + r[1];
-            irigTime_.hour = r[3];
-            irigTime_.minute = r[5];
-            irigTime_.second = r[7];
-            irigTime_.microseconds = (r[8] * 256 + r[9]) * 1000 + r[10] * 256 + r[11];
-            ConvertDayOfYear(static_cast<unsigned>(irigTime_.year),
-                             static_cast<unsigned>(irigTime_.dayOfYear), &irigTime_.month,
-                             &irigTime_.day);
+        case CIH_IRIG_EVERY_FRAME:
+            EveryFrameTimeCode(frameBeingSaved_, &irigTime_);
             break;
-        }
         default:
             break;
     }

@@ -7,10 +7,15 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
 #include "recording_container/tests/support/scripted_container.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -235,6 +240,39 @@ TEST_F(CameraTrvaTest, BuffersStartZeroedAndTheExportUnitEndsInItsField) {
     EXPECT_STREQ(r.GetExportTrvaUnit(), "V");
     EXPECT_FLOAT_EQ(r.GetExportTrvaFactor(0), 1.0f);
     EXPECT_FLOAT_EQ(r.GetExportTrvaOffset(0), 0.0f);
+}
+
+// The exports download the range from the camera first and write what it
+// holds; without TRVA on the camera nothing is written.
+TEST_F(CameraTrvaTest, ExportsWriteTheCamerasTrvaValues) {
+    ScriptedContainer& r = OpenKind(20, 10);
+    Record rec;
+    for (int k = 0; k < 10; ++k) {
+        rec.PutWord(10 * k, FirstWord());
+        rec.PutWord(10 * k + 5, SecondWord(0));
+    }
+    rec.Serve();
+    kdx::test::TempFolder out("camera-export");
+    const std::string csv = (out.Path() / "cam").string();
+    ASSERT_EQ(r.ExportTrvaIrigData(csv.c_str(), 2, 3, 0x01 | 0x04 | 0x20, 0), 1);
+    std::ifstream in(csv + ".csv", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("#SaveStep,,1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("DataNo,FrameNo,SampleNo,Digital,AnalogA,AnalogD\r\n"), std::string::npos);
+    EXPECT_NE(text.find(",0x2A,5.000000,-1.000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n19,"), std::string::npos);  // two frames of ten samples
+
+    const std::string iso = (out.Path() / "cam.iso").string();
+    ASSERT_EQ(r.ExportTrvaIsoTypeData(iso.c_str(), 2, 2, 0x01), 1);
+    std::ifstream a((out.Path() / "cam.002").string(), std::ios::binary);
+    const std::string analog(std::istreambuf_iterator<char>(a), {});
+    EXPECT_NE(analog.find("/Comment(Sloap 1.000000 Intercept 0.000000)\r\n"), std::string::npos);
+    EXPECT_NE(analog.find("\r\n5\r\n"), std::string::npos);
+
+    r.Camera().ParamsEx().HaveTRVA = 0;
+    EXPECT_EQ(r.ExportTrvaIrigData((out.Path() / "none").c_str(), 0, 1, 0x01, 0), 0);
+    EXPECT_EQ(r.GetErrorCode(), ZVC_ERROR_NO_TRVA);
+    EXPECT_FALSE(std::filesystem::exists(out.Path() / "none.csv"));
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// A recording opened from its header: the input is a .cih file placed in a
+// folder with a few frame files and side files, and loaded as a file-fed
+// recording. The first input byte sets how many of the following bytes
+// become the .irg, .trv and .pal side files (short or long, whatever the
+// header claims), the second byte turns the existence check on; the rest is
+// the header. Every frame the load gives is read and shown. Properties: the
+// load answers 0 or 1; a loaded recording has one file for each frame and
+// no more files than the header's total; frame reads outside the frame
+// model are refused.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "camera_control/files/cih.h"
+#include "fuzz_support.h"
+#include "platform/window_messages.h"
+#include "recording_container/zvc_data_from_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Headers naming more frames than this are not loaded here: with the
+// existence check off every name is taken, so a huge total only costs time.
+constexpr int kMaxFuzzFrames = 4096;
+
+void WriteBytes(const fs::path& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Grey and colour frames of a few sizes under the names a header asks for.
+void WriteFrames(const fs::path& folder) {
+    static const char* const kNumbers[] = {"-00001", "000000", "000001", "000002", "000003"};
+    for (const char* number : kNumbers) {
+        const std::string title = std::string("rec") + number;
+        std::ofstream grey(folder / (title + ".pgm"), std::ios::binary);
+        grey << "P5\n6 3\n255\n" << std::string(18, '\x40');
+        std::ofstream colour(folder / (title + ".ppm"), std::ios::binary);
+        colour << "P6\n2 2\n255\n" << std::string(12, '\x7f');
+        std::ofstream raw(folder / (title + ".raw"), std::ios::binary);
+        raw << std::string(64 * 32, '\x11');
+        std::ofstream raww(folder / (title + ".raww"), std::ios::binary);
+        raww << std::string(2 * 64 * 32, '\x02');
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const size_t sideBytes = std::min<size_t>(static_cast<size_t>(data[0]) * 8, size - 2);
+    const int verify = data[1] & 1;
+    const uint8_t* side = data + 2;
+    const uint8_t* cihText = side + sideBytes;
+    const size_t cihSize = size - 2 - sideBytes;
+
+    static const fs::path folder = [] {
+        fs::path f = kdx::fuzz::TempFolder::Path() / "recording";
+        fs::create_directories(f);
+        WriteFrames(f);
+        return f;
+    }();
+    const fs::path cih = folder / "rec.cih";
+    WriteBytes(cih, cihText, cihSize);
+    WriteBytes(folder / "rec.irg", side, sideBytes);
+    WriteBytes(folder / "rec.trv", side, sideBytes);
+    WriteBytes(folder / "rec.pal", side, sideBytes);
+
+    CAMERAINFOHEADER probe;
+    if (CihFileLoad(cih.c_str(), &probe) && probe.totalFrame > kMaxFuzzFrames) return 0;
+
+    auto sink = std::make_shared<kdx::RecordingMessageSink>();
+    kdx::WindowBinding window(sink);
+    CZvcDataFromFile recording;
+    KDX_FUZZ_CHECK(recording.Init(window.Hwnd(), 0) == 1);
+    recording.SetVerifyExistFile(verify);
+    const int loaded = recording.LoadCihFile(cih.c_str(), 0);
+    KDX_FUZZ_CHECK(loaded == 0 || loaded == 1);
+    if (loaded) {
+        const int files = recording.GetNumberOfFiles();
+        KDX_FUZZ_CHECK(files == recording.GetInnerTotalFrame());
+        KDX_FUZZ_CHECK(files <= std::max(probe.totalFrame, 0));
+        if (recording.GetCameraInfoHeader().isRawBayer) {
+            recording.bayerDecode_ = recording.LoadBayerLut(nullptr);
+        }
+        const int shown = std::min(files, 8);
+        for (int frame = 0; frame < shown; ++frame) {
+            recording.SetDisplayImageData(frame);
+            recording.GetTimeCodeFromFrame(frame, 0);
+        }
+        KDX_FUZZ_CHECK(recording.SetDisplayImageData(files) == 0);
+        KDX_FUZZ_CHECK(recording.SetDisplayImageData(-1) == 0);
+    }
+    recording.Exit();
+    return 0;
+}

@@ -1,0 +1,212 @@
+// TRVA and IRIG export of a file-fed recording: the CSV sheets and the
+// ISO-type file set written from a recording opened from its header with
+// TRVA and IRIG side files. Files are real and read back as text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "camera_control/files/side_files.h"
+#include "platform/testing/scripted_ui_services.h"
+#include "platform/ui_services.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/zvc_data_from_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 4;
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(text.substr(from, at - from));
+    EXPECT_EQ(from, text.size()) << "every line ends in CR LF: " << path;
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+class TrvaExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(r_.Init(owner_.Hwnd(), 0), 1);
+        std::vector<TRVA_PARAMS> trva(kFrames);
+        for (int f = 0; f < kFrames; ++f)
+            for (int i = 0; i < TRVA_SAMPLES; ++i) {
+                trva[f].digital[i] = static_cast<uint8_t>(f * 10 + i);
+                trva[f].analogA[i] = static_cast<float>(f * 10 + i);
+                trva[f].analogB[i] = -1.0f;
+            }
+        trva[1].analogA[3] = 999.0f;
+        trva[1].analogA[4] = 1000.0f;
+        std::vector<IRIGLIB_TIMECODE> irig(kFrames);
+        for (int f = 0; f < kFrames; ++f) {
+            irig[f].dayOfYear = 100;
+            irig[f].hour = 1;
+            irig[f].minute = 2;
+            irig[f].second = static_cast<uint8_t>(f);
+            irig[f].microseconds = 250;
+        }
+        ASSERT_EQ(CihTrvaFileSave((dir_.Path() / "rec.trv").c_str(), trva.data(),
+                                  static_cast<int>(trva.size() * sizeof(TRVA_PARAMS))), 1);
+        ASSERT_EQ(CihIrigFileSave((dir_.Path() / "rec.irg").c_str(), irig.data(),
+                                  static_cast<int>(irig.size() * sizeof(IRIGLIB_TIMECODE))), 1);
+        CAMERAINFOHEADER h;
+        CihClear(&h);
+        h.fileFormat = CIH_FORMAT_BMP;
+        h.totalFrame = kFrames;
+        h.recordRate = 1000;
+        h.shutterSpeed = 2000;
+        h.imageWidth = 64;
+        h.imageHeight = 32;
+        h.dateYear = 2026;
+        h.dateMonth = 12;
+        h.dateDay = 14;
+        h.trvaMode = CIH_TRVA_FILE;
+        std::strcpy(h.trvaFileName, "rec.trv");
+        h.irigMode = CIH_IRIG_FILE;
+        std::strcpy(h.irigFileName, "rec.irg");
+        const std::string cih = (dir_.Path() / "rec.cih").string();
+        ASSERT_EQ(CihFileSave(cih.c_str(), &h), 1);
+        ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);  // frame files are not read here
+        ASSERT_EQ(r_.GetEnableTRVA(), 1);
+        const float factors[4] = {2.0f, 1.0f, 1.0f, 1.0f};
+        const float offsets[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        r_.SetExportTrvaConversionFactor(0, factors, offsets, "mV");
+    }
+    void TearDown() override { r_.Exit(); }
+    std::string Out(const char* name) { return (out_.Path() / name).string(); }
+
+    std::shared_ptr<kdx::testing::ScriptedUiServices> ui_ = std::make_shared<kdx::testing::ScriptedUiServices>();
+    kdx::ScopedUiServices installed_{ui_};
+    zvctest::OwnerWindow owner_;
+    CZvcDataFromFile r_;
+    kdx::test::TempFolder dir_{"trva-export"};
+    kdx::test::TempFolder out_{"trva-export-out"};
+};
+
+TEST_F(TrvaExportTest, CsvNamesHeaderAndIrigAlone) {
+    ASSERT_EQ(r_.ExportTrvaIrigData(Out("run").c_str(), 0, 1, TRVA_CHANNEL_IRIG, TRVA_SHEET_A), 1);
+    const auto lines = Lines(Out("run.csv"));
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "#TALVERN TRVA DATA");
+    EXPECT_EQ(lines[1], "#SheetType,,A");
+    EXPECT_EQ(lines[2], "#Date,,2026/12/14");
+    EXPECT_TRUE(Has(lines, "#FrameRate(fps),,1000"));
+    EXPECT_TRUE(Has(lines, "#ShutterSpeed(sec),,1/2000"));
+    EXPECT_TRUE(Has(lines, "#TriggerMode,,Start"));
+    EXPECT_TRUE(Has(lines, "#NumberOfFrames,,2"));
+    EXPECT_TRUE(Has(lines, "#SamplingRate(sps),,10000"));
+    EXPECT_TRUE(Has(lines, "#NumberOfDatas,,20"));
+    EXPECT_TRUE(Has(lines, "#Sloap"));
+    EXPECT_TRUE(Has(lines, "#Interval"));
+    EXPECT_TRUE(Has(lines, "DataNo,FrameNo,SampleNo,IRIG_Doy,IRIG_Hour,IRIG_Minute,IRIG_Second"));
+    EXPECT_EQ(lines.back(), "19,2,9,100,1,2, 1.000250");
+    // A name ending in .CSV is kept as it is.
+    ASSERT_EQ(r_.ExportTrvaIrigData(Out("upper.CSV").c_str(), 0, 0, TRVA_CHANNEL_IRIG, TRVA_SHEET_A), 1);
+    EXPECT_TRUE(fs::exists(Out("upper.CSV")));
+    EXPECT_FALSE(fs::exists(Out("upper.CSV.csv")));
+}
+
+TEST_F(TrvaExportTest, CsvValuesOverAndOneFrame) {
+    ASSERT_EQ(r_.ExportTrvaIrigData(Out("one.csv").c_str(), 1, 1, TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_DIGITAL,
+                                    TRVA_SHEET_A), 1);
+    const auto lines = Lines(Out("one.csv"));
+    EXPECT_TRUE(Has(lines, "#NumberOfDatas,,10"));
+    EXPECT_TRUE(Has(lines, "#Sloap,,,,2.000000"));  // above the AnalogA column
+    EXPECT_TRUE(Has(lines, "#Interval,,,,1.000000"));
+    EXPECT_TRUE(Has(lines, "DataNo,FrameNo,SampleNo,Digital,AnalogA"));
+    EXPECT_TRUE(Has(lines, "3,2,3,0xD,1999.000000"));  // 999.0 converted
+    EXPECT_TRUE(Has(lines, "4,2,4,0xE,over"));          // 1000.0
+    EXPECT_EQ(lines.back().rfind("9,2,9,", 0), 0u);
+    // The conversion is back to its defaults after the export.
+    EXPECT_FLOAT_EQ(r_.GetExportTrvaFactor(0), 1.0f);
+}
+
+TEST_F(TrvaExportTest, CsvPerFrameSheets) {
+    ASSERT_EQ(r_.ExportTrvaIrigData(Out("b.csv").c_str(), 0, 1, TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_ANALOG_B,
+                                    TRVA_SHEET_B), 1);
+    auto lines = Lines(Out("b.csv"));
+    EXPECT_TRUE(Has(lines, "#Sloap,,2.000000,,,,,,,,,,1.000000"));
+    EXPECT_TRUE(Has(lines, "#NumberOfDatas,,2"));
+    EXPECT_EQ(lines.back().substr(0, 14), "1,2,21.000000,");
+
+    ASSERT_EQ(r_.ExportTrvaIrigData(Out("d.csv").c_str(), 2, 2, TRVA_CHANNEL_DIGITAL, TRVA_SHEET_D), 1);
+    lines = Lines(Out("d.csv"));
+    std::string header = "DataNo,FrameNo";
+    for (int s = 0; s < 10; ++s)
+        for (int b = 0; b < 6; ++b) header += ",Digital" + std::to_string(s) + "-" + std::to_string(b);
+    EXPECT_TRUE(Has(lines, header));
+    // Sample 0 of frame 2 holds 20 = bits 2 and 4.
+    EXPECT_EQ(lines.back().substr(0, 17), "0,3,0,0,1,0,1,0,1");
+}
+
+TEST_F(TrvaExportTest, CsvStopDeletesTheFile) {
+    ui_->PressStopAt(1);
+    EXPECT_EQ(r_.ExportTrvaIrigData(Out("stopped").c_str(), 0, 3, TRVA_CHANNEL_ANALOG_A, TRVA_SHEET_A), 2);
+    EXPECT_FALSE(fs::exists(Out("stopped.csv")));
+    EXPECT_FALSE(ui_->IsWindowShown());
+}
+
+TEST_F(TrvaExportTest, IsoSetOfAnalogAAndDigital) {
+    ASSERT_EQ(r_.ExportTrvaIsoTypeData(Out("run1.ISO").c_str(), 0, 1, TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_DIGITAL), 1);
+    for (int i = 1; i <= 8; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "run1.%03d", i);
+        EXPECT_TRUE(fs::exists(Out(name))) << name;
+    }
+    EXPECT_FALSE(fs::exists(Out("run1.009")));
+    const auto index = Lines(Out("run1.ISO"));
+    ASSERT_EQ(index.size(), 14u + 7u);
+    EXPECT_EQ(index[13], "7");
+    EXPECT_EQ(index[14], "run1 Analog-A");
+    EXPECT_EQ(index[20], "run1 Digital-5");
+    const auto analog = Lines(Out("run1.002"));
+    EXPECT_EQ(analog[2], "/run1 Analog-A");
+    EXPECT_EQ(analog[8], "/0.0001");
+    EXPECT_EQ(analog[9], "/mV");
+    EXPECT_EQ(analog[10], "/Comment (Sloap 2.000000 Intercept 1.000000)");
+    EXPECT_EQ(analog[12], "/20");
+    EXPECT_EQ(analog[13 + 13], "1999");
+    EXPECT_EQ(analog[13 + 14], "over");  // a line of its own
+    EXPECT_EQ(analog[13 + 15], "31");
+    const auto digital = Lines(Out("run1.004"));  // input 1
+    EXPECT_EQ(digital[2], "/run1 Digital-1");
+    EXPECT_EQ(digital[13 + 2], "1");  // 2 has bit 1
+    EXPECT_EQ(Lines(Out("run1.001")).size(), 13u + 20u);
+}
+
+TEST_F(TrvaExportTest, IsoIrigAloneListsNoChannelFile) {
+    ASSERT_EQ(r_.ExportTrvaIsoTypeData(Out("t.iso").c_str(), 0, 0, TRVA_CHANNEL_IRIG), 1);
+    EXPECT_TRUE(fs::exists(Out("t.001")));
+    EXPECT_FALSE(fs::exists(Out("t.002")));
+    EXPECT_EQ(Lines(Out("t.ISO"))[13], "0");
+}
+
+TEST_F(TrvaExportTest, WithoutTrvaDataNothingIsWritten) {
+    CZvcDataFromFile plain;
+    ASSERT_EQ(plain.Init(owner_.Hwnd(), 0), 1);
+    const char* names[] = {"/nowhere/a.bmp"};
+    ASSERT_EQ(plain.LoadFiles(names, 1, 0, 0), 1);
+    EXPECT_EQ(plain.ExportTrvaIrigData(Out("x").c_str(), 0, 0, TRVA_CHANNEL_ANALOG_A, TRVA_SHEET_A), 0);
+    EXPECT_EQ(plain.GetErrorCode(), ZVC_ERROR_NO_TRVA);
+    EXPECT_EQ(plain.ExportTrvaIsoTypeData(Out("x.iso").c_str(), 0, 0, TRVA_CHANNEL_ANALOG_A), 0);
+    EXPECT_TRUE(fs::is_empty(out_.Path()));
+    plain.Exit();
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// CZvcDataFromFile: the recording container fed from saved files. It turns
+// a set of image files or a recording described by a .cih header into the
+// frame model, header and side data a camera recording has, so playback,
+// display, caption burn-in and saves work on it unchanged.
+//
+// Source files by concern: zvc_data_from_file.cpp (construction, Init,
+// Exit, the file list, image-sequence loads, sorts, on-memory load),
+// zvc_data_from_file_cih.cpp (loading from a .cih header, numbering, side
+// data), zvc_data_from_file_frames.cpp (reading one frame, display and
+// save images, Bayer palette tables), zvc_data_from_file_save.cpp (Save),
+// zvc_data_from_file_wave.cpp (wave data files; readers in wave_data_file.cpp),
+// zvc_data_from_file_export.cpp (TRVA and IRIG export; writers in trva_export.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "recording_container/trva_export.h"
+#include "recording_container/wave_data_file.h"
+#include "recording_container/zvc_data.h"
+
+class CZvcDataFromFile : public CZvcData {
+public:
+    // Format code of a file whose extension names no format this container
+    // reads: it differs from every real code, so such a file starts a list
+    // of its own.
+    static constexpr int kUnknownFormat = -1;
+
+    CZvcDataFromFile();
+    ~CZvcDataFromFile() override;
+
+    // ---- Virtual operations of the container ----
+    int SetDisplayImageData(int frame) override;
+    int SetSaveImageData(int frame) override;
+    int SetSave16BitImageData(int frame) override;
+    int SetFrame(int) override { return 0; }  // no monitor output
+    int IsLive() override { return 0; }
+    int IsLiveThread() override { return 0; }
+    int IsMultiLiveThread() override { return 0; }
+    uint32_t IsKindOf() override { return 2; }
+    // TRVA and IRIG export of frames first..last as a CSV sheet (1 written,
+    // 2 stopped, 0 failed) or an ISO-type file set (1 or 0); -16 without
+    // TRVA data. Both restore the default conversion at the end.
+    int ExportTrvaIrigData(const char* path, int first, int last, int channels, int sheet) override;
+    int ExportTrvaIsoTypeData(const char* path, int first, int last, int channels) override;
+
+    // Saves as every recording does; with quarter turns the header's width
+    // and height are exchanged for the save, and with re-save Bayer on the
+    // frames are written undecoded with the palette beside them (0 when no
+    // palette is loaded).
+    int Save(const char* folder, const char* title, int start, int end, int step, int format,
+             int makeSubfolder, const char* subfolder, int noQuestion, int showProgress,
+             int zeroBased) override;
+
+    // ---- Operations this class adds ----
+    virtual int Exit();
+    virtual int Init(HWND owner, HWND second);
+
+    // ---- File list and loads (1 success, 0 failure) ----
+    void RemoveFiles();
+    void SortFiles();
+    void SortFiles2();
+    int LoadFiles(const char** names, int count, int sort, int progress);
+    // AVI reading is not available: error -10, 0.
+    int LoadAviFile(const char* path, int progress);
+    int LoadCihFile(const char* path, int progress);
+    // A binary (.wvb) or text (.txt) wave data file; frames are then its
+    // images and frame reads do nothing. 1, or 0 (nothing posted).
+    int LoadWaveDataFile(const char* path);
+    // The sample buffer, for at least `size` bytes (null when none can be
+    // had); a smaller need reuses the present one unless `force` is set.
+    double* ReAllocateWaveBuffer(int size, int force);
+    ADFILEHEADER* GetWaveDataInfo() { return &waveHeader_; }
+    double* GetWaveDataBuff() { return waveBuffer_.empty() ? nullptr : waveBuffer_.data(); }
+    // Fills the six Bayer tables from the palette file the header names
+    // (in the header's folder); 0 unless the header marks raw Bayer data.
+    int LoadBayerLut(const char* path);
+
+    int GetFileFormat() const { return fileFormat_; }
+    int GetNumberOfFiles() const { return static_cast<int>(files_.size()); }
+    // The stored path of a frame's file; null outside the list.
+    const char* GetFileName(int index) const;
+    // The time code of the frame shown last, whatever frame is asked for.
+    IRIGLIB_TIMECODE GetTimeCodeFromFrame(int, int) const { return currentTimeCode_; }
+    IRIGLIB_TIMECODE GetCapturedIRIGTime() const { return currentTimeCode_; }
+    int GetCihLoaded() const { return headerLoaded_; }
+    int GetEnableIRIG() const { return irigEnabled_; }
+    int GetEnableTRVA() const { return trvaEnabled_; }
+    int IsWaveDataFile() const { return waveData_; }
+    void SetVerifyExistFile(int on) { verifyExist_ = on; }
+    int GetVerifyExistFile() const { return verifyExist_; }
+    void SetReSaveStepOnOff(int on) { reSaveStepOn_ = on; }
+    int GetReSaveStepOnOff() const { return reSaveStepOn_; }
+    void SetReSaveStep(int step) { reSaveStep_ = step; }
+    int GetReSaveStep() const { return reSaveStep_; }
+    void SetReSaveBayer(int on) { reSaveBayer_ = on; }
+    int GetReSaveBayer() const { return reSaveBayer_; }
+    // The header's embedded TRVA data as loaded.
+    const std::vector<BYTE>& GetTrvaOnHeader() const { return trvaOnHeader_; }
+
+    // When set and the header marks raw Bayer data, RAW and RAWW frames are
+    // demosaiced on load (the viewer sets it after LoadBayerLut succeeded).
+    int bayerDecode_ = 0;
+
+    // Format code of a file name by its extension (kUnknownFormat: none).
+    static int FormatOfName(const std::string& name);
+
+private:
+    int LoadDataFromDevice(int frame) override;
+    int Load16BitDataFromDevice(int frame) override;
+
+    int AddFile(const char* path);
+    int AddOnMemory(int index);
+    // 1 (also after Stop), 3 after Cancel, 0 when a frame failed first.
+    int LoadDataFromSequentialFiles(int first, int last, int progress);
+    // The number the first file of a header-driven sequence carries; false
+    // when the header gives no usable numbering.
+    bool FirstFileNumber(int* first) const;
+    void LoadCihSideData(const std::string& folder);
+    // The frame's time code from the IRIG data, when it has one.
+    void UpdateTimeCode(int frame);
+    // Reads a frame from the on-memory copy or its file; 1 or 0 after the
+    // error message.
+    int ShowOrLoad(int frame);
+    void ApplyHeaderColorMatrix();
+    // The export source of frames first..last from the header and side data.
+    TrvaExportSource ExportSource(int first, int last) const;
+    // A frame's time code from the loaded IRIG data.
+    IRIGLIB_TIMECODE FrameTimeCode(int frame) const;
+    // The wave readers' resize callback (context: the recording).
+    static int ResizeWaveBuffer(void* context, int bytes, double** buffer);
+
+    int fileFormat_ = 0;
+    std::vector<std::string> files_;
+    int headerLoaded_ = 0;
+    int irigEnabled_ = 0;
+    std::vector<BYTE> trvaOnHeader_;
+    int trvaEnabled_ = 0;
+    int verifyExist_ = 0;
+    int waveData_ = 0;
+    std::vector<double> waveBuffer_;
+    int64_t waveCapacity_ = 0;  // bytes
+    ADFILEHEADER waveHeader_{};
+    WaveRecord waveRecord_{};
+    int reSaveStepOn_ = 0;
+    int reSaveStep_ = 1;
+    int reSaveBayer_ = 0;
+    // 16-bit frames (RAWW, PNG deeper than 8 bits) and their 16-to-8 shift.
+    int deepFrames_ = 0;
+    int shift16to8_ = 0;
+    // The folder of the .cih being loaded: side files are found there.
+    std::string cihFolder_;
+};

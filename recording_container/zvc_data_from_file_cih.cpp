@@ -1,0 +1,225 @@
+// Loading a recording from its .cih header: the side data the header names
+// (TRVA and IRIG, in the header or in side files beside it), the numbered
+// frame files, their numbering and the frame model.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "camera_control/files/side_files.h"
+#include "recording_container/zvc_data_from_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A side file's path: the name from the header, by its file name only, in
+// the header's folder (a name from the file never points elsewhere).
+std::string SidePath(const std::string& folder, const char* name) {
+    const std::string file = fs::path(name).filename().string();
+    if (file.empty()) return {};
+    return (fs::path(folder) / file).string();
+}
+
+// Bytes of `total` records of `record` bytes as an int length, or -1 when
+// the count is negative or the bytes exceed what one read takes.
+int64_t RecordBytes(int total, size_t record) {
+    if (total < 0) return -1;
+    const int64_t bytes = static_cast<int64_t>(total) * static_cast<int64_t>(record);
+    return bytes > INT_MAX ? -1 : bytes;
+}
+
+const char* ExtensionOf(const CAMERAINFOHEADER& h) {
+    switch (h.fileFormat) {
+        case CIH_FORMAT_BMP: return "bmp";
+        case CIH_FORMAT_TIFF: return "tif";
+        case CIH_FORMAT_JPEG: return "jpg";
+        case CIH_FORMAT_RAW: return "raw";
+        case CIH_FORMAT_PNM: return h.colorBit == 1 ? "pbm" : h.colorBit == 8 ? "pgm" : "ppm";
+        case CIH_FORMAT_RAWW: return "raww";
+        case CIH_FORMAT_PNG: return "png";
+        case CIH_FORMAT_QTIF: return "qtif";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void CZvcDataFromFile::LoadCihSideData(const std::string& folder) {
+    const int total = header_.totalFrame;
+    irigEnabled_ = 0;
+    trvaEnabled_ = 0;
+    trvaOnHeader_.clear();
+    irigEveryFrame_.clear();
+    FreeTrvaBuffer();
+    FreeIrigBuffer();
+
+    switch (header_.trvaMode) {
+        case CIH_TRVA_ON_CIH:
+            trvaEnabled_ = header_.trvaDataLength > 0 ? 1 : 0;
+            trvaOnHeader_.assign(header_.trvaData.begin(), header_.trvaData.end());
+            break;
+        case CIH_TRVA_FILE: {
+            const int64_t bytes = RecordBytes(total, sizeof(TRVA_PARAMS));
+            AllocTrvaBuffer(total);
+            const std::string path = SidePath(folder, header_.trvaFileName);
+            if (bytes > 0 && GetTrvaFrameCount() == total && !path.empty())
+                trvaEnabled_ = CihTrvaFileLoad(path.c_str(), trvaRecords_.data(), static_cast<int>(bytes));
+            break;
+        }
+        default: break;
+    }
+
+    int irigMode = header_.irigMode;
+    if (irigMode != CIH_IRIG_NONE && irigMode != CIH_IRIG_EVERY_FRAME && irigMode != CIH_IRIG_FILE &&
+        header_.irigYear && header_.irigMonth && header_.irigDay)
+        irigMode = CIH_IRIG_TRIGGER_FRAME;
+    switch (irigMode) {
+        case CIH_IRIG_NONE: currentTimeCode_ = {}; break;
+        case CIH_IRIG_TRIGGER_FRAME:
+            irigEnabled_ = 1;
+            currentTimeCode_ = HeaderTriggerTimeCode(header_);
+            break;
+        case CIH_IRIG_EVERY_FRAME:
+            irigEnabled_ = header_.irigDataLength > 0 ? 1 : 0;
+            irigEveryFrame_.assign(header_.irigData.begin(), header_.irigData.end());
+            currentTimeCode_.year = header_.dateYear;
+            break;
+        case CIH_IRIG_FILE: {
+            const int64_t bytes = RecordBytes(total, sizeof(IRIGLIB_TIMECODE));
+            AllocIrigBuffer(total);
+            const std::string path = SidePath(folder, header_.irigFileName);
+            if (bytes > 0 && GetIrigFrameCount() == total && !path.empty())
+                irigEnabled_ = CihIrigFileLoad(path.c_str(), irigRecords_.data(), static_cast<int>(bytes));
+            break;
+        }
+        default: break;
+    }
+}
+
+bool CZvcDataFromFile::FirstFileNumber(int* first) const {
+    const int start = header_.startFrame;
+    const int step = header_.saveStep;
+    if (step < 1) return false;  // no numbering divides by such a step
+    if (!header_.saveFileNamesDisplayed) {
+        *first = 1;
+        return true;
+    }
+    const int adjust = header_.adjustTriggerPoint;
+    if (adjust == 2) return false;
+    if (adjust != 1) {
+        // Rounded away from zero when inexact.
+        int n = start / step;
+        if (start % step) n += start < 0 ? -1 : 1;
+        *first = n;
+        return true;
+    }
+    const int trigger = header_.correctTriggerFrame;
+    const int d = start - trigger;
+    const int q = d / step;
+    int n;
+    if (d % step && d < 0)
+        n = q - 1;
+    else if (trigger == 1 || (start > 0 && trigger > 0 && start >= trigger) ||
+             (start < 0 && trigger > 0) || (start < 0 && trigger < 0 && start >= trigger))
+        n = q + 1;
+    else
+        n = q;
+    *first = n == 0 ? 1 : n;
+    return true;
+}
+
+int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
+    CihDeleteTRVABuffer(&header_);
+    CihDeleteIRIGBuffer(&header_);
+    if (!path || !CihFileLoad(path, &header_)) return 0;
+
+    // Side files are opened in the header's own folder.
+    const std::string cih(path);
+    const size_t slash = cih.rfind('/');
+    cihFolder_ = slash == std::string::npos ? std::string(".") : cih.substr(0, slash);
+    LoadCihSideData(cihFolder_);
+
+    headerLoaded_ = 1;
+    const int format = header_.fileFormat;
+    if (format == CIH_FORMAT_AVI) {
+        const std::string avi = cih.substr(0, cih.size() >= 3 ? cih.size() - 3 : 0) + "avi";
+        const int result = LoadAviFile(avi.c_str(), 1);
+        headerLoaded_ = 0;
+        return result;
+    }
+    const char* extension = ExtensionOf(header_);
+    int firstNumber = 0;
+    if (!extension || !FirstFileNumber(&firstNumber)) {
+        headerLoaded_ = 0;
+        return 0;
+    }
+    displayedFrameNumberSave_ = header_.saveFileNamesDisplayed ? 1 : 0;
+
+    deepFrames_ = 0;
+    shift16to8_ = 0;
+    if ((format == CIH_FORMAT_RAWW || format == CIH_FORMAT_PNG) && header_.effectiveBitDepth > 8) {
+        deepFrames_ = 1;
+        shift16to8_ = header_.effectiveBitSide == 1 ? 16 - header_.effectiveBitDepth : 0;
+    }
+
+    // Names: the header's path without ".cih", then the number and extension.
+    const std::string base = cih.size() >= 4 ? cih.substr(0, cih.size() - 4) : std::string();
+    RemoveFiles();
+    int count = 0;
+    try {
+        int number = firstNumber;
+        for (int i = 0; i < header_.totalFrame; ++i) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%06d.", number);
+            const std::string name = base + digits + extension;
+            if (!AddFile(name.c_str())) break;
+            ++count;
+            ++number;
+            if (number == 0) number = 1;
+        }
+    } catch (const std::bad_alloc&) {
+        RemoveFiles();
+        dataPresent_ = 0;
+        headerLoaded_ = 0;
+        return 0;
+    }
+
+    const int start = header_.startFrame;
+    const int step = header_.saveStep;
+    const int trigger = -start + (start >= 1 ? 1 : 0);
+    const int diff = header_.correctTriggerFrame - start;
+    int key = diff / step;
+    if (diff > 0 && diff % step)
+        key += 1;
+    else if (header_.correctTriggerFrame >= 1 && start < 1)
+        key -= 1;
+    else if (header_.correctTriggerFrame < 1 && start >= 1)
+        key += 1;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        innerFrame_.Start = innerFrame_.AreaStart = 0;
+        innerFrame_.End = innerFrame_.AreaEnd = count - 1;
+        innerFrame_.Total = innerFrame_.AreaTotal = count;
+        innerFrame_.Trigger = trigger;
+        innerFrame_.Key = key;
+    }
+    {
+        std::lock_guard<std::mutex> lock(movieMutex_);
+        movie_.RecordRate = header_.recordRate;
+        movie_.SkipRate = step;
+    }
+    const int adjust = header_.adjustTriggerPoint;
+    if (adjust == 1 || (adjust == 2 && key != trigger && key >= 0 && key < count)) SetUseKeyFrame(1);
+
+    fileFormat_ = format;
+    if (onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        headerLoaded_ = 0;
+        return 0;
+    }
+    headerLoaded_ = 0;
+    return 1;
+}

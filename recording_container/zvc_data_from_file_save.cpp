@@ -1,0 +1,64 @@
+// The file-fed recording's save: frames turned a quarter save with width
+// and height exchanged, and a re-save of raw Bayer data writes the palette
+// its frames were decoded with beside the new files.
+#include <array>
+#include <utility>
+
+#include "recording_container/zvc_data_from_file.h"
+
+namespace {
+
+// Geometric-code bits that turn the picture a quarter.
+constexpr int kQuarterTurnBits = 0x1 | 0x4;
+
+}  // namespace
+
+int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int end, int step,
+                           int format, int makeSubfolder, const char* subfolder, int noQuestion,
+                           int showProgress, int zeroBased) {
+    const bool swapSize = format != CIH_FORMAT_RAW && format != CIH_FORMAT_RAWW &&
+                          (GetGeometricModeFileView() & kQuarterTurnBits) != 0;
+    const bool have8 = bayerLut8_[0].size() >= 256 && bayerLut8_[1].size() >= 256 &&
+                       bayerLut8_[2].size() >= 256;
+    const bool have16 = bayerLut16_[0].size() >= 1024 && bayerLut16_[1].size() >= 1024 &&
+                        bayerLut16_[2].size() >= 1024;
+    if (reSaveBayer_ && !have8 && !have16) return 0;
+
+    if (swapSize) std::swap(header_.imageWidth, header_.imageHeight);
+    const int oldBayerSave = bayerSave_;
+    const int oldDecode = bayerDecode_;
+    const int oldBits = header_.colorBit;
+    if (reSaveBayer_) {
+        bayerSave_ = 1;
+        bayerDecode_ = 0;
+        if (header_.colorBit != 8 && header_.colorBit != 16) header_.colorBit /= 3;
+    }
+    paletteFileName_.clear();
+    const int result = CZvcData::Save(folder, title, start, end, step, format, makeSubfolder,
+                                      subfolder, noQuestion, showProgress, zeroBased);
+    bayerSave_ = oldBayerSave;
+    bayerDecode_ = oldDecode;
+    header_.colorBit = oldBits;
+
+    if (reSaveBayer_ && result == 1 && header_.isRawBayer && !paletteFileName_.empty()) {
+        if (format == CIH_FORMAT_RAW) {
+            if (have8) {
+                Save8bitPaletteFile(paletteFileName_.c_str(), bayerLut8_[0].data(), bayerLut8_[1].data(),
+                                    bayerLut8_[2].data());
+            } else {
+                // Every fourth 10-bit entry moved down to 8 bits.
+                std::array<std::array<BYTE, 256>, 3> tables{};
+                for (size_t c = 0; c < 3; ++c)
+                    for (size_t i = 0; i < 256; ++i)
+                        tables[c][i] = static_cast<BYTE>(bayerLut16_[c][4 * i] >> 2);
+                Save8bitPaletteFile(paletteFileName_.c_str(), tables[0].data(), tables[1].data(),
+                                    tables[2].data());
+            }
+        } else if (format == CIH_FORMAT_RAWW && have16) {
+            Save16bitPaletteFile(paletteFileName_.c_str(), bayerLut16_[0].data(), bayerLut16_[1].data(),
+                                 bayerLut16_[2].data(), 10);
+        }
+    }
+    if (swapSize) std::swap(header_.imageWidth, header_.imageHeight);
+    return result;
+}
