@@ -16,7 +16,9 @@ using kdx::sim::HeadCommand;
 using kdx::sim::FrameRecord;
 using kdx::sim::RecordedFrameSeed;
 
-constexpr int32_t kGainOnly = 1;  // CP_DEBUG_FLAGS: channel gains on, dark and column correction off
+// CP_DEBUG_FLAGS: switches A (camera gain table), B (dark reference), C
+// (column correction) and D (kind's default gains).
+constexpr int32_t kSwitchA = 1, kSwitchB = 2, kSwitchC = 4;
 
 // The frame and record commands the head took since `from` (the reads of
 // size and origin before each frame are left out).
@@ -31,19 +33,20 @@ std::vector<HeadCommand> Since(GigeHeadCamera& camera, size_t from) {
 class GEthFrameTest : public GEthModuleTest {
 protected:
     // One listed monochrome camera at 127.0.0.2, opened as device 1, with
-    // channel gains of 512 (1.0) and no dark or column correction, so a raw
-    // 16-bit frame is the camera's pixels times 64.
-    GigeHeadCamera& OpenOne(uint32_t width, uint32_t height) {
+    // every correction switch off (gain 512, that is 1.0, no dark, no column
+    // correction), so a raw 16-bit frame is the camera's pixels times 64.
+    // `setUp` runs on the head before the open.
+    template <class SetUp = void (*)(GigeHeadCamera&)>
+    GigeHeadCamera& OpenOne(uint32_t width, uint32_t height, SetUp setUp = [](GigeHeadCamera&) {}) {
         HeadIdentity head = Head(33, 110, false);
         head.width = width;
         head.height = height;
         auto& camera = AddCamera(2, 33, head);
+        setUp(camera);
         StoreDetection({Address(2)});
         Load();
         EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
-        std::vector<uint16_t> gains(64, 512);
-        EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 1, P(gains.data())), 1);
-        EXPECT_EQ(Set(1, CP_DEBUG_FLAGS, kGainOnly), 1);
+        EXPECT_EQ(Set(1, CP_DEBUG_FLAGS, 0), 1);
         return camera;
     }
     int Raw16(int32_t frame, std::vector<uint16_t>& out) {
@@ -135,6 +138,41 @@ TEST_F(GEthFrameTest, RefusedReadsAreRetriedTwiceLiveAndFiveTimesRecorded) {
     const auto log = Since(cam, from);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(out[5], FramePatternPixel(5, 0, RecordedFrameSeed(3, log[0].b)) << 6);
+}
+
+struct WindowCase {
+    uint32_t width, height, x0, y0;
+    int result;
+};
+
+TEST_F(GEthFrameTest, TheFrameWindowIsCheckedBeforeEveryRead) {
+    auto& cam = OpenOne(256, 128);
+    // Room for the largest frame, so an unchecked window would land in it.
+    std::vector<uint16_t> out(1024 * 1024, 0xBEEF);
+    const WindowCase cases[] = {
+        {256, 128, 768, 896, 1},   // touches the sensor's far corner
+        {100, 128, 0, 0, -1},      // not a multiple of 16
+        {256, 8, 0, 0, -1},        // below 16 rows
+        {1040, 128, 0, 0, -1},     // wider than the sensor
+        {256, 128, 784, 0, -1},    // right edge past the sensor
+        {256, 128, 0, 912, -1},    // bottom edge past the sensor
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.x0 << ", " << c.y0);
+        cam.Head().SetValue(19, c.width << 16 | c.height, 0);
+        cam.Head().SetValue(73, c.x0 << 16 | c.y0, 0);
+        Get(1, CP_RESOLUTION);
+        std::fill(out.begin(), out.end(), 0xBEEF);
+        const size_t from = cam.Head().Log().size();
+        EXPECT_EQ(Raw16(0, out), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(out[c.width * c.height - 1], FramePatternPixel(c.width - 1, c.height - 1, 0) << 6);
+            EXPECT_EQ(out[c.width * c.height], 0xBEEF);
+        } else {
+            EXPECT_TRUE(Since(cam, from).empty()) << "the camera is not asked";
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }));
+        }
+    }
 }
 
 TEST_F(GEthFrameTest, RecordsAreReadInBlocksOfAtLeastElevenAndCutToTheCount) {
