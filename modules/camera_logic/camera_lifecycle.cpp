@@ -264,7 +264,7 @@ int CloseCamera(CameraModule& m, int slot) {
 
 void InitModuleGlobals(CameraModule& m) {
     for (auto& b : m.buffers) b.Free();
-    if (m.receiveBuffer.empty()) m.receiveBuffer.assign(2 * 1024 * 1024, 0);
+    if (m.receiveBuffer.empty()) m.receiveBuffer.assign(kReceiveBufferBytes, 0);
     if (m.zeroTable.empty()) m.zeroTable.assign(kSensorEntries, 0);
     FillPresetLutParams(m.presetLutParams);
     const uint16_t fills[4] = {512, 997, 712, 512};

@@ -36,6 +36,9 @@ struct CameraPauses {
 };
 
 // How the per-frame data records (TRVA, IRIG) are fetched.
+// The receive buffer of frame transfers, allocated with the first camera.
+constexpr uint32_t kReceiveBufferBytes = 2 * 1024 * 1024;
+
 struct FrameRecordRules {
     // The most records one transfer takes; a larger count is cut to it,
     // or, with `refuseBeyondLimit`, refused (-1, nothing sent) together
@@ -47,6 +50,10 @@ struct FrameRecordRules {
     bool dataAfterReply = false;
     // The host waits count / 5 + 33 ms before it takes the data.
     bool waitBeforeData = true;
+    // The fewest records command 184 asks for; when more are asked than
+    // the caller wants, the block lands in the receive buffer and only the
+    // caller's records are copied out.
+    uint32_t fewestAsked = 1;
 };
 
 // Where a module's frame converters leave out stages of the full family.
@@ -161,7 +168,7 @@ public:
     IISafetyLevels iiSafety;
     std::array<IISafetyArea, kMaxCameraSlots + 1> iiSafetyArea{};
     AeStaging aeStaging;
-    std::vector<uint8_t> receiveBuffer;  // 2 MB receive buffer of frame transfers
+    std::vector<uint8_t> receiveBuffer;  // kReceiveBufferBytes, frame transfers
     std::vector<uint16_t> zeroTable;     // 1,048,576 zeros
     LutParams presetLutParams[kPresetLutCount] = {};
     uint16_t defaultChannelGains[4][64] = {};

@@ -30,8 +30,9 @@ int ReadReferenceTable(CameraModule& module, int slot);
 // buffer.
 int HandleGetDefectPixelList(CameraModule& module, int slot, int32_t* count, uint32_t* entries);
 // DP_SET_DEFECT_PIXEL_LIST: sorts the first (at most 1024) of `n` entries
-// x | y << 16, drops repeats, rewrites the caller's 1024-entry buffer with
-// the result padded with 0xFFFFFFFF and sends every entry to the camera.
+// x | y << 16, drops repeats, rewrites the entries the caller gave with the
+// result followed by 0xFFFFFFFF for each repeat dropped (nothing past them)
+// and sends every entry to the camera.
 // The number of entries kept, 0 for an empty list, -1 on failure.
 int HandleSetDefectPixelList(CameraModule& module, int slot, int32_t n, uint32_t* entries);
 

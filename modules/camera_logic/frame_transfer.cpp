@@ -44,13 +44,22 @@ int TransferRecords(CameraModule& m, int slot, int32_t frame, int32_t count, voi
     if (!BuildFrameCommand(m.settings[slot], static_cast<uint32_t>(frame), kRequestRecords, select)) return -1;
     if (t.SendCameraCommand(slot, select) != 1) return -1;
     const uint32_t k = count <= 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(count), rules.limit);
-    const uint32_t bytes = k * kFrameRecordBytes;
-    CameraCommand records{CC_DELIVER_FRAME_DATA, k, 0};
+    const uint32_t asked = std::max(k, rules.fewestAsked);
+    const uint32_t bytes = asked * kFrameRecordBytes;
+    // A block larger than the caller's records goes through the receive
+    // buffer, and only when it fits there.
+    const bool staged = asked > k;
+    if (staged && bytes > m.receiveBuffer.size()) return -1;
+    void* target = staged ? m.receiveBuffer.data() : buffer;
+    CameraCommand records{CC_DELIVER_FRAME_DATA, asked, 0};
     if (rules.dataAfterReply) {
         if (t.SendCameraCommand(slot, records) != 1) return -1;
-        if (pause && rules.waitBeforeData) WaitMilliseconds(k / 5 + 33);
-        return t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, bytes, buffer) == 1 ? 1 : -1;
+        if (pause && rules.waitBeforeData) WaitMilliseconds(asked / 5 + 33);
+        if (t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, bytes, target) != 1) return -1;
+        if (staged) std::copy_n(m.receiveBuffer.data(), k * kFrameRecordBytes, static_cast<uint8_t*>(buffer));
+        return 1;
     }
+    if (staged) return -1;  // the block comes before the reply only on wires without a receive buffer
     if (t.IssueCameraCommand(slot, records) != 1) return -1;
     if (pause && rules.waitBeforeData) WaitMilliseconds(k / 5 + 33);
     const int result = t.ReadBlock(slot, kCameraDataArea, kFrameRecordBytes, bytes, buffer);

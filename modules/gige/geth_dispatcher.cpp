@@ -12,6 +12,7 @@
 #include "modules/gige/geth_camera_open.h"
 #include "modules/gige/geth_detection.h"
 #include "modules/gige/geth_module_state.h"
+#include "modules/gige/geth_pixel_access.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ int RouteCamera(GEthModuleState& m, int msg, int device, intptr_t a, intptr_t b,
     case DP_TRANSFER_TRVA:
     case DP_TRANSFER_IRIG:
         return HandleTransferTrva(m, device, Value(a), Value(b), Pointer(c));
+    case DP_PIXEL_ACCESS:
+        return GEthPixelAccess(m, device, Value(a), b, c);
     default:
         return RouteCameraMessage(m, msg, device, a, b, c);
     }

@@ -1,5 +1,7 @@
 #include "modules/gige/geth_module_state.h"
 
+#include "modules/camera_logic/frame_command.h"
+
 CameraModuleDescription QloxGEthDescription() {
     CameraModuleDescription d;
     d.settingsStore = SettingsStoreConfig{"QloxGEth", kQloxGEthSettingsRevision, kQloxGEthSettingsRevision, false};
@@ -14,6 +16,11 @@ CameraModuleDescription QloxGEthDescription() {
     d.calibrationTransferBytes = kCalibrationMapBytes;
     d.frameRecords.dataAfterReply = true;
     d.frameRecords.waitBeforeData = false;
+    // Command 184 asks for at least 11 records; a transfer holds what the
+    // 2 MB receive buffer holds, larger or negative counts are refused.
+    d.frameRecords.fewestAsked = 11;
+    d.frameRecords.limit = kReceiveBufferBytes / kFrameRecordBytes;
+    d.frameRecords.refuseBeyondLimit = true;
     return d;
 }
 

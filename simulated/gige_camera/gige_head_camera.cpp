@@ -85,6 +85,8 @@ void GigeHeadCamera::Serve(const std::vector<uint8_t>& message) {
     bytes[3] = static_cast<uint8_t>(frame.code >> 16);
     if (wrongSize) bytes.resize(20, 0);
     if (!link_.SendMessage(bytes)) return;
+    // A command the head refused (answered with another code) sends no data.
+    if (reply->code != HeadReplyCode(command.code)) return;
     const CameraOutput output = CameraHeadOutput(head_, selection_, command, FrameSendRule::kUnlessRecords);
     if (!output.bytes.empty()) link_.SendMessage(output.bytes);
 }

@@ -1,7 +1,8 @@
 // ZvcLib over the real QloxGEth plug-in and DintNet: two simulated cameras
 // whose links lose 1 % of the data datagrams each way are opened, set up,
-// read back and closed by two camera objects of interface type 160; and
-// the two example cameras served by kdx-simcam in a child process.
+// read back and closed by two camera objects of interface type 160; live
+// and recorded frames of both over links that lose 1 % and 5 %; and the
+// two example cameras served by kdx-simcam in a child process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "platform/registry.h"
+#include "simulated/camera_head/frame_memory.h"
 #include "simulated/gige_camera/gige_head_camera.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temp_folder.h"
@@ -121,6 +123,69 @@ TEST_F(GEthZvcLibTest, TwoCamerasOverALossyLinkOpenConfigureAndClose) {
         EXPECT_EQ(key.GetDword("HardWareType"), cam == 1 ? 33u : 34u);
     }
     for (auto& camera : cameras_) EXPECT_FALSE(camera->Link().Connected());
+}
+
+// The seed of the frame the head sent last: 0 for the live image, else
+// the recorded frame's identity from its request.
+uint32_t LastFrameSeed(GigeHeadCamera& camera) {
+    const auto log = camera.Head().Log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        if (it->code == 183) return 0;
+        if (it->code == 178 && (it->b & 0x10000)) return kdx::sim::RecordedFrameSeed(it->a, it->b);
+    }
+    return 0xFFFFFFFF;
+}
+
+TEST_F(GEthZvcLibTest, FramesCarryTheirOwnPixelsOverALossyLink) {
+    constexpr uint32_t kWidth = 256, kHeight = 128;
+    for (double loss : {0.01, 0.05}) {
+        SCOPED_TRACE(testing::Message() << "loss " << loss);
+        for (auto [host, kind, colour] : {std::tuple<uint8_t, uint32_t, bool>{2, 33, false}, {3, 34, true}}) {
+            GigeHeadCamera& camera = AddCamera(host, kind, colour);
+            kdx::sim::GigeFaults faults;
+            faults.loss = loss;
+            camera.Link().SetFaults(faults, faults, 11 + host);
+        }
+        StoreDetection({2, 3});
+        {
+            CCameraControl mono(kGigabitEthernet), colour(kGigabitEthernet);
+            ASSERT_EQ(mono.Init(1), 1);
+            ASSERT_EQ(colour.Init(2), 1);
+            const size_t pixels = size_t{kWidth} * kHeight;
+            std::vector<uint8_t> frame8(pixels * 3);
+            std::vector<uint16_t> frame16(pixels * 3);
+            for (int frame : {-1, 3}) {
+                SCOPED_TRACE(testing::Message() << "frame " << frame);
+                // Monochrome: every pixel.
+                ASSERT_EQ(mono.TransferFrame(frame, frame8.data()), 1);
+                uint32_t seed = LastFrameSeed(*cameras_[0]);
+                for (uint32_t y = 0; y < kHeight; ++y)
+                    for (uint32_t x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(frame8[y * kWidth + x], kdx::sim::FramePatternPixel(x, y, seed) >> 2) << x << ", " << y;
+                ASSERT_EQ(mono.Transfer16BitFrame(frame, frame16.data()), 1);
+                EXPECT_EQ(LastFrameSeed(*cameras_[0]), seed);
+                for (uint32_t y = 0; y < kHeight; ++y)
+                    for (uint32_t x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(frame16[y * kWidth + x], kdx::sim::FramePatternPixel(x, y, seed) << 6) << x << ", " << y;
+                // Colour: the demosaic of an even slope gives each inner
+                // pixel its own value in B, G and R.
+                ASSERT_EQ(colour.TransferFrame(frame, frame8.data()), 1);
+                seed = LastFrameSeed(*cameras_[1]);
+                ASSERT_EQ(colour.Transfer16BitFrame(frame, frame16.data()), 1);
+                for (uint32_t y = 1; y + 1 < kHeight; ++y)
+                    for (uint32_t x = 1; x + 1 < kWidth; ++x)
+                        for (uint32_t c = 0; c < 3; ++c) {
+                            const uint16_t p = kdx::sim::FramePatternPixel(x, y, seed);
+                            ASSERT_EQ(frame8[(y * kWidth + x) * 3 + c], p >> 2) << x << ", " << y << " " << c;
+                            ASSERT_EQ(frame16[(y * kWidth + x) * 3 + c], p << 6) << x << ", " << y << " " << c;
+                        }
+            }
+            EXPECT_EQ(mono.Exit(), 1);
+            EXPECT_EQ(colour.Exit(), 1);
+        }
+        for (auto& c : cameras_) c->Stop();
+        cameras_.clear();
+    }
 }
 
 TEST_F(GEthZvcLibTest, TheExampleCamerasServedByKdxSimcam) {
