@@ -31,6 +31,7 @@
 #include "viewer/camera/camera_window.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/zoom_view.h"
+#include "viewer/camera/tests/support/moving_pattern.h"
 
 namespace {
 
@@ -40,25 +41,7 @@ using TestHost = kdx::viewer::test::ScriptedCameraHost;
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 
-// The seed s of a pane's monochrome picture when every row is the moving
-// pattern ((x + y + s) & 1023) >> 2 of one and the same s; none when a row
-// fits no seed or two rows fit different seeds (a torn copy).
-std::optional<int> SeedOf(const QImage& image) {
-    if (image.isNull() || image.format() != QImage::Format_Indexed8) return std::nullopt;
-    std::optional<int> seed;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::optional<int> rowSeed;
-        for (int s = 0; s < 1024 && !rowSeed; ++s) {
-            bool fits = true;
-            for (int x = 0; x < image.width() && fits; ++x) fits = row[x] == (((x + y + s) & 1023) >> 2);
-            if (fits) rowSeed = s;
-        }
-        if (!rowSeed || (seed && *seed != *rowSeed)) return std::nullopt;
-        seed = rowSeed;
-    }
-    return seed;
-}
+using kdx::viewer::test::SeedOf;
 
 class CameraWindowTest : public ::testing::Test {
 protected:

@@ -26,6 +26,7 @@
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/settings_registry.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/camera/tests/support/moving_pattern.h"
 
 namespace {
 
@@ -40,25 +41,7 @@ int g_argc = 1;
 char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
-// The seed s of a monochrome picture whose every row is the moving pattern
-// ((x + y + s) & 1023) >> 2 with one and the same s; none when a row fits no
-// seed or two rows fit different seeds (a torn frame).
-std::optional<int> SeedOf(const QImage& image) {
-    if (image.isNull() || image.format() != QImage::Format_Indexed8) return std::nullopt;
-    std::optional<int> seed;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::optional<int> rowSeed;
-        for (int s = 0; s < 1024 && !rowSeed; ++s) {
-            bool fits = true;
-            for (int x = 0; x < image.width() && fits; ++x) fits = row[x] == (((x + y + s) & 1023) >> 2);
-            if (fits) rowSeed = s;
-        }
-        if (!rowSeed || (seed && *seed != *rowSeed)) return std::nullopt;
-        seed = rowSeed;
-    }
-    return seed;
-}
+using kdx::viewer::test::SeedOf;
 
 class KdxAppLive : public testing::Test {
 protected:
