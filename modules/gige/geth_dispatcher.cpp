@@ -5,6 +5,7 @@
 // module's transport. Messages outside the table answer -2.
 #include "driver_api/driver_proc.h"
 #include "gige_interface/dint_api.h"
+#include "modules/camera_logic/frame_retry.h"
 #include "modules/camera_logic/frame_transfer.h"
 #include "modules/camera_logic/message_router.h"
 #include "modules/camera_logic/property_handlers.h"
@@ -59,10 +60,9 @@ int Close(GEthModuleState& m, int device) {
 // The frame reads: repeated while they answer -1, five calls at most for a
 // recorded frame, two for the live image.
 int TransferFrame(GEthModuleState& m, int device, int32_t frame, int32_t raw, void* buffer, int bits) {
-    const int tries = frame != 0 ? 5 : 2;
-    int result = -1;
-    for (int t = 0; t < tries && result == -1; ++t) result = HandleTransferFrame(m, device, frame, raw, buffer, bits);
-    return result;
+    constexpr int kLiveTries = 2;
+    return RetryFrameTransfer(
+        frame, [&] { return HandleTransferFrame(m, device, frame, raw, buffer, bits); }, kLiveTries);
 }
 
 int RouteCamera(GEthModuleState& m, int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
