@@ -113,7 +113,7 @@ bool CZvcDataFromCamera::Ensure16BitBuffer() {
 
 int CZvcDataFromCamera::SizeStep(bool unchecked) {
     uint32_t resolution = 0;
-    const int status = camera_ ? camera_->GetResolution(resolution) : ZVC_NOT_BOUND;
+    const int status = WithCamera([&](CCameraControl& c) { return c.GetResolution(resolution); });
     BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
     if (status != ZVC_SUCCESS) {
         if (!unchecked) {
@@ -147,7 +147,7 @@ void CZvcDataFromCamera::RefreshHeaderColorTemperature() {
     header_.colorBalanceR = header_.colorBalanceG = header_.colorBalanceB = -1;
     if (!camera_) return;
     CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
     if (!p.HaveColorTemperature) return;
     const int index = p.ColorTemperature;
     std::strncpy(header_.colorTemperature, ColorTemperatureText(index), kTextBytes - 1);
@@ -162,8 +162,8 @@ void CZvcDataFromCamera::RefreshSideDataModes(bool withChroma) {
     if (!camera_) return;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParams(p);
-    camera_->GetCameraParamsEx(x);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
     header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
     if (withChroma) header_.chromaMode = x.HaveChromaMode ? x.ChromaMode : 0;
@@ -175,22 +175,26 @@ void CZvcDataFromCamera::RefreshHeaderTriggerValues(int mode) {
     int value = 0;
     switch (TriggerCode(mode)) {
     case TRIGGER_MANUAL:
-        if (camera_->GetManualTriggerPosition(value) == ZVC_SUCCESS) header_.manualFrames = value + 1;
+        if (WithCamera([&](CCameraControl& c) { return c.GetManualTriggerPosition(value); }) == ZVC_SUCCESS)
+            header_.manualFrames = value + 1;
         break;
     case TRIGGER_RANDOM:
     case TRIGGER_RANDOM_RESET:
     case TRIGGER_RANDOM_CENTER:
-        if (camera_->GetRandomTriggerNumber(value) == ZVC_SUCCESS) header_.randomFrames = value;
+        if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS)
+            header_.randomFrames = value;
         break;
     case TRIGGER_RANDOM_MANUAL:
-        if (camera_->GetRandomTriggerNumber(value) == ZVC_SUCCESS) header_.randomFrames = value;
-        if (camera_->GetRandomManualPosition(value) == ZVC_SUCCESS) header_.randomMFrames2 = value;
+        if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS)
+            header_.randomFrames = value;
+        if (WithCamera([&](CCameraControl& c) { return c.GetRandomManualPosition(value); }) == ZVC_SUCCESS)
+            header_.randomMFrames2 = value;
         break;
     case TRIGGER_TWO_STAGE_1_2:
     case TRIGGER_TWO_STAGE_1_4:
     case TRIGGER_TWO_STAGE_1_8: {
         int l = -1, h = -1, d = -1;
-        if (camera_->GetTwoStageTriggerInfo(l, h, d) == ZVC_SUCCESS) {
+        if (WithCamera([&](CCameraControl& c) { return c.GetTwoStageTriggerInfo(l, h, d); }) == ZVC_SUCCESS) {
             header_.twoStageLtoH = l;
             header_.twoStageHtoL = h;
             header_.twoStageDelay = d;
@@ -204,10 +208,10 @@ void CZvcDataFromCamera::RefreshHeaderTriggerValues(int mode) {
 
 bool CZvcDataFromCamera::FitFrameModel(FRAME_PARAMS& f, int& frames, int& mode) {
     frames = 0;
-    camera_->GetMaxFrame(frames);
+    WithCamera([&](CCameraControl& c) { return c.GetMaxFrame(frames); });
     if (frames <= 0) return false;
     mode = 0;
-    camera_->GetTriggerMode(mode);
+    WithCamera([&](CCameraControl& c) { return c.GetTriggerMode(mode); });
     f = GetInnerFrame();
     f.End = frames - 1;
     f.AreaStart = std::min(f.AreaStart, f.End);
@@ -223,7 +227,7 @@ int CZvcDataFromCamera::TriggerFrameOf(int mode, int frames) {
     case TRIGGER_END:
         return frames - 1;
     case TRIGGER_MANUAL:
-        camera_->GetManualTriggerPosition(position);
+        WithCamera([&](CCameraControl& c) { return c.GetManualTriggerPosition(position); });
         return position;
     default:
         return 0;
@@ -232,11 +236,11 @@ int CZvcDataFromCamera::TriggerFrameOf(int mode, int frames) {
 
 int CZvcDataFromCamera::InitCamera(int device) {
     if (!camera_ || !IsInit()) return 0;
-    int status = camera_->IsInit() ? ZVC_SUCCESS : camera_->Init(device);
+    int status = WithCamera([&](CCameraControl& c) { return c.IsInit() ? ZVC_SUCCESS : c.Init(device); });
 
     // Buffers by the camera's kind; a kind not listed keeps what Init made.
     int kind = 0;
-    camera_->GetDeviceType(kind);
+    WithCamera([&](CCameraControl& c) { return c.GetDeviceType(kind); });
     const CameraBufferSizes sizes = CameraBufferSizesOfKind(kind);
     if (sizes.image8 > 0 && !ReAllocateBuffer(sizes.image8, 1)) status = ZVC_FAILED;
     if (sizes.image16 > 0) {
@@ -250,16 +254,16 @@ int CZvcDataFromCamera::InitCamera(int device) {
 
     cameraInit_ = 1;
     dataPresent_ = 1;
-    if (!Forward(camera_->OnLive(0))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.OnLive(0); }))) return 0;
     live_.store(0);
 
     partitionTable_.assign(kMaxPartitions, ZvcPartitionEntry{0, kPartitionAreaEndUnset, 0, 0, 0});
 
     // Frame model: the whole camera memory, current and key at the trigger.
     int mode = 0;
-    camera_->GetTriggerMode(mode);
+    WithCamera([&](CCameraControl& c) { return c.GetTriggerMode(mode); });
     int frames = 0;
-    camera_->GetMaxFrame(frames);
+    WithCamera([&](CCameraControl& c) { return c.GetMaxFrame(frames); });
     frames = std::max(frames, 1);
     int trigger = 0;
     switch (TriggerCode(mode)) {
@@ -270,7 +274,7 @@ int CZvcDataFromCamera::InitCamera(int device) {
         trigger = (frames + 1) / 2;
         break;
     case TRIGGER_MANUAL:
-        camera_->GetManualTriggerPosition(trigger);
+        WithCamera([&](CCameraControl& c) { return c.GetManualTriggerPosition(trigger); });
         break;
     default:
         break;
@@ -285,8 +289,8 @@ int CZvcDataFromCamera::InitCamera(int device) {
 
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParams(p);
-    camera_->GetCameraParamsEx(x);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
         partitionsOn_ = x.HavePartition ? 1 : 0;
@@ -298,13 +302,13 @@ int CZvcDataFromCamera::InitCamera(int device) {
     ReAllocPartitionCommentTextBuffer();
 
     int rate = 0;
-    if (!Forward(camera_->GetRecordRate(rate))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetRecordRate(rate); }))) return 0;
     movie_.RecordRate = rate;
     uint32_t resolution = 0;
-    if (!Forward(camera_->GetResolution(resolution))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetResolution(resolution); }))) return 0;
 
     int color = 0;
-    camera_->IsColor(color);
+    WithCamera([&](CCameraControl& c) { return c.IsColor(color); });
     if (!SetImageFormat(resolution, color != 0) || !EnsureImageBuffer()) {
         ReportError(ZVC_FAILED);
         return 0;
@@ -313,16 +317,16 @@ int CZvcDataFromCamera::InitCamera(int device) {
 
     // The recording header.
     CihClear(&header_);
-    camera_->GetDeviceName(header_.cameraType);
+    WithCamera([&](CCameraControl& c) { return c.GetDeviceName(header_.cameraType); });
     header_.recordRate = rate;
-    camera_->GetShutterSpeed(header_.shutterSpeed);
+    WithCamera([&](CCameraControl& c) { return c.GetShutterSpeed(header_.shutterSpeed); });
     header_.triggerMode = mode;
     RefreshHeaderTriggerValues(mode);
     header_.imageWidth = static_cast<int32_t>(resolution >> 16);
     header_.imageHeight = static_cast<int32_t>(resolution & 0xFFFF);
     header_.isColor = color != 0;
     header_.isRawBayer = bayerSave_ != 0;
-    camera_->GetSessionNumber(header_.sessionNumber);
+    WithCamera([&](CCameraControl& c) { return c.GetSessionNumber(header_.sessionNumber); });
     header_.colorBit = color ? (bayerSave_ ? 8 : 24) : 8;
     RefreshHeaderGamma(p.GammaCorrection, p.HaveGammaCorrection != 0);
     header_.gainLevel = p.HaveGainLevel ? p.GainLevel : -1;

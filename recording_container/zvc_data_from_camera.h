@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
@@ -249,6 +250,17 @@ private:
 public:
 
 protected:
+    // Runs `fn` on the camera (ZVC_NOT_BOUND without one) under the camera
+    // record lock. The camera object keeps a cached parameter record that
+    // its getters and setters rewrite; the GUI's calls and the live threads'
+    // copies of that record take this lock, so no copy sees half a change.
+    // The lock is never held across a frame transfer.
+    template <class Fn>
+    int WithCamera(Fn fn) {
+        std::lock_guard<std::recursive_mutex> lock(cameraRecordMutex_);
+        return camera_ ? fn(*camera_) : ZVC_NOT_BOUND;
+    }
+
     // The result rule of the forwarding operations: 1 on status 1, else the
     // status is reported (WM_ZVC_ERROR) and the result is 0.
     int Forward(int status);
@@ -317,6 +329,8 @@ protected:
 
     std::atomic<int> live_{0};
     std::unique_ptr<CCameraControl> camera_;
+    // Guards the camera's cached parameter record (see WithCamera).
+    std::recursive_mutex cameraRecordMutex_;
     int cameraInit_ = 0;
     int liveRate_ = 12;
     int videoDataMode_ = 0;

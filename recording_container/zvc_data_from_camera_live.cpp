@@ -29,7 +29,7 @@ int CZvcDataFromCamera::OnLive(int on) {
         return 0;
     }
     if (IsLive() != on) {
-        const int status = camera_->OnLive(on);
+        const int status = WithCamera([&](CCameraControl& c) { return c.OnLive(on); });
         if (!Forward(status)) return 0;
     }
     live_.store(on);
@@ -37,7 +37,7 @@ int CZvcDataFromCamera::OnLive(int on) {
 
     // The camera's format may have changed with the mode.
     CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
     movie_.RecordRate = p.RecordRate;
     const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
     {
@@ -56,29 +56,31 @@ int CZvcDataFromCamera::OnLive(int on) {
     header_.triggerMode = p.TriggerMode;
     RefreshHeaderTriggerValues(p.TriggerMode);
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
     if (x.HaveEventFrame) UpdateEventFrameList();
     return 1;
 }
 
 int CZvcDataFromCamera::OnRecordReady(int on) {
-    return Forward(camera_ ? camera_->OnRecordReady(on) : ZVC_NOT_BOUND);
+    return Forward(WithCamera([&](CCameraControl& c) { return c.OnRecordReady(on); }));
 }
 
 int CZvcDataFromCamera::OnRecord(int on) {
-    if (!Forward(camera_ ? camera_->OnRecord(on) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.OnRecord(on); }))) return 0;
     if (on) dataPresent_ = 1;
     // A new recording: its time is read again from the camera.
     recordingTimeSet_ = 0;
     return 1;
 }
 
-int CZvcDataFromCamera::TriggerIn() { return Forward(camera_ ? camera_->TriggerIn() : ZVC_NOT_BOUND); }
+int CZvcDataFromCamera::TriggerIn() {
+    return Forward(WithCamera([](CCameraControl& c) { return c.TriggerIn(); }));
+}
 
 #define KDX_FLAG(Name)                                                                   \
     int CZvcDataFromCamera::Name() {                                                     \
         int flag = 0;                                                                    \
-        return Forward(camera_ ? camera_->Name(flag) : ZVC_NOT_BOUND) ? flag : 0;        \
+        return Forward(WithCamera([&](CCameraControl& c) { return c.Name(flag); })) ? flag : 0; \
     }
 KDX_FLAG(IsColor)
 KDX_FLAG(IsRecordReady)
@@ -105,7 +107,7 @@ int CZvcDataFromCamera::UpdateLiveImage() {
     // current resolution, which a change on another thread may have made
     // larger than the image buffer: the back buffer holds it in any case.
     CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
     const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
     const size_t transferBytes =
         static_cast<size_t>(RowBytes(resolution >> 16, p.Color ? 24 : 8)) * (resolution & 0xFFFF);
@@ -114,13 +116,14 @@ int CZvcDataFromCamera::UpdateLiveImage() {
         return 0;
     }
     if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); }, transferBytes)) return 0;
-    CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
-    if (x.HaveII && x.IIPowerOn) {
-        // Refreshes the camera's cached intensifier state.
+    // Refreshes the camera's cached intensifier state.
+    WithCamera([](CCameraControl& c) -> int {
+        CAMERA_PARAMS_EX x{};
+        c.GetCameraParamsEx(x);
+        if (!x.HaveII || !x.IIPowerOn) return ZVC_SUCCESS;
         int state = 0;
-        camera_->ExtraCommand(69, reinterpret_cast<uintptr_t>(&state));
-    }
+        return c.ExtraCommand(69, reinterpret_cast<uintptr_t>(&state));
+    });
     return 1;
 }
 
@@ -148,11 +151,11 @@ int CZvcDataFromCamera::AfterRecord() {
     DispatchWaitingMessages();
 
     uint32_t resolution = 0;
-    if (!Forward(camera_->GetResolution(resolution))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetResolution(resolution); }))) return 0;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    if (!Forward(camera_->GetCameraParams(p))) return 0;
-    if (!Forward(camera_->GetCameraParamsEx(x))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); }))) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); }))) return 0;
     const bool color = p.Color != 0;
     if (!SetImageFormat(resolution, color) || !EnsureImageBuffer()) {
         ReportError(ZVC_FAILED);
@@ -191,7 +194,8 @@ int CZvcDataFromCamera::AfterRecord() {
     // recording's.
     movie_.RecordRate = GetRecordRate();
     int frames = 0;
-    if (camera_->GetMaxFrame(frames) != ZVC_SUCCESS || frames <= 0) return 0;
+    if (WithCamera([&](CCameraControl& c) { return c.GetMaxFrame(frames); }) != ZVC_SUCCESS || frames <= 0)
+        return 0;
     FRAME_PARAMS f = GetInnerFrame();
     f.End = frames - 1;
     f.AreaStart = 0;
@@ -211,7 +215,8 @@ int CZvcDataFromCamera::AfterRecord() {
     header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     if (header_.irigMode == CIH_IRIG_TRIGGER_FRAME) {
         IRIGLIB_TIMECODE tc{};
-        if (camera_->GetTimeCodeFromFrame(tc, f.Trigger, 1) == ZVC_SUCCESS) {
+        const int read = WithCamera([&](CCameraControl& c) { return c.GetTimeCodeFromFrame(tc, f.Trigger, 1); });
+        if (read == ZVC_SUCCESS) {
             header_.irigYear = tc.year;
             header_.irigMonth = tc.month;
             header_.irigDay = tc.day;

@@ -8,21 +8,11 @@
 #include "recording_container/camera_busy_guard.h"
 #include "recording_container/zvc_data_from_camera.h"
 
-namespace {
-
-// The status of an operation on a camera that may be missing.
-template <class Fn>
-int Call(CCameraControl* camera, Fn fn) {
-    return camera ? fn(*camera) : ZVC_NOT_BOUND;
-}
-
-}  // namespace
-
 // ---- Setters ---------------------------------------------------------------
 
 int CZvcDataFromCamera::SetCameraParams(CAMERA_PARAMS params) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetCameraParams(params); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetCameraParams(params); })))
         return 0;
     const CAMERA_PARAMS p = GetCameraParams();
     RefreshHeaderColorTemperature();
@@ -33,7 +23,7 @@ int CZvcDataFromCamera::SetCameraParams(CAMERA_PARAMS params) {
 
 int CZvcDataFromCamera::UpdateCameraParams() {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [](CCameraControl& c) { return c.UpdateCameraParams(); })))
+    if (!Forward(WithCamera([](CCameraControl& c) { return c.UpdateCameraParams(); })))
         return 0;
     const CAMERA_PARAMS p = GetCameraParams();
     RefreshHeaderColorTemperature();
@@ -44,7 +34,7 @@ int CZvcDataFromCamera::UpdateCameraParams() {
 
 int CZvcDataFromCamera::SetRecordRate(int rate) {
     CameraBusyGuard busy;
-    const int status = Call(camera_.get(), [&](CCameraControl& c) { return c.SetRecordRate(rate); });
+    const int status = WithCamera([&](CCameraControl& c) { return c.SetRecordRate(rate); });
     movie_.RecordRate = rate;
     if (!Forward(status)) return 0;
     return SizeStep();
@@ -52,13 +42,13 @@ int CZvcDataFromCamera::SetRecordRate(int rate) {
 
 int CZvcDataFromCamera::SetShutterSpeed(int shutter) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetShutterSpeed(shutter); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetShutterSpeed(shutter); })))
         return 0;
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
     if (x.HaveShutterSpeedType2) {
         int second = 0;
-        return Forward(camera_->GetShutterSpeedType2(second));
+        return Forward(WithCamera([&](CCameraControl& c) { return c.GetShutterSpeedType2(second); }));
     }
     return 1;
 }
@@ -66,11 +56,11 @@ int CZvcDataFromCamera::SetShutterSpeed(int shutter) {
 #define KDX_BUSY_SETTER(Name, Type)                                                          \
     int CZvcDataFromCamera::Name(Type value) {                                               \
         CameraBusyGuard busy;                                                                \
-        return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.Name(value); })); \
+        return Forward(WithCamera([&](CCameraControl& c) { return c.Name(value); })); \
     }
 #define KDX_PLAIN_SETTER(Name, Type)                                                         \
     int CZvcDataFromCamera::Name(Type value) {                                               \
-        return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.Name(value); })); \
+        return Forward(WithCamera([&](CCameraControl& c) { return c.Name(value); })); \
     }
 
 KDX_BUSY_SETTER(SetTriggerMode, int)
@@ -90,17 +80,17 @@ KDX_PLAIN_SETTER(SetEnableRestrictionTime, int)
 
 int CZvcDataFromCamera::SetExternalOutMode(int index, int mode) {
     CameraBusyGuard busy;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetExternalOutMode(index, mode); }));
+    return Forward(WithCamera([&](CCameraControl& c) { return c.SetExternalOutMode(index, mode); }));
 }
 
 int CZvcDataFromCamera::SetExternalInMode(int index, int mode) {
     CameraBusyGuard busy;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetExternalInMode(index, mode); }));
+    return Forward(WithCamera([&](CCameraControl& c) { return c.SetExternalInMode(index, mode); }));
 }
 
 int CZvcDataFromCamera::SetResolution(uint32_t resolution) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetResolution(resolution); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetResolution(resolution); })))
         return 0;
     BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
     h.biWidth = static_cast<int32_t>(resolution >> 16);
@@ -111,7 +101,7 @@ int CZvcDataFromCamera::SetResolution(uint32_t resolution) {
 }
 
 int CZvcDataFromCamera::SetGammaCorrection(int index) {
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetGammaCorrection(index); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetGammaCorrection(index); })))
         return 0;
     const CAMERA_PARAMS p = GetCameraParams();
     RefreshHeaderGamma(p.GammaCorrection, p.HaveGammaCorrection != 0);
@@ -119,7 +109,7 @@ int CZvcDataFromCamera::SetGammaCorrection(int index) {
 }
 
 int CZvcDataFromCamera::SetGainLevel(int level) {
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetGainLevel(level); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetGainLevel(level); })))
         return 0;
     const CAMERA_PARAMS p = GetCameraParams();
     header_.gainLevel = p.HaveGainLevel ? p.GainLevel : -1;
@@ -128,7 +118,7 @@ int CZvcDataFromCamera::SetGainLevel(int level) {
 
 int CZvcDataFromCamera::SetColorTemperature(int index) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetColorTemperature(index); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetColorTemperature(index); })))
         return 0;
     RefreshHeaderColorTemperature();
     return 1;
@@ -136,7 +126,7 @@ int CZvcDataFromCamera::SetColorTemperature(int index) {
 
 int CZvcDataFromCamera::SetColorTempUser(int index, int r, int g, int b) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetColorTempUser(index, r, g, b); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetColorTempUser(index, r, g, b); })))
         return 0;
     RefreshHeaderColorTemperature();
     return 1;
@@ -144,7 +134,7 @@ int CZvcDataFromCamera::SetColorTempUser(int index, int r, int g, int b) {
 
 int CZvcDataFromCamera::SetCameraParamsEx(CAMERA_PARAMS_EX params) {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.SetCameraParamsEx(params); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetCameraParamsEx(params); })))
         return 0;
     InitPartitionInnerFrame();
     FRAME_PARAMS f{};
@@ -159,7 +149,7 @@ int CZvcDataFromCamera::SetCameraParamsEx(CAMERA_PARAMS_EX params) {
 
 int CZvcDataFromCamera::UpdateCameraParamsEx() {
     CameraBusyGuard busy;
-    if (!Forward(Call(camera_.get(), [](CCameraControl& c) { return c.UpdateCameraParamsEx(); })))
+    if (!Forward(WithCamera([](CCameraControl& c) { return c.UpdateCameraParamsEx(); })))
         return 0;
     RefreshSideDataModes(true);
     return 1;
@@ -167,18 +157,18 @@ int CZvcDataFromCamera::UpdateCameraParamsEx() {
 
 int CZvcDataFromCamera::ShadingCompensation() {
     CameraBusyGuard busy;
-    return Forward(Call(camera_.get(), [](CCameraControl& c) { return c.ShadingCompensation(); }));
+    return Forward(WithCamera([](CCameraControl& c) { return c.ShadingCompensation(); }));
 }
 
 int CZvcDataFromCamera::SetFrame(int frame) {
-    const int status = Call(camera_.get(), [&](CCameraControl& c) { return c.SetFrame(frame); });
+    const int status = WithCamera([&](CCameraControl& c) { return c.SetFrame(frame); });
     SetInnerCurrentFrame(frame);
     return Forward(status);
 }
 
 int CZvcDataFromCamera::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c,
                                      uintptr_t d) {
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& cc) { return cc.ExtraCommand(code, a, b, c, d); })))
+    if (!Forward(WithCamera([&](CCameraControl& cc) { return cc.ExtraCommand(code, a, b, c, d); })))
         return 0;
     // An extended command may switch TRVA or IRIG recording.
     RefreshSideDataModes(false);
@@ -186,12 +176,14 @@ int CZvcDataFromCamera::ExtraCommand(uint32_t code, uintptr_t a, uintptr_t b, ui
 }
 
 int CZvcDataFromCamera::LoadVariableSetting(int index) {
-    int status = Call(camera_.get(), [&](CCameraControl& c) {
+    int status = WithCamera([&](CCameraControl& c) {
         return c.ExtraCommand(86, static_cast<uintptr_t>(index));
     });
     if (status == ZVC_SUCCESS) {
         int rate = 0, width = 0, height = 0, x = 0, y = 0;
-        status = camera_->GetVariableSetting(index, &rate, &width, &height, &x, &y);
+        status = WithCamera([&](CCameraControl& c) {
+            return c.GetVariableSetting(index, &rate, &width, &height, &x, &y);
+        });
         if (status == ZVC_SUCCESS) movie_.RecordRate = rate;
     }
     if (!Forward(status)) return 0;
@@ -203,7 +195,7 @@ int CZvcDataFromCamera::LoadVariableSetting(int index) {
 #define KDX_GETTER(Name, Failure)                                                            \
     int CZvcDataFromCamera::Name() {                                                         \
         int value = 0;                                                                       \
-        return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.Name(value); })) \
+        return Forward(WithCamera([&](CCameraControl& c) { return c.Name(value); })) \
                    ? value                                                                   \
                    : (Failure);                                                              \
     }
@@ -231,34 +223,34 @@ KDX_GETTER(GetEnableRestrictionTime, 0)
 
 uint32_t CZvcDataFromCamera::GetResolution() {
     uint32_t value = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetResolution(value); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetResolution(value); }))
                ? value
                : 0xFFFFFFFFu;
 }
 
 int CZvcDataFromCamera::GetGammaCorrection() {
     int index = 0;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetGammaCorrection(index); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetGammaCorrection(index); })))
         return -1;
     CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
     RefreshHeaderGamma(index, p.HaveGammaCorrection != 0);
     return index;
 }
 
 int CZvcDataFromCamera::GetGainLevel() {
     int level = 0;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetGainLevel(level); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetGainLevel(level); })))
         return -1;
     CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
     header_.gainLevel = p.HaveGainLevel ? level : -1;
     return level;
 }
 
 int CZvcDataFromCamera::GetColorTemperature() {
     int index = 0;
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetColorTemperature(index); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetColorTemperature(index); })))
         return -1;
     RefreshHeaderColorTemperature();
     return index;
@@ -268,35 +260,35 @@ int CZvcDataFromCamera::GetColorTemperature() {
 
 int CZvcDataFromCamera::GetExternalOutMode(int index) {
     int mode = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetExternalOutMode(index, mode); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetExternalOutMode(index, mode); }))
                ? mode
                : 0;
 }
 
 int CZvcDataFromCamera::GetExternalInMode(int index) {
     int mode = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetExternalInMode(index, mode); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetExternalInMode(index, mode); }))
                ? mode
                : 0;
 }
 
 int CZvcDataFromCamera::GetInterfaceType() {
     int type = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetInterfaceType(type); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetInterfaceType(type); }))
                ? type
                : 0;
 }
 
 int CZvcDataFromCamera::GetRestrictionTime() {
     int first = 0, second = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetRestrictionTime(first, second); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetRestrictionTime(first, second); }))
                ? first
                : 0;
 }
 
 int CZvcDataFromCamera::GetRestrictionRestTime() {
     int first = 0, second = 0;
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetRestrictionTime(first, second); }))
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetRestrictionTime(first, second); }))
                ? second
                : 0;
 }
@@ -304,17 +296,17 @@ int CZvcDataFromCamera::GetRestrictionRestTime() {
 // ---- Other reads -----------------------------------------------------------
 
 int CZvcDataFromCamera::GetDeviceName(char* name) {
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetDeviceName(name); }));
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetDeviceName(name); }));
 }
 
 int CZvcDataFromCamera::GetTwoStageTriggerInfo(int& lowToHigh, int& highToLow, int& delay) {
-    return Forward(Call(camera_.get(), [&](CCameraControl& c) {
+    return Forward(WithCamera([&](CCameraControl& c) {
         return c.GetTwoStageTriggerInfo(lowToHigh, highToLow, delay);
     }));
 }
 
 int CZvcDataFromCamera::GetColorTempUser(int index, int& r, int& g, int& b) {
-    if (!Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetColorTempUser(index, r, g, b); })))
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetColorTempUser(index, r, g, b); })))
         return 0;
     RefreshHeaderColorTemperature();
     return 1;
@@ -322,7 +314,7 @@ int CZvcDataFromCamera::GetColorTempUser(int index, int& r, int& g, int& b) {
 
 #define KDX_LIST(Name, Entry)                                                                \
     int CZvcDataFromCamera::Name(Entry* buf, int len) {                                      \
-        return Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.Name(buf, len); })); \
+        return Forward(WithCamera([&](CCameraControl& c) { return c.Name(buf, len); })); \
     }
 
 KDX_LIST(GetRecordRateList, int)
@@ -338,13 +330,13 @@ KDX_LIST(GetGammaCorrectionList, int)
 
 CAMERA_PARAMS CZvcDataFromCamera::GetCameraParams() {
     CAMERA_PARAMS p{};
-    Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetCameraParams(p); }));
+    Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); }));
     return p;
 }
 
 CAMERA_PARAMS_EX CZvcDataFromCamera::GetCameraParamsEx() {
     CAMERA_PARAMS_EX x{};
-    Forward(Call(camera_.get(), [&](CCameraControl& c) { return c.GetCameraParamsEx(x); }));
+    Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); }));
     return x;
 }
 
@@ -353,7 +345,7 @@ CAMERA_PARAMS_EX CZvcDataFromCamera::GetCameraParamsEx() {
 #define KDX_HAVE(Name)                                                                       \
     int CZvcDataFromCamera::Name() {                                                         \
         int flag = 0;                                                                        \
-        errorCode_.store(Call(camera_.get(), [&](CCameraControl& c) { return c.Name(flag); })); \
+        errorCode_.store(WithCamera([&](CCameraControl& c) { return c.Name(flag); })); \
         return flag;                                                                         \
     }
 

@@ -114,6 +114,29 @@ TEST_F(CameraThreadsTest, MultiLiveRefreshesEachCameraIntoItsOwnWindow) {
     EXPECT_EQ(Notes(window_[0]).back(), (Note{WM_ZVC_ERROR, DP_RESULT_UNSUPPORTED, 0}));
 }
 
+// The GUI asks each camera for its kind and name while the live thread
+// copies the same cameras' cached parameter records (a dialog opened over a
+// live camera window): the getters rewrite those records, so both sides
+// take the recording's camera record lock. A race here shows in the thread
+// checker's build; in every build the answers stay right and nothing stops.
+TEST_F(CameraThreadsTest, GettersOnTheGuiThreadRunBesideTheLiveThread) {
+    ASSERT_EQ(camera_[0]->OnMultiLiveThread(1, 0), 1);
+    const DWORD thread = ZvcMultiLiveThread().ThreadId();
+    const int kind = camera_[1]->GetDeviceType();
+    for (int tick = 0; tick < 40; ++tick) {
+        Advance(33);
+        for (auto& c : camera_) {
+            EXPECT_EQ(c->GetDeviceType(), kind);
+            char name[64] = {};
+            EXPECT_EQ(c->GetDeviceName(name), 1);
+            EXPECT_GE(c->GetGainLevel(), -1);
+        }
+    }
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 2));
+    ASSERT_TRUE(Settle(thread));
+    for (auto& c : camera_) EXPECT_EQ(c->IsLive(), 1);
+}
+
 TEST_F(CameraThreadsTest, SynchronisedPlayShowsEachCamerasFrameAtTheSameDistanceFromItsTrigger) {
     Memory(0, 99, 40, 40);
     Memory(1, 99, 60, 0);
