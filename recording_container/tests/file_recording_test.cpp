@@ -218,6 +218,10 @@ TEST_F(FileRecordingTest, HeaderNumbering) {
         {"adjust off, start 6, step 4", true, 0, 6, 4, 0, {2, 3, 4, 5, 6}},
         {"adjust on, start -3 before trigger 0", true, 1, -3, 1, 0, {-3, -2, -1, 1, 2}},
         {"adjust on, trigger 1", true, 1, 1, 1, 1, {1, 2, 3, 4, 5}},
+        // Start counted from 0 before the trigger, key from 1 after it:
+        // 30 frames before the key are 15 saved frames.
+        {"adjust on, key after the trigger, step 2", true, 1, -20, 2, 11, {-15, -14, -13, -12, -11}},
+        {"adjust on, start after the key, step 3", true, 1, 7, 3, 1, {3, 4, 5, 6, 7}},
         {"no adjust entry", true, 2, 0, 1, 0, {}},
         {"save step 0", false, 2, 0, 0, 0, {}},
         {"save step -2", true, 0, -5, -2, 0, {}},
