@@ -16,6 +16,7 @@
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ std::string NumberedName(int n) {
     std::snprintf(text, sizeof text, "title%06d.pgm", n);
     return text;
 }
-
-// Restores the working directory when it goes.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
-    ~WorkingDirectory() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
 
 class FileRecordingTest : public ::testing::Test {
 protected:
@@ -325,7 +316,7 @@ TEST_F(FileRecordingTest, SideFilesFromTheHeadersFolder) {
     const std::string cih = SaveHeader(h);
 
     kdx::test::TempFolder other("file-recording-cwd");
-    WorkingDirectory cwd(other.Path());
+    kdx::test::WorkingDirectory cwd(other.Path());
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
     EXPECT_EQ(r_.GetEnableTRVA(), 1);
     EXPECT_EQ(r_.GetEnableIRIG(), 1);
@@ -402,7 +393,7 @@ TEST_F(FileRecordingTest, RawFramesAndTheBayerPalette) {
     const std::string cih = SaveHeader(h);
 
     kdx::test::TempFolder other("file-recording-cwd");
-    WorkingDirectory cwd(other.Path());
+    kdx::test::WorkingDirectory cwd(other.Path());
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
     ASSERT_EQ(r_.SetDisplayImageData(1), 1);
     EXPECT_EQ(PixelShown(), 42);

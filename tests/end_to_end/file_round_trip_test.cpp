@@ -14,86 +14,38 @@
 #include <string>
 #include <vector>
 
-#include "recording_container/tests/support/owner_window.h"
-#include "recording_container/zvc_data_from_camera.h"
+#include "centre_recording_fixture.h"
 #include "recording_container/zvc_data_from_file.h"
-#include "simulated/camera_head/frame_memory.h"
-#include "simulated_camera_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kWidth = 128;
-constexpr int kHeight = 64;
-constexpr int kFrames = 100;
-constexpr int kTrigger = 50;  // centre trigger
-
-// Restores the working directory when it goes.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
-    ~WorkingDirectory() { fs::current_path(old_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path old_;
-};
 
 std::vector<BYTE> Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class FileRoundTrip : public e2e_test::SimulatedCameraTest {
+class FileRoundTrip : public e2e_test::CentreRecordingTest {
 protected:
-    // A camera of `kind` and colour, TRVA and IRIG recording on, one
-    // recording in centre trigger mode taken into the camera recording.
-    void Record(int kind, bool colour, bool bayerSave) {
-        const std::string camera = std::string(R"({ "name": "round-trip camera", "identity": "0x5036", "kind": )") +
-                                   std::to_string(kind) + R"(, "firmware": 215, "width": 128, "height": 64, "color": )" +
-                                   (colour ? "true" : "false") + R"(, "memory_frames": 100 })";
-        ASSERT_NO_FATAL_FAILURE(Bring(camera));
-        for (uint32_t ch = 1; ch <= 64; ++ch) camera_->Head().SetChannelGain(ch, 512);
-        camera_->Head().SetValue(42, 3, 0);  // TRVA (bit 1) and IRIG (bit 0) recording on
-        camera_rec_ = std::make_unique<CZvcDataFromCamera>(IT_IEEE1394);
-        ASSERT_EQ(camera_rec_->Init(owner_.Hwnd(), 0), 1);
-        ASSERT_EQ(camera_rec_->InitCamera(1), 1);
-        if (bayerSave) camera_rec_->SetBayerSave(1);
-        ASSERT_EQ(camera_rec_->SetTriggerMode(TRIGGER_CENTER), 1);
-        ASSERT_EQ(camera_rec_->OnLive(1), 1);
-        ASSERT_EQ(camera_rec_->OnRecordReady(1), 1);
-        ASSERT_EQ(camera_rec_->OnRecord(1), 1);
-        ASSERT_EQ(camera_rec_->AfterRecord(), 1);
-        ASSERT_EQ(camera_rec_->GetInnerTriggerFrame(), kTrigger);
-    }
     void TearDown() override {
         for (auto& r : opened_) r->Exit();
         opened_.clear();
-        if (camera_rec_) camera_rec_->Exit();
-        camera_rec_.reset();
-        e2e_test::SimulatedCameraTest::TearDown();
+        e2e_test::CentreRecordingTest::TearDown();
     }
 
     // Opens a saved header as a file-fed recording while the working
     // directory is a folder of its own.
     CZvcDataFromFile& Open(const fs::path& cih) {
-        WorkingDirectory elsewhere(elsewhere_.Path());
+        kdx::test::WorkingDirectory elsewhere(elsewhere_.Path());
         opened_.push_back(std::make_unique<CZvcDataFromFile>());
         CZvcDataFromFile& r = *opened_.back();
         EXPECT_EQ(r.Init(owner_.Hwnd(), 0), 1);
         r.SetVerifyExistFile(1);
         EXPECT_EQ(r.LoadCihFile(cih.c_str(), 0), 1) << cih;
         return r;
-    }
-
-    // The camera's 10-bit pattern value of a pixel of inner frame f.
-    static int Pattern(int f, int x, int y) {
-        int device = f - kTrigger + 1;
-        if (device < 1) device += kFrames;
-        return kdx::sim::FramePatternPixel(x, y, kdx::sim::RecordedFrameSeed(device, 1u << 24));
     }
 
     static FRAME_PARAMS At(const CZvcData& r, int frame) {
@@ -114,8 +66,8 @@ protected:
         ASSERT_EQ(r.GetEnableTRVA(), 1);
         ASSERT_EQ(r.GetEnableIRIG(), 1);
         const TRVA_PARAMS* trva = r.GetTrvaBuffer();
-        const TRVA_PARAMS* cameraTrva = camera_rec_->GetTrvaBuffer();
-        const IRIGLIB_TIMECODE* cameraIrig = camera_rec_->GetIrigBuffer();
+        const TRVA_PARAMS* cameraTrva = recording_->GetTrvaBuffer();
+        const IRIGLIB_TIMECODE* cameraIrig = recording_->GetIrigBuffer();
         ASSERT_TRUE(trva && cameraTrva && cameraIrig);
         for (size_t i = 0; i < frames.size(); ++i) {
             const int f = frames[i];
@@ -129,7 +81,7 @@ protected:
             // Display numbers count saved frames, times count camera frames.
             EXPECT_EQ(r.GetDisplayCurrentFrame(At(r, static_cast<int>(i)), 0), NumberInName(r.GetFileName(static_cast<int>(i))));
             EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(At(r, static_cast<int>(i)), ZVC_TIME_SECONDS, 0),
-                             camera_rec_->GetDisplayCurrentTime(At(*camera_rec_, f), ZVC_TIME_SECONDS, 0));
+                             recording_->GetDisplayCurrentTime(At(*recording_, f), ZVC_TIME_SECONDS, 0));
             EXPECT_EQ(std::memcmp(&trva[i], &cameraTrva[f], sizeof(TRVA_PARAMS)), 0);
             const IRIGLIB_TIMECODE t = r.GetTimeCodeFromFrame(0, 0);
             EXPECT_EQ(t.dayOfYear, cameraIrig[f].dayOfYear);
@@ -140,8 +92,6 @@ protected:
         }
     }
 
-    zvctest::OwnerWindow owner_;
-    std::unique_ptr<CZvcDataFromCamera> camera_rec_;
     std::vector<std::unique_ptr<CZvcDataFromFile>> opened_;
     kdx::test::TempFolder saved_{"round-trip-saved"};
     kdx::test::TempFolder resaved_{"round-trip-resaved"};
@@ -149,12 +99,12 @@ protected:
 };
 
 TEST_F(FileRoundTrip, CameraRecordingOpensAndResavesWithItsNumberingAndSideData) {
-    ASSERT_NO_FATAL_FAILURE(Record(21, false, false));
+    ASSERT_NO_FATAL_FAILURE(Record({.trvaIrig = true}));
     // Display numbers counted from a key frame, and files named by them.
-    camera_rec_->SetInnerKeyFrame(60);
-    camera_rec_->SetUseKeyFrame(1);
-    camera_rec_->SetDisplayedFrameNumberSave(1);
-    ASSERT_EQ(camera_rec_->Save(saved_.Path().c_str(), "rec", 30, 70, 2, CIH_FORMAT_PNM, 0, nullptr, 1, 0, 0), 1);
+    recording_->SetInnerKeyFrame(60);
+    recording_->SetUseKeyFrame(1);
+    recording_->SetDisplayedFrameNumberSave(1);
+    ASSERT_EQ(recording_->Save(saved_.Path().c_str(), "rec", 30, 70, 2, CIH_FORMAT_PNM, 0, nullptr, 1, 0, 0), 1);
     CAMERAINFOHEADER h;
     ASSERT_EQ(CihFileLoad((saved_ / "rec.cih").c_str(), &h), 1);
     EXPECT_EQ(h.trvaMode, CIH_TRVA_FILE);
@@ -187,8 +137,8 @@ TEST_F(FileRoundTrip, CameraRecordingOpensAndResavesWithItsNumberingAndSideData)
 // opened again they decode with that palette, and a re-save with the Bayer
 // option writes the mosaics unchanged with the palette beside them.
 TEST_F(FileRoundTrip, RawBayerRecordingResavesItsMosaicsAndPalette) {
-    ASSERT_NO_FATAL_FAILURE(Record(20, true, true));
-    ASSERT_EQ(camera_rec_->Save(saved_.Path().c_str(), "rec", 30, 70, 2, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_NO_FATAL_FAILURE(Record({.kind = 20, .colour = true, .trvaIrig = true, .bayerSave = true}));
+    ASSERT_EQ(recording_->Save(saved_.Path().c_str(), "rec", 30, 70, 2, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
     CAMERAINFOHEADER h;
     ASSERT_EQ(CihFileLoad((saved_ / "rec.cih").c_str(), &h), 1);
     ASSERT_TRUE(h.isRawBayer);
