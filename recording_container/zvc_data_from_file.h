@@ -148,6 +148,8 @@ private:
     // 16-bit frames (RAWW, PNG deeper than 8 bits) and their 16-to-8 shift.
     int deepFrames_ = 0;
     int shift16to8_ = 0;
+    // Set while Save holds the header's width and height exchanged.
+    int sizeSwappedForSave_ = 0;
     // The folder of the .cih being loaded: side files are found there.
     std::string cihFolder_;
 };

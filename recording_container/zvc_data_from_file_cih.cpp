@@ -1,6 +1,7 @@
 // Loading a recording from its .cih header: the side data the header names
 // (TRVA and IRIG, in the header or in side files beside it), the numbered
 // frame files, their numbering and the frame model.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,19 @@ int64_t RecordBytes(int total, size_t record) {
     const int64_t bytes = static_cast<int64_t>(total) * static_cast<int64_t>(record);
     return bytes > INT_MAX ? -1 : bytes;
 }
+
+// Frames from the header's start frame to its correct trigger (key) frame.
+// Both count from 1 at the trigger unless the save counted from 0, which a
+// 0 in either shows; the one-based shift is taken out of the count.
+int64_t StartToKeyFrames(const CAMERAINFOHEADER& h) {
+    const int64_t start = h.startFrame;
+    const int64_t key = h.correctTriggerFrame;
+    int64_t d = key - start;
+    if (start != 0 && key != 0) d += (start >= 1 ? 1 : 0) - (key >= 1 ? 1 : 0);
+    return d;
+}
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 const char* ExtensionOf(const CAMERAINFOHEADER& h) {
     switch (h.fileFormat) {
@@ -109,25 +123,20 @@ bool CZvcDataFromFile::FirstFileNumber(int* first) const {
     }
     const int adjust = header_.adjustTriggerPoint;
     if (adjust == 2) return false;
+    int64_t n;
     if (adjust != 1) {
         // Rounded away from zero when inexact.
-        int n = start / step;
+        n = start / step;
         if (start % step) n += start < 0 ? -1 : 1;
-        *first = n;
-        return true;
+    } else {
+        // Counted from the key frame as the save named the files:
+        // ..., -2, -1, 1, 2, ... save steps away from it.
+        const int64_t d = -StartToKeyFrames(header_);
+        const int64_t q = d / step;
+        n = d > 0 ? q + 1 : d == 0 ? 1 : (d % step ? q - 1 : q);
     }
-    const int trigger = header_.correctTriggerFrame;
-    const int d = start - trigger;
-    const int q = d / step;
-    int n;
-    if (d % step && d < 0)
-        n = q - 1;
-    else if (trigger == 1 || (start > 0 && trigger > 0 && start >= trigger) ||
-             (start < 0 && trigger > 0) || (start < 0 && trigger < 0 && start >= trigger))
-        n = q + 1;
-    else
-        n = q;
-    *first = n == 0 ? 1 : n;
+    if (n < INT_MIN + 1 || n > INT_MAX - int64_t{header_.totalFrame < 0 ? 0 : header_.totalFrame}) return false;
+    *first = n == 0 && adjust == 1 ? 1 : static_cast<int>(n);
     return true;
 }
 
@@ -187,17 +196,12 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
         return 0;
     }
 
-    const int start = header_.startFrame;
+    const int64_t start = header_.startFrame;
     const int step = header_.saveStep;
-    const int trigger = -start + (start >= 1 ? 1 : 0);
-    const int diff = header_.correctTriggerFrame - start;
-    int key = diff / step;
-    if (diff > 0 && diff % step)
-        key += 1;
-    else if (header_.correctTriggerFrame >= 1 && start < 1)
-        key -= 1;
-    else if (header_.correctTriggerFrame < 1 && start >= 1)
-        key += 1;
+    const int trigger = ClampToInt(-start + (start >= 1 ? 1 : 0));
+    // The saved frame at or after the key frame.
+    const int64_t toKey = StartToKeyFrames(header_);
+    const int key = ClampToInt(toKey / step + (toKey > 0 && toKey % step ? 1 : 0));
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
         innerFrame_.Start = innerFrame_.AreaStart = 0;

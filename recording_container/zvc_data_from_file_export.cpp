@@ -1,5 +1,7 @@
 // TRVA and IRIG export of a file-fed recording: the header values come from
-// the recording header, the records from the side data it loaded.
+// the recording header, the records from the side data it loaded (the .trv
+// file's records, or the data block inside the header).
+#include "camera_control/camera/trva_irig_decode.h"
 #include "recording_container/zvc_data_from_file.h"
 
 IRIGLIB_TIMECODE CZvcDataFromFile::FrameTimeCode(int frame) const {
@@ -39,6 +41,18 @@ TrvaExportSource CZvcDataFromFile::ExportSource(int first, int last) const {
     s.triggerMode = TrvaTriggerModeText(h.triggerMode, h.randomFrames, h.originalTotalFrame, h.manualFrames,
                                         h.randomMFrames2);
     FillExportSource(s, first, last);
+    if (h.trvaMode == CIH_TRVA_ON_CIH) {
+        // The header holds one 80-byte block a saved frame: ten samples of
+        // six bytes in the camera's byte form. Frames the block does not
+        // reach have no record.
+        s.record = [this](int frame) {
+            TRVA_PARAMS record{};
+            const size_t at = static_cast<size_t>(frame) * kCihTrvaBytesPerFrame;
+            if (frame >= 0 && at + kCihTrvaBytesPerFrame <= trvaOnHeader_.size())
+                kdx::zvc::DecodeTrvaBytes(trvaOnHeader_.data() + at, record);
+            return record;
+        };
+    }
     const FRAME_PARAMS model = GetInnerFrame();
     s.timeCode = [this](int frame) { return FrameTimeCode(frame); };
     const double rate = h.recordRate > 0 ? h.recordRate : 0.0;

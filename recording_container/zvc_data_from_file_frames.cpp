@@ -3,6 +3,7 @@
 // frame's IRIG time code, and the Bayer palette tables.
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "recording_container/zvc_data_from_file.h"
 
@@ -27,29 +28,33 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     const CAMERAINFOHEADER& h = header_;
     const uint32_t cameraType = ConvertCameraNameToCameraType(h.cameraType);
     const bool bayer = bayerDecode_ && h.isRawBayer && cameraType != 0;
+    // Raw frames keep the size they were written with while a save of the
+    // turned picture holds the header's size exchanged.
+    int width = h.imageWidth, height = h.imageHeight;
+    if (sizeSwappedForSave_) std::swap(width, height);
     int loaded = 0;
     switch (fileFormat_) {
         case CIH_FORMAT_RAW:
             if (bayer && bayerLut8_[0].size() >= 256) {
                 ApplyHeaderColorMatrix();
-                loaded = LoadRawBayerFile(name, 0, h.imageWidth, h.imageHeight,
+                loaded = LoadRawBayerFile(name, 0, width, height,
                                           static_cast<int>(cameraType), h.chromaMode, h.edgeEnhance,
                                           h.geometric, bayerLut8_[0].data(), bayerLut8_[1].data(),
                                           bayerLut8_[2].data(), 1);
             } else {
-                loaded = LoadRawFile(name, 0, h.imageWidth, h.imageHeight, BitsOf(h.colorBit), 1);
+                loaded = LoadRawFile(name, 0, width, height, BitsOf(h.colorBit), 1);
             }
             break;
         case CIH_FORMAT_RAWW:
             if (bayer && bayerLut16_[0].size() >= 1024) {
                 ApplyHeaderColorMatrix();
-                loaded = LoadRawwBayerFile(name, 0, h.imageWidth, h.imageHeight,
+                loaded = LoadRawwBayerFile(name, 0, width, height,
                                            static_cast<int>(cameraType), h.chromaMode, h.edgeEnhance,
                                            h.geometric, 10, h.effectiveBitSide, bayerLut16_[0].data(),
                                            bayerLut16_[1].data(), bayerLut16_[2].data(), 1);
             } else {
                 const int words = h.colorBit < 16 ? 1 : h.colorBit / 16;
-                loaded = LoadRawwFile(name, 0, h.imageWidth, h.imageHeight, words, 1);
+                loaded = LoadRawwFile(name, 0, width, height, words, 1);
             }
             break;
         case CIH_FORMAT_QTIF:

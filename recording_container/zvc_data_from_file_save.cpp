@@ -24,7 +24,10 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
                         bayerLut16_[2].size() >= 1024;
     if (reSaveBayer_ && !have8 && !have16) return 0;
 
-    if (swapSize) std::swap(header_.imageWidth, header_.imageHeight);
+    if (swapSize) {
+        std::swap(header_.imageWidth, header_.imageHeight);
+        sizeSwappedForSave_ = 1;
+    }
     const int oldBayerSave = bayerSave_;
     const int oldDecode = bayerDecode_;
     const int oldBits = header_.colorBit;
@@ -59,6 +62,9 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
                                  bayerLut16_[2].data(), 10);
         }
     }
-    if (swapSize) std::swap(header_.imageWidth, header_.imageHeight);
+    if (swapSize) {
+        std::swap(header_.imageWidth, header_.imageHeight);
+        sizeSwappedForSave_ = 0;
+    }
     return result;
 }

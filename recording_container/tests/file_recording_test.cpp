@@ -16,6 +16,7 @@
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ std::string NumberedName(int n) {
     std::snprintf(text, sizeof text, "title%06d.pgm", n);
     return text;
 }
-
-// Restores the working directory when it goes.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
-    ~WorkingDirectory() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
 
 class FileRecordingTest : public ::testing::Test {
 protected:
@@ -218,6 +209,10 @@ TEST_F(FileRecordingTest, HeaderNumbering) {
         {"adjust off, start 6, step 4", true, 0, 6, 4, 0, {2, 3, 4, 5, 6}},
         {"adjust on, start -3 before trigger 0", true, 1, -3, 1, 0, {-3, -2, -1, 1, 2}},
         {"adjust on, trigger 1", true, 1, 1, 1, 1, {1, 2, 3, 4, 5}},
+        // Start counted from 0 before the trigger, key from 1 after it:
+        // 30 frames before the key are 15 saved frames.
+        {"adjust on, key after the trigger, step 2", true, 1, -20, 2, 11, {-15, -14, -13, -12, -11}},
+        {"adjust on, start after the key, step 3", true, 1, 7, 3, 1, {3, 4, 5, 6, 7}},
         {"no adjust entry", true, 2, 0, 1, 0, {}},
         {"save step 0", false, 2, 0, 0, 0, {}},
         {"save step -2", true, 0, -5, -2, 0, {}},
@@ -321,7 +316,7 @@ TEST_F(FileRecordingTest, SideFilesFromTheHeadersFolder) {
     const std::string cih = SaveHeader(h);
 
     kdx::test::TempFolder other("file-recording-cwd");
-    WorkingDirectory cwd(other.Path());
+    kdx::test::WorkingDirectory cwd(other.Path());
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
     EXPECT_EQ(r_.GetEnableTRVA(), 1);
     EXPECT_EQ(r_.GetEnableIRIG(), 1);
@@ -398,7 +393,7 @@ TEST_F(FileRecordingTest, RawFramesAndTheBayerPalette) {
     const std::string cih = SaveHeader(h);
 
     kdx::test::TempFolder other("file-recording-cwd");
-    WorkingDirectory cwd(other.Path());
+    kdx::test::WorkingDirectory cwd(other.Path());
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
     ASSERT_EQ(r_.SetDisplayImageData(1), 1);
     EXPECT_EQ(PixelShown(), 42);

@@ -197,6 +197,62 @@ TEST_F(TrvaExportTest, IsoIrigAloneListsNoChannelFile) {
     EXPECT_EQ(Lines(Out("t.ISO"))[13], "0");
 }
 
+uint8_t Reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | ((b >> i) & 1) << (7 - i));
+    return r;
+}
+
+// TRVA data kept inside the header: one 80-byte block a saved frame, ten
+// samples of six bit-reversed bytes (digital inputs, then analog A and B as
+// 10-bit values with sign and range). A three-frame header whose block
+// covers two frames: the third exports zeros.
+TEST_F(TrvaExportTest, CsvOfTrvaDataInsideTheHeader) {
+    std::vector<uint8_t> block(2 * kCihTrvaBytesPerFrame, 0);
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < TRVA_SAMPLES; ++k) {
+            uint8_t* slot = block.data() + f * kCihTrvaBytesPerFrame + 6 * k;
+            const unsigned a = (500u + 10u * f + k) | 1u << 14;  // range 1: hundredths
+            const unsigned b = 3u | 1u << 10;                      // negative, range 0: tenths
+            slot[0] = Reversed(static_cast<uint8_t>(f * 10 + k));
+            slot[2] = Reversed(static_cast<uint8_t>(a & 0xFF));
+            slot[3] = Reversed(static_cast<uint8_t>(a >> 8));
+            slot[4] = Reversed(static_cast<uint8_t>(b & 0xFF));
+            slot[5] = Reversed(static_cast<uint8_t>(b >> 8));
+        }
+    CAMERAINFOHEADER h;
+    CihClear(&h);
+    h.fileFormat = CIH_FORMAT_BMP;
+    h.totalFrame = 3;
+    h.recordRate = 1000;
+    ASSERT_EQ(CihAllocateTRVABuffer(&h, static_cast<int>(block.size())), 1);
+    std::memcpy(h.trvaData.data(), block.data(), block.size());
+    h.trvaMode = CIH_TRVA_ON_CIH;
+    const std::string cih = (dir_.Path() / "inside.cih").string();
+    ASSERT_EQ(CihFileSave(cih.c_str(), &h), 1);
+    CihClear(&h);
+
+    CZvcDataFromFile inside;
+    ASSERT_EQ(inside.Init(owner_.Hwnd(), 0), 1);
+    ASSERT_EQ(inside.LoadCihFile(cih.c_str(), 0), 1);
+    ASSERT_EQ(inside.GetEnableTRVA(), 1);
+    ASSERT_EQ(inside.ExportTrvaIrigData(Out("inside.csv").c_str(), 0, 2,
+                                        TRVA_CHANNEL_DIGITAL | TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_ANALOG_B,
+                                        TRVA_SHEET_A), 1);
+    const auto lines = Lines(Out("inside.csv"));
+    EXPECT_TRUE(Has(lines, "DataNo,FrameNo,SampleNo,Digital,AnalogA,AnalogB"));
+    EXPECT_TRUE(Has(lines, "0,1,0,0x0,5.000000,-102.099998"));
+    EXPECT_TRUE(Has(lines, "13,2,3,0xD,5.130000,-102.099998"));
+    EXPECT_EQ(lines.back(), "29,3,9,0x0,0.000000,0.000000");
+
+    ASSERT_EQ(inside.ExportTrvaIsoTypeData(Out("inside.ISO").c_str(), 1, 1, TRVA_CHANNEL_ANALOG_A), 1);
+    const auto analog = Lines(Out("inside.002"));
+    ASSERT_EQ(analog.size(), 13u + 10u);
+    EXPECT_EQ(analog[13], "5.1");
+    EXPECT_EQ(analog.back(), "5.19");
+    inside.Exit();
+}
+
 TEST_F(TrvaExportTest, WithoutTrvaDataNothingIsWritten) {
     CZvcDataFromFile plain;
     ASSERT_EQ(plain.Init(owner_.Hwnd(), 0), 1);

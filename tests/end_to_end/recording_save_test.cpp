@@ -12,50 +12,17 @@
 #include <vector>
 
 #include "camera_control/image/image_data.h"
-#include "recording_container/tests/support/owner_window.h"
-#include "recording_container/zvc_data_from_camera.h"
-#include "simulated/camera_head/frame_memory.h"
-#include "simulated_camera_fixture.h"
+#include "centre_recording_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 128;
-constexpr int kHeight = 64;
-constexpr int kFrames = 100;
-constexpr int kTrigger = 50;  // centre trigger
-
-class RecordingSaveEndToEnd : public e2e_test::SimulatedCameraTest {
+class RecordingSaveEndToEnd : public e2e_test::CentreRecordingTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(Bring(R"({ "name": "monochrome camera", "identity": "0x5036",
-            "kind": 21, "firmware": 215, "width": 128, "height": 64, "color": false,
-            "memory_frames": 100 })"));
-        for (uint32_t ch = 1; ch <= 64; ++ch) camera_->Head().SetChannelGain(ch, 512);
-        recording_ = std::make_unique<CZvcDataFromCamera>(IT_IEEE1394);
-        ASSERT_EQ(recording_->Init(owner_.Hwnd(), 0), 1);
-        ASSERT_EQ(recording_->InitCamera(1), 1);
-        ASSERT_EQ(recording_->SetTriggerMode(TRIGGER_CENTER), 1);
-        ASSERT_EQ(recording_->OnLive(1), 1);
-        ASSERT_EQ(recording_->OnRecordReady(1), 1);
-        ASSERT_EQ(recording_->OnRecord(1), 1);
-        ASSERT_EQ(recording_->AfterRecord(), 1);
-        ASSERT_EQ(recording_->GetInnerTriggerFrame(), kTrigger);
-    }
-    void TearDown() override {
-        recording_->Exit();
-        recording_.reset();
-        e2e_test::SimulatedCameraTest::TearDown();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Record({})); }
 
-    // The camera's 10-bit pattern value of a pixel of inner frame f.
-    static int Pattern(int f, int x, int y) {
-        int device = f - kTrigger + 1;
-        if (device < 1) device += kFrames;
-        return kdx::sim::FramePatternPixel(x, y, kdx::sim::RecordedFrameSeed(device, 1u << 24));
-    }
     // Mean distance between an 8-bit top-down picture and frame f.
     static double Distance(const BYTE* rows, size_t stride, int f) {
         double sum = 0;
@@ -63,9 +30,6 @@ protected:
             for (int x = 0; x < kWidth; ++x) sum += std::abs(rows[y * stride + x] - (Pattern(f, x, y) >> 2));
         return sum / (kWidth * kHeight);
     }
-
-    zvctest::OwnerWindow owner_;
-    std::unique_ptr<CZvcDataFromCamera> recording_;
 };
 
 TEST_F(RecordingSaveEndToEnd, EachFileHoldsItsFrameInEveryFormat) {
