@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/camera_logic/auto_exposure.h"
 #include "modules/camera_logic/camera_buffers.h"
 #include "modules/camera_logic/camera_settings.h"
 #include "modules/camera_logic/camera_slot_common.h"
@@ -108,6 +109,8 @@ struct CameraModuleDescription {
     FrameRecordRules frameRecords;
     CameraPauses pauses;
     ConverterProfile converters;
+    // The module's own auto-exposure shutter table; none: the shared one.
+    const AeShutterTable* aeShutters = nullptr;
 };
 
 // Where the timing record takes the time of a calibration map's command

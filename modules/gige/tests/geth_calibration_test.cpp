@@ -225,5 +225,50 @@ TEST_F(GEthCalibrationTest, AutoExposureIsStagedForAnyCameraAndListsTheShuttersA
     EXPECT_TRUE(CommandsOf(old, 97).empty());
 }
 
+// This family's own shutter table: 60, 65 ... 100, 110, 120, 130 at the
+// top, 406000 ... 1000000 in the last six rows, columns apart in between.
+TEST_F(GEthCalibrationTest, AutoExposureShutterListComesFromTheFamilysTable) {
+    auto& wide = AddOne(2, 1024, 16);
+    auto& mid = AddOne(3, 640, 16);
+    auto& narrow = AddOne(4, 128, 16);
+    OpenAll({Address(2), Address(3), Address(4)});
+    // The column follows the frame width the module last read.
+    for (int device = 1; device <= 3; ++device) ASSERT_GT(Get(device, CP_RESOLUTION), 0);
+
+    const std::vector<int32_t> top = {60, 65, 70, 75, 80, 85, 90, 95, 100, 110, 120, 130};
+    const std::vector<int32_t> last = {406000, 463000, 500000, 594000, 730000, 1000000};
+    const struct {
+        int device;
+        GigeHeadCamera* camera;
+        uint32_t rate;
+        int count;
+        int32_t first;
+    } cases[] = {
+        {1, &wide, 60, 166, 60},
+        {1, &wide, 115000, 26, 115000},  // row 140 of column 0 (width 1024)
+        {2, &mid, 111000, 26, 111000},   // column 3 (width 640)
+        {3, &narrow, 109000, 26, 109000},  // column 7 (width 128)
+        {3, &narrow, 115000, 25, 116000},
+        {1, &wide, 400000, 6, 406000},
+        {2, &mid, 406000, 6, 406000},
+        {3, &narrow, 1000001, 0, -7},
+    };
+    for (const auto& c : cases) {
+        c.camera->Head().SetValue(22, c.rate, 0);
+        std::vector<int32_t> list(167, -7);
+        const int n = Call(DP_GET_SHUTTER_SPEED_AE_LIST, c.device, P(list.data()), 166);
+        ASSERT_EQ(n, c.count) << c.device << " at " << c.rate << " first " << list[0];
+        EXPECT_EQ(list[0], c.first) << c.device << " at " << c.rate;
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.begin() + n));
+        EXPECT_EQ(list[static_cast<size_t>(n)], -7);
+        if (n >= 6) {
+            EXPECT_EQ(std::vector<int32_t>(list.begin() + n - 6, list.begin() + n), last);
+        }
+        if (n == 166) {
+            EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 12), top);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qloxgeth_test
