@@ -194,6 +194,47 @@ TEST_F(GEthCalibrationTest, PixelAccessReadsTheLastFrameAndSweeps) {
     EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 5), -1);
 }
 
+// A colour camera's pixel is the demosaic of that one pixel from the
+// corrected mosaic the last frame left: the frame's own colour everywhere
+// but at the top-right corner, whose green is the pixel's own value.
+TEST_F(GEthCalibrationTest, ColourPixelAccessDemosaicsOnePixelOfTheLastFrame) {
+    constexpr uint32_t kWidth = 64, kHeight = 32;
+    HeadIdentity head = Head(33, 110, true);
+    head.width = kWidth;
+    head.height = kHeight;
+    auto& cam = AddCamera(2, 33, head);
+    // Uneven dark levels make the corrected mosaic uneven; at the top-right
+    // corner its own value (63) and the frame's green ((63 + 23) / 2) part.
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            cam.Head().SetCalibrationValue(0, x, y, static_cast<uint16_t>((x * 7 + y * 13) % 50));
+    cam.Head().SetCalibrationValue(0, kWidth - 1, 0, 0);
+    cam.Head().SetCalibrationValue(0, kWidth - 2, 1, 40);
+    OpenAll({Address(2)});
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+
+    auto pack = [](uint32_t r, uint32_t g, uint32_t b) { return static_cast<int>(r << 20 | g << 10 | b); };
+    for (int32_t chroma : {0, 3, 10}) {
+        ASSERT_EQ(Set(1, CP_CHROMA_MODE, chroma), 1);
+        std::vector<uint16_t> out(kWidth * kHeight * 3);
+        ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(out.data())), 1);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint16_t* bgr = &out[(size_t{y} * kWidth + x) * 3];
+                uint32_t green = bgr[1] >> 6u;
+                if (x == kWidth - 1 && y == 0) {
+                    ASSERT_EQ(green, (63u + 23u) / 2) << "the frame's green at the corner";
+                    green = 63;
+                }
+                ASSERT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, x, y), pack(bgr[2] >> 6u, green, bgr[0] >> 6u))
+                    << "chroma " << chroma << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, kWidth, 0), -1);
+    EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, 0, kHeight), -1);
+}
+
 TEST_F(GEthCalibrationTest, AutoExposureIsStagedForAnyCameraAndListsTheShuttersAboveTheRate) {
     auto& one = AddOne(2, 1024, 16);
     auto& two = AddOne(3, 1024, 16);
