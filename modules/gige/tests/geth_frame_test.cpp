@@ -4,6 +4,7 @@
 // simulated frame carries its identity), the retries of refused reads and
 // the record transfer.
 #include <algorithm>
+#include <tuple>
 
 #include "geth_module_fixture.h"
 #include "simulated/camera_head/frame_memory.h"
@@ -138,6 +139,30 @@ TEST_F(GEthFrameTest, RefusedReadsAreRetriedTwiceLiveAndFiveTimesRecorded) {
     const auto log = Since(cam, from);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(out[5], FramePatternPixel(5, 0, RecordedFrameSeed(3, log[0].b)) << 6);
+}
+
+// Data blocks that keep coming shorter or longer than the frame: every try
+// fails (2 live, 5 recorded), the block is drained and nothing reaches the
+// caller's buffer; the next block of the right size is read.
+TEST_F(GEthFrameTest, WrongSizeBlocksFailEveryTryWithNothingWritten) {
+    auto& cam = OpenOne(256, 128);
+    std::vector<uint16_t> out(256 * 128, 0xBEEF);
+    for (const auto& [code, frame, tries] : {std::tuple<uint16_t, int32_t, long>{183, 0, 2}, {178, 3, 5}}) {
+        for (const int32_t change : {-5, 5, 2 << 20}) {
+            cam.BlockWrongSize(100, change);
+            const size_t from = cam.Head().Log().size();
+            EXPECT_EQ(Raw16(frame, out), -1) << frame << ", " << change;
+            const auto log = Since(cam, from);
+            EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const HeadCommand& c) { return c.code == code; }),
+                      tries)
+                << frame << ", " << change;
+        }
+    }
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }))
+        << "nothing written for a failed read";
+    cam.BlockWrongSize(0, 0);
+    ASSERT_EQ(Raw16(0, out), 1);
+    EXPECT_EQ(out[3 * 256 + 5], FramePatternPixel(5, 3, 0) << 6);
 }
 
 struct WindowCase {
