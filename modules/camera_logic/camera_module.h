@@ -106,6 +106,9 @@ struct CameraModuleDescription {
     // Bytes of the calibration map transfer: the packed map and, on wires
     // that read it in packets, one spare packet.
     uint32_t calibrationTransferBytes = kCalibrationBlockBytes;
+    // The block field (request bits 20-23) of a recorded frame's request
+    // outside the random trigger modes; record requests there carry none.
+    uint32_t frameBlockOutsideRandom = 0;
     FrameRecordRules frameRecords;
     CameraPauses pauses;
     ConverterProfile converters;

@@ -23,6 +23,9 @@ CameraModuleDescription QloxGEthDescription() {
     d.frameRecords.limit = kReceiveBufferBytes / kFrameRecordBytes;
     d.frameRecords.refuseBeyondLimit = true;
     d.aeShutters = &kGEthAeShutters;
+    // Recorded frames outside the random trigger modes are asked for from
+    // block 1, their data records without a block.
+    d.frameBlockOutsideRandom = 1;
     return d;
 }
 

@@ -94,8 +94,8 @@ TEST_F(GEthFrameTest, RecordedFramesFollowTheTriggerMode) {
         {0x6000000, 5, 2, 0, 4, 2, 1}, {0x6000000, 5, 2, 0, 5, 3, 1},
         // Manual random trigger, three frames after the event of ten.
         {0x7000000, 10, 2, 3, 1, 4, 1}, {0x7000000, 10, 2, 3, 8, 1, 1},
-        // Other modes ask for the frame itself.
-        {0, 10, 2, 0, 7, 7, 0},
+        // Other modes ask for the frame itself, from block 1.
+        {0, 10, 2, 0, 7, 7, 1},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << std::dec << " n=" << c.perEvent
@@ -115,6 +115,14 @@ TEST_F(GEthFrameTest, RecordedFramesFollowTheTriggerMode) {
         const uint32_t seed = RecordedFrameSeed(c.asked, b);
         EXPECT_EQ(out[0], FramePatternPixel(0, 0, seed) << 6);
         EXPECT_EQ(out[127 * 256 + 255], FramePatternPixel(255, 127, seed) << 6);
+        // The frame's records: the same block in the random modes, none in
+        // the others.
+        std::vector<uint8_t> record(400);
+        const size_t recordsFrom = cam.Head().Log().size();
+        ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, c.frame, 1, P(record.data())), 1);
+        const auto select = Since(cam, recordsFrom);
+        ASSERT_FALSE(select.empty());
+        EXPECT_EQ(select[0], (HeadCommand{178, c.asked, 1u << 24 | (c.mode ? c.block << 20 : 0) | 0x20000}));
     }
 }
 
