@@ -186,7 +186,7 @@ int HandleGetShutterSpeedAeList(CameraModule& m, int slot, int32_t* shutters, in
     const int room = std::clamp(capacity, 0, kAeShutterRows);
     int count = 0;
     for (int row = 0; row < kAeShutterRows && count < room; ++row) {
-        const uint32_t shutter = AeShutter(row, column);
+        const uint32_t shutter = AeShutter(m.description.aeShutters, row, column);
         if (shutter >= rate) shutters[count++] = static_cast<int32_t>(shutter);
     }
     return count;

@@ -13,8 +13,10 @@ class CameraModule;
 // 1024, 896, ... 128).
 constexpr int kAeShutterRows = 166;
 constexpr int kAeShutterColumns = 8;
-// The shutter (1/s) of a row and column of the table.
-uint32_t AeShutter(int row, int column);
+using AeShutterTable = uint32_t[kAeShutterRows][kAeShutterColumns];
+// The shutter (1/s) of a row and column of a module's own table, or of the
+// shared table when the module has none.
+uint32_t AeShutter(const AeShutterTable* table, int row, int column);
 // The table column of a frame width: the column of the listed width, and
 // for other widths the column of the next listed width up (1024 for wider
 // frames).

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kAeShutters[kAeShutterRows][kAeShutterColumns] = {
+constexpr AeShutterTable kAeShutters = {
     {60, 60, 60, 60, 60, 60, 60, 60},
     {66, 66, 66, 66, 66, 66, 66, 66},
     {72, 72, 72, 72, 72, 72, 72, 72},
@@ -175,7 +175,7 @@ constexpr uint32_t kAeShutters[kAeShutterRows][kAeShutterColumns] = {
 
 }  // namespace
 
-uint32_t AeShutter(int row, int column) {
+uint32_t AeShutter(const AeShutterTable* table, int row, int column) {
     if (row < 0 || row >= kAeShutterRows || column < 0 || column >= kAeShutterColumns) return 0;
-    return kAeShutters[row][column];
+    return (table ? *table : kAeShutters)[row][column];
 }

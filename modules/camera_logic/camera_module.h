@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/camera_logic/auto_exposure.h"
 #include "modules/camera_logic/camera_buffers.h"
 #include "modules/camera_logic/camera_settings.h"
 #include "modules/camera_logic/camera_slot_common.h"
@@ -105,9 +106,14 @@ struct CameraModuleDescription {
     // Bytes of the calibration map transfer: the packed map and, on wires
     // that read it in packets, one spare packet.
     uint32_t calibrationTransferBytes = kCalibrationBlockBytes;
+    // The block field (request bits 20-23) of a recorded frame's request
+    // outside the random trigger modes; record requests there carry none.
+    uint32_t frameBlockOutsideRandom = 0;
     FrameRecordRules frameRecords;
     CameraPauses pauses;
     ConverterProfile converters;
+    // The module's own auto-exposure shutter table; none: the shared one.
+    const AeShutterTable* aeShutters = nullptr;
 };
 
 // Where the timing record takes the time of a calibration map's command

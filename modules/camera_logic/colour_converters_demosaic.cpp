@@ -165,6 +165,16 @@ void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, Baye
         for (uint32_t x = 0; x < width; ++x) border(x, rows - 1);
 }
 
+DemosaicRgb DemosaicPixel(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
+                          uint32_t x, uint32_t y) {
+    const Mosaic m{mosaic, static_cast<int32_t>(width), static_cast<int32_t>(rows), layout};
+    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    const bool interior = x > 0 && y > 0 && x + 1 < width && y + 1 < rows;
+    Rgb c = interior ? m.Plain(px, py) : m.Border(px, py);
+    if (interior && chroma) c = Contrast(c, chroma);
+    return DemosaicRgb{c.r, c.g, c.b};
+}
+
 template void DemosaicToTones<uint8_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
                                        const ColourToneTables<uint8_t>&, uint8_t*);
 template void DemosaicToTones<uint16_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,

@@ -46,3 +46,13 @@ struct ColourToneTables {
 template <class Pixel>
 void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
                      const ColourToneTables<Pixel>& tones, Pixel* dst);
+
+// The red, green and blue values (before the tone tables) the demosaic
+// gives pixel (x, y) of the W x rows mosaic, for one pixel alone: the
+// border rules at the edges, the interior rules (with `chroma`) elsewhere.
+// (x, y) must lie inside the mosaic.
+struct DemosaicRgb {
+    int32_t red, green, blue;
+};
+DemosaicRgb DemosaicPixel(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
+                          uint32_t x, uint32_t y);

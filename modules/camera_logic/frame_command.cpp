@@ -7,13 +7,14 @@ constexpr uint32_t kRandomManual = 0x7000000;
 
 }  // namespace
 
-bool BuildFrameCommand(const CameraSettings& s, uint32_t f, uint32_t requestBits, CameraCommand& command) {
+bool BuildFrameCommand(const CameraSettings& s, uint32_t f, uint32_t requestBits, CameraCommand& command,
+                       uint32_t blockOutsideRandom) {
     if (f == 0 && requestBits == kRequestFrame) {
         command = CameraCommand{CC_DELIVER_LIVE_FRAME, 0, kRequestFrame | (s.LiveResokutionMode << 8)};
         return true;
     }
     uint32_t a = f;
-    uint32_t block = 0;
+    uint32_t block = (blockOutsideRandom & 0xF) << 20;
     if (s.TriggerMode == kRandomCentre || s.TriggerMode == kRandomManual) {
         const uint32_t n = s.RandomFrames;
         if (n == 0) return false;

@@ -20,7 +20,9 @@ constexpr uint32_t kRequestRecords = 0x20000;
 // The camera command that selects device frame f: 183 for the live image
 // (f = 0) when `requestBits` asks for the frame itself, else 178 with the
 // frame number and event block remapped in the random trigger modes. b
-// carries the partition, the block field and `requestBits`. False when a
-// random trigger mode has no frames per event (the remapping would divide
-// by zero).
-bool BuildFrameCommand(const CameraSettings& settings, uint32_t frame, uint32_t requestBits, CameraCommand& command);
+// carries the partition, the block field and `requestBits`; outside the
+// random modes the block field is `blockOutsideRandom`. False when a random
+// trigger mode has no frames per event (the remapping would divide by
+// zero).
+bool BuildFrameCommand(const CameraSettings& settings, uint32_t frame, uint32_t requestBits, CameraCommand& command,
+                       uint32_t blockOutsideRandom = 0);

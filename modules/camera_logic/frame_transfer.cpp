@@ -18,7 +18,8 @@ int ReadRawFrame16(CameraModule& m, int slot, uint32_t frame, void* buffer) {
     if (m.transport.FinishPendingTransfer(slot) == -1) return -1;
     if (!buffer || !PrepareFrameWindow(m, slot)) return -1;
     CameraCommand command;
-    if (!BuildFrameCommand(m.settings[slot], frame, kRequestFrame, command)) return -1;
+    if (!BuildFrameCommand(m.settings[slot], frame, kRequestFrame, command, m.description.frameBlockOutsideRandom))
+        return -1;
     const uint32_t count = FramePixelCount(m, slot, frame);
     if (m.transport.ReceiveFrame(slot, frame, command, PackedBytes10(count), false) != 1) return -1;
     UnpackReceivedFrame(m, slot, count);
@@ -82,8 +83,9 @@ int HandleTransferFrame(CameraModule& m, int slot, int32_t frame, int32_t rawFla
     const bool readAhead = f != 0 && m.readAhead;
     const CameraSettings& s = m.settings[slot];
     CameraCommand command, next;
-    if (!BuildFrameCommand(s, f, kRequestFrame, command)) return -1;
-    if (readAhead && !BuildFrameCommand(s, f + 1, kRequestFrame, next)) return -1;
+    const uint32_t block = m.description.frameBlockOutsideRandom;
+    if (!BuildFrameCommand(s, f, kRequestFrame, command, block)) return -1;
+    if (readAhead && !BuildFrameCommand(s, f + 1, kRequestFrame, next, block)) return -1;
     const uint32_t count = FramePixelCount(m, slot, f);
     const uint32_t bytes = PackedBytes10(count);
     if (m.transport.ReceiveFrame(slot, f, command, bytes, readAhead) != 1) return -1;

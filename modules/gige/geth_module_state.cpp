@@ -1,6 +1,7 @@
 #include "modules/gige/geth_module_state.h"
 
 #include "modules/camera_logic/frame_command.h"
+#include "modules/gige/geth_ae_shutter_table.h"
 
 CameraModuleDescription QloxGEthDescription() {
     CameraModuleDescription d;
@@ -21,6 +22,10 @@ CameraModuleDescription QloxGEthDescription() {
     d.frameRecords.fewestAsked = 11;
     d.frameRecords.limit = kReceiveBufferBytes / kFrameRecordBytes;
     d.frameRecords.refuseBeyondLimit = true;
+    d.aeShutters = &kGEthAeShutters;
+    // Recorded frames outside the random trigger modes are asked for from
+    // block 1, their data records without a block.
+    d.frameBlockOutsideRandom = 1;
     return d;
 }
 

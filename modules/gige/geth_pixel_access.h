@@ -8,6 +8,8 @@
 
 struct GEthModuleState;
 
-// Sub-command 0: the pixel's value, or -1 for a position outside the
-// current frame; 5: 1 or -1; any other: -2.
+// Sub-command 0: the pixel of the last frame (a monochrome camera's
+// frame-buffer value, a colour camera's demosaiced R << 20 | G << 10 | B),
+// or -1 for a position outside the current frame; 5: 1 or -1; any other:
+// -2.
 int GEthPixelAccess(GEthModuleState& module, int slot, int32_t command, intptr_t x, intptr_t y);

@@ -1,5 +1,7 @@
 #include "simulated/gige_camera/gige_head_camera.h"
 
+#include <algorithm>
+
 #include "modules/gige/geth_command_frame.h"
 
 namespace kdx::sim {
@@ -36,6 +38,12 @@ void GigeHeadCamera::ReplyWrongSize(int count) {
 void GigeHeadCamera::ReplyWrongCode(int count) {
     std::lock_guard<std::mutex> lock(mutex_);
     wrongCode_ = count;
+}
+
+void GigeHeadCamera::BlockWrongSize(int count, int32_t change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wrongBlocks_ = count;
+    blockChange_ = change;
 }
 
 std::vector<uint8_t> GigeHeadCamera::LastUpload() const {
@@ -87,8 +95,17 @@ void GigeHeadCamera::Serve(const std::vector<uint8_t>& message) {
     if (!link_.SendMessage(bytes)) return;
     // A command the head refused (answered with another code) sends no data.
     if (reply->code != HeadReplyCode(command.code)) return;
-    const CameraOutput output = CameraHeadOutput(head_, selection_, command, FrameSendRule::kUnlessRecords);
-    if (!output.bytes.empty()) link_.SendMessage(output.bytes);
+    CameraOutput output = CameraHeadOutput(head_, selection_, command, FrameSendRule::kUnlessRecords);
+    if (output.bytes.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (wrongBlocks_ > 0) {
+            --wrongBlocks_;
+            const int64_t size = std::max<int64_t>(1, int64_t(output.bytes.size()) + blockChange_);
+            output.bytes.resize(static_cast<size_t>(size), 0);
+        }
+    }
+    link_.SendMessage(output.bytes);
 }
 
 std::vector<std::unique_ptr<GigeHeadCamera>> StartGigeHeadCameras(const std::vector<GigeEntry>& entries,

@@ -4,7 +4,8 @@
 // back as one message, followed by the data block the command makes the
 // camera send (live and recorded frames, none for a recorded-frame request
 // that selects data records; calibration maps; data records). On request
-// the next replies come with the wrong size or the wrong code.
+// the next replies come with the wrong size or the wrong code, and the
+// next data blocks with the wrong size.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,9 @@ public:
     // zero bytes), or with a reply code the host does not expect.
     void ReplyWrongSize(int count);
     void ReplyWrongCode(int count);
+    // The next `count` data blocks go `change` bytes longer (zeros added)
+    // or, for a negative change, shorter than the command asked for.
+    void BlockWrongSize(int count, int32_t change);
     // The payload of the last table upload (code 187).
     std::vector<uint8_t> LastUpload() const;
 
@@ -53,6 +57,8 @@ private:
     mutable std::mutex mutex_;
     int wrongSize_ = 0;
     int wrongCode_ = 0;
+    int wrongBlocks_ = 0;
+    int32_t blockChange_ = 0;
     std::vector<uint8_t> lastUpload_;
 };
 

@@ -5,6 +5,7 @@
 // two example cameras served by kdx-simcam in a child process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -186,6 +187,44 @@ TEST_F(GEthZvcLibTest, FramesCarryTheirOwnPixelsOverALossyLink) {
         for (auto& c : cameras_) c->Stop();
         cameras_.clear();
     }
+}
+
+// The frame requests (live, or recorded frames that ask for pixels) the
+// head took.
+size_t FrameRequests(GigeHeadCamera& camera) {
+    size_t n = 0;
+    for (const auto& c : camera.Head().Log()) n += c.code == 183 || (c.code == 178 && (c.b & 0x10000));
+    return n;
+}
+
+// A data block of the wrong size, longer (by a little, or by more than the
+// module's whole receive buffer) or shorter than the frame asked for, fails
+// that read and the next read brings the frame.
+TEST_F(GEthZvcLibTest, AWrongSizeDataBlockFailsOneReadAndTheNextSucceeds) {
+    constexpr uint32_t kWidth = 256, kHeight = 128;
+    GigeHeadCamera& camera = AddCamera(2, 33, false);
+    StoreDetection({2});
+    CCameraControl mono(kGigabitEthernet);
+    ASSERT_EQ(mono.Init(1), 1);
+    std::vector<uint8_t> frame8(size_t{kWidth} * kHeight);
+
+    const struct {
+        int frame;
+        int32_t change;
+    } once[] = {{-1, 5}, {-1, -5}, {-1, 3 << 20}, {3, 1}, {3, -40000}};
+    for (const auto& c : once) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << ", " << c.change << " bytes");
+        camera.BlockWrongSize(1, c.change);
+        const size_t before = FrameRequests(camera);
+        ASSERT_EQ(mono.TransferFrame(c.frame, frame8.data()), 1);
+        EXPECT_EQ(FrameRequests(camera) - before, 2u) << "one failed read, one that succeeded";
+        const uint32_t seed = LastFrameSeed(camera);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+                ASSERT_EQ(frame8[y * kWidth + x], kdx::sim::FramePatternPixel(x, y, seed) >> 2) << x << ", " << y;
+    }
+
+    EXPECT_EQ(mono.Exit(), 1);
 }
 
 TEST_F(GEthZvcLibTest, TheExampleCamerasServedByKdxSimcam) {

@@ -194,6 +194,47 @@ TEST_F(GEthCalibrationTest, PixelAccessReadsTheLastFrameAndSweeps) {
     EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 5), -1);
 }
 
+// A colour camera's pixel is the demosaic of that one pixel from the
+// corrected mosaic the last frame left: the frame's own colour everywhere
+// but at the top-right corner, whose green is the pixel's own value.
+TEST_F(GEthCalibrationTest, ColourPixelAccessDemosaicsOnePixelOfTheLastFrame) {
+    constexpr uint32_t kWidth = 64, kHeight = 32;
+    HeadIdentity head = Head(33, 110, true);
+    head.width = kWidth;
+    head.height = kHeight;
+    auto& cam = AddCamera(2, 33, head);
+    // Uneven dark levels make the corrected mosaic uneven; at the top-right
+    // corner its own value (63) and the frame's green ((63 + 23) / 2) part.
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            cam.Head().SetCalibrationValue(0, x, y, static_cast<uint16_t>((x * 7 + y * 13) % 50));
+    cam.Head().SetCalibrationValue(0, kWidth - 1, 0, 0);
+    cam.Head().SetCalibrationValue(0, kWidth - 2, 1, 40);
+    OpenAll({Address(2)});
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+
+    auto pack = [](uint32_t r, uint32_t g, uint32_t b) { return static_cast<int>(r << 20 | g << 10 | b); };
+    for (int32_t chroma : {0, 3, 10}) {
+        ASSERT_EQ(Set(1, CP_CHROMA_MODE, chroma), 1);
+        std::vector<uint16_t> out(kWidth * kHeight * 3);
+        ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(out.data())), 1);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint16_t* bgr = &out[(size_t{y} * kWidth + x) * 3];
+                uint32_t green = bgr[1] >> 6u;
+                if (x == kWidth - 1 && y == 0) {
+                    ASSERT_EQ(green, (63u + 23u) / 2) << "the frame's green at the corner";
+                    green = 63;
+                }
+                ASSERT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, x, y), pack(bgr[2] >> 6u, green, bgr[0] >> 6u))
+                    << "chroma " << chroma << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, kWidth, 0), -1);
+    EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 0, 0, kHeight), -1);
+}
+
 TEST_F(GEthCalibrationTest, AutoExposureIsStagedForAnyCameraAndListsTheShuttersAboveTheRate) {
     auto& one = AddOne(2, 1024, 16);
     auto& two = AddOne(3, 1024, 16);
@@ -223,6 +264,51 @@ TEST_F(GEthCalibrationTest, AutoExposureIsStagedForAnyCameraAndListsTheShuttersA
     EXPECT_EQ(Call(DP_APPLY_AE, 3), -2);
     EXPECT_EQ(Call(DP_GET_SHUTTER_SPEED_AE_LIST, 3, P(list.data()), 166), -2);
     EXPECT_TRUE(CommandsOf(old, 97).empty());
+}
+
+// This family's own shutter table: 60, 65 ... 100, 110, 120, 130 at the
+// top, 406000 ... 1000000 in the last six rows, columns apart in between.
+TEST_F(GEthCalibrationTest, AutoExposureShutterListComesFromTheFamilysTable) {
+    auto& wide = AddOne(2, 1024, 16);
+    auto& mid = AddOne(3, 640, 16);
+    auto& narrow = AddOne(4, 128, 16);
+    OpenAll({Address(2), Address(3), Address(4)});
+    // The column follows the frame width the module last read.
+    for (int device = 1; device <= 3; ++device) ASSERT_GT(Get(device, CP_RESOLUTION), 0);
+
+    const std::vector<int32_t> top = {60, 65, 70, 75, 80, 85, 90, 95, 100, 110, 120, 130};
+    const std::vector<int32_t> last = {406000, 463000, 500000, 594000, 730000, 1000000};
+    const struct {
+        int device;
+        GigeHeadCamera* camera;
+        uint32_t rate;
+        int count;
+        int32_t first;
+    } cases[] = {
+        {1, &wide, 60, 166, 60},
+        {1, &wide, 115000, 26, 115000},  // row 140 of column 0 (width 1024)
+        {2, &mid, 111000, 26, 111000},   // column 3 (width 640)
+        {3, &narrow, 109000, 26, 109000},  // column 7 (width 128)
+        {3, &narrow, 115000, 25, 116000},
+        {1, &wide, 400000, 6, 406000},
+        {2, &mid, 406000, 6, 406000},
+        {3, &narrow, 1000001, 0, -7},
+    };
+    for (const auto& c : cases) {
+        c.camera->Head().SetValue(22, c.rate, 0);
+        std::vector<int32_t> list(167, -7);
+        const int n = Call(DP_GET_SHUTTER_SPEED_AE_LIST, c.device, P(list.data()), 166);
+        ASSERT_EQ(n, c.count) << c.device << " at " << c.rate << " first " << list[0];
+        EXPECT_EQ(list[0], c.first) << c.device << " at " << c.rate;
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.begin() + n));
+        EXPECT_EQ(list[static_cast<size_t>(n)], -7);
+        if (n >= 6) {
+            EXPECT_EQ(std::vector<int32_t>(list.begin() + n - 6, list.begin() + n), last);
+        }
+        if (n == 166) {
+            EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 12), top);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // simulated frame carries its identity), the retries of refused reads and
 // the record transfer.
 #include <algorithm>
+#include <tuple>
 
 #include "geth_module_fixture.h"
 #include "simulated/camera_head/frame_memory.h"
@@ -93,8 +94,8 @@ TEST_F(GEthFrameTest, RecordedFramesFollowTheTriggerMode) {
         {0x6000000, 5, 2, 0, 4, 2, 1}, {0x6000000, 5, 2, 0, 5, 3, 1},
         // Manual random trigger, three frames after the event of ten.
         {0x7000000, 10, 2, 3, 1, 4, 1}, {0x7000000, 10, 2, 3, 8, 1, 1},
-        // Other modes ask for the frame itself.
-        {0, 10, 2, 0, 7, 7, 0},
+        // Other modes ask for the frame itself, from block 1.
+        {0, 10, 2, 0, 7, 7, 1},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << std::dec << " n=" << c.perEvent
@@ -114,6 +115,14 @@ TEST_F(GEthFrameTest, RecordedFramesFollowTheTriggerMode) {
         const uint32_t seed = RecordedFrameSeed(c.asked, b);
         EXPECT_EQ(out[0], FramePatternPixel(0, 0, seed) << 6);
         EXPECT_EQ(out[127 * 256 + 255], FramePatternPixel(255, 127, seed) << 6);
+        // The frame's records: the same block in the random modes, none in
+        // the others.
+        std::vector<uint8_t> record(400);
+        const size_t recordsFrom = cam.Head().Log().size();
+        ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, c.frame, 1, P(record.data())), 1);
+        const auto select = Since(cam, recordsFrom);
+        ASSERT_FALSE(select.empty());
+        EXPECT_EQ(select[0], (HeadCommand{178, c.asked, 1u << 24 | (c.mode ? c.block << 20 : 0) | 0x20000}));
     }
 }
 
@@ -138,6 +147,30 @@ TEST_F(GEthFrameTest, RefusedReadsAreRetriedTwiceLiveAndFiveTimesRecorded) {
     const auto log = Since(cam, from);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(out[5], FramePatternPixel(5, 0, RecordedFrameSeed(3, log[0].b)) << 6);
+}
+
+// Data blocks that keep coming shorter or longer than the frame: every try
+// fails (2 live, 5 recorded), the block is drained and nothing reaches the
+// caller's buffer; the next block of the right size is read.
+TEST_F(GEthFrameTest, WrongSizeBlocksFailEveryTryWithNothingWritten) {
+    auto& cam = OpenOne(256, 128);
+    std::vector<uint16_t> out(256 * 128, 0xBEEF);
+    for (const auto& [code, frame, tries] : {std::tuple<uint16_t, int32_t, long>{183, 0, 2}, {178, 3, 5}}) {
+        for (const int32_t change : {-5, 5, 2 << 20}) {
+            cam.BlockWrongSize(100, change);
+            const size_t from = cam.Head().Log().size();
+            EXPECT_EQ(Raw16(frame, out), -1) << frame << ", " << change;
+            const auto log = Since(cam, from);
+            EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const HeadCommand& c) { return c.code == code; }),
+                      tries)
+                << frame << ", " << change;
+        }
+    }
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }))
+        << "nothing written for a failed read";
+    cam.BlockWrongSize(0, 0);
+    ASSERT_EQ(Raw16(0, out), 1);
+    EXPECT_EQ(out[3 * 256 + 5], FramePatternPixel(5, 3, 0) << 6);
 }
 
 struct WindowCase {
