@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "viewer/camera/camera_apply_services.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/camera_window.h"
 
@@ -118,7 +119,19 @@ public:
     // ---- The restriction-time watch (timer 1) ----
     void OnTimer(UINT id);
 
+    // ---- Camera parameters (camera_apply_param*.cpp) ----
+    // One camera (in single display: the shown one) or every camera.
+    BOOL ApplyCameraParameter(int camera, int id, int value, void* pointer = nullptr, int extra = 0);
+    BOOL ApplyCameraParameterAll(int id, int value, void* pointer = nullptr, int extra = 0);
+    void SetApplyServices(const CameraApplyServices& services) { services_ = services; }
+    // The intensifier safety area of camera n after its window or its
+    // turn changed; the settings are stored.
+    BOOL FitSafetyAreaToSensor(int camera, int width, int height, int sx, int sy);
+    BOOL RotateSafetyAreas(int camera, int width, int height, int oldMode, int newMode);
+    int GetAeParameter(int index) const { return index >= 0 && index < 6 ? aeParameters_[index] : 0; }
+
 private:
+    friend class CameraParamApply;
     CZvcDataFromCamera* Camera(int n) const;
     bool ValidCamera(int n) const { return n >= 1 && n <= layoutCameraCount_; }
     std::string CaptionFilePath() const;
@@ -165,6 +178,7 @@ private:
     int partitionStep_ = 0;
     std::vector<std::string> subFolders_;
     std::array<int, 6> aeParameters_{};
+    CameraApplyServices services_;
     // Set until the first activation of the run at which the frame is ready.
     bool firstActivation_ = true;
 };
