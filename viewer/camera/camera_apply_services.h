@@ -66,10 +66,16 @@ public:
     virtual void ShowOptions() = 0;
 };
 
+class CameraToolbarService;
+class PopupMenuService;
+
 struct CameraApplyServices {
     CameraPageService* page = nullptr;
     DetailedSetupFactory* detailedSetup = nullptr;
     IIBarService* iiBar = nullptr;
+    CameraToolbarService* toolbar = nullptr;
+    // Tracks the camera's pop-up menus and returns the chosen command.
+    PopupMenuService* popup = nullptr;
     // Posts WM_CLOSE to the main window (the sheet asked the program to end).
     std::function<void()> closeMainWindow;
 };

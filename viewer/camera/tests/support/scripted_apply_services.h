@@ -3,11 +3,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "viewer/camera/camera_apply_services.h"
+#include "viewer/camera/camera_frame_tools.h"
+#include "viewer/camera/camera_menu_model.h"
 
 namespace kdx::viewer::test {
 
@@ -69,6 +73,34 @@ private:
         SheetRecord& r_;
         int page_ = 0;
     };
+};
+
+class ScriptedToolbar : public CameraToolbarService {
+public:
+    struct State {
+        bool checked = false;
+        bool enabled = true;
+    };
+    void SetButtonState(UINT id, bool checked, bool enabled) override { states[id] = {checked, enabled}; }
+    void SetButtonImage(int index, int image) override { images.push_back({index, image}); }
+    POINT PointBelowButton(int index) const override { return POINT{100 + index * 24, 40}; }
+
+    std::map<UINT, State> states;
+    std::vector<std::pair<int, int>> images;
+};
+
+// Shows nothing: keeps each menu it was given and answers with `choose`
+// (none: closed without a choice).
+class ScriptedPopupMenu : public PopupMenuService {
+public:
+    UINT TrackPopupMenu(const MenuItems& items, int x, int y) override {
+        menus.push_back(items);
+        points.push_back({x, y});
+        return choose ? choose(items) : 0;
+    }
+    std::function<UINT(const MenuItems&)> choose;
+    std::vector<MenuItems> menus;
+    std::vector<std::pair<int, int>> points;
 };
 
 }  // namespace kdx::viewer::test
