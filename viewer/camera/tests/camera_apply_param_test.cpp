@@ -186,6 +186,17 @@ TEST_F(CameraApplyTest, AllCamerasTakeCameraOnesEntryAndRateFirst) {
                         {d1, CP_SHUTTER_SPEED, 1000}, {d2, CP_RECORD_RATE, 1000}, {d2, CP_SHUTTER_SPEED, 1000}}));
 }
 
+TEST_F(CameraApplyTest, AllCamerasVariableEntryChangesCameraOneAndBindsAllCameras) {
+    OpenScripted(2, [] {
+        for (int n : {1, 2}) scripted::Camera(n).Property(CP_DEVICE_TYPE, 41).Property(CP_RECORD_RATE, 2000);
+    });
+    EXPECT_EQ(Frame().ApplyCameraParameterAll(2, 0), TRUE);
+    EXPECT_EQ(Sets(CP_RECORD_RATE).size(), 1u) << "camera 1 only";
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_RECORD_RATE), 1000);
+    EXPECT_EQ(scripted::Camera(2).PropertyValue(CP_RECORD_RATE), 2000);
+    EXPECT_EQ(page_.calls, std::vector<std::string>{"rate 0"});
+}
+
 TEST_F(CameraApplyTest, AllCamerasTriggerDialogOpensOnce) {
     OpenScripted(2);
     EXPECT_EQ(Frame().ApplyCameraParameterAll(5, 3), TRUE);

@@ -174,6 +174,28 @@ TEST_F(CameraToolsTest, WhiteBalanceNeedsMoreThanOnePixel) {
     EXPECT_TRUE(scripted::CallsOf(DP_SET_PROPERTY, CP_COLOR_TEMPERATURE).empty());
 }
 
+TEST_F(CameraToolsTest, SafetyAreaPickIsStoredShownAndReopensTheOptions) {
+    ASSERT_NO_FATAL_FAILURE(OpenScripted(1));
+    Frame().BeginSafetyAreaPick(1);
+    EXPECT_EQ(Frame().GetToolMode(), kToolSafetyArea);
+    // Dragged right to left along one row: ordered and one pixel high.
+    int area[4] = {30, 20, 10, 20};
+    Frame().DefWindowProc(WM_KDX_ZOOM_RESULT, 1, reinterpret_cast<LPARAM>(area));
+    const RECT stored = host_->settings.AreaRect[0];
+    EXPECT_EQ(stored.left, 10);
+    EXPECT_EQ(stored.top, 20);
+    EXPECT_EQ(stored.right, 30);
+    EXPECT_EQ(stored.bottom, 21);
+    EXPECT_EQ(host_->settings.AreaOffset[0].x, 10) << "sensor position 0, 0";
+    EXPECT_TRUE(View(0, 0)->safetyAreaShown);
+    EXPECT_EQ(View(0, 0)->safetyArea, QRect(QPoint(10, 20), QPoint(29, 20)));
+    EXPECT_EQ(iiBar_.options, 1);
+    // The flag is spent: a second pick does not reopen the options.
+    Frame().BeginSafetyLinePick(0);
+    Frame().DefWindowProc(WM_KDX_ZOOM_RESULT, 1, reinterpret_cast<LPARAM>(area));
+    EXPECT_EQ(iiBar_.options, 1);
+}
+
 TEST_F(CameraToolsTest, DoubleClickSwitchesDisplaysOnlyWithTwoCameras) {
     ASSERT_NO_FATAL_FAILURE(OpenScripted(1));
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,

@@ -68,6 +68,7 @@ protected:
         services_.page = &page_;
         services_.detailedSetup = &setup_;
         services_.toolbar = &toolbar_;
+        services_.iiBar = &iiBar_;
         services_.popup = &popup_;
         Frame().SetApplyServices(services_);
         scripted::ClearCalls();
@@ -98,6 +99,7 @@ protected:
     ScriptedCameraPage page_;
     ScriptedSetupFactory setup_;
     ScriptedToolbar toolbar_;
+    ScriptedIIBar iiBar_;
     ScriptedPopupMenu popup_;
     CameraApplyServices services_;
 };

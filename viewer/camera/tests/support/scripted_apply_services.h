@@ -75,6 +75,14 @@ private:
     };
 };
 
+class ScriptedIIBar : public IIBarService {
+public:
+    void UpdateFromCamera() override { ++updates; }
+    void ShowOptions() override { ++options; }
+    int updates = 0;
+    int options = 0;
+};
+
 class ScriptedToolbar : public CameraToolbarService {
 public:
     struct State {
