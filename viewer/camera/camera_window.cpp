@@ -43,7 +43,9 @@ public:
         auto* main = dynamic_cast<CMainFrame*>(top);
         if (main && main->GetToolBar()) toolbar_ = std::make_unique<QtCameraToolbar>(main->GetToolBar());
         popup_ = std::make_unique<QtPopupMenuService>(top);
+        if (main && main->GetIIControlBar()) iiBar_ = std::make_unique<QtIIBarService>(main->GetIIControlBar());
         CameraApplyServices services;
+        services.iiBar = iiBar_.get();
         services.toolbar = toolbar_.get();
         services.popup = popup_.get();
         frame_->SetApplyServices(services);
@@ -136,6 +138,7 @@ private:
     bool ended_ = false;
     std::unique_ptr<QtCameraToolbar> toolbar_;
     std::unique_ptr<QtPopupMenuService> popup_;
+    std::unique_ptr<QtIIBarService> iiBar_;
     CommandRouter commands_;
     QPointer<CMainFrame> main_;
     CommandRouter* mainRouter_ = nullptr;

@@ -38,6 +38,14 @@ QAction* ActionOf(QToolBar* bar, UINT id) {
 
 }  // namespace
 
+void QtIIBarService::UpdateFromCamera() {
+    if (bar_) bar_->UpdateFromCamera();
+}
+
+void QtIIBarService::ShowOptions() {
+    if (bar_) bar_->ShowOptions();
+}
+
 UINT QtPopupMenuService::TrackPopupMenu(const MenuItems& items, int x, int y) {
     QMenu menu(owner_);
     Fill(&menu, items);

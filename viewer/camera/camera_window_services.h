@@ -4,13 +4,26 @@
 
 #include <QPointer>
 
+#include "viewer/camera/camera_apply_services.h"
 #include "viewer/camera/camera_frame_tools.h"
 #include "viewer/camera/camera_menu_model.h"
+#include "viewer/shell/aux_bars.h"
 
 class QToolBar;
 class QWidget;
 
 namespace kdx::viewer {
+
+// The main window's image-intensifier bar.
+class QtIIBarService : public IIBarService {
+public:
+    explicit QtIIBarService(CKDXIIControlBar* bar) : bar_(bar) {}
+    void UpdateFromCamera() override;
+    void ShowOptions() override;
+
+private:
+    QPointer<CKDXIIControlBar> bar_;
+};
 
 class QtPopupMenuService : public PopupMenuService {
 public:
