@@ -16,15 +16,17 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "viewer/camera/camera_apply_services.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/camera_frame_tools.h"
 #include "viewer/camera/camera_window.h"
+#include "viewer/camera/view_messages.h"
+#include "viewer/shell/command_router.h"
 
 class CZvcDataFromCamera;
 
 namespace kdx::viewer {
 
-// Messages the panes pass on to the frame.
-constexpr UINT WM_KDX_VIEW_DBLCLK = 3029;  // wParam: camera of the pane
 // The restriction-time watch's timer.
 constexpr UINT kRestrictionTimerId = 1;
 
@@ -118,7 +120,44 @@ public:
     // ---- The restriction-time watch (timer 1) ----
     void OnTimer(UINT id);
 
+    // ---- Camera parameters (camera_apply_param*.cpp) ----
+    // One camera (in single display: the shown one) or every camera.
+    BOOL ApplyCameraParameter(int camera, int id, int value, void* pointer = nullptr, int extra = 0);
+    BOOL ApplyCameraParameterAll(int id, int value, void* pointer = nullptr, int extra = 0);
+    void SetApplyServices(const CameraApplyServices& services) { services_ = services; }
+    // The intensifier safety area of camera n after its window or its
+    // turn changed; the settings are stored.
+    BOOL FitSafetyAreaToSensor(int camera, int width, int height, int sx, int sy);
+    BOOL RotateSafetyAreas(int camera, int width, int height, int oldMode, int newMode);
+    // ---- Mouse tools and their commands (camera_frame_tools*.cpp) ----
+    // A toolbar or menu command of the camera window; false when it is not one.
+    bool OnCommand(UINT id);
+    bool OnUpdateCommand(UINT id, CommandUiState& state);
+    void UpdateToolbarButtons();
+    void SaveZoomRates();
+    int GetToolMode() const { return toolMode_; }
+    int GetMultiLock() const { return multiLock_; }
+    double GetRememberedZoomRate(int n) const { return n >= 1 && n <= kMaxCameras ? zoomRate_[n - 1] : 1.0; }
+    void BeginWhiteBalanceArea(int level, int reopen);
+    void BeginVariableRateArea(int flag);
+    void BeginVariableResolutionArea(int flag);
+    void BeginSafetyAreaPick(int flag);
+    void BeginSafetyLinePick(int flag);
+    void BeginAeArea(int flag);
+
+    // ---- Pop-up menus (camera_frame_menus.cpp) ----
+    // Builds the camera menu (base 0xA000) or one sub-menu (its base) for
+    // camera n (0: all cameras in multi display, the shown one in single
+    // display), tracks it at the screen point and carries out the chosen
+    // command; the chosen id, or 0.
+    int ShowPopupMenu(int camera, int base, int x, int y);
+    // A command of the pop-up menus; false when the id is not one.
+    bool OnMenuCommand(UINT id);
+    int GetAeParameter(int index) const { return index >= 0 && index < 6 ? aeParameters_[index] : 0; }
+
 private:
+    friend class CameraParamApply;
+    friend class CameraFrameTools;
     CZvcDataFromCamera* Camera(int n) const;
     bool ValidCamera(int n) const { return n >= 1 && n <= layoutCameraCount_; }
     std::string CaptionFilePath() const;
@@ -129,6 +168,7 @@ private:
     void ShowTime(CameraPane* pane, CZvcDataFromCamera* camera);
     void TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* camera);
     void OnNewImage(WPARAM wParam, LPARAM lParam);
+    void OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void ShowIIBar(bool show);
     void BindControlBar(CZvcDataFromCamera* camera);
     bool RestrictionCamera(int n);
@@ -165,6 +205,13 @@ private:
     int partitionStep_ = 0;
     std::vector<std::string> subFolders_;
     std::array<int, 6> aeParameters_{};
+    CameraApplyServices services_;
+    CameraToolState tools_;
+    // The camera of the last pop-up menu (0: all cameras) and its base.
+    int menuCamera_ = 0;
+    int menuBase_ = 0;
+    // Set while the toolbar's zoom menu is tracked.
+    bool zoomMenuOpen_ = false;
     // Set until the first activation of the run at which the frame is ready.
     bool firstActivation_ = true;
 };

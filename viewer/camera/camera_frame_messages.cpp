@@ -19,6 +19,13 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (layoutCameraCount_ < 2) return 1;
             if (multiDisplay_) ShowSingleCamera(static_cast<int>(wParam));
             else ShowAllCameras();
+            SetViewMode(viewMode_);
+            host_.OnSelectPage(3, 0);
+            return 1;
+        case WM_KDX_ZOOM_RESULT:
+        case WM_KDX_VIEW_DRAG:
+        case WM_KDX_VIEW_CLICK:
+            OnToolMessage(msg, wParam, lParam);
             return 1;
         default:
             return 0;

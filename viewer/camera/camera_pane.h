@@ -53,6 +53,20 @@ public:
     // The image-intensifier safety area (image coordinates) and whether it
     // is outlined.
     virtual void SetSafetyArea(const RECT& area, bool shown) = 0;
+
+    // ---- What the mouse tools of the window move ----
+    virtual int GetToolMode() const = 0;
+    // Scroll position in pixels of the zoomed picture, and its limits.
+    virtual POINT GetScrollPos() const = 0;
+    virtual void SetScrollPos(POINT position) = 0;
+    // Marks the view for a full redraw when its 300 ms timer runs out
+    // (restarted by every mark).
+    virtual void MarkForRedraw() = 0;
+    // The cross cursor (image coordinates); the view reports the point and
+    // its pixel value to the window and repaints.
+    virtual void SetCursorPos(int x, int y) = 0;
+    virtual bool GetCursorLock() const = 0;
+    virtual void SetCursorLock(bool on) = 0;
 };
 
 class CameraPaneGrid {

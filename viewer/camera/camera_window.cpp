@@ -10,10 +10,13 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_window_services.h"
 #include "viewer/playback/zoom_view.h"
+#include "viewer/shell/main_frame.h"
 #include "viewer/shell/splitter_wnd.h"
 
 namespace kdx::viewer {
@@ -33,6 +36,36 @@ public:
     ~CameraWindow() override { End(); }
 
     bool Create() { return frame_->OnCreateClient() != 0; }
+
+    // The frame's toolbar commands reach it through the main window's
+    // command chain; its pop-up menus open over the main window.
+    void ConnectToMainWindow(QWidget* top) {
+        auto* main = dynamic_cast<CMainFrame*>(top);
+        if (main && main->GetToolBar()) toolbar_ = std::make_unique<QtCameraToolbar>(main->GetToolBar());
+        popup_ = std::make_unique<QtPopupMenuService>(top);
+        if (main && main->GetIIControlBar()) iiBar_ = std::make_unique<QtIIBarService>(main->GetIIControlBar());
+        CameraApplyServices services;
+        services.iiBar = iiBar_.get();
+        services.toolbar = toolbar_.get();
+        services.popup = popup_.get();
+        frame_->SetApplyServices(services);
+        if (!main) return;
+        static constexpr UINT kCommands[] = {kCmdResetZoom,     kCmdFitZoom,      kCmdMoveArea,  kCmdLinearZoom,
+                                             kCmdAreaZoom,      kCmdUnused1,      kCmdUnused2,   kCmdSelectZoomRate,
+                                             kCmdLutBrightness, kCmdLutGamma,     kCmdLutContrast, kCmdMultiLock,
+                                             kCmdLutReset,      kCmdLutPlane,     kCmdCrossCursor};
+        for (UINT id : kCommands) {
+            commands_.On(id, [this](UINT command) {
+                if (frame_) frame_->OnCommand(command);
+            });
+            commands_.OnUpdate(id, [this](UINT command, CommandUiState& state) {
+                if (frame_) frame_->OnUpdateCommand(command, state);
+            });
+        }
+        mainRouter_ = &main->Router();
+        mainRouter_->SetNext(&commands_);
+        main_ = main;
+    }
 
     // ---- CameraPaneGrid ----
     bool CreatePanes(int rows, int columns) override {
@@ -95,6 +128,7 @@ private:
     void End() {
         if (ended_) return;
         ended_ = true;
+        if (main_ && mainRouter_) mainRouter_->SetNext(nullptr);
         frame_->DestroyWindow();
     }
 
@@ -102,6 +136,12 @@ private:
     CXSplitterWnd* splitter_ = nullptr;
     std::unique_ptr<CKDXCameraFrame> frame_;
     bool ended_ = false;
+    std::unique_ptr<QtCameraToolbar> toolbar_;
+    std::unique_ptr<QtPopupMenuService> popup_;
+    std::unique_ptr<QtIIBarService> iiBar_;
+    CommandRouter commands_;
+    QPointer<CMainFrame> main_;
+    CommandRouter* mainRouter_ = nullptr;
 };
 
 }  // namespace
@@ -110,6 +150,7 @@ QMdiSubWindow* OpenCameraWindow(QMdiArea* area, CameraWindowHost& host) {
     if (!area) return nullptr;
     auto* window = new CameraWindow(host);  // owned by the MDI area
     area->addSubWindow(window);
+    window->ConnectToMainWindow(area->window());
     if (!window->Create()) {
         window->close();
         return nullptr;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_messages.h"
+#include "viewer/camera/view_messages.h"
 
 namespace kdx::viewer {
 
@@ -175,7 +178,125 @@ void CKDXZoomView::paintEvent(QPaintEvent*) {
         painter.drawRect(QRectF(safetyArea.x() * zoomRate_ - scroll_.x(), safetyArea.y() * zoomRate_ - scroll_.y(),
                                 safetyArea.width() * zoomRate_, safetyArea.height() * zoomRate_));
     }
+    if (band_) {
+        const QRect band = RubberBand();
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawRect(QRectF(band.x() * zoomRate_ - scroll_.x(), band.y() * zoomRate_ - scroll_.y(),
+                                band.width() * zoomRate_, band.height() * zoomRate_));
+    }
+    if (cursor_.x() >= 0 && cursor_.y() >= 0) {
+        const double x = (cursor_.x() + 0.5) * zoomRate_ - scroll_.x();
+        const double y = (cursor_.y() + 0.5) * zoomRate_ - scroll_.y();
+        painter.setPen(cursorLocked ? Qt::yellow : Qt::green);
+        painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+        painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+}
+
+// ---- Mouse ----
+
+void CKDXZoomView::SetToolMode(int mode) {
+    toolMode_ = mode;
+    band_ = false;
+    switch (mode) {
+        case 1: setCursor(Qt::OpenHandCursor); break;
+        case 4: case 7: case 8: case 9: setCursor(Qt::SizeVerCursor); break;
+        case 3: case 10: case 11: case 12: case 13: case 14: case 15: setCursor(Qt::CrossCursor); break;
+        default: setCursor(Qt::ArrowCursor); break;
+    }
+}
+
+QPoint CKDXZoomView::ImagePointOf(QPoint client) const {
+    const double zoom = zoomRate_ > 0 ? zoomRate_ : 1.0;
+    const int x = static_cast<int>((client.x() + scroll_.x()) / zoom);
+    const int y = static_cast<int>((client.y() + scroll_.y()) / zoom);
+    return QPoint(std::clamp(x, 0, imageSize_.width() - 1), std::clamp(y, 0, imageSize_.height() - 1));
+}
+
+WPARAM CKDXZoomView::KeyState(const QMouseEvent* event) {
+    WPARAM keys = 0;
+    if (event->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+    return keys;
+}
+
+void CKDXZoomView::mousePressEvent(QMouseEvent* event) {
+    const QPoint client = event->position().toPoint();
+    if (event->button() == Qt::RightButton && toolMode_ == 0) {
+        // The window opens its pop-up menu at this screen point.
+        const QPoint screen = event->globalPosition().toPoint();
+        int point[4] = {screen.x(), screen.y(), 0, 0};
+        Send(WM_KDX_ZOOM_RESULT, static_cast<WPARAM>(cameraNo_), reinterpret_cast<LPARAM>(point));
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (toolMode_ >= 10 && toolMode_ <= 15) {
+        band_ = true;
+        bandStart_ = bandEnd_ = ImagePointOf(client);
+        update();
+    }
+    const ViewMouse mouse{POINT{client.x(), client.y()}, cameraNo_};
+    Send(WM_KDX_VIEW_CLICK, KeyState(event), reinterpret_cast<LPARAM>(&mouse));
+}
+
+void CKDXZoomView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint client = event->position().toPoint();
+    if (band_) {
+        bandEnd_ = ImagePointOf(client);
+        update();
+    }
+    const ViewMouse mouse{POINT{client.x(), client.y()}, cameraNo_};
+    Send(WM_KDX_VIEW_DRAG, KeyState(event), reinterpret_cast<LPARAM>(&mouse));
+}
+
+void CKDXZoomView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !band_) return;
+    band_ = false;
+    bandEnd_ = ImagePointOf(event->position().toPoint());
+    update();
+    int area[4] = {bandStart_.x(), bandStart_.y(), bandEnd_.x(), bandEnd_.y()};
+    Send(WM_KDX_ZOOM_RESULT, static_cast<WPARAM>(cameraNo_), reinterpret_cast<LPARAM>(area));
+}
+
+void CKDXZoomView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Send(WM_KDX_VIEW_DBLCLK, static_cast<WPARAM>(cameraNo_), 0);
+}
+
+void CKDXZoomView::SetCursorPos(int x, int y) {
+    if (image_.isNull()) return;
+    x = std::clamp(x, 0, image_.width() - 1);
+    y = std::clamp(y, 0, image_.height() - 1);
+    cursor_ = QPoint(x, y);
+    Send(WM_KDX_CURSOR_POS, static_cast<WPARAM>(x), static_cast<LPARAM>(y));
+    LPARAM value = 0;
+    if (image_.format() == QImage::Format_Indexed8) {
+        value = image_.constScanLine(y)[x];
+    } else {
+        const QRgb rgb = image_.pixel(x, y);
+        value = (qRed(rgb) << 16) | (qGreen(rgb) << 8) | qBlue(rgb);
+    }
+    Send(WM_KDX_CURSOR_VALUE, static_cast<WPARAM>(value), 0);
+    update();
+}
+
+void CKDXZoomView::MarkForRedraw() {
+    redrawPending = true;
+    if (redrawTimer_) killTimer(redrawTimer_);
+    redrawTimer_ = startTimer(300);
+}
+
+void CKDXZoomView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != redrawTimer_) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    killTimer(redrawTimer_);
+    redrawTimer_ = 0;
     redrawPending = false;
+    update();
 }
 
 }  // namespace kdx::viewer

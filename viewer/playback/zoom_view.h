@@ -46,7 +46,8 @@ public:
     void SetCameraNo(int camera) override { cameraNo_ = camera; }
     void SetMultiDisplayMark(bool on) override { multiDisplay_ = on; }
     void SetMultiLock(int on) override { multiLock_ = on; }
-    void SetToolMode(int mode) override { toolMode_ = mode; }
+    // The tool also chooses the view's cursor.
+    void SetToolMode(int mode) override;
     void SetLutPlane(int plane) override { lutPlane_ = plane; }
     void ClearMode() override { mode_ = 0; }
     void SetInfoText(int mode, const CAMERA_PARAMS& params, const CAMERA_PARAMS_EX& paramsEx,
@@ -74,7 +75,20 @@ public:
     void SetScrollPosition(QPoint position);
     bool IsMultiDisplay() const { return multiDisplay_; }
     int GetMultiLock() const { return multiLock_; }
-    int GetToolMode() const { return toolMode_; }
+    int GetToolMode() const override { return toolMode_; }
+    POINT GetScrollPos() const override { return POINT{scroll_.x(), scroll_.y()}; }
+    void SetScrollPos(POINT position) override { SetScrollPosition(QPoint(position.x, position.y)); }
+    void MarkForRedraw() override;
+    void SetCursorPos(int x, int y) override;
+    bool GetCursorLock() const override { return cursorLocked; }
+    void SetCursorLock(bool on) override { cursorLocked = on; }
+    QPoint CursorPos() const { return cursor_; }
+    // The image point under a client point: scroll position added, divided
+    // by the zoom rate, clamped to the image.
+    QPoint ImagePointOf(QPoint client) const;
+    // The rubber band of an area tool while the left button is down
+    // (image coordinates); empty otherwise.
+    QRect RubberBand() const { return band_ ? QRect(bandStart_, bandEnd_).normalized() : QRect(); }
     int GetLutPlane() const { return lutPlane_; }
     bool IsIrigTime() const { return irigTime_; }
     int GetMode() const { return mode_; }
@@ -95,9 +109,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) { return forward_ ? forward_(msg, wParam, lParam) : 0; }
+    static WPARAM KeyState(const QMouseEvent* event);
     void ClampScroll();
 
     Forward forward_;
@@ -120,6 +141,11 @@ private:
     std::string lutText_;
     int currentFrame_ = 0;
     double currentSeconds_ = 0.0;
+    QPoint cursor_{-1, -1};
+    bool band_ = false;
+    QPoint bandStart_;
+    QPoint bandEnd_;
+    int redrawTimer_ = 0;
     // Last: unbound first when the view goes, before anything its handler
     // uses.
     QtWindowBinding binding_;
