@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "recording_container/avi_frame_coder.h"
+#include "recording_container/avi_riff_reader.h"
 #include "recording_container/avi_riff_writer.h"
 #include "recording_container/tests/support/avi_peer.h"
 #include "tests/support/temp_folder.h"
@@ -116,4 +118,103 @@ TEST(AviRiffWriter, CommitUnderAnotherName) {
     ASSERT_TRUE(w.Commit(folder.Path() / "a-00.avi"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "a.avi"));
     EXPECT_EQ(DecodedFrameNumbers((folder.Path() / "a-00.avi").string()), std::vector<int>{7});
+}
+
+// Our writer's files read back: every frame where the writer put it, over
+// the old index, the super index of several parts, and the walk over the
+// movi lists when the indexes are gone.
+TEST(AviRiffReader, ReadsBackWhatTheWriterWrote) {
+    kdx::test::TempFolder folder;
+    const auto path = folder.Path() / "clip.avi";
+    struct Case {
+        AviForm form;
+        uint64_t border;
+        bool extended;
+    } cases[] = {{AviForm::Plain, AviRiffWriter::kDefaultRiffBorder, false},
+                 {AviForm::Extended, 16 * 1024, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFile(path, c.form, 20, c.border));
+        AviRiffReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        EXPECT_EQ(reader.IsExtended(), c.extended);
+        EXPECT_EQ(reader.FrameCount(), 20u);
+        EXPECT_EQ(reader.StreamHeader().dwRate, 30u);
+        EXPECT_EQ(reader.Bitmap().biBitCount, 8);
+        EXPECT_EQ(reader.Format().size(), 40u + 1024u);
+        std::vector<uint8_t> frame;
+        for (uint32_t i = 0; i < 20; ++i) {
+            ASSERT_TRUE(reader.ReadFrame(i, frame));
+            EXPECT_EQ(frame, Picture(static_cast<int>(i)));
+        }
+        EXPECT_FALSE(reader.ReadFrame(20, frame));
+    }
+
+    // Indexes overwritten: the frames are found in the movi lists.
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const char* id : {"indx", "ix00"})
+        for (size_t at = 0; (at = std::string(bytes.begin(), bytes.end()).find(id, at)) != std::string::npos; ++at)
+            bytes[at] = 'X';
+    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    AviRiffReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_EQ(reader.FrameCount(), 20u);
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(reader.ReadFrame(19, frame));
+    EXPECT_EQ(frame, Picture(19));
+}
+
+// Files of the peer: ffmpeg's raw AVIs of 24-bit and palettised pictures,
+// an odd width among them (rows padded to four bytes), decoded to the
+// pictures ffmpeg itself decodes.
+TEST(AviRiffReader, ReadsThePeersUncompressedFiles) {
+    kdx::test::TempFolder folder;
+    const auto path = (folder.Path() / "peer.avi").string();
+    for (const char* pixFmt : {"bgr24", "pal8"}) {
+        for (const char* size : {"64x48", "37x11"}) {
+            SCOPED_TRACE(std::string(pixFmt) + " " + size);
+            int status = 0;
+            zvctest::RunCommand(std::string("ffmpeg -v error -y -f lavfi -i testsrc=s=") + size +
+                                    ":r=10:d=0.5 -pix_fmt " + pixFmt + " -c:v rawvideo '" + path + "' 2>&1",
+                                &status);
+            ASSERT_EQ(status, 0);
+            AviRiffReader reader;
+            ASSERT_TRUE(reader.Open(path));
+            ASSERT_EQ(reader.FrameCount(), 5u);
+            auto decoder = MakeAviDecoder(reader.StreamHeader().fccHandler, reader.Format());
+            ASSERT_TRUE(decoder);
+            const BITMAPINFOHEADER& out = decoder->Output();
+            const int channels = out.biBitCount / 8;
+            const size_t rowBytes = static_cast<size_t>(out.biWidth) * channels;
+            const size_t stride = DibStride(out.biWidth, out.biBitCount);
+            // The peer's pictures: top row first, unpadded; 8-bit ones as
+            // indexes followed by the palette.
+            const auto peer = zvctest::DecodeFrames(path, channels == 1 ? "pal8" : "bgr24");
+            const size_t peerFrame = rowBytes * out.biHeight + (channels == 1 ? 1024 : 0);
+            ASSERT_EQ(peer.size(), 5 * peerFrame);
+            std::vector<uint8_t> chunk, picture;
+            for (uint32_t i = 0; i < 5; ++i) {
+                ASSERT_TRUE(reader.ReadFrame(i, chunk));
+                ASSERT_TRUE(decoder->Decode(chunk.data(), chunk.size(), picture));
+                ASSERT_EQ(picture.size(), stride * out.biHeight);
+                for (int y = 0; y < out.biHeight; ++y) {
+                    const uint8_t* ours = picture.data() + (out.biHeight - 1 - y) * stride;
+                    const uint8_t* theirs = peer.data() + i * peerFrame + y * rowBytes;
+                    ASSERT_TRUE(std::equal(ours, ours + rowBytes, theirs)) << "frame " << i << " row " << y;
+                }
+                if (channels == 1) {
+                    // Same colours behind the indexes.
+                    const uint8_t* palette = peer.data() + i * peerFrame + rowBytes * out.biHeight;
+                    for (int k = 0; k < 256; ++k) {
+                        const RGBQUAD& c = decoder->OutputColours()[k];
+                        const uint32_t argb = palette[4 * k] | palette[4 * k + 1] << 8 | palette[4 * k + 2] << 16;
+                        EXPECT_EQ(argb, uint32_t(c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16)) << k;
+                    }
+                }
+            }
+        }
+    }
 }
