@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "recording_container/avi_frame_coder.h"
@@ -74,8 +75,11 @@ public:
             if (divide_) {
                 counter += bytes;
                 if (counter + bytes > d_.aviDivideBorder_ && f <= end - step_) {
-                    // The first file becomes part 00.
+                    // The first file becomes part 00; a file of the
+                    // save's own name, which it was to replace, goes.
                     if (!writer_.Commit(Numbered(base_, 0) + ".avi")) return Failed();
+                    std::error_code ec;
+                    fs::remove(path_, ec);
                     d_.divideAviFrames_[0].EndFrame = f;
                     d_.aviDivideParts_ = 2;
                     d_.divideAviFrames_[1].StartFrame = f + step_;

@@ -130,8 +130,10 @@ TEST_F(AviSaveTest, AFittingSaveIsOneFileThePeerReads) {
 
 TEST_F(AviSaveTest, DividedSaveWritesContiguousPartsUnderTheBorder) {
     r_.SetAviDivideBorder(kThreeFrameBorder);
+    // A file of the save's own name from before is replaced by the parts.
+    { std::ofstream(dir_ / "title.avi") << "old"; }
     // Frames 0 ... 8 fill three parts exactly; the last frame opens none.
-    ASSERT_EQ(Save(0, 8), 1);
+    ASSERT_EQ(Save(0, 8, 1, 1, 1), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"title-00.avi", "title-00.cih", "title-01.avi", "title-01.cih",
                                                  "title-02.avi", "title-02.cih"}));
     EXPECT_EQ(Parts(), (std::vector<std::pair<int, int>>{{0, 2}, {3, 5}, {6, 8}}));
