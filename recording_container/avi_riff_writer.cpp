@@ -139,7 +139,6 @@ bool AviRiffWriter::WriteHeaders() {
     strl.insert(strl.end(), format_.format.begin(), format_.format.end());
     if (format_.format.size() & 1) strl.push_back(0);
     if (extended) {
-        superIndexPos_ = 12 + 12 + 8 + kMainHeaderSize + 12 + strl.size();
         AviIndexHeader super;
         super.wLongsPerEntry = 4;
         super.bIndexType = AVI_INDEX_OF_INDEXES;

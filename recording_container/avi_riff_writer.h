@@ -108,9 +108,6 @@ private:
     AviStreamFormat format_;
     uint64_t riffBorder_ = kDefaultRiffBorder;
     uint64_t pos_ = 0;
-    uint64_t hdrlPos_ = 0;
-    uint64_t superIndexPos_ = 0;
-    uint64_t extendedHeaderPos_ = 0;
     uint32_t totalFrames_ = 0;
     uint32_t maxFrameSize_ = 0;
     std::vector<Sample> samples_;

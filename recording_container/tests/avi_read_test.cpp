@@ -37,7 +37,7 @@ std::vector<uint8_t> NumberedFrame(int n, int width, int height, int bits) {
     return rows;
 }
 
-struct FileSpec {
+struct AviLayout {
     int width = 16, height = 8, bits = 8, frames = 6;
     AviForm form = AviForm::Plain;
     uint64_t border = AviRiffWriter::kDefaultRiffBorder;
@@ -47,7 +47,7 @@ struct FileSpec {
 
 // An uncompressed AVI of numbered frames; 8-bit ones get a table whose
 // entry i is (i, 255 - i, 7).
-bool WriteAvi(const fs::path& path, const FileSpec& s) {
+bool WriteAvi(const fs::path& path, const AviLayout& s) {
     BITMAPINFOHEADER h{};
     h.biSize = 40;
     h.biWidth = s.width;
@@ -117,7 +117,7 @@ std::vector<int> Range(int n) {
 TEST_F(AviReadTest, FilesTakeTheirPathAndShowEveryFrame) {
     struct Case {
         const char* what;
-        FileSpec spec;
+        AviLayout layout;
         uint64_t sparseSize;  // 0: as written
         int errorsForABadFrame;
     } cases[] = {
@@ -133,32 +133,32 @@ TEST_F(AviReadTest, FilesTakeTheirPathAndShowEveryFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = dir_ / "clip.avi";
-        FileSpec spec = c.spec;
-        spec.shortFrame = spec.frames - 1;
-        ASSERT_TRUE(WriteAvi(path, spec));
+        AviLayout layout = c.layout;
+        layout.shortFrame = layout.frames - 1;
+        ASSERT_TRUE(WriteAvi(path, layout));
         if (c.sparseSize) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.sparseSize)), 0);
         }
         ASSERT_EQ(r_.LoadAviFile(path.c_str(), 0), 1);
         EXPECT_EQ(r_.GetFileFormat(), CIH_FORMAT_AVI);
         EXPECT_EQ(r_.GetNumberOfFiles(), 1);
-        EXPECT_EQ(r_.GetInnerFrame().Total, spec.frames);
+        EXPECT_EQ(r_.GetInnerFrame().Total, layout.frames);
         const BITMAPINFOHEADER& info = r_.GetBmpInfo()->bmiHeader;
-        EXPECT_EQ(info.biWidth, spec.width);
-        EXPECT_EQ(info.biBitCount, spec.bits);
-        if (spec.bits == 8) {
+        EXPECT_EQ(info.biWidth, layout.width);
+        EXPECT_EQ(info.biBitCount, layout.bits);
+        if (layout.bits == 8) {
             // 8-bit pictures keep their colours.
             const RGBQUAD c9 = r_.GetBmpInfo()->bmiColors[9];
             EXPECT_EQ(c9.rgbRed, 9);
             EXPECT_EQ(c9.rgbGreen, 246);
             EXPECT_EQ(c9.rgbBlue, 7);
         }
-        std::vector<int> expected = Range(spec.frames);
+        std::vector<int> expected = Range(layout.frames);
         expected.back() = -1;
         const int before = Errors();
         EXPECT_EQ(ShownFrames(), expected);
         EXPECT_EQ(Errors() - before, c.errorsForABadFrame);
-        EXPECT_EQ(r_.GetCameraInfoHeader().imageWidth, spec.width);
+        EXPECT_EQ(r_.GetCameraInfoHeader().imageWidth, layout.width);
         EXPECT_EQ(r_.GetCameraInfoHeader().recordRate, 30);
         r_.RemoveFiles();
     }

@@ -273,3 +273,25 @@ TEST_F(AviSaveTest, CompressedFramesComeFromTheInstalledCodec) {
     ASSERT_TRUE(reader.ReadFrame(2, frame));
     EXPECT_EQ(frame.size(), 5u);
 }
+
+TEST_F(AviSaveTest, CaptionPicturesAreTheFrames) {
+    auto glyphs = std::make_shared<zvctest::FixedGlyphs>();
+    r_.UseGlyphs(glyphs);
+    ASSERT_TRUE(r_.SetFrames(12, 64, 32, 8, 0));
+    r_.SetComment("hello");
+    r_.SetTextEmbedding(1);
+    r_.SetTextEmbeddingParams(2, 0, 0, 0x400000);
+    ASSERT_EQ(Save(0, 2, 1, 0, 1), 1);
+    int comments = 0;
+    for (const auto& d : glyphs->Texts()) comments += d.text == "hello";
+    EXPECT_EQ(comments, 3);
+    // The stream has the caption picture's size.
+    r_.AllocTextEmbeddingBuffer(0, 0, 0);
+    const BITMAPINFOHEADER caption = r_.GetTextEmbeddingBmpInfo()->bmiHeader;
+    r_.FreeTextEmbeddingBuffer();
+    zvc::avi::AviRiffReader reader;
+    ASSERT_TRUE(reader.Open(dir_ / "title.avi"));
+    EXPECT_EQ(reader.Bitmap().biWidth, caption.biWidth);
+    EXPECT_EQ(reader.Bitmap().biHeight, caption.biHeight);
+    EXPECT_EQ(reader.FrameCount(), 3u);
+}
