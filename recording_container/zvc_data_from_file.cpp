@@ -112,18 +112,20 @@ int CZvcDataFromFile::AddFile(const char* path) {
         std::lock_guard<std::mutex> lock(movieMutex_);
         movie_.RecordRate = 30;
     }
-    if (!headerLoaded_) {
-        CihClear(&header_);
-        header_.recordRate = 30;
-        header_.shutterSpeed = 30;
-        header_.triggerMode = 0;
-        StampHeaderTime();
-        irigEnabled_ = 0;
-        trvaEnabled_ = 0;
-        waveData_ = 0;
-    }
+    if (!headerLoaded_) SetDefaultHeader();
     dataPresent_ = 1;
     return 1;
+}
+
+void CZvcDataFromFile::SetDefaultHeader() {
+    CihClear(&header_);
+    header_.recordRate = 30;
+    header_.shutterSpeed = 30;
+    header_.triggerMode = 0;
+    StampHeaderTime();
+    irigEnabled_ = 0;
+    trvaEnabled_ = 0;
+    waveData_ = 0;
 }
 
 int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int progress) {

@@ -149,6 +149,9 @@ private:
     // File list, format, frame model and (unless a header is loaded)
     // header defaults of an AVI of `frames` frames.
     void SetAviRecording(const char* path, int frames);
+    // The header of a recording loaded without one: cleared, rates of 30,
+    // trigger mode 0, the time of now; IRIG, TRVA and wave data off.
+    void SetDefaultHeader();
 
     int fileFormat_ = 0;
     std::vector<std::string> files_;

@@ -67,19 +67,13 @@ void CZvcDataFromFile::SetAviRecording(const char* path, int frames) {
         movie_.RecordRate = 30;
     }
     if (!headerLoaded_) {
+        SetDefaultHeader();
         const BITMAPINFOHEADER& b = bmpInfo_.bmiHeader;
-        CihClear(&header_);
         header_.imageWidth = b.biWidth;
         header_.imageHeight = b.biHeight;
         header_.colorBit = b.biBitCount;
         header_.isColor = b.biBitCount == 24;
         header_.isRawBayer = 0;
-        header_.recordRate = 30;
-        header_.shutterSpeed = 30;
-        header_.triggerMode = 0;
-        StampHeaderTime();
-        irigEnabled_ = 0;
-        trvaEnabled_ = 0;
     }
     waveData_ = 0;
     dataPresent_ = 1;
