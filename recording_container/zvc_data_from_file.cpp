@@ -67,6 +67,7 @@ int CZvcDataFromFile::Exit() {
 }
 
 void CZvcDataFromFile::RemoveFiles() {
+    CloseAviFile();
     InitFrame();
     fileFormat_ = 0;
     waveData_ = 0;
@@ -111,18 +112,20 @@ int CZvcDataFromFile::AddFile(const char* path) {
         std::lock_guard<std::mutex> lock(movieMutex_);
         movie_.RecordRate = 30;
     }
-    if (!headerLoaded_) {
-        CihClear(&header_);
-        header_.recordRate = 30;
-        header_.shutterSpeed = 30;
-        header_.triggerMode = 0;
-        StampHeaderTime();
-        irigEnabled_ = 0;
-        trvaEnabled_ = 0;
-        waveData_ = 0;
-    }
+    if (!headerLoaded_) SetDefaultHeader();
     dataPresent_ = 1;
     return 1;
+}
+
+void CZvcDataFromFile::SetDefaultHeader() {
+    CihClear(&header_);
+    header_.recordRate = 30;
+    header_.shutterSpeed = 30;
+    header_.triggerMode = 0;
+    StampHeaderTime();
+    irigEnabled_ = 0;
+    trvaEnabled_ = 0;
+    waveData_ = 0;
 }
 
 int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int progress) {
@@ -130,6 +133,7 @@ int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int pro
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
+    CloseAviFile();
     int added = 0;
     for (int i = 0; i < count; ++i) {
         if (!AddFile(names[i])) {
@@ -149,11 +153,6 @@ int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int pro
         return 0;
     }
     return 1;
-}
-
-int CZvcDataFromFile::LoadAviFile(const char*, int) {
-    ReportError(ZVC_ERROR_FILE_LOAD);
-    return 0;
 }
 
 void CZvcDataFromFile::SortFiles() {
