@@ -91,10 +91,13 @@ protected:
     CKDXZoomView* View(int row, int column) {
         return dynamic_cast<CKDXZoomView*>(host_->frame->GetPane(row, column));
     }
-    // Lets the live threads run in virtual time until `done` holds.
+    // Lets the live threads run in virtual time until `done` holds. The
+    // live threads also need real time to run: a loaded machine or a build
+    // with run-time checks can take many steps before the first picture, so
+    // the bound is generous (a passing test returns at once).
     template <class Done>
     bool LiveUntil(Done done) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             kdx::Clock::Instance().AdvanceMs(40);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Pump();
