@@ -168,6 +168,12 @@ TEST_F(ControlBarTest, ButtonsSendTheirCommandsToTheWindowOfTheMode) {
     Control<QAbstractButton>(CKDXControlBar::kStop)->click();
     EXPECT_EQ(viewer_.commands.size(), 1u);
     EXPECT_EQ(camera_.commands.size(), std::size(buttons));
+    // Without an active viewer window the graph window gets them.
+    FakeWindow graph;
+    bar_.SetTargets(std::make_unique<FakeTargets>(&camera_, nullptr, &graph));
+    Control<QAbstractButton>(CKDXControlBar::kGoEnd)->click();
+    EXPECT_EQ(graph.commands, (std::vector<Command>{{6, 0, 0, 0}}));
+    bar_.SetTargets(std::make_unique<FakeTargets>(&camera_, &viewer_, nullptr));
     // Mode 0: unbound, everything disabled.
     bar_.SetData(nullptr, 0);
     EXPECT_EQ(bar_.GetMode(), 0);
