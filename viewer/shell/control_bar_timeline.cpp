@@ -225,11 +225,11 @@ TimelineCommand ControlBarTimeline::DragStep(int x) {
         const int d = FrameAt(x - dragOriginX_);
         int moved = 0;
         if (d > 0) {
-            const int end = std::min(f.AreaEnd + d, f.End);
-            moved = end - f.AreaEnd;
+            const long long end = std::min<long long>(static_cast<long long>(f.AreaEnd) + d, f.End);
+            moved = static_cast<int>(std::max<long long>(end - f.AreaEnd, 0));
         } else if (d < 0) {
-            const int start = std::max(f.AreaStart + d, f.Start);
-            moved = start - f.AreaStart;
+            const long long start = std::max<long long>(static_cast<long long>(f.AreaStart) + d, f.Start);
+            moved = static_cast<int>(std::min<long long>(start - f.AreaStart, 0));
         }
         if (moved != 0) {
             f.AreaStart += moved;
