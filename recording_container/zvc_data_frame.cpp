@@ -3,14 +3,11 @@
 // user chose, with or without a frame 0.
 #include "recording_container/zvc_data.h"
 
+#include "recording_container/display_frame_numbers.h"
+
 namespace {
 
-// With flag 0 there is no frame 0: the reference frame is 1 and the frame
-// before it -1. Any other flag numbers the reference frame 0.
-int Numbered(int x, int reference, int flag) {
-    const int d = x - reference;
-    return flag == 0 && x >= reference ? d + 1 : d;
-}
+int Numbered(int x, int reference, int flag) { return zvc::DisplayFrameNumber(x, reference, flag); }
 
 }  // namespace
 
@@ -131,10 +128,7 @@ int CZvcData::DisplayReference(const FRAME_PARAMS& f) const {
     std::lock_guard<std::mutex> lock(frameMutex_);
     if (useKeyFrame_) return ReferenceKey(f);
     // The trigger counts camera frames: round it up to a stored frame.
-    const int s = EffectiveSkipRate();
-    int reference = f.Trigger / s;
-    if (f.Trigger > 0 && f.Trigger % s != 0) ++reference;
-    return reference;
+    return zvc::SkipAdjustedTrigger(f.Trigger, EffectiveSkipRate());
 }
 
 int CZvcData::GetDisplayCurrentFrame(FRAME_PARAMS f, int flag) const {
@@ -192,9 +186,7 @@ FRAME_PARAMS CZvcData::GetDisplayFrame(FRAME_PARAMS f, int flag) const {
 }
 
 FRAME_PARAMS CZvcData::DisplayFrameToInnerFrame(FRAME_PARAMS display, int flag) const {
-    const int o = display.Start;
-    // Without a frame 0 the numbers above the origin skip one.
-    auto inner = [&](int x) { return flag == 0 && o < 0 && x > 0 ? x - o - 1 : x - o; };
+    auto inner = [&](int x) { return zvc::InnerFromDisplayNumber(x, display.Start, flag); };
     return InnerRecordFrom(inner(display.End), inner(display.AreaStart), inner(display.AreaEnd),
                            inner(display.Current), inner(display.Trigger), inner(display.Key));
 }

@@ -185,6 +185,8 @@ public:
     int IsRecord();
     int IsEndressRec();
     int GetMaxFrame();
+    // Trigger frame of a frame count by a trigger mode (centre rounded down).
+    int TriggerFrameOf(int mode, int frames);
     // Fetches the live picture through the live double buffer (the live
     // threads call it); -8 when not live.
     int UpdateLiveImage() override;
@@ -286,8 +288,6 @@ protected:
     // last frame and the area is kept inside it. False (f untouched) when
     // the camera reports no frames.
     bool FitFrameModel(FRAME_PARAMS& f, int& frames, int& mode);
-    // Trigger frame of a frame count by a trigger mode (centre rounded down).
-    int TriggerFrameOf(int mode, int frames);
     // The recording time of the camera into the TIFF metadata: 1 when read.
     int ReadRecordingTime();
     // Reads it once after a frame load when the camera records TRVA data.

@@ -87,6 +87,12 @@ public:
     void UpdatePlayOnMonitor();
     int GetPlayOnMonitor() const { return playOnMonitor_; }
 
+    // ---- Play commands of the control bar (camera memory) ----
+    // Carries out a play command on the shown camera's recording, or on all
+    // cameras in synchronisation in multi display; 0 when not ready or a
+    // recording is missing, else 1 (also for an unknown code).
+    int DispatchPlayCommand(unsigned code, int a, int b, int c);
+
     // ---- Control bar ----
     void ShowMemoryTimeline(int on);
     BOOL UpdateControlBarRange(BOOL whole);
@@ -173,6 +179,8 @@ private:
     void BindControlBar(CZvcDataFromCamera* camera);
     bool RestrictionCamera(int n);
     bool UsesRestrictionTimer() const;
+    int DispatchSinglePlayCommand(CZvcDataFromCamera* c, unsigned code, int a, int b, int cFrame);
+    int DispatchMultiPlayCommand(unsigned code, int a, int b, int c);
     void AdvancePartition(CZvcDataFromCamera* camera, int previousMode, int smallestCount);
 
     CameraWindowHost& host_;

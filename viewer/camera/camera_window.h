@@ -80,6 +80,10 @@ public:
     virtual void GetControlBarPlayArea(int* start, int* end, int* current) const = 0;
     // The frame number edit of the bar.
     virtual void SetControlBarEditNumber(int frame) = 0;
+    // A frame box of the bar by id: 1069 current, 1076 first, 1077 last.
+    virtual void SetControlBarBox(int id, int value) {
+        if (id == 1069) SetControlBarEditNumber(value);
+    }
 
     // ---- Other bars and windows of the main window ----
     // The image-intensifier bar: with show, loads camera n's I.I. values,

@@ -15,6 +15,7 @@
 #include "viewer/shell/configuration_dlg.h"
 #include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_bar_camera_target.h"
 #include "viewer/shell/kdx_app.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -57,6 +58,7 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     controlBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
     controlBar_->InitControls();
+    controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets([this] { return cameraFrame_; }));
 
     iiBar_ = new CKDXIIControlBar(this);
     iiBar_->setObjectName(QStringLiteral("32865"));
@@ -376,6 +378,10 @@ void CMainFrame::SetControlBarData(CZvcData* recording, int flag) {
 
 void CMainFrame::GetControlBarPlayArea(int* start, int* end, int* current) const {
     if (controlBar_) controlBar_->GetPlayArea(start, end, current);
+}
+
+void CMainFrame::SetControlBarBox(int id, int value) {
+    if (controlBar_) controlBar_->SetEditNumber(id, value);
 }
 
 void CMainFrame::SetControlBarEditNumber(int frame) {

@@ -172,6 +172,7 @@ public:
     void SetControlBarData(CZvcData* recording, int flag) override;
     void GetControlBarPlayArea(int* start, int* end, int* current) const override;
     void SetControlBarEditNumber(int frame) override;
+    void SetControlBarBox(int id, int value) override;
     void ShowIIBar(int camera, bool show) override;
     void SetPiezoBarState(int state) override;
     void CloseGraphWindows() override {}

@@ -1,0 +1,239 @@
+// The camera window's play commands over real camera recordings of
+// simulated IEEE 1394 cameras in camera-memory view, with the real control
+// bar bound to the window as the main window binds it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "tests/support/temp_folder.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_bar_camera_target.h"
+#include "viewer/shell/control_bar_timeline_view.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_num_edit.h"
+
+namespace {
+
+using namespace kdx::viewer;
+
+// The host with a real control bar in place of the recorded calls.
+class BarHost : public kdx::viewer::test::ScriptedCameraHost {
+public:
+    explicit BarHost(std::string dir) : ScriptedCameraHost(std::move(dir)) {
+        bar.SetTargets(MakeMainWindowBarTargets([this] { return frame; }));
+        bar.resize(420, 600);
+        bar.show();
+        bar.InitControls();
+    }
+    int GetControlBarMode() const override { return bar.GetMode(); }
+    void SetControlBarMode(int mode) override { bar.SetMode(mode); }
+    void SetControlBarData(CZvcData* r, int flag) override { bar.SetData(r, flag); }
+    void SetControlBarPlayArea(int s, int e, int c) override { bar.SetPlayArea(s, e, c); }
+    void GetControlBarPlayArea(int* s, int* e, int* c) const override { bar.GetPlayArea(s, e, c); }
+    void SetControlBarEditNumber(int frame) override { bar.SetEditNumber(CKDXControlBar::kCurrentFrameBox, frame); }
+    void SetControlBarBox(int id, int value) override { bar.SetEditNumber(id, value); }
+
+    CKDXControlBar bar;
+};
+
+class CameraFramePlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        area_.resize(800, 600);
+        area_.show();
+        host_ = std::make_unique<BarHost>(dir_.Path().string());
+    }
+    void TearDown() override {
+        if (window_) window_->close();
+        Pump();
+        host_.reset();
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+    static std::string Camera() {
+        return R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32, "color": false,
+            "memory_frames": 400 })";
+    }
+    // `count` cameras in camera-memory view.
+    void OpenInMemoryView(int count) {
+        std::string cameras = Camera();
+        for (int i = 1; i < count; ++i) cameras += "," + Camera();
+        ASSERT_TRUE(kdx::viewer::test::BringIeee1394Cameras(dir_.Path() / "hardware.json", cameras, count));
+        ASSERT_TRUE(host_->OpenCameras(count));
+        window_ = OpenCameraWindow(&area_, *host_);
+        ASSERT_TRUE(window_ && host_->frame);
+        Pump();
+        ASSERT_EQ(host_->frame->SetViewMode(kViewMemory), 1);
+        Pump();
+    }
+    static void Pump() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Lets the play threads run in virtual time until `done` holds.
+    template <class Done>
+    bool RunUntil(Done done) {
+        for (int i = 0; i < 2000; ++i) {
+            kdx::Clock::Instance().AdvanceMs(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+            if (done()) return true;
+        }
+        return false;
+    }
+    // A camera's frame record with its trigger frame moved.
+    static void SetTrigger(CZvcDataFromCamera* c, int trigger) {
+        FRAME_PARAMS f = c->GetInnerFrame();
+        f.Trigger = trigger;
+        f.Key = trigger;
+        c->SetInnerFrame(f);
+    }
+    int Box(int id) const { return host_->bar.GetEditNumber(id); }
+
+    kdx::test::TempFolder dir_;
+    QMdiArea area_;
+    std::unique_ptr<BarHost> host_;
+    QPointer<QMdiSubWindow> window_;
+};
+
+TEST_F(CameraFramePlayTest, SingleCameraCommandsDriveItsRecording) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(1));
+    CKDXCameraFrame& frame = *host_->frame;
+    CZvcDataFromCamera* c = host_->GetCamera(1);
+    const FRAME_PARAMS f = c->GetInnerFrame();
+    ASSERT_GT(f.End, 100);
+    EXPECT_EQ(host_->bar.GetMode(), 1);
+    EXPECT_EQ(host_->bar.GetData(), c);
+
+    // Rate 0 plays at 30.
+    EXPECT_EQ(frame.DispatchPlayCommand(0, 0, 0, 0), 1);
+    EXPECT_EQ(c->GetPlayRate(), 30);
+    EXPECT_EQ(frame.DispatchPlayCommand(2, 0, 0, 0), 1);
+    EXPECT_EQ(c->IsPlay(), 0);
+
+    // An area start beyond the end frame becomes the end frame.
+    EXPECT_EQ(frame.DispatchPlayCommand(13, f.End + 1000, 0, 0), 1);
+    EXPECT_EQ(c->GetInnerAreaStartFrame(), f.End);
+    EXPECT_EQ(Box(CKDXControlBar::kFirstFrameBox), c->GetDisplayAreaStartFrame(c->GetInnerFrame(), 0));
+
+    // Code 15 with b below the area start ends the area at that start.
+    frame.DispatchPlayCommand(13, 50, 0, 0);
+    frame.DispatchPlayCommand(14, 90, 0, 0);
+    EXPECT_EQ(frame.DispatchPlayCommand(15, 40, 10, 45), 1);
+    EXPECT_EQ(c->GetInnerAreaStartFrame(), 40);
+    EXPECT_EQ(c->GetInnerAreaEndFrame(), 50);
+    EXPECT_EQ(c->GetInnerCurrentFrame(), 45);
+
+    // Code 17 is unknown: 1, nothing changes.
+    const FRAME_PARAMS before = c->GetInnerFrame();
+    EXPECT_EQ(frame.DispatchPlayCommand(17, 5, 6, 7), 1);
+    const FRAME_PARAMS after = c->GetInnerFrame();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+
+    frame.DispatchPlayCommand(8, 77, 0, 0);
+    EXPECT_EQ(c->GetInnerCurrentFrame(), 77);
+}
+
+TEST_F(CameraFramePlayTest, TheBarPlaysStepsAndDragsThroughCameraMemory) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(1));
+    CZvcDataFromCamera* c = host_->GetCamera(1);
+    CKDXControlBar& bar = host_->bar;
+    SetTrigger(c, 100);
+    c->GoAnyFrame(150);
+    bar.SetData(c, 1);
+    EXPECT_EQ(Box(CKDXControlBar::kCurrentFrameBox), 51);
+
+    FindControl<QAbstractButton>(&bar, CKDXControlBar::kStepForward)->click();
+    EXPECT_EQ(c->GetInnerCurrentFrame(), 151);
+    FindControl<QAbstractButton>(&bar, CKDXControlBar::kStepBackward)->click();
+    FindControl<QAbstractButton>(&bar, CKDXControlBar::kStepBackward)->click();
+    EXPECT_EQ(c->GetInnerCurrentFrame(), 149);
+
+    // 0 typed into the current-frame box: frame 1, the trigger frame.
+    CKDXNumEdit* box = FindControl<CKDXNumEdit>(&bar, CKDXControlBar::kCurrentFrameBox);
+    box->setText(QStringLiteral("0"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    EXPECT_EQ(c->GetInnerCurrentFrame(), 100);
+    EXPECT_EQ(Box(CKDXControlBar::kCurrentFrameBox), 1);
+
+    // Play forward from the bar, then stop.
+    FindControl<QAbstractButton>(&bar, CKDXControlBar::kPlay)->click();
+    EXPECT_EQ(c->GetPlayRate(), 33);
+    ASSERT_TRUE(RunUntil([&] { return c->GetInnerCurrentFrame() > 102; }));
+    FindControl<QAbstractButton>(&bar, CKDXControlBar::kStop)->click();
+    EXPECT_EQ(c->IsPlay(), 0);
+
+    // Dragging the start marker on the timeline sets the camera's area.
+    const ControlBarTimeline& t = bar.Timeline();
+    QWidget* view = bar.TimelineView();
+    const int y = t.ZoneCentreY();
+    const int from = t.ZoneCentreX(ControlBarTimeline::kDragStart);
+    ASSERT_EQ(t.HitTest(from, y, true), ControlBarTimeline::kDragStart);
+    auto mouse = [&](QEvent::Type type, int x) {
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    const int target = t.OriginX() + static_cast<int>(120 / t.Scale()) + 1;
+    mouse(QEvent::MouseButtonPress, from);
+    mouse(QEvent::MouseMove, target);
+    mouse(QEvent::MouseButtonRelease, target);
+    const int start = c->GetInnerAreaStartFrame();
+    EXPECT_EQ(start, bar.GetFrames().AreaStart);
+    EXPECT_NEAR(start, 120, 2);
+    EXPECT_EQ(Box(CKDXControlBar::kFirstFrameBox), c->GetDisplayAreaStartFrame(c->GetInnerFrame(), 0));
+}
+
+TEST_F(CameraFramePlayTest, MultiDisplayOffsetsEachCameraFromItsOwnTrigger) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(2));
+    CKDXCameraFrame& frame = *host_->frame;
+    ASSERT_EQ(frame.IsMultiDisplay(), 1);
+    CZvcDataFromCamera* first = host_->GetCamera(1);
+    CZvcDataFromCamera* second = host_->GetCamera(2);
+    SetTrigger(first, 100);
+    SetTrigger(second, 250);
+
+    EXPECT_EQ(frame.DispatchPlayCommand(13, 90, 0, 0), 1);
+    EXPECT_EQ(first->GetInnerAreaStartFrame(), 90);
+    EXPECT_EQ(second->GetInnerAreaStartFrame(), 240);
+    // The offsets come from the requested frame, before camera 1's clamp.
+    EXPECT_EQ(frame.DispatchPlayCommand(13, -20, 0, 0), 1);
+    EXPECT_EQ(first->GetInnerAreaStartFrame(), 0);
+    EXPECT_EQ(second->GetInnerAreaStartFrame(), 130);
+    EXPECT_EQ(frame.DispatchPlayCommand(15, 110, 150, 120), 1);
+    EXPECT_EQ(second->GetInnerAreaStartFrame(), 260);
+    EXPECT_EQ(second->GetInnerAreaEndFrame(), 300);
+
+    // Rate 0 plays all at 30 through camera 1.
+    EXPECT_EQ(frame.DispatchPlayCommand(0, 0, 0, 0), 1);
+    EXPECT_EQ(CZvcData::GetSyncPlayRate(), 30);
+    EXPECT_EQ(frame.DispatchPlayCommand(2, 0, 0, 0), 1);
+    const FRAME_PARAMS before = second->GetInnerFrame();
+    EXPECT_EQ(frame.DispatchPlayCommand(17, 1, 2, 3), 1);
+    const FRAME_PARAMS after = second->GetInnerFrame();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+}  // namespace
