@@ -45,7 +45,12 @@ CMainFrame::~CMainFrame() {
     if (pixelTool_ && pixelTool_->IsOpen()) pixelTool_->Close();
     // The child windows go while this window is whole: the camera window
     // stops its live display and detaches itself on the way out.
-    for (QMdiSubWindow* child : mdiArea_->subWindowList()) delete child;
+    const QList<QMdiSubWindow*> children = mdiArea_->subWindowList();
+    for (QMdiSubWindow* child : children) disconnect(child, nullptr, this, nullptr);
+    viewers_.Clear();
+    graphFrames_.Clear();
+    graphWindows_ = {};
+    for (QMdiSubWindow* child : children) delete child;
     binding_->Unbind();
 }
 
@@ -101,7 +106,7 @@ void CMainFrame::RegisterCommands() {
     for (const auto& [id, mode] : splits) {
         router_.On(id, [this, mode = mode](UINT) { SetSplitMode(mode); });
         router_.OnUpdate(id, [this, mode = mode](UINT, CommandUiState& state) {
-            state.enabled = cameraFrame_ && cameraFrame_->IsMultiDisplay();
+            state.enabled = (cameraFrame_ && cameraFrame_->IsMultiDisplay()) || HasGraphWindows();
             state.checked = app_.GetSettings().SplitMode == mode;
         });
     }
@@ -128,7 +133,7 @@ void CMainFrame::RegisterCommands() {
     for (UINT id : {kBoardClose, kBoardSetup}) {
         router_.OnUpdate(id, [this](UINT, CommandUiState& state) { state.enabled = analogBoard_ != nullptr; });
     }
-    router_.On(kCascade, [this](UINT) { mdiArea_->cascadeSubWindows(); });
+    RegisterWindowCommands();
     router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
     router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
     router_.On(kControlTab, [this](UINT) { ToggleBar(controlBar_); });
@@ -150,6 +155,21 @@ void CMainFrame::RegisterCommands() {
     router_.OnRange(1000, 1004, none);
     router_.OnRange(1019, 1022, none);
     router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::RegisterWindowCommands() {
+    using namespace kdx::viewer::cmd;
+    using kdx::viewer::CommandUiState;
+    router_.On(kViewerOpen, [this](UINT) {
+        if (NewViewerFrame(TRUE) && controlBar_) controlBar_->SetActivePage(2);
+    });
+    router_.OnUpdate(kViewerOpen, [this](UINT, CommandUiState& state) { state.enabled = bool(factories_.viewer); });
+    router_.On(kAutoTile, [this](UINT) { AutoTile(); });
+    router_.On(kCascade, [this](UINT) { CascadeWindows(); });
+    router_.On(kTileVertical, [this](UINT id) { TileWindows(id); });
+    router_.On(kTileHorizontal, [this](UINT id) { TileWindows(id); });
+    for (UINT id : {kAutoTile, kCascade, kTileVertical, kTileHorizontal})
+        router_.OnUpdate(id, [](UINT, CommandUiState& state) { state.enabled = true; });
 }
 
 void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner) {
@@ -265,12 +285,18 @@ void CMainFrame::ToggleBar(QWidget* bar) {
 
 void CMainFrame::OnSuspend() {
     if (cameraFrame_) cameraFrame_->SuspendLive();
+    for (const auto& entry : viewers_.Entries())
+        if (entry.frame) entry.frame->Pause();
     // Give the cameras time to settle before the system sleeps.
     kdx::Clock::Instance().SleepMs(2000);
 }
 
 void CMainFrame::OnResume() {
-    if (cameraFrame_) cameraFrame_->ResumeLive();
+    if (!cameraFrame_) return;
+    cameraFrame_->ResumeLive();
+    // The control bar shows each viewer's state afresh.
+    for (int n = 1; n <= viewers_.Count(); ++n)
+        if (controlBar_) controlBar_->SetActivePage(3);
 }
 
 HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
@@ -286,7 +312,10 @@ void CMainFrame::SetSplitMode(int mode) {
         if (cameraFrame_ && cameraWindow_) {
             cameraWindow_->hide();
             cameraWindow_->showMinimized();
-            cameraWindow_->showMaximized();
+            if (HasGraphWindows())
+                ShareWithGraphWindows(mode);
+            else
+                cameraWindow_->showMaximized();
         }
         return;
     }
@@ -298,6 +327,7 @@ void CMainFrame::SetSplitMode(int mode) {
     OpenCameraFrame();
     if (cameraFrame_ && viewMode >= 0) cameraFrame_->SetViewMode(viewMode);
     if (controlBar_) controlBar_->SetActivePage(3);
+    if (HasGraphWindows()) ShareWithGraphWindows(mode);
 }
 
 void CMainFrame::DetachCameraFrame() {
