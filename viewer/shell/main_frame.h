@@ -22,6 +22,7 @@
 #include "viewer/shell/child_frames.h"
 #include "viewer/shell/child_list.h"
 #include "viewer/shell/command_router.h"
+#include "viewer/shell/comment_dlg.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/main_frame_services.h"
 
@@ -221,6 +222,10 @@ public:
     void AutoTile();
     void TileWindows(UINT command);
     void CascadeWindows();
+    // The Comment dialog over the active viewer's recording, else the camera
+    // window's camera or all its cameras; 0 when there is neither.
+    int RunCommentDialog();
+    std::vector<kdx::viewer::CommentTarget> CommentTargets();
     // Full size: the camera window fills the client area.
     void SetFullSize(bool on);
     bool IsFullSize() const { return fullSize_; }

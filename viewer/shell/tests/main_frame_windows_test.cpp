@@ -6,7 +6,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
@@ -279,6 +282,28 @@ TEST_F(MainFrameWindows, CameraViewSwitchMinimisesAndRestoresTheActiveViewer) {
     EXPECT_TRUE(second->isMaximized());
     EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), second);
     EXPECT_EQ(frame_->GetControlBar()->GetData(), made_[1]->GetRecording());
+}
+
+TEST_F(MainFrameWindows, CommentDialogEditsTheActiveViewersRecording) {
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame_->NewViewerFrame(FALSE));
+    frame_->MdiArea()->setActiveSubWindow(WindowOf(made_[1]));
+    made_[1]->recording.SetCommentText("before");
+    running_.runner->Then([](QDialog& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("1406"));
+        auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("1397"));
+        EXPECT_EQ(combo->count(), 1);
+        EXPECT_EQ(combo->itemText(0), " Viewer No.002");
+        EXPECT_EQ(edit->toPlainText(), "before");
+        edit->setPlainText(QStringLiteral("after"));
+        dialog.findChild<QPushButton*>(QString::number(kdx::viewer::IDOK))->click();
+        return kdx::viewer::IDOK;
+    });
+    EXPECT_EQ(frame_->RunCommentDialog(), kdx::viewer::IDOK);
+    char text[CZvcData::kTextBytes] = {};
+    made_[1]->recording.GetCommentText(text);
+    EXPECT_STREQ(text, "after");
+    made_[0]->recording.GetCommentText(text);
+    EXPECT_STREQ(text, "");
 }
 
 TEST_F(MainFrameWindows, SuspendPausesEveryViewerAndWaitsTwoSeconds) {
