@@ -102,6 +102,10 @@ void CMainFrame::RegisterCommands() {
         });
     }
     router_.On(kExit, [this](UINT) { close(); });
+    router_.On(kAbout, [this](UINT) {
+        kdx::viewer::CAboutDlg about(this);
+        modal_->RunModal(about);
+    });
     const std::pair<UINT, int> splits[] = {{kNormalSplit, 0}, {kHorizontalSplit, 2}, {kVerticalSplit, 1}};
     for (const auto& [id, mode] : splits) {
         router_.On(id, [this, mode = mode](UINT) { SetSplitMode(mode); });
@@ -210,50 +214,6 @@ void CMainFrame::OnSpecialSetup() {
         if (!camera) break;
         camera->SetEnableTriggerSymbolOnAVI(settings.TriggerSymbolOnAVI);
     }
-}
-
-void CMainFrame::OnPixelDefectsTool() {
-    if (!cameraFrame_ || !pixelToolFactory_) return;
-    if (cameraFrame_->IsMultiDisplay()) {
-        MessageBoxes().Show("Can't open dialog at Multiview mode.", "error !",
-                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
-        return;
-    }
-    if (pixelTool_ && pixelTool_->IsOpen()) {
-        pixelTool_->Close();
-        pixelTool_.reset();
-        return;
-    }
-    pixelTool_ = pixelToolFactory_(cameraFrame_->GetCameraNo());
-}
-
-void CMainFrame::OnAnalogBoardOpen() {
-    if (analogBoard_ || !boardServices_.runOpenDialog || !boardServices_.create) return;
-    kdx::viewer::AnalogBoardChoice choice;
-    if (!boardServices_.runOpenDialog(choice)) return;
-    if (choice.kind != kdx::viewer::kInterfaceBoard && choice.kind != kdx::viewer::kContecBoard) return;
-    for (std::string& name : choice.names)
-        if (name.size() > kdx::viewer::kMaxBoardNameLength) name.resize(kdx::viewer::kMaxBoardNameLength);
-    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board = boardServices_.create(choice);
-    // A board that does not open or set up is dropped without a message.
-    if (!board || !board->Open()) return;
-    if (!board->Setup()) {
-        board->Close();
-        return;
-    }
-    analogBoard_ = std::move(board);
-    analogBoardKind_ = choice.kind;
-}
-
-void CMainFrame::CloseAnalogBoard() {
-    if (!analogBoard_) return;
-    analogBoard_->Close();
-    analogBoard_.reset();
-    analogBoardKind_ = 0;
-}
-
-int CMainFrame::SaveAnalogBoardWaveData(const std::string& path) {
-    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(path) : 0;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -425,9 +385,3 @@ void CMainFrame::ShowIIBar(int camera, bool show) {
     }
 }
 
-void CMainFrame::SetPiezoBarState(int state) {
-    if (!piezoBar_) return;
-    // Run states need the piezo option.
-    if ((state == 1 || state == 2) && app_.GetSettings().PiezoWord == 0) return;
-    piezoBar_->SetState(state);
-}

@@ -115,6 +115,24 @@ public:
     int OpenAnalogBoardKind() const { return analogBoardKind_; }
     // Forwards to the open board; 0 without one.
     int SaveAnalogBoardWaveData(const std::string& path);
+    // For the piezo bar: with a CONTEC board opened last, opens the CONTEC
+    // board "AIO000" (closing a board of another kind first) and runs its
+    // automatic setup; TRUE when that succeeds.
+    BOOL OpenContecBoardAuto();
+    // The pixel-defects tool: active while open; FALSE closes it. The
+    // forwarders give 0 unless it is active.
+    void SetPixelToolActive(BOOL active);
+    bool IsPixelToolActive() const { return pixelToolActive_; }
+    int PixelToolShowCursorImage(int x, int y);
+    int PixelToolShowCursorImageRaw(int x, int y);
+    int PixelToolShowPixelValue(uint32_t rgb);
+    int PixelToolShowPixelValue16(int r, int g, int b);
+    // The piezo bar: a settings slot (with the D/A board present; without
+    // it the bar's controls are disabled), the eleven run parameters, shown
+    // or hidden.
+    void SelectPiezoSettings(int slot);
+    void SetPiezoBarParams(const std::array<int, 11>& params);
+    void ShowPiezoBar(BOOL show);
 
     // How the main window runs its modal dialogs and the colour chooser
     // (tests script them), and the IP Address Register of network cameras.
@@ -255,6 +273,7 @@ private:
     void OnPixelDefectsTool();
     void OnAnalogBoardOpen();
     void CloseAnalogBoard();
+    void KeepAnalogBoard(std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board, int kind);
     void RegisterWindowCommands();
     // A child window of a list goes: the control bar lets go of its
     // recording, the window closes and the current page is re-activated.
@@ -280,6 +299,7 @@ private:
     QPointer<QMdiSubWindow> cameraWindow_;
     kdx::viewer::PixelDefectsToolFactory pixelToolFactory_;
     std::unique_ptr<kdx::viewer::PixelDefectsTool> pixelTool_;
+    bool pixelToolActive_ = false;
     kdx::viewer::AnalogBoardServices boardServices_;
     std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
     int analogBoardKind_ = 0;
