@@ -72,10 +72,22 @@ public:
     virtual void Reload() = 0;
 };
 
+// The TRVA Graph Viewer of one camera or one viewer (a modeless tool
+// window), in the slot of that camera's or viewer's number.
+class CKDXGraphViewerDlg {
+public:
+    virtual ~CKDXGraphViewerDlg() = default;
+    virtual QWidget* Widget() = 0;
+    // Camera source 1 with a camera number, or 0 with a viewer number.
+    virtual void SetSource(int cameraSource, int number) = 0;
+    virtual void SetCurrentFrame(int frame) = 0;
+};
+
 struct ChildFrameFactories {
     std::function<std::unique_ptr<CKDXViewerFrame>()> viewer;
     std::function<std::unique_ptr<CKDXGraphFrame>()> graphFrame;
     std::function<std::unique_ptr<CKDXGraphWindowDlg>()> graphWindow;
+    std::function<std::unique_ptr<CKDXGraphViewerDlg>()> graphViewer;
 };
 
 }  // namespace kdx::viewer

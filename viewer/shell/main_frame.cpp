@@ -26,6 +26,7 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
+    mdiArea_->viewport()->installEventFilter(this);
     actions_ = new kdx::viewer::CommandActions(router_, this);
     modal_ = std::make_shared<kdx::viewer::QtModalRunner>();
     chooseColor_ = [this](int32_t& colour) {
@@ -50,6 +51,9 @@ CMainFrame::~CMainFrame() {
     viewers_.Clear();
     graphFrames_.Clear();
     graphWindows_ = {};
+    for (GraphViewerSlot& slot : graphViewers_)
+        if (slot.window) disconnect(slot.window, nullptr, this, nullptr);
+    graphViewers_ = {};
     for (QMdiSubWindow* child : children) delete child;
     binding_->Unbind();
 }

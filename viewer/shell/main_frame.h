@@ -235,6 +235,14 @@ public:
     kdx::viewer::CKDXGraphWindowDlg* GetGraphWindow(int n) const;
     void SetGraphWindowsFrame(int frame);
     void RedrawGraphWindows();
+    // TRVA Graph Viewers, one per camera or viewer number (1-64). Showing
+    // opens one for the camera window's camera (or each of its cameras in
+    // all-camera display) or for viewer n; hiding closes those of the
+    // camera window, or all of them.
+    void ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n);
+    // Closes the Graph Viewer of slot n; 0 when none was open.
+    int CloseGraphViewer(int n);
+    kdx::viewer::CKDXGraphViewerDlg* GetGraphViewer(int n) const;
     // Window commands: grid over viewers and graph frames, MDI tiles with
     // the graph windows beside their viewers, and cascade.
     void AutoTile();
@@ -257,6 +265,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     // Closing asks for the I.I. power switch of each idle camera head with
     // an I.I. unit; Cancel keeps the program open.
@@ -318,6 +327,13 @@ private:
     };
     static constexpr int kGraphWindowSlots = 64;
     std::array<GraphWindowSlot, kGraphWindowSlots> graphWindows_{};
+    struct GraphViewerSlot {
+        QPointer<QWidget> window;
+        kdx::viewer::CKDXGraphViewerDlg* dialog = nullptr;  // owned by its window
+        bool camera = false;
+    };
+    std::array<GraphViewerSlot, kGraphWindowSlots> graphViewers_{};
+    void OpenGraphViewer(int cameraSource, int number);
     // The window active before the camera view was brought up.
     struct RememberedWindow {
         int number = 0;  // in its list, 0 none

@@ -3,7 +3,9 @@
 // the split modes put those windows.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -271,6 +273,72 @@ void CMainFrame::RedrawGraphWindows() {
         if (g.dialog) g.dialog->Reload();
 }
 
+// ---- TRVA Graph Viewers ----
+
+void CMainFrame::OpenGraphViewer(int cameraSource, int number) {
+    if (number < 1 || number > kGraphWindowSlots || !factories_.graphViewer) return;
+    GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(number - 1)];
+    if (slot.dialog && slot.window) {
+        slot.window->show();
+        return;
+    }
+    std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg> made = factories_.graphViewer();
+    if (!made || !made->Widget()) return;
+    kdx::viewer::CKDXGraphViewerDlg* dialog = made.release();
+    QWidget* window = dialog->Widget();
+    // A tool window of the main window, which owns it.
+    window->setParent(this, Qt::Tool);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetSource(cameraSource, number);
+    slot = GraphViewerSlot{window, dialog, cameraSource != 0};
+    connect(window, &QObject::destroyed, this, [this, number](QObject* gone) {
+        GraphViewerSlot& s = graphViewers_[static_cast<size_t>(number - 1)];
+        if (!s.window || static_cast<QObject*>(s.window.data()) == gone) s = GraphViewerSlot{};
+    });
+    window->show();
+}
+
+void CMainFrame::ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n) {
+    if (!show) {
+        for (int slot = 1; slot <= kGraphWindowSlots; ++slot) {
+            const GraphViewerSlot& g = graphViewers_[static_cast<size_t>(slot - 1)];
+            if (g.dialog && (!forCameraFrame || g.camera)) CloseGraphViewer(slot);
+        }
+        return;
+    }
+    if (!forCameraFrame) {
+        OpenGraphViewer(0, n);
+        return;
+    }
+    if (!cameraFrame_) return;
+    if (cameraFrame_->IsMultiDisplay()) {
+        for (int camera = 1; camera <= GetCameraCount(); ++camera) OpenGraphViewer(1, camera);
+    } else {
+        OpenGraphViewer(1, cameraFrame_->GetCameraNo());
+    }
+}
+
+int CMainFrame::CloseGraphViewer(int n) {
+    if (n < 1 || n > kGraphWindowSlots) return 0;
+    GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(n - 1)];
+    if (!slot.dialog) return 0;
+    QPointer<QWidget> window = slot.window;
+    slot = GraphViewerSlot{};
+    // The viewer may be asking from its own close handler: it goes once
+    // that has returned.
+    if (window) {
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        window->hide();
+        window->deleteLater();
+    }
+    return 1;
+}
+
+kdx::viewer::CKDXGraphViewerDlg* CMainFrame::GetGraphViewer(int n) const {
+    if (n < 1 || n > kGraphWindowSlots) return nullptr;
+    return graphViewers_[static_cast<size_t>(n - 1)].dialog;
+}
+
 // ---- Arrangement ----
 
 void CMainFrame::AutoTile() {
@@ -364,6 +432,14 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (controlBar_) controlBar_->update();
     PlaceFullSize();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The client area changed size: the full-size camera window follows
+    // once the MDI area has laid out its children.
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize && fullSize_)
+        QTimer::singleShot(0, this, [this] { PlaceFullSize(); });
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event) {

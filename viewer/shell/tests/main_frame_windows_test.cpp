@@ -97,6 +97,19 @@ private:
     GraphScript& script_;
 };
 
+class FakeGraphViewer : public QWidget, public kdx::viewer::CKDXGraphViewerDlg {
+public:
+    explicit FakeGraphViewer(std::vector<std::string>& sources) : sources_(sources) {}
+    QWidget* Widget() override { return this; }
+    void SetSource(int cameraSource, int number) override {
+        sources_.push_back((cameraSource ? "camera " : "viewer ") + std::to_string(number));
+    }
+    void SetCurrentFrame(int) override {}
+
+private:
+    std::vector<std::string>& sources_;
+};
+
 class MainFrameWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -334,7 +347,31 @@ TEST_F(MainFrameWindowsLive, CameraWindowSharesWithGraphWindowsAndFillsTheClient
     GraphScript graphs;
     kdx::viewer::ChildFrameFactories factories;
     factories.graphWindow = [&graphs] { return std::make_unique<FakeGraphWindow>(graphs); };
+    std::vector<std::string> sources;
+    factories.graphViewer = [&sources] { return std::make_unique<FakeGraphViewer>(sources); };
     frame->SetChildFrameFactories(factories);
+
+    // TRVA Graph Viewers: one per camera of the all-camera display, one for
+    // viewer 5; hiding those of the camera window leaves the viewer's.
+    frame->ShowGraphViewers(TRUE, TRUE, 0);
+    frame->ShowGraphViewers(TRUE, FALSE, 5);
+    frame->ShowGraphViewers(TRUE, FALSE, 5);
+    frame->ShowGraphViewers(TRUE, FALSE, 65);
+    EXPECT_EQ(sources, std::vector<std::string>({"camera 1", "camera 2", "viewer 5"}));
+    EXPECT_EQ(frame->GetGraphViewer(0), nullptr);
+    EXPECT_EQ(frame->GetGraphViewer(65), nullptr);
+    frame->ShowGraphViewers(FALSE, TRUE, 0);
+    EXPECT_EQ(frame->GetGraphViewer(1), nullptr);
+    EXPECT_EQ(frame->GetGraphViewer(2), nullptr);
+    ASSERT_NE(frame->GetGraphViewer(5), nullptr);
+    EXPECT_EQ(frame->CloseGraphViewer(5), 1);
+    EXPECT_EQ(frame->CloseGraphViewer(5), 0);
+    // One closed by its own close box gives its slot back.
+    frame->ShowGraphViewers(TRUE, FALSE, 7);
+    dynamic_cast<QWidget*>(frame->GetGraphViewer(7))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->GetGraphViewer(7), nullptr);
+
     ASSERT_TRUE(frame->OpenGraphWindow(1, TRUE, 1));
     ASSERT_TRUE(frame->OpenGraphWindow(1, TRUE, 2));
 
@@ -363,10 +400,11 @@ TEST_F(MainFrameWindowsLive, CameraWindowSharesWithGraphWindowsAndFillsTheClient
     frame->SetFullSize(true);
     EXPECT_EQ(camera->geometry(), QRect(-3, -3, client.width() + 3, client.height() - 100));
     frame->resize(900, 700);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->MdiArea()->viewport()->rect() != client; }));
-    QCoreApplication::processEvents();
-    const QRect smaller = frame->MdiArea()->viewport()->rect();
-    EXPECT_EQ(camera->geometry(), QRect(-3, -3, smaller.width() + 3, smaller.height() - 100));
+    const auto placed = [&] {
+        const QRect now = frame->MdiArea()->viewport()->rect();
+        return now != client && camera->geometry() == QRect(-3, -3, now.width() + 3, now.height() - 100);
+    };
+    EXPECT_TRUE(ProcessEventsUntil(placed, std::chrono::seconds(5)));
 }
 
 }  // namespace
