@@ -17,6 +17,9 @@ public:
     struct Entry {
         QPointer<QMdiSubWindow> window;
         Frame* frame = nullptr;  // owned by the window
+        // The window's address, compared only: a window in its destruction
+        // is no longer a sub-window to look at.
+        const QObject* id = nullptr;
     };
 
     int Count() const { return static_cast<int>(entries_.size()); }
@@ -25,22 +28,18 @@ public:
     // Window n (1-based), null outside 1..Count().
     Frame* At(int n) const { return InRange(n) ? entries_[static_cast<size_t>(n - 1)].frame : nullptr; }
     QMdiSubWindow* WindowAt(int n) const { return InRange(n) ? entries_[static_cast<size_t>(n - 1)].window : nullptr; }
-    // The number of the entry whose sub-window this is (a window in its
-    // destruction matches the entry whose pointer has already been cleared);
-    // 0 when none.
+    // The number of the entry whose sub-window this is; 0 when none.
     int NumberOf(const QObject* window) const {
         if (!window) return 0;
         for (size_t i = 0; i < entries_.size(); ++i)
-            if (static_cast<const QObject*>(entries_[i].window.data()) == window) return static_cast<int>(i) + 1;
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (!entries_[i].window) return static_cast<int>(i) + 1;
+            if (entries_[i].id == window) return static_cast<int>(i) + 1;
         return 0;
     }
     Frame* Of(const QMdiSubWindow* window) const { return At(NumberOf(window)); }
 
     // Appends and returns the new window's number.
     int Append(QMdiSubWindow* window, Frame* frame) {
-        entries_.push_back({window, frame});
+        entries_.push_back({window, frame, window});
         return Count();
     }
     // Forgets the frame of entry n (deleted with its window).

@@ -324,6 +324,7 @@ private:
         kdx::viewer::CKDXGraphWindowDlg* dialog = nullptr;  // owned by the window
         BOOL camera = FALSE;
         int number = 0;
+        const QObject* id = nullptr;  // the window's address, compared only
     };
     static constexpr int kGraphWindowSlots = 64;
     std::array<GraphWindowSlot, kGraphWindowSlots> graphWindows_{};
@@ -331,6 +332,7 @@ private:
         QPointer<QWidget> window;
         kdx::viewer::CKDXGraphViewerDlg* dialog = nullptr;  // owned by its window
         bool camera = false;
+        const QObject* id = nullptr;  // the window's address, compared only
     };
     std::array<GraphViewerSlot, kGraphWindowSlots> graphViewers_{};
     void OpenGraphViewer(int cameraSource, int number);

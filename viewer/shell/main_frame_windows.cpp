@@ -195,10 +195,10 @@ BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
     std::snprintf(caption, sizeof caption, "%s %s %02d", UiLabel(UI_GRAPH),
                   UiLabel(UI_WINDOW_NO), windowNo);
     QMdiSubWindow* window = AddChild(dialog->Widget(), QString::fromLatin1(caption));
-    graphWindows_[static_cast<size_t>(slot)] = {window, dialog, camera, number};
+    graphWindows_[static_cast<size_t>(slot)] = {window, dialog, camera, number, window};
     connect(window, &QObject::destroyed, this, [this, slot](QObject* gone) {
         GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
-        if (!g.window || static_cast<QObject*>(g.window.data()) == gone) g = GraphWindowSlot{};
+        if (g.id == gone) g = GraphWindowSlot{};
     });
     if (!dialog->CreateSeries()) {
         CloseGraphWindows(TRUE, windowNo);
@@ -290,10 +290,10 @@ void CMainFrame::OpenGraphViewer(int cameraSource, int number) {
     window->setParent(this, Qt::Tool);
     window->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetSource(cameraSource, number);
-    slot = GraphViewerSlot{window, dialog, cameraSource != 0};
+    slot = GraphViewerSlot{window, dialog, cameraSource != 0, window};
     connect(window, &QObject::destroyed, this, [this, number](QObject* gone) {
         GraphViewerSlot& s = graphViewers_[static_cast<size_t>(number - 1)];
-        if (!s.window || static_cast<QObject*>(s.window.data()) == gone) s = GraphViewerSlot{};
+        if (s.id == gone) s = GraphViewerSlot{};
     });
     window->show();
 }
