@@ -5,12 +5,47 @@
 #include <vector>
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
 
 namespace kdx::viewer {
 
 namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
 }
+
+// Opens a line edit over the first column and reports how the edit ended,
+// leaving the row's text alone.
+class LabelEditDelegate : public QStyledItemDelegate {
+public:
+    explicit LabelEditDelegate(DataListView* owner) : QStyledItemDelegate(owner), owner_(owner) {
+        // Ended without its text being taken: cancelled.
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] { Finish(std::nullopt); });
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        auto* edit = new QLineEdit(parent);  // the view owns its editors
+        editor_ = edit;
+        row_ = index.row();
+        return edit;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) Finish(edit->text());
+    }
+    QWidget* Editor() const { return editor_; }
+
+private:
+    void Finish(std::optional<QString> text) const {
+        if (row_ < 0) return;
+        const int row = row_;
+        row_ = -1;
+        owner_->EndLabelEdit(row, std::move(text));
+    }
+
+    DataListView* owner_;
+    mutable QPointer<QWidget> editor_;
+    mutable int row_ = -1;
+};
 
 DataListView::DataListView(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
@@ -19,6 +54,9 @@ DataListView::DataListView(QWidget* parent) : QTreeWidget(parent) {
     setSortingEnabled(false);
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    labelDelegate_ = new LabelEditDelegate(this);
+    setItemDelegateForColumn(0, labelDelegate_);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (onColumnClick_) onColumnClick_(column);
         emit columnClicked(column);
@@ -85,6 +123,20 @@ bool DataListView::SelectRow(int row) {
     setCurrentItem(item);
     scrollToItem(item);
     return true;
+}
+
+bool DataListView::EditLabel(int row) {
+    QTreeWidgetItem* item = Row(row);
+    if (!item || columnCount() == 0) return false;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    editItem(item, 0);
+    return labelDelegate_->Editor() != nullptr;
+}
+
+QWidget* DataListView::LabelEditor() const { return labelDelegate_->Editor(); }
+
+void DataListView::EndLabelEdit(int row, std::optional<QString> text) {
+    if (onEndLabelEdit_) onEndLabelEdit_(row, std::move(text));
 }
 
 void DataListView::Reorder(const std::function<bool(const QTreeWidgetItem*, const QTreeWidgetItem*)>& less) {

@@ -1,14 +1,19 @@
 // A report-style list: rows of columns, each row carrying a number, with the
 // list-view calls the dialogs are written against. Clicking a column header
-// is reported; the owner sorts, by item data or by a column's text.
+// is reported; the owner sorts, by item data or by a column's text. A row's
+// first column can be edited in place; the owner decides what the edit
+// leaves.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QTreeWidget>
 
 namespace kdx::viewer {
+
+class LabelEditDelegate;
 
 class DataListView : public QTreeWidget {
     Q_OBJECT
@@ -38,6 +43,16 @@ public:
 
     void SetOnColumnClick(std::function<void(int column)> onColumnClick) { onColumnClick_ = std::move(onColumnClick); }
 
+    // In-place editing of a row's first column. EditLabel opens an edit on
+    // it; when the edit ends the callback gets the row and the text, or no
+    // text when it was cancelled. The row's text is changed by the owner
+    // only.
+    using LabelEditEnd = std::function<void(int row, std::optional<QString> text)>;
+    void SetOnEndLabelEdit(LabelEditEnd onEnd) { onEndLabelEdit_ = std::move(onEnd); }
+    bool EditLabel(int row);
+    // The open in-place edit, or null.
+    QWidget* LabelEditor() const;
+
 signals:
     void columnClicked(int column);
 
@@ -45,7 +60,12 @@ private:
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
     void Reorder(const std::function<bool(const QTreeWidgetItem*, const QTreeWidgetItem*)>& less);
 
+    friend class LabelEditDelegate;
+    void EndLabelEdit(int row, std::optional<QString> text);
+
     std::function<void(int)> onColumnClick_;
+    LabelEditEnd onEndLabelEdit_;
+    LabelEditDelegate* labelDelegate_;  // child QObject
 };
 
 }  // namespace kdx::viewer

@@ -27,6 +27,7 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
+    mdiArea_->viewport()->installEventFilter(this);
     actions_ = new kdx::viewer::CommandActions(router_, this);
     modal_ = std::make_shared<kdx::viewer::QtModalRunner>();
     chooseColor_ = [this](int32_t& colour) {
@@ -46,7 +47,15 @@ CMainFrame::~CMainFrame() {
     if (pixelTool_ && pixelTool_->IsOpen()) pixelTool_->Close();
     // The child windows go while this window is whole: the camera window
     // stops its live display and detaches itself on the way out.
-    for (QMdiSubWindow* child : mdiArea_->subWindowList()) delete child;
+    const QList<QMdiSubWindow*> children = mdiArea_->subWindowList();
+    for (QMdiSubWindow* child : children) disconnect(child, nullptr, this, nullptr);
+    viewers_.Clear();
+    graphFrames_.Clear();
+    graphWindows_ = {};
+    for (GraphViewerSlot& slot : graphViewers_)
+        if (slot.window) disconnect(slot.window, nullptr, this, nullptr);
+    graphViewers_ = {};
+    for (QMdiSubWindow* child : children) delete child;
     binding_->Unbind();
 }
 
@@ -99,11 +108,15 @@ void CMainFrame::RegisterCommands() {
         });
     }
     router_.On(kExit, [this](UINT) { close(); });
+    router_.On(kAbout, [this](UINT) {
+        kdx::viewer::CAboutDlg about(this);
+        modal_->RunModal(about);
+    });
     const std::pair<UINT, int> splits[] = {{kNormalSplit, 0}, {kHorizontalSplit, 2}, {kVerticalSplit, 1}};
     for (const auto& [id, mode] : splits) {
         router_.On(id, [this, mode = mode](UINT) { SetSplitMode(mode); });
         router_.OnUpdate(id, [this, mode = mode](UINT, CommandUiState& state) {
-            state.enabled = cameraFrame_ && cameraFrame_->IsMultiDisplay();
+            state.enabled = (cameraFrame_ && cameraFrame_->IsMultiDisplay()) || HasGraphWindows();
             state.checked = app_.GetSettings().SplitMode == mode;
         });
     }
@@ -130,7 +143,7 @@ void CMainFrame::RegisterCommands() {
     for (UINT id : {kBoardClose, kBoardSetup}) {
         router_.OnUpdate(id, [this](UINT, CommandUiState& state) { state.enabled = analogBoard_ != nullptr; });
     }
-    router_.On(kCascade, [this](UINT) { mdiArea_->cascadeSubWindows(); });
+    RegisterWindowCommands();
     router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });
     router_.On(kStatusBar, [this](UINT) { ToggleBar(statusBar()); });
     router_.On(kControlTab, [this](UINT) { ToggleBar(controlBar_); });
@@ -152,6 +165,21 @@ void CMainFrame::RegisterCommands() {
     router_.OnRange(1000, 1004, none);
     router_.OnRange(1019, 1022, none);
     router_.OnRange(1129, 1130, none);
+}
+
+void CMainFrame::RegisterWindowCommands() {
+    using namespace kdx::viewer::cmd;
+    using kdx::viewer::CommandUiState;
+    router_.On(kViewerOpen, [this](UINT) {
+        if (NewViewerFrame(TRUE) && controlBar_) controlBar_->SetActivePage(2);
+    });
+    router_.OnUpdate(kViewerOpen, [this](UINT, CommandUiState& state) { state.enabled = bool(factories_.viewer); });
+    router_.On(kAutoTile, [this](UINT) { AutoTile(); });
+    router_.On(kCascade, [this](UINT) { CascadeWindows(); });
+    router_.On(kTileVertical, [this](UINT id) { TileWindows(id); });
+    router_.On(kTileHorizontal, [this](UINT id) { TileWindows(id); });
+    for (UINT id : {kAutoTile, kCascade, kTileVertical, kTileHorizontal})
+        router_.OnUpdate(id, [](UINT, CommandUiState& state) { state.enabled = true; });
 }
 
 void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner) {
@@ -194,50 +222,6 @@ void CMainFrame::OnSpecialSetup() {
     }
 }
 
-void CMainFrame::OnPixelDefectsTool() {
-    if (!cameraFrame_ || !pixelToolFactory_) return;
-    if (cameraFrame_->IsMultiDisplay()) {
-        MessageBoxes().Show("Can't open dialog at Multiview mode.", "error !",
-                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
-        return;
-    }
-    if (pixelTool_ && pixelTool_->IsOpen()) {
-        pixelTool_->Close();
-        pixelTool_.reset();
-        return;
-    }
-    pixelTool_ = pixelToolFactory_(cameraFrame_->GetCameraNo());
-}
-
-void CMainFrame::OnAnalogBoardOpen() {
-    if (analogBoard_ || !boardServices_.runOpenDialog || !boardServices_.create) return;
-    kdx::viewer::AnalogBoardChoice choice;
-    if (!boardServices_.runOpenDialog(choice)) return;
-    if (choice.kind != kdx::viewer::kInterfaceBoard && choice.kind != kdx::viewer::kContecBoard) return;
-    for (std::string& name : choice.names)
-        if (name.size() > kdx::viewer::kMaxBoardNameLength) name.resize(kdx::viewer::kMaxBoardNameLength);
-    std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board = boardServices_.create(choice);
-    // A board that does not open or set up is dropped without a message.
-    if (!board || !board->Open()) return;
-    if (!board->Setup()) {
-        board->Close();
-        return;
-    }
-    analogBoard_ = std::move(board);
-    analogBoardKind_ = choice.kind;
-}
-
-void CMainFrame::CloseAnalogBoard() {
-    if (!analogBoard_) return;
-    analogBoard_->Close();
-    analogBoard_.reset();
-    analogBoardKind_ = 0;
-}
-
-int CMainFrame::SaveAnalogBoardWaveData(const std::string& path) {
-    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(path) : 0;
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!ConfirmIIPowerOff()) {
         event->ignore();
@@ -267,12 +251,18 @@ void CMainFrame::ToggleBar(QWidget* bar) {
 
 void CMainFrame::OnSuspend() {
     if (cameraFrame_) cameraFrame_->SuspendLive();
+    for (const auto& entry : viewers_.Entries())
+        if (entry.frame) entry.frame->Pause();
     // Give the cameras time to settle before the system sleeps.
     kdx::Clock::Instance().SleepMs(2000);
 }
 
 void CMainFrame::OnResume() {
-    if (cameraFrame_) cameraFrame_->ResumeLive();
+    if (!cameraFrame_) return;
+    cameraFrame_->ResumeLive();
+    // The control bar shows each viewer's state afresh.
+    for (int n = 1; n <= viewers_.Count(); ++n)
+        if (controlBar_) controlBar_->SetActivePage(3);
 }
 
 HWND CMainFrame::Hwnd() const { return binding_->Hwnd(); }
@@ -288,7 +278,10 @@ void CMainFrame::SetSplitMode(int mode) {
         if (cameraFrame_ && cameraWindow_) {
             cameraWindow_->hide();
             cameraWindow_->showMinimized();
-            cameraWindow_->showMaximized();
+            if (HasGraphWindows())
+                ShareWithGraphWindows(mode);
+            else
+                cameraWindow_->showMaximized();
         }
         return;
     }
@@ -300,6 +293,7 @@ void CMainFrame::SetSplitMode(int mode) {
     OpenCameraFrame();
     if (cameraFrame_ && viewMode >= 0) cameraFrame_->SetViewMode(viewMode);
     if (controlBar_) controlBar_->SetActivePage(3);
+    if (HasGraphWindows()) ShareWithGraphWindows(mode);
 }
 
 void CMainFrame::DetachCameraFrame() {
@@ -401,9 +395,3 @@ void CMainFrame::ShowIIBar(int camera, bool show) {
     }
 }
 
-void CMainFrame::SetPiezoBarState(int state) {
-    if (!piezoBar_) return;
-    // Run states need the piezo option.
-    if ((state == 1 || state == 2) && app_.GetSettings().PiezoWord == 0) return;
-    piezoBar_->SetState(state);
-}

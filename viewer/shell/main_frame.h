@@ -8,8 +8,10 @@
 // main window's bars.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,7 +19,10 @@
 #include "platform/window_messages.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/shell/camera_table.h"
+#include "viewer/shell/child_frames.h"
+#include "viewer/shell/child_list.h"
 #include "viewer/shell/command_router.h"
+#include "viewer/shell/comment_dlg.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/main_frame_services.h"
 
@@ -110,6 +115,24 @@ public:
     int OpenAnalogBoardKind() const { return analogBoardKind_; }
     // Forwards to the open board; 0 without one.
     int SaveAnalogBoardWaveData(const std::string& path);
+    // For the piezo bar: with a CONTEC board opened last, opens the CONTEC
+    // board "AIO000" (closing a board of another kind first) and runs its
+    // automatic setup; TRUE when that succeeds.
+    BOOL OpenContecBoardAuto();
+    // The pixel-defects tool: active while open; FALSE closes it. The
+    // forwarders give 0 unless it is active.
+    void SetPixelToolActive(BOOL active);
+    bool IsPixelToolActive() const { return pixelToolActive_; }
+    int PixelToolShowCursorImage(int x, int y);
+    int PixelToolShowCursorImageRaw(int x, int y);
+    int PixelToolShowPixelValue(uint32_t rgb);
+    int PixelToolShowPixelValue16(int r, int g, int b);
+    // The piezo bar: a settings slot (with the D/A board present; without
+    // it the bar's controls are disabled), the eleven run parameters, shown
+    // or hidden.
+    void SelectPiezoSettings(int slot);
+    void SetPiezoBarParams(const std::array<int, 11>& params);
+    void ShowPiezoBar(BOOL show);
 
     // How the main window runs its modal dialogs and the colour chooser
     // (tests script them), and the IP Address Register of network cameras.
@@ -175,7 +198,64 @@ public:
     void SetControlBarBox(int id, int value) override;
     void ShowIIBar(int camera, bool show) override;
     void SetPiezoBarState(int state) override;
-    void CloseGraphWindows() override {}
+    void CloseGraphWindows() override { CloseGraphWindows(TRUE, 0); }
+
+    // ---- Viewer, graph-frame and graph windows ----
+    // The windows the lists hold come from these factories; the commands
+    // that open them stay disabled until they are set.
+    void SetChildFrameFactories(kdx::viewer::ChildFrameFactories factories) { factories_ = std::move(factories); }
+    // Opens an empty viewer window numbered after the last one, handing it
+    // the sync-play state; with openFile it runs its Open command. False
+    // when it cannot be made.
+    BOOL NewViewerFrame(BOOL openFile);
+    // Removes viewer n (1-based; others are ignored) with its graph windows
+    // and numbers the later viewers one lower.
+    void RemoveViewerFrame(int n);
+    int GetViewerCount() const { return viewers_.Count(); }
+    kdx::viewer::CKDXViewerFrame* GetViewerFrame(int n) const { return viewers_.At(n); }
+    kdx::viewer::CKDXViewerFrame* GetActiveViewerFrame() const;
+    // Graph document windows, numbered like the viewers; with load the wave
+    // data file is read and the window removed again when that fails.
+    BOOL NewGraphFrame(BOOL load, const std::string& path);
+    void RemoveGraphFrame(int n);
+    int GetGraphFrameCount() const { return graphFrames_.Count(); }
+    kdx::viewer::CKDXGraphFrame* GetGraphFrame(int n) const { return graphFrames_.At(n); }
+    kdx::viewer::CKDXGraphFrame* GetActiveGraphFrame() const;
+    // TRUE: the camera window to the front, viewer and graph-frame windows
+    // minimised, the active one remembered; FALSE: they come back and the
+    // remembered one is active again with the control bar bound to it.
+    void SwitchToCameraView(BOOL camera);
+    // A graph window for camera (camera TRUE) or viewer `number` in the
+    // first free of 64 slots, beside its owner; FALSE when every slot is
+    // taken, or when its series or its setup come to nothing.
+    BOOL OpenGraphWindow(int kind, BOOL camera, int number);
+    // With byIndex and n > 0 closes graph window n, else every one; the
+    // number that stay open.
+    int CloseGraphWindows(BOOL byIndex, int n);
+    BOOL HasGraphWindows() const;
+    kdx::viewer::CKDXGraphWindowDlg* GetGraphWindow(int n) const;
+    void SetGraphWindowsFrame(int frame);
+    void RedrawGraphWindows();
+    // TRVA Graph Viewers, one per camera or viewer number (1-64). Showing
+    // opens one for the camera window's camera (or each of its cameras in
+    // all-camera display) or for viewer n; hiding closes those of the
+    // camera window, or all of them.
+    void ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n);
+    // Closes the Graph Viewer of slot n; 0 when none was open.
+    int CloseGraphViewer(int n);
+    kdx::viewer::CKDXGraphViewerDlg* GetGraphViewer(int n) const;
+    // Window commands: grid over viewers and graph frames, MDI tiles with
+    // the graph windows beside their viewers, and cascade.
+    void AutoTile();
+    void TileWindows(UINT command);
+    void CascadeWindows();
+    // The Comment dialog over the active viewer's recording, else the camera
+    // window's camera or all its cameras; 0 when there is neither.
+    int RunCommentDialog();
+    std::vector<kdx::viewer::CommentTarget> CommentTargets();
+    // Full size: the camera window fills the client area.
+    void SetFullSize(bool on);
+    bool IsFullSize() const { return fullSize_; }
 
     // Read and set by the control pages and graph windows.
     int showInfo = 0;               // Show Info. state handed to new viewers
@@ -185,6 +265,9 @@ public:
     int graphWindowOwnerCode = 0;   // owner code of the next Graph Window
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // Closing asks for the I.I. power switch of each idle camera head with
     // an I.I. unit; Cancel keeps the program open.
     void closeEvent(QCloseEvent* event) override;
@@ -200,6 +283,18 @@ private:
     void OnPixelDefectsTool();
     void OnAnalogBoardOpen();
     void CloseAnalogBoard();
+    void KeepAnalogBoard(std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board, int kind);
+    void RegisterWindowCommands();
+    // A child window of a list goes: the control bar lets go of its
+    // recording, the window closes and the current page is re-activated.
+    void CloseListedWindow(QMdiSubWindow* window, CZvcData* recording, bool lastGone);
+    QMdiSubWindow* AddChild(QWidget* widget, const QString& title);
+    // Viewer windows, then graph-frame windows.
+    std::vector<QMdiSubWindow*> ListedWindows() const;
+    int GraphWindowCountOf(BOOL camera, int number) const;
+    void ShareWithGraphWindows(int mode);
+    void PlaceGraphWindowsBesideViewers(int mode);
+    void PlaceFullSize();
 
     CKDXApp& app_;
     QMdiArea* mdiArea_;
@@ -214,6 +309,7 @@ private:
     QPointer<QMdiSubWindow> cameraWindow_;
     kdx::viewer::PixelDefectsToolFactory pixelToolFactory_;
     std::unique_ptr<kdx::viewer::PixelDefectsTool> pixelTool_;
+    bool pixelToolActive_ = false;
     kdx::viewer::AnalogBoardServices boardServices_;
     std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
     int analogBoardKind_ = 0;
@@ -221,6 +317,35 @@ private:
     std::function<bool(int32_t& colour)> chooseColor_;
     std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> makeIpRegister_;
     int menuResource_ = 0;
+    kdx::viewer::ChildFrameFactories factories_;
+    kdx::viewer::ChildList<kdx::viewer::CKDXViewerFrame> viewers_;
+    kdx::viewer::ChildList<kdx::viewer::CKDXGraphFrame> graphFrames_;
+    struct GraphWindowSlot {
+        QPointer<QMdiSubWindow> window;
+        kdx::viewer::CKDXGraphWindowDlg* dialog = nullptr;  // owned by the window
+        BOOL camera = FALSE;
+        int number = 0;
+        const QObject* id = nullptr;  // the window's address, compared only
+    };
+    static constexpr int kGraphWindowSlots = 64;
+    std::array<GraphWindowSlot, kGraphWindowSlots> graphWindows_{};
+    struct GraphViewerSlot {
+        QPointer<QWidget> window;
+        kdx::viewer::CKDXGraphViewerDlg* dialog = nullptr;  // owned by its window
+        bool camera = false;
+        const QObject* id = nullptr;  // the window's address, compared only
+    };
+    std::array<GraphViewerSlot, kGraphWindowSlots> graphViewers_{};
+    void OpenGraphViewer(int cameraSource, int number);
+    // The window active before the camera view was brought up.
+    struct RememberedWindow {
+        int number = 0;  // in its list, 0 none
+        bool graph = false;
+        bool maximized = false;
+    };
+    RememberedWindow remembered_;
+    bool cameraViewShown_ = false;
+    bool fullSize_ = false;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;
 };

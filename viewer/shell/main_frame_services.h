@@ -4,6 +4,7 @@
 // set stays disabled.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,13 @@ public:
     // Asked to close (the tool's WM_CLOSE).
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Readouts the camera window feeds: the cursor's point (shown camera
+    // image or raw sensor), and its pixel as 0x00RRGGBB or raw 16-bit
+    // components.
+    virtual int ShowCursorImage(int x, int y) = 0;
+    virtual int ShowCursorImageRaw(int x, int y) = 0;
+    virtual int ShowPixelValue(uint32_t rgb) = 0;
+    virtual int ShowPixelValue16(int r, int g, int b) = 0;
 };
 using PixelDefectsToolFactory = std::function<std::unique_ptr<PixelDefectsTool>(int camera)>;
 
@@ -36,6 +44,9 @@ public:
     virtual void Close() = 0;
     virtual BOOL Setup() = 0;
     virtual int SaveWaveDataFiles(const std::string& path) = 0;
+    // The setup without questions that the piezo bar asks for (CONTEC
+    // boards); other boards have none.
+    virtual BOOL AutoSetup() { return FALSE; }
 };
 
 // What the Analog Board Open dialog chose.

@@ -51,6 +51,16 @@ void CKDXSpecialSetupDlg::accept() {
     QDialog::accept();
 }
 
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("100"));
+    setWindowTitle(QStringLiteral("About KDX"));
+    auto* layout = new QVBoxLayout(this);
+    auto* version = new QLabel(QStringLiteral("KDX Version " KDX_VERSION_TEXT), this);
+    version->setObjectName(QStringLiteral("version"));
+    layout->addWidget(version);
+    AddOkCancel(this, layout, false);
+}
+
 CKDXDeviceInfoDlg::CKDXDeviceInfoDlg(int count, const std::function<CZvcDataFromCamera*(int)>& cameraOf,
                                      uint32_t deviceType, QWidget* parent)
     : QDialog(parent) {

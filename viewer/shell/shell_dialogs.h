@@ -24,6 +24,13 @@ private:
     int value_;
 };
 
+// About KDX: the program's name and version.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
 class CKDXDeviceInfoDlg : public QDialog {
     Q_OBJECT
 public:

@@ -176,6 +176,10 @@ struct FakePixelTool : kdx::viewer::PixelDefectsTool {
     explicit FakePixelTool(int& closes) : closes_(closes) {}
     void Close() override { ++closes_; }
     bool IsOpen() const override { return true; }
+    int ShowCursorImage(int x, int y) override { return x + y; }
+    int ShowCursorImageRaw(int x, int y) override { return x * y; }
+    int ShowPixelValue(uint32_t rgb) override { return static_cast<int>(rgb & 0xFF); }
+    int ShowPixelValue16(int r, int g, int b) override { return r + g + b; }
     int& closes_;
 };
 

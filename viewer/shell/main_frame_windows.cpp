@@ -1,0 +1,449 @@
+// The main window's lists of viewer windows, graph document windows and
+// graph windows, the camera-view switch, and where the window commands and
+// the split modes put those windows.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QEvent>
+#include <QStyle>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/ui_labels.h"
+#include "viewer/shell/window_arrangement.h"
+
+namespace {
+
+using kdx::viewer::CascadeStep;
+
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+QRect ToQRect(const RECT& r) {
+    return QRect(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                 static_cast<int>(r.bottom - r.top));
+}
+
+void PlaceAt(QMdiSubWindow* window, const RECT& cell) {
+    if (!window) return;
+    if (window->isMinimized() || window->isMaximized()) window->showNormal();
+    window->setGeometry(ToQRect(cell));
+}
+
+}  // namespace
+
+QMdiSubWindow* CMainFrame::AddChild(QWidget* widget, const QString& title) {
+    QMdiSubWindow* window = mdiArea_->addSubWindow(widget);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    return window;
+}
+
+// ---- Viewer windows ----
+
+BOOL CMainFrame::NewViewerFrame(BOOL openFile) {
+    if (!factories_.viewer) return FALSE;
+    std::unique_ptr<kdx::viewer::CKDXViewerFrame> made = factories_.viewer();
+    if (!made || !made->Widget()) return FALSE;
+    // The sub-window owns the viewer from here on.
+    kdx::viewer::CKDXViewerFrame* frame = made.release();
+    QMdiSubWindow* window = AddChild(frame->Widget(), QString());
+    frame->SetWindowNo(viewers_.Append(window, frame));
+    frame->SetUseSyncPlay(syncPlay);
+    // A viewer closed by its close box leaves the list as if removed.
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        const int n = viewers_.NumberOf(gone);
+        viewers_.Forget(n);
+        RemoveViewerFrame(n);
+    });
+    window->show();
+    if (openFile) frame->OnFileOpen();
+    return TRUE;
+}
+
+void CMainFrame::RemoveViewerFrame(int n) {
+    if (n < 1 || n > viewers_.Count()) return;
+    const auto entry = viewers_.Take(n, [](kdx::viewer::CKDXViewerFrame& frame, int i) { frame.SetWindowNo(i); });
+    // Its graph windows go with it.
+    for (int slot = 0; slot < kGraphWindowSlots; ++slot) {
+        const GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
+        if (g.dialog && !g.camera && g.number == n) CloseGraphWindows(TRUE, slot + 1);
+    }
+    CloseListedWindow(entry.window, entry.frame ? entry.frame->GetRecording() : nullptr, viewers_.Empty());
+}
+
+void CMainFrame::CloseListedWindow(QMdiSubWindow* window, CZvcData* recording, bool lastGone) {
+    if (controlBar_ && (lastGone || (recording && controlBar_->GetData() == recording)))
+        controlBar_->SetData(nullptr, 0);
+    if (window) {
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        window->close();
+    }
+    if (controlBar_) controlBar_->SetActivePage(3);
+}
+
+kdx::viewer::CKDXViewerFrame* CMainFrame::GetActiveViewerFrame() const {
+    QMdiSubWindow* active = mdiArea_->activeSubWindow();
+    return active ? viewers_.Of(active) : nullptr;
+}
+
+// ---- Graph document windows ----
+
+BOOL CMainFrame::NewGraphFrame(BOOL load, const std::string& path) {
+    if (!factories_.graphFrame) return FALSE;
+    std::unique_ptr<kdx::viewer::CKDXGraphFrame> made = factories_.graphFrame();
+    if (!made || !made->Widget()) return FALSE;
+    kdx::viewer::CKDXGraphFrame* frame = made.release();
+    QMdiSubWindow* window = AddChild(frame->Widget(), QString());
+    frame->Init(graphFrames_.Append(window, frame));
+    frame->SetUseSyncPlay(syncPlay);
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        const int n = graphFrames_.NumberOf(gone);
+        graphFrames_.Forget(n);
+        RemoveGraphFrame(n);
+    });
+    if (load && !frame->LoadWaveDataFile(path)) {
+        RemoveGraphFrame(graphFrames_.Count());
+        return FALSE;
+    }
+    window->show();
+    return TRUE;
+}
+
+void CMainFrame::RemoveGraphFrame(int n) {
+    if (n < 1 || n > graphFrames_.Count()) return;
+    const auto entry = graphFrames_.Take(n, [](kdx::viewer::CKDXGraphFrame& frame, int i) { frame.Init(i); });
+    CloseListedWindow(entry.window, entry.frame ? entry.frame->GetRecording() : nullptr, false);
+}
+
+kdx::viewer::CKDXGraphFrame* CMainFrame::GetActiveGraphFrame() const {
+    QMdiSubWindow* active = mdiArea_->activeSubWindow();
+    return active ? graphFrames_.Of(active) : nullptr;
+}
+
+std::vector<QMdiSubWindow*> CMainFrame::ListedWindows() const {
+    std::vector<QMdiSubWindow*> windows;
+    for (const auto& entry : viewers_.Entries())
+        if (entry.window) windows.push_back(entry.window);
+    for (const auto& entry : graphFrames_.Entries())
+        if (entry.window) windows.push_back(entry.window);
+    return windows;
+}
+
+// ---- Camera view switch ----
+
+void CMainFrame::SwitchToCameraView(BOOL camera) {
+    if (camera) {
+        if (!cameraViewShown_) {
+            remembered_ = RememberedWindow{};
+            QMdiSubWindow* active = mdiArea_->activeSubWindow();
+            if (active && viewers_.Of(active))
+                remembered_ = {viewers_.NumberOf(active), false, active->isMaximized()};
+            else if (active && graphFrames_.Of(active))
+                remembered_ = {graphFrames_.NumberOf(active), true, active->isMaximized()};
+        }
+        cameraViewShown_ = true;
+        const std::vector<QMdiSubWindow*> windows = ListedWindows();
+        // A maximised child would carry the next active one back to
+        // maximised: all go to normal first.
+        for (QMdiSubWindow* window : windows) window->showNormal();
+        for (QMdiSubWindow* window : windows) window->showMinimized();
+        if (cameraWindow_) {
+            cameraWindow_->show();
+            mdiArea_->setActiveSubWindow(cameraWindow_);
+        }
+        return;
+    }
+    cameraViewShown_ = false;
+    for (const auto& entry : viewers_.Entries())
+        if (entry.window) entry.window->showNormal();
+    for (const auto& entry : graphFrames_.Entries())
+        if (entry.window) entry.window->showNormal();
+    QMdiSubWindow* window = nullptr;
+    CZvcData* recording = nullptr;
+    const int n = remembered_.number;
+    if (!remembered_.graph && viewers_.At(n)) {
+        window = viewers_.WindowAt(n);
+        recording = viewers_.At(n)->GetRecording();
+    } else if (remembered_.graph && graphFrames_.At(n)) {
+        window = graphFrames_.WindowAt(n);
+        recording = graphFrames_.At(n)->GetRecording();
+    }
+    if (window) {
+        if (remembered_.maximized) window->showMaximized();
+        mdiArea_->setActiveSubWindow(window);
+    }
+    if (controlBar_) controlBar_->SetData(recording, 0);
+}
+
+// ---- Graph windows ----
+
+BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
+    if (!factories_.graphWindow) return FALSE;
+    int slot = 0;
+    while (slot < kGraphWindowSlots && graphWindows_[static_cast<size_t>(slot)].dialog) ++slot;
+    // Every slot taken: nothing opens.
+    if (slot == kGraphWindowSlots) return FALSE;
+    std::unique_ptr<kdx::viewer::CKDXGraphWindowDlg> made = factories_.graphWindow();
+    if (!made || !made->Widget()) return FALSE;
+    kdx::viewer::CKDXGraphWindowDlg* dialog = made.release();
+    const int windowNo = slot + 1;
+    dialog->SetWindow(windowNo, camera, number);
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "%s %s %02d", UiLabel(UI_GRAPH),
+                  UiLabel(UI_WINDOW_NO), windowNo);
+    QMdiSubWindow* window = AddChild(dialog->Widget(), QString::fromLatin1(caption));
+    graphWindows_[static_cast<size_t>(slot)] = {window, dialog, camera, number, window};
+    connect(window, &QObject::destroyed, this, [this, slot](QObject* gone) {
+        GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
+        if (g.id == gone) g = GraphWindowSlot{};
+    });
+    if (!dialog->CreateSeries()) {
+        CloseGraphWindows(TRUE, windowNo);
+        return FALSE;
+    }
+    dialog->ApplySeriesSettings();
+    dialog->UpdateLayout();
+    if (!dialog->RunGraphSetup()) {
+        CloseGraphWindows(TRUE, windowNo);
+        return FALSE;
+    }
+    // Beside its owner: the camera window in full size, else the first
+    // viewer, else a small area at the top left.
+    RECT area{0, 0, 250, 150};
+    if (fullSize_ && cameraWindow_)
+        area = ToRect(mdiArea_->viewport()->rect());
+    else if (viewers_.WindowAt(1))
+        area = ToRect(viewers_.WindowAt(1)->geometry());
+    const CascadeStep step{style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5,
+                           style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3};
+    const POINT at = kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, step);
+    window->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    window->show();
+    return TRUE;
+}
+
+int CMainFrame::GraphWindowCountOf(BOOL camera, int number) const {
+    int count = 0;
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.dialog && (g.camera != 0) == (camera != 0) && g.number == number) ++count;
+    return count;
+}
+
+int CMainFrame::CloseGraphWindows(BOOL byIndex, int n) {
+    for (int slot = 0; slot < kGraphWindowSlots; ++slot) {
+        if (byIndex && n > 0 && slot + 1 != n) continue;
+        GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
+        QPointer<QMdiSubWindow> window = g.window;
+        g = GraphWindowSlot{};
+        // A graph window may ask for its own closing: it goes once its
+        // handler has returned.
+        if (window) {
+            disconnect(window, &QObject::destroyed, this, nullptr);
+            window->hide();
+            window->deleteLater();
+        }
+    }
+    int open = 0;
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.dialog) ++open;
+    return open;
+}
+
+BOOL CMainFrame::HasGraphWindows() const {
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.dialog) return TRUE;
+    return FALSE;
+}
+
+kdx::viewer::CKDXGraphWindowDlg* CMainFrame::GetGraphWindow(int n) const {
+    if (n < 1 || n > kGraphWindowSlots) return nullptr;
+    return graphWindows_[static_cast<size_t>(n - 1)].dialog;
+}
+
+void CMainFrame::SetGraphWindowsFrame(int frame) {
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.dialog) g.dialog->SetCurrentFrame(frame);
+}
+
+void CMainFrame::RedrawGraphWindows() {
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.dialog) g.dialog->Reload();
+}
+
+// ---- TRVA Graph Viewers ----
+
+void CMainFrame::OpenGraphViewer(int cameraSource, int number) {
+    if (number < 1 || number > kGraphWindowSlots || !factories_.graphViewer) return;
+    GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(number - 1)];
+    if (slot.dialog && slot.window) {
+        slot.window->show();
+        return;
+    }
+    std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg> made = factories_.graphViewer();
+    if (!made || !made->Widget()) return;
+    kdx::viewer::CKDXGraphViewerDlg* dialog = made.release();
+    QWidget* window = dialog->Widget();
+    // A tool window of the main window, which owns it.
+    window->setParent(this, Qt::Tool);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetSource(cameraSource, number);
+    slot = GraphViewerSlot{window, dialog, cameraSource != 0, window};
+    connect(window, &QObject::destroyed, this, [this, number](QObject* gone) {
+        GraphViewerSlot& s = graphViewers_[static_cast<size_t>(number - 1)];
+        if (s.id == gone) s = GraphViewerSlot{};
+    });
+    window->show();
+}
+
+void CMainFrame::ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n) {
+    if (!show) {
+        for (int slot = 1; slot <= kGraphWindowSlots; ++slot) {
+            const GraphViewerSlot& g = graphViewers_[static_cast<size_t>(slot - 1)];
+            if (g.dialog && (!forCameraFrame || g.camera)) CloseGraphViewer(slot);
+        }
+        return;
+    }
+    if (!forCameraFrame) {
+        OpenGraphViewer(0, n);
+        return;
+    }
+    if (!cameraFrame_) return;
+    if (cameraFrame_->IsMultiDisplay()) {
+        for (int camera = 1; camera <= GetCameraCount(); ++camera) OpenGraphViewer(1, camera);
+    } else {
+        OpenGraphViewer(1, cameraFrame_->GetCameraNo());
+    }
+}
+
+int CMainFrame::CloseGraphViewer(int n) {
+    if (n < 1 || n > kGraphWindowSlots) return 0;
+    GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(n - 1)];
+    if (!slot.dialog) return 0;
+    QPointer<QWidget> window = slot.window;
+    slot = GraphViewerSlot{};
+    // The viewer may be asking from its own close handler: it goes once
+    // that has returned.
+    if (window) {
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        window->hide();
+        window->deleteLater();
+    }
+    return 1;
+}
+
+kdx::viewer::CKDXGraphViewerDlg* CMainFrame::GetGraphViewer(int n) const {
+    if (n < 1 || n > kGraphWindowSlots) return nullptr;
+    return graphViewers_[static_cast<size_t>(n - 1)].dialog;
+}
+
+// ---- Arrangement ----
+
+void CMainFrame::AutoTile() {
+    const std::vector<QMdiSubWindow*> windows = ListedWindows();
+    if (windows.empty()) return;
+    const std::vector<RECT> cells =
+        kdx::viewer::GridCells(ToRect(mdiArea_->viewport()->rect()), static_cast<int>(windows.size()), 0);
+    for (size_t i = 0; i < cells.size() && i < windows.size(); ++i) PlaceAt(windows[i], cells[i]);
+    if (HasGraphWindows()) PlaceGraphWindowsBesideViewers(0);
+}
+
+void CMainFrame::TileWindows(UINT command) {
+    if (viewers_.Empty()) return;
+    // Vertical tile puts the windows side by side, horizontal tile stacks
+    // them; the graph windows then share each viewer's place the other way.
+    const bool sideBySide = command == kdx::viewer::cmd::kTileVertical;
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        bool graphWindow = false;
+        for (const GraphWindowSlot& g : graphWindows_) graphWindow = graphWindow || g.window == window;
+        if (!graphWindow && !window->isHidden()) windows.push_back(window);
+    }
+    const std::vector<RECT> cells = kdx::viewer::GridCells(ToRect(mdiArea_->viewport()->rect()),
+                                                           static_cast<int>(windows.size()), sideBySide ? 2 : 1);
+    for (size_t i = 0; i < cells.size() && i < windows.size(); ++i) PlaceAt(windows[i], cells[i]);
+    if (HasGraphWindows()) PlaceGraphWindowsBesideViewers(sideBySide ? 2 : 1);
+}
+
+void CMainFrame::CascadeWindows() {
+    mdiArea_->cascadeSubWindows();
+    std::vector<QMdiSubWindow*> open;
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.window) open.push_back(g.window);
+    if (open.empty()) return;
+    POINT start{0, 0};
+    if (viewers_.WindowAt(1)) {
+        const QRect first = viewers_.WindowAt(1)->geometry();
+        start = POINT{first.left(), first.top()};
+    }
+    const CascadeStep step{style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5,
+                           style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3};
+    const std::vector<POINT> at = kdx::viewer::CascadePositions(start, static_cast<int>(open.size()),
+                                                               mdiArea_->viewport()->height(), step);
+    for (size_t i = 0; i < open.size(); ++i) open[i]->move(static_cast<int>(at[i].x), static_cast<int>(at[i].y));
+}
+
+void CMainFrame::PlaceGraphWindowsBesideViewers(int mode) {
+    if (!viewers_.WindowAt(1)) return;
+    const bool sideBySide = kdx::viewer::SideBySide(mode, ToRect(viewers_.WindowAt(1)->geometry()));
+    for (int number = 1; number <= viewers_.Count(); ++number) {
+        QMdiSubWindow* viewer = viewers_.WindowAt(number);
+        const int count = GraphWindowCountOf(FALSE, number);
+        if (!viewer || count == 0) continue;
+        const kdx::viewer::Halves halves = kdx::viewer::SplitHalves(ToRect(viewer->geometry()), sideBySide);
+        PlaceAt(viewer, halves.first);
+        const std::vector<RECT> cells = kdx::viewer::GridCells(halves.second, count, mode);
+        size_t k = 0;
+        for (const GraphWindowSlot& g : graphWindows_)
+            if (g.dialog && !g.camera && g.number == number && k < cells.size()) PlaceAt(g.window, cells[k++]);
+    }
+}
+
+void CMainFrame::ShareWithGraphWindows(int mode) {
+    if (!cameraWindow_) return;
+    std::vector<QMdiSubWindow*> open;
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.window) open.push_back(g.window);
+    const kdx::viewer::Halves halves = kdx::viewer::SplitHalves(ToRect(mdiArea_->viewport()->rect()), mode == 1);
+    cameraWindow_->show();
+    PlaceAt(cameraWindow_, halves.first);
+    const std::vector<RECT> cells = kdx::viewer::GridCells(halves.second, static_cast<int>(open.size()), mode);
+    for (size_t i = 0; i < cells.size() && i < open.size(); ++i) PlaceAt(open[i], cells[i]);
+}
+
+// ---- Full size ----
+
+void CMainFrame::SetFullSize(bool on) {
+    fullSize_ = on;
+    PlaceFullSize();
+}
+
+void CMainFrame::PlaceFullSize() {
+    if (!fullSize_ || !cameraFrame_ || !cameraWindow_) return;
+    // The docked control bar is outside the MDI area already.
+    const QSize client = mdiArea_->viewport()->size();
+    if (cameraWindow_->isMaximized() || cameraWindow_->isMinimized()) cameraWindow_->showNormal();
+    cameraWindow_->setGeometry(-3, -3, client.width() + 3, client.height() - 100);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (controlBar_) controlBar_->update();
+    PlaceFullSize();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The client area changed size: the full-size camera window follows
+    // once the MDI area has laid out its children.
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize && fullSize_)
+        QTimer::singleShot(0, this, [this] { PlaceFullSize(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (controlBar_) controlBar_->update();
+    PlaceFullSize();
+}
