@@ -523,6 +523,21 @@ KDX_BAYER_AVX2 __m256i Mean4(__m256i m1, __m256i odd1, __m256i m2, __m256i odd2)
     return _mm256_sub_epi8(_mm256_avg_epu8(m1, m2), down);
 }
 
+// 96 bytes of pixels from vectors of blue, green and red samples: each
+// 128-bit half interleaves its samples into three chunks through the
+// masks, and the halves' chunks are then put in file order.
+KDX_BAYER_AVX2 void StoreBgr96(const __m256i* masks, __m256i b, __m256i g, __m256i r, void* to) {
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k)
+        chunk[k] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(b, masks[k * 3 + 0]), _mm256_shuffle_epi8(g, masks[k * 3 + 1])),
+            _mm256_shuffle_epi8(r, masks[k * 3 + 2]));
+    __m256i* dst = static_cast<__m256i*>(to);
+    _mm256_storeu_si256(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+}
+
 template <Site A, Site B>
 __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const uint8_t* up, const uint8_t* down,
                                                      uint8_t* o, uint32_t w, uint32_t x) {
@@ -546,17 +561,7 @@ __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const 
         const __m256i other = _mm256_blendv_epi8(Mean4(du, oddU, dd, oddD), v, greenLanes);
         const __m256i r = redRow ? own : other;
         const __m256i b = redRow ? other : own;
-        // Each 128-bit half interleaves its sixteen pixels into three
-        // chunks; the halves' chunks are then put in file order.
-        __m256i chunk[3];
-        for (int k = 0; k < 3; ++k)
-            chunk[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, masks[k * 3 + 0]),
-                                                       _mm256_shuffle_epi8(g, masks[k * 3 + 1])),
-                                       _mm256_shuffle_epi8(r, masks[k * 3 + 2]));
-        __m256i* dst = reinterpret_cast<__m256i*>(o + size_t{x} * 3);
-        _mm256_storeu_si256(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-        _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-        _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+        StoreBgr96(masks, b, g, r, o + size_t{x} * 3);
     }
     return x;
 }
@@ -566,15 +571,14 @@ __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const 
 // shifted left by `outShift`: eight pixels a step.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
-                                                       const uint16_t* down, uint16_t* o, uint32_t w, int inShift,
-                                                       int tableMax, int outShift) {
+                                                       const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
+                                                       int inShift, int tableMax, int outShift) {
     const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
     const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
     auto load = [in](const uint16_t* q) {
         return _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), in);
     };
     auto finish = [top, out](__m128i v) { return _mm_sll_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, top)), out); };
-    uint32_t x = 1;
     for (; x + 9 <= w; x += 8) {
         const __m128i hs = _mm_add_epi16(load(row + x - 1), load(row + x + 1));
         const __m128i vs = _mm_add_epi16(load(up + x), load(down + x));
@@ -583,6 +587,52 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, con
         __m128i b, g, r;
         Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
         StoreBgr48(kBgr48Words, finish(b), finish(g), finish(r), o + size_t{x} * 3);
+    }
+    return x;
+}
+
+KDX_BAYER_AVX2 __m256i LoadShifted(const uint16_t* q, __m128i shift) {
+    return _mm256_srl_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), shift);
+}
+KDX_BAYER_AVX2 __m256i Blend(__m256i greenLanes, __m256i green, __m256i other) {
+    return _mm256_blendv_epi8(other, green, greenLanes);
+}
+// Limited to the last table entry, then shifted back up.
+KDX_BAYER_AVX2 __m256i LimitAndShift(__m256i v, __m256i top, __m128i shift) {
+    return _mm256_sll_epi16(_mm256_min_epu16(v, top), shift);
+}
+
+// The deep rows as above with AVX2, sixteen pixels a step: each 128-bit
+// half makes its eight pixels as the SSSE3 step does, and the halves'
+// chunks are put in file order. Starts at column x (odd); returns the first
+// column left.
+template <Site A, Site B>
+__attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint16_t* row, const uint16_t* up,
+                                                     const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
+                                                     int inShift, int tableMax, int outShift) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m256i greenLanes =
+        greenEven ? _mm256_set1_epi32(0x0000FFFF) : _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(tableMax));
+    __m256i masks[9];
+    for (int i = 0; i < 9; ++i)
+        masks[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(&kBgr48Words) + i));
+    for (; x + 17 <= w; x += 16) {
+        const __m256i hs = _mm256_add_epi16(LoadShifted(row + x - 1, in), LoadShifted(row + x + 1, in));
+        const __m256i vs = _mm256_add_epi16(LoadShifted(up + x, in), LoadShifted(down + x, in));
+        const __m256i ds =
+            _mm256_add_epi16(_mm256_add_epi16(LoadShifted(up + x - 1, in), LoadShifted(up + x + 1, in)),
+                             _mm256_add_epi16(LoadShifted(down + x - 1, in), LoadShifted(down + x + 1, in)));
+        const __m256i c = LoadShifted(row + x, in);
+        const __m256i own = Blend(greenLanes, _mm256_srli_epi16(hs, 1), c);
+        const __m256i g =
+            LimitAndShift(Blend(greenLanes, c, _mm256_srli_epi16(_mm256_add_epi16(hs, vs), 2)), top, out);
+        const __m256i other = Blend(greenLanes, _mm256_srli_epi16(vs, 1), _mm256_srli_epi16(ds, 2));
+        const __m256i r = LimitAndShift(redRow ? own : other, top, out);
+        const __m256i b = LimitAndShift(redRow ? other : own, top, out);
+        StoreBgr96(masks, b, g, r, o + size_t{x} * 3);
     }
     return x;
 }
@@ -604,7 +654,9 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
             if (j.simd == SimdLevel::Avx2) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
             if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x);
         } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
-            x = InnerRowSsse3<A, B>(row, up, down, o, w, p.inShift, p.tableMax, p.outShift);
+            if (j.simd == SimdLevel::Avx2)
+                x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
         }
     }
 #endif
