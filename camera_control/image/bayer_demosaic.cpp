@@ -1,5 +1,7 @@
 #include "camera_control/image/bayer_demosaic.h"
 
+#include "camera_control/image/row_bands.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -343,6 +345,7 @@ struct FastJob {
     int matrixLimit = 0;
     int outShift = 0;
     SimdLevel simd = SimdLevel::None;  // the widest SIMD rows to use
+    unsigned bands = 1;                // row bands the inner rows are split into
 };
 
 // What a pixel of the fast path reads besides the mosaic: copied into the
@@ -477,9 +480,55 @@ __attribute__((target("ssse3"))) inline void Colours8(__m128i c, __m128i hs, __m
     b = redRow ? other : own;
 }
 
+// A colour matrix whose terms fit 16 bits, as the multipliers of pairs of
+// 16-bit lanes: each new colour is the sum of (red, green) and (blue, 0)
+// pairs times their terms, in 32 bits, then taken to 1/256 and limited to
+// 0 ... maxValue, as MatrixOut does.
+struct MatrixLanes {
+    __m128i rg[3], b0[3];  // new red, green, blue
+    __m128i maxValue;
+};
+
+inline int PairOf(int low, int high) {
+    return static_cast<int>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+inline MatrixLanes MatrixLanesOf(const int* m, int maxValue) {
+    MatrixLanes lanes;
+    const int terms[3][3] = {{m[0], -m[1], -m[2]}, {-m[3], m[4], -m[5]}, {-m[6], -m[7], m[8]}};
+    for (int k = 0; k < 3; ++k) {
+        lanes.rg[k] = _mm_set1_epi32(PairOf(terms[k][0], terms[k][1]));
+        lanes.b0[k] = _mm_set1_epi32(PairOf(terms[k][2], 0));
+    }
+    lanes.maxValue = _mm_set1_epi16(static_cast<short>(maxValue));
+    return lanes;
+}
+
+__attribute__((target("ssse3"))) inline __m128i MatrixColour(const MatrixLanes& mx, int k, __m128i rgLow,
+                                                             __m128i rgHigh, __m128i b0Low, __m128i b0High) {
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(rgLow, mx.rg[k]), _mm_madd_epi16(b0Low, mx.b0[k]));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(rgHigh, mx.rg[k]), _mm_madd_epi16(b0High, mx.b0[k]));
+    const __m128i v = _mm_packs_epi32(_mm_srai_epi32(low, 8), _mm_srai_epi32(high, 8));
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), mx.maxValue);
+}
+
+// The matrix on eight pixels of blue, green and red in 16-bit lanes.
+__attribute__((target("ssse3"))) inline void ApplyMatrix8(const MatrixLanes& mx, __m128i& b, __m128i& g, __m128i& r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgLow = _mm_unpacklo_epi16(r, g), rgHigh = _mm_unpackhi_epi16(r, g);
+    const __m128i b0Low = _mm_unpacklo_epi16(b, zero), b0High = _mm_unpackhi_epi16(b, zero);
+    const __m128i r2 = MatrixColour(mx, 0, rgLow, rgHigh, b0Low, b0High);
+    const __m128i g2 = MatrixColour(mx, 1, rgLow, rgHigh, b0Low, b0High);
+    b = MatrixColour(mx, 2, rgLow, rgHigh, b0Low, b0High);
+    g = g2;
+    r = r2;
+}
+
+// With `mx` set, the colour matrix is applied to each pixel as it is made.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
-                                                       uint8_t* o, uint32_t w, uint32_t x) {
+                                                       uint8_t* o, uint32_t w, uint32_t x,
+                                                       const MatrixLanes* mx = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     for (; x + 17 <= w; x += 16) {
@@ -494,6 +543,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
             const __m128i ds =
                 _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
             Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
+            if (mx) ApplyMatrix8(*mx, outB[half], outG[half], outR[half]);
         }
         StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
                    _mm_packus_epi16(outR[0], outR[1]), o + size_t{x} * 3);
@@ -572,13 +622,14 @@ __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const 
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
                                                        const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
-                                                       int inShift, int tableMax, int outShift) {
+                                                       int inShift, int tableMax, int outShift,
+                                                       const MatrixLanes* mx = nullptr) {
     const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
     const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
     auto load = [in](const uint16_t* q) {
         return _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), in);
     };
-    auto finish = [top, out](__m128i v) { return _mm_sll_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, top)), out); };
+    auto limit = [top](__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, top)); };
     for (; x + 9 <= w; x += 8) {
         const __m128i hs = _mm_add_epi16(load(row + x - 1), load(row + x + 1));
         const __m128i vs = _mm_add_epi16(load(up + x), load(down + x));
@@ -586,7 +637,12 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, con
                                          _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
         __m128i b, g, r;
         Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
-        StoreBgr48(kBgr48Words, finish(b), finish(g), finish(r), o + size_t{x} * 3);
+        b = limit(b);
+        g = limit(g);
+        r = limit(r);
+        if (mx) ApplyMatrix8(*mx, b, g, r);
+        StoreBgr48(kBgr48Words, _mm_sll_epi16(b, out), _mm_sll_epi16(g, out), _mm_sll_epi16(r, out),
+                   o + size_t{x} * 3);
     }
     return x;
 }
@@ -649,14 +705,23 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    if constexpr (kSharp == 0 && !kTables && !kMatrix) {
+    if constexpr (kSharp == 0 && !kTables) {
+        // A fused matrix runs in the SSSE3 rows (its terms fit 16 bits).
+        const MatrixLanes* mx = nullptr;
+        MatrixLanes lanes;
+        if constexpr (kMatrix) {
+            if (j.simd != SimdLevel::None) {
+                lanes = MatrixLanesOf(p.m, p.maxValue);
+                mx = &lanes;
+            }
+        }
         if constexpr (sizeof(T) == 1) {
-            if (j.simd == SimdLevel::Avx2) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
-            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x);
+            if (j.simd == SimdLevel::Avx2 && !kMatrix) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
+            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx);
         } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
-            if (j.simd == SimdLevel::Avx2)
+            if (j.simd == SimdLevel::Avx2 && !kMatrix)
                 x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
-            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx);
         }
     }
 #endif
@@ -704,25 +769,36 @@ void InterpolateFast(const FastJob<T>& j) {
         fuse(x, y);
     };
     // Inner rows with their first and last pixels while the rows are in
-    // the cache.
-    for (uint32_t y = 1; y + 1 < h; ++y) {
-        if (w >= 3) {
-            const bool odd = y & 1;
-            if (job.pattern == BayerPattern::RGGB) {
-                if (odd)
-                    InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
-                else
-                    InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
-            } else {
-                if (odd)
-                    InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
-                else
-                    InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+    // the cache; each band of rows writes only its own output rows.
+    auto innerRows = [&](uint32_t first, uint32_t end) {
+        for (uint32_t y = first; y < end; ++y) {
+            if (w >= 3) {
+                const bool odd = y & 1;
+                if (job.pattern == BayerPattern::RGGB) {
+                    if (odd)
+                        InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
+                    else
+                        InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
+                } else {
+                    if (odd)
+                        InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
+                    else
+                        InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+                }
             }
+            border(0, y);
+            if (w > 1) border(w - 1, y);
         }
-        border(0, y);
-        if (w > 1) border(w - 1, y);
-    }
+    };
+    const uint32_t inner = h > 2 ? h - 2 : 0;
+    const unsigned bands = std::min<uint32_t>(j.bands, inner);
+    if (bands > 1)
+        RunRowBands(bands, [&](unsigned band) {
+            innerRows(1 + static_cast<uint32_t>(uint64_t{inner} * band / bands),
+                      1 + static_cast<uint32_t>(uint64_t{inner} * (band + 1) / bands));
+        });
+    else
+        innerRows(1, 1 + inner);
     // The first and last rows.
     auto outerRow = [&](uint32_t y, const T* next) {
         if (w < 3 || h < 2) {
@@ -750,7 +826,7 @@ void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
 template <class T>
 void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
              const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
-             const int* matrix, BayerWorkPlanes& planes, int shift, SimdLevel simd) {
+             const int* matrix, BayerWorkPlanes& planes, int shift, SimdLevel simd, unsigned bands) {
     const BayerPattern pattern = BayerPatternOf(cameraType);
     const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
     const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
@@ -761,6 +837,7 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
                     (sharpness >= 3 && sharpness <= 10) ? sharpness : 0, shift};
     j.matrixLimit = static_cast<int>(matrixLimit);
     j.outShift = fused ? shift : 0;
+    j.bands = std::max(1u, bands);
 #ifdef KDX_BAYER_SSSE3
     static const SimdLevel offered = __builtin_cpu_supports("avx2")    ? SimdLevel::Avx2
                                      : __builtin_cpu_supports("ssse3") ? SimdLevel::Ssse3
@@ -812,11 +889,11 @@ SimdLevel SimdOf(DemosaicRoute route) {
 void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                          uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                          const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
-                         BayerWorkPlanes& planes) {
+                         BayerWorkPlanes& planes, unsigned bands) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     if (route != DemosaicRoute::General)
         RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                         blueTable, 256, 255, 65536, matrix, planes, 0, SimdOf(route));
+                         blueTable, 256, 255, 65536, matrix, planes, 0, SimdOf(route), bands);
     else
         Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
                      blueTable, 256, 255, 65536, matrix, planes);
@@ -827,7 +904,7 @@ void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width
                     const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                     BayerWorkPlanes& planes) {
     DemosaicBayer8Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
-                        redTable, greenTable, blueTable, matrix, planes);
+                        redTable, greenTable, blueTable, matrix, planes, RowBandsFor(uint64_t{width} * height));
 }
 
 void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
@@ -835,13 +912,14 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes) {
     DemosaicBayer16Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
-                         noShift, redTable, greenTable, blueTable, matrix, planes);
+                         noShift, redTable, greenTable, blueTable, matrix, planes,
+                         RowBandsFor(uint64_t{width} * height));
 }
 
 void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                           uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                           const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
-                          const int* matrix, BayerWorkPlanes& planes) {
+                          const int* matrix, BayerWorkPlanes& planes, unsigned bands) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     // Tables have 2^bits entries, so a depth outside 1 ... 16 has no table
     // to index and no shift to make.
@@ -850,7 +928,7 @@ void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, in
     const int shift = noShift ? 0 : 16 - bits;
     if (route != DemosaicRoute::General) {
         RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, SimdOf(route));
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, SimdOf(route), bands);
         return;
     }
     std::vector<uint16_t> shifted;
