@@ -257,6 +257,43 @@ void EnhanceEdges(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue,
     }
 }
 
+// The same enhancement in one pass over the picture: the luminance of
+// three rows at a time, each row's taken before the row is changed.
+template <class T>
+void EnhanceEdgesRolling(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue, BayerWorkPlanes& planes) {
+    const size_t rowSamples = size_t{w} * 3;
+    if (planes.luma.size() < 3 * size_t{w}) planes.luma.resize(3 * size_t{w});
+    auto lumaRow = [&](uint32_t y) { return planes.luma.data() + size_t{y % 3} * w; };
+    auto makeLuma = [&](uint32_t y) {
+        const T* __restrict p = out + y * rowSamples;
+        int32_t* __restrict l = lumaRow(y);
+        for (uint32_t x = 0; x < w; ++x, p += 3) l[x] = (151 * int{p[1]} + 77 * int{p[2]} + 28 * int{p[0]}) >> 8;
+    };
+    const int shift = edgeLevel == 1 ? 2 : edgeLevel == 2 ? 1 : 0;
+    auto limit = [maxValue](int v) { return static_cast<T>(std::clamp(v, 0, maxValue)); };
+    makeLuma(0);
+    for (uint32_t y = 0; y < h; ++y) {
+        if (y + 1 < h) makeLuma(y + 1);
+        T* __restrict p = out + y * rowSamples;
+        if (y == 0 || y + 1 == h || w < 3) {
+            for (size_t i = 0; i < rowSamples; ++i) p[i] = limit(p[i]);
+            continue;
+        }
+        const int32_t* __restrict above = lumaRow(y - 1);
+        const int32_t* __restrict here = lumaRow(y);
+        const int32_t* __restrict below = lumaRow(y + 1);
+        for (int k = 0; k < 3; ++k) p[k] = limit(p[k]);
+        for (uint32_t x = 1; x + 1 < w; ++x) {
+            const int e = (4 * here[x] - above[x] - here[x + 1] - below[x] - here[x - 1]) >> shift;
+            T* q = p + size_t{x} * 3;
+            q[0] = limit(q[0] + e);
+            q[1] = limit(q[1] + e);
+            q[2] = limit(q[2] + e);
+        }
+        for (size_t i = rowSamples - 3; i < rowSamples; ++i) p[i] = limit(p[i]);
+    }
+}
+
 // Matrix in units of 1/256; the off-diagonal terms are magnitudes to
 // subtract.
 template <class T>
@@ -868,7 +905,7 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
             default: InterpolateFast<T, 0>(j, tables, fuseMatrix); break;
         }
     }
-    if (edgeLevel > 0) EnhanceEdges(output, w, h, edgeLevel, maxValue, planes);
+    if (edgeLevel > 0) EnhanceEdgesRolling(output, w, h, edgeLevel, maxValue, planes);
     if (matrixOn && !fuseMatrix) ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
     if (shift && !fused) {
         for (size_t i = 0; i < size_t{w} * h * 3; ++i) output[i] = static_cast<T>(output[i] << shift);
