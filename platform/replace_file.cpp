@@ -59,29 +59,45 @@ bool ReplaceFileWriter::Write(const void* data, size_t size) {
 }
 
 bool ReplaceFileWriter::WriteRows(const void* first, ptrdiff_t step, size_t rowBytes, size_t rows) {
+    return WriteHeadAndRows(nullptr, 0, first, step, rowBytes, rows);
+}
+
+bool ReplaceFileWriter::WriteHeadAndRows(const void* head, size_t headBytes, const void* first, ptrdiff_t step,
+                                         size_t rowBytes, size_t rows) {
     if (fd_ < 0) return false;
-    if (rows == 0 || rowBytes == 0) return true;
-    if (!first) return false;
-    constexpr size_t kBatch = 512;  // well below any IOV_MAX
+    if (headBytes > 0 && !head) return false;
+    if (rowBytes == 0) rows = 0;
+    if (rows > 0 && !first) return false;
+    // Each system call takes as many blocks as Linux's IOV_MAX allows, since
+    // every call costs far more than gathering another block.
+    constexpr size_t kBatch = 1024;
     iovec batch[kBatch];
     const auto* row = static_cast<const uint8_t*>(first);
-    while (rows > 0) {
-        const size_t count = std::min(rows, kBatch);
-        size_t total = 0;
-        for (size_t i = 0; i < count; ++i, row += step, total += rowBytes)
-            batch[i] = iovec{const_cast<uint8_t*>(row), rowBytes};
-        rows -= count;
-        ssize_t written;
-        do {
-            written = ::writev(fd_, batch, static_cast<int>(count));
-        } while (written < 0 && errno == EINTR);
-        if (written <= 0) return false;
-        if (static_cast<size_t>(written) == total) continue;
-        // A short write: the rest of this batch row by row.
-        size_t done = static_cast<size_t>(written);
-        for (size_t i = done / rowBytes; i < count; ++i) {
-            const size_t skip = i == done / rowBytes ? done % rowBytes : 0;
-            if (!Write(static_cast<const uint8_t*>(batch[i].iov_base) + skip, rowBytes - skip)) return false;
+    bool headPending = headBytes > 0;
+    while (headPending || rows > 0) {
+        size_t count = 0;
+        if (headPending) {
+            batch[count++] = iovec{const_cast<void*>(head), headBytes};
+            headPending = false;
+        }
+        for (; count < kBatch && rows > 0; ++count, --rows, row += step)
+            batch[count] = iovec{const_cast<uint8_t*>(row), rowBytes};
+        // A short write goes on from the first byte not written.
+        iovec* next = batch;
+        while (count > 0) {
+            const ssize_t written = ::writev(fd_, next, static_cast<int>(count));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            size_t done = static_cast<size_t>(written);
+            while (count > 0 && done >= next->iov_len) {
+                done -= next->iov_len;
+                ++next;
+                --count;
+            }
+            if (count > 0) {
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+                next->iov_len -= done;
+            }
         }
     }
     return true;

@@ -42,6 +42,10 @@ public:
     // for a picture stored in the other row order), gathered into few
     // system calls; false on any short or failed write.
     bool WriteRows(const void* first, ptrdiff_t step, size_t rowBytes, size_t rows);
+    // `headBytes` bytes at `head` (a file header, say), then the rows as
+    // WriteRows writes them, gathered into the same system calls.
+    bool WriteHeadAndRows(const void* head, size_t headBytes, const void* first, ptrdiff_t step, size_t rowBytes,
+                          size_t rows);
     // The temporary file, for writers that open it by name themselves (for
     // example a library that writes a format); empty when not open.
     const std::filesystem::path& TemporaryPath() const { return temp_; }

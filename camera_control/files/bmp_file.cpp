@@ -220,9 +220,10 @@ int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bm
     const uint64_t stride = imageBytes / h;
     // The file holds the bottom row first: the rows are written last first.
     kdx::ReplaceFileWriter writer;
-    const bool ok = writer.Open(path) && writer.Write(head.data(), head.size()) &&
-                    writer.WriteRows(topRow + (h - 1) * stride, -static_cast<ptrdiff_t>(stride),
-                                     static_cast<size_t>(stride), static_cast<size_t>(h)) &&
+    const bool ok = writer.Open(path) &&
+                    writer.WriteHeadAndRows(head.data(), head.size(), topRow + (h - 1) * stride,
+                                            -static_cast<ptrdiff_t>(stride), static_cast<size_t>(stride),
+                                            static_cast<size_t>(h)) &&
                     writer.Commit();
     return ok ? 1 : 0;
 }

@@ -18,8 +18,10 @@ using namespace kdx::imagefile;
 
 namespace {
 
-// Bytes of file rows made before they are written.
-constexpr uint64_t kRawBandBytes = 256 * 1024;
+// Bytes of file rows made before they are written: each write call costs
+// as much as copying tens of kilobytes, so the band is large enough that
+// the calls are few.
+constexpr uint64_t kRawBandBytes = 1024 * 1024;
 
 // Samples (or bytes) of one pixel in the file for the layouts the loaders
 // accept: planar colour files need a plane for each of blue, green and red.

@@ -80,11 +80,25 @@ bool SupportedLayout(TIFF* tif, uint16_t bps, uint16_t spp, uint16_t photometric
     return false;
 }
 
-}  // namespace
-
-uint64_t DibBlock::RowBytes() const {
+uint64_t HeaderRowBytes(const BITMAPINFOHEADER& header) {
     const uint64_t w = header.biWidth > 0 ? static_cast<uint64_t>(header.biWidth) : 0;
     return PaddedRow((w * header.biBitCount + 7) / 8);
+}
+
+}  // namespace
+
+uint64_t DibBlock::RowBytes() const { return HeaderRowBytes(header); }
+uint64_t DibRows::RowBytes() const { return HeaderRowBytes(header); }
+
+DibRows RowsOf(const DibBlock& dib) {
+    DibRows rows;
+    rows.header = dib.header;
+    rows.palette = dib.palette.data();
+    rows.paletteEntries = dib.palette.size();
+    rows.pixels = dib.pixels.data();
+    rows.pixelBytes = dib.pixels.size();
+    rows.wide = dib.wide;
+    return rows;
 }
 
 std::optional<DibBlock> CreateDib(uint32_t width, uint32_t height, int bits) {
@@ -200,6 +214,15 @@ int SaveDibAsTiff(const char* path, const DibBlock& dib, int compression, int sa
 int SaveDibAsTiffWithColour(const char* path, const DibBlock& dib, int compression,
                             int sampleDepth, int recordType, const CCameraTiffHeader* hdr,
                             int isColor24) {
+    // The rows the pixel area must hold.
+    const uint64_t stored = sampleDepth == 16 ? 2 * dib.RowBytes() : dib.RowBytes();
+    if (dib.header.biHeight > 0 && dib.pixels.size() < stored * static_cast<uint64_t>(dib.header.biHeight))
+        return 0;
+    return SaveDibRowsAsTiff(path, RowsOf(dib), compression, sampleDepth, recordType, hdr, isColor24);
+}
+
+int SaveDibRowsAsTiff(const char* path, const DibRows& dib, int compression, int sampleDepth, int recordType,
+                      const CCameraTiffHeader* hdr, int isColor24) {
     const BITMAPINFOHEADER& h = dib.header;
     const int bitCount = h.biBitCount;
     if (bitCount == 32) return 0;
@@ -210,9 +233,6 @@ int SaveDibAsTiffWithColour(const char* path, const DibBlock& dib, int compressi
     if (deep && bitCount != 8 && bitCount != 24) return 0;
     const uint32_t width = static_cast<uint32_t>(h.biWidth);
     const uint32_t height = static_cast<uint32_t>(h.biHeight);
-    // The rows the pixel area must hold.
-    const uint64_t stored = deep ? 2 * dib.RowBytes() : dib.RowBytes();
-    if (dib.pixels.size() < stored * height) return 0;
 
     TiffOutputFile out(path);
     if (!out) return 0;
@@ -258,7 +278,7 @@ int SaveDibAsTiffWithColour(const char* path, const DibBlock& dib, int compressi
     if (photometric == PHOTOMETRIC_PALETTE) {
         const size_t n = size_t{1} << bps;
         std::vector<uint16_t> r(n, 0), g(n, 0), b(n, 0);
-        for (size_t i = 0; i < n && i < dib.palette.size(); ++i) {
+        for (size_t i = 0; i < n && i < dib.paletteEntries; ++i) {
             r[i] = static_cast<uint16_t>(dib.palette[i].rgbRed * 257);
             g[i] = static_cast<uint16_t>(dib.palette[i].rgbGreen * 257);
             b[i] = static_cast<uint16_t>(dib.palette[i].rgbBlue * 257);
@@ -312,13 +332,19 @@ bool ReadStripsIntoDib(TIFF* tif, DibBlock& dib) {
 }
 
 bool WriteDibStrips(TIFF* tif, const DibBlock& dib, bool deep) {
+    const uint64_t stored = deep ? 2 * dib.RowBytes() : dib.RowBytes();
+    if (dib.header.biHeight > 0 && dib.pixels.size() < stored * static_cast<uint64_t>(dib.header.biHeight))
+        return false;
+    return WriteDibStrips(tif, RowsOf(dib), deep);
+}
+
+bool WriteDibStrips(TIFF* tif, const DibRows& dib, bool deep) {
     const uint32_t width = static_cast<uint32_t>(dib.header.biWidth);
     const uint32_t height = static_cast<uint32_t>(dib.header.biHeight);
     uint16_t spp = 1;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     const uint64_t stored = deep ? 2 * dib.RowBytes() : dib.RowBytes();
-    if (dib.header.biWidth <= 0 || dib.header.biHeight <= 0 || dib.pixels.size() < stored * height)
-        return false;
+    if (dib.header.biWidth <= 0 || dib.header.biHeight <= 0 || (!dib.pixels && dib.pixelBytes > 0)) return false;
     const uint32_t rowsPerStrip = std::max<uint32_t>(1, DefaultRowsPerStrip(tif));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     const tmsize_t scanline = TIFFScanlineSize(tif);
@@ -326,20 +352,32 @@ bool WriteDibStrips(TIFF* tif, const DibBlock& dib, bool deep) {
 
     // Rows leave the DIB from its last row up, so the file starts with the
     // top row. The strip buffer is our own copy: libtiff may change what
-    // it is given while it encodes.
-    std::vector<uint8_t> strip;
+    // it is given while it encodes. A row only partly within the readable
+    // bytes is completed with zeros in a row of its own first.
+    std::vector<uint8_t> strip, partRow;
     try {
-        strip.assign(static_cast<size_t>(uint64_t{std::min(rowsPerStrip, height)} * scanline), 0);
+        strip.resize(static_cast<size_t>(uint64_t{std::min(rowsPerStrip, height)} * scanline));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const uint8_t* bitsArea = FindDibBits(dib);
+    const auto line = static_cast<size_t>(scanline);
     for (uint32_t row = 0; row < height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, height - row);
         for (uint32_t k = 0; k < rows; ++k) {
-            const uint8_t* src = bitsArea + (uint64_t{height} - 1 - (row + k)) * stored;
-            CopyRowExchangingRedBlue(src, strip.data() + uint64_t{k} * scanline,
-                                     static_cast<size_t>(scanline), spp == 3, deep, width);
+            uint8_t* to = strip.data() + uint64_t{k} * scanline;
+            const uint64_t at = (uint64_t{height} - 1 - (row + k)) * stored;
+            const uint64_t readable = dib.pixelBytes > at ? dib.pixelBytes - at : 0;
+            const uint8_t* src = dib.pixels + (readable > 0 ? at : 0);
+            if (readable < line) {
+                try {
+                    partRow.assign(line, 0);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
+                if (readable > 0) std::memcpy(partRow.data(), src, static_cast<size_t>(readable));
+                src = partRow.data();
+            }
+            CopyRowExchangingRedBlue(src, to, line, spp == 3, deep, width);
         }
         // libtiff answers the bytes taken, -1 on a write error and 0 when
         // the codec cannot encode.

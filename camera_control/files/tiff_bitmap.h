@@ -28,6 +28,23 @@ struct DibBlock {
     uint64_t StoredRowBytes() const { return wide ? 2 * RowBytes() : RowBytes(); }
 };
 
+// A DIB's description, palette and rows as a writer reads them, the memory
+// held elsewhere: a DibBlock's own, or a caller's picture written without a
+// copy. Bytes at or past `pixelBytes` from `pixels` are never read: the
+// rows there are written as zero.
+struct DibRows {
+    BITMAPINFOHEADER header{};
+    const RGBQUAD* palette = nullptr;
+    size_t paletteEntries = 0;  // entries past these are black
+    const uint8_t* pixels = nullptr;
+    uint64_t pixelBytes = 0;
+    bool wide = false;
+
+    uint64_t RowBytes() const;
+    uint64_t StoredRowBytes() const { return wide ? 2 * RowBytes() : RowBytes(); }
+};
+DibRows RowsOf(const DibBlock& dib);
+
 // Largest pixel area the layer allocates.
 constexpr uint64_t kMaxDibPixelBytes = uint64_t{1} << 30;
 
@@ -52,6 +69,8 @@ void SetTiffRecordColour(int flag);
 // read and stay zero. None for another bit count, a picture that is empty,
 // bottom-up-negative or too large, or null arguments.
 std::optional<DibBlock> CopyDibFromCaller(const BITMAPINFO* bmi, const uint8_t* pixels, bool wide);
+// The same picture as rows read in place: the same checks, nothing copied.
+std::optional<DibRows> DibRowsFromCaller(const BITMAPINFO* bmi, const uint8_t* pixels, bool wide);
 // Writes the DIB's 40-byte header, and its palette when withPalette is
 // set, into a caller's BITMAPINFO (which has room for 256 entries).
 void CopyDibHeaderToCaller(const DibBlock& dib, BITMAPINFO* bmi, bool withPalette);
@@ -71,3 +90,5 @@ int SaveDibAsTiff(const char* path, const DibBlock& dib, int compression, int sa
 int SaveDibAsTiffWithColour(const char* path, const DibBlock& dib, int compression,
                             int sampleDepth, int recordType, const CCameraTiffHeader* hdr,
                             int isColor24);
+int SaveDibRowsAsTiff(const char* path, const DibRows& dib, int compression, int sampleDepth, int recordType,
+                      const CCameraTiffHeader* hdr, int isColor24);

@@ -5,8 +5,7 @@
 
 #include "camera_control/files/tiff_bitmap.h"
 
-std::optional<DibBlock> CopyDibFromCaller(const BITMAPINFO* bmi, const uint8_t* pixels,
-                                          bool wide) {
+std::optional<DibRows> DibRowsFromCaller(const BITMAPINFO* bmi, const uint8_t* pixels, bool wide) {
     if (!bmi || !pixels) return std::nullopt;
     const BITMAPINFOHEADER& in = bmi->bmiHeader;
     const int bitCount = in.biBitCount;
@@ -14,29 +13,58 @@ std::optional<DibBlock> CopyDibFromCaller(const BITMAPINFO* bmi, const uint8_t* 
     if (in.biWidth <= 0 || in.biHeight <= 0) return std::nullopt;
     // 16-bit samples exist for grey and colour pictures only.
     if (wide && bitCount != 8 && bitCount != 24) return std::nullopt;
-    // The 16-bit forms are asked for by their widened bits per pixel.
-    const int bits = wide ? bitCount * 2 : bitCount;
-    std::optional<DibBlock> dib =
-        CreateDib(static_cast<uint32_t>(in.biWidth), static_cast<uint32_t>(in.biHeight), bits);
-    if (!dib) return std::nullopt;
+
+    DibRows rows;
+    BITMAPINFOHEADER& h = rows.header;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = in.biWidth;
+    h.biHeight = in.biHeight;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitCount);
+    h.biCompression = BI_RGB;
+    h.biXPelsPerMeter = in.biXPelsPerMeter;
+    h.biYPelsPerMeter = in.biYPelsPerMeter;
+    rows.wide = wide;
+    const uint64_t image = rows.RowBytes() * static_cast<uint64_t>(in.biHeight);
+    // The same largest picture as a copy may hold.
+    if ((wide ? 2 * image : image) > kMaxDibPixelBytes) return std::nullopt;
+    h.biSizeImage = static_cast<DWORD>(image);
 
     // Palette: the entries the description names, never more than the bit
     // count can index.
     if (bitCount <= 8) {
         const uint32_t most = 1u << bitCount;
-        const uint32_t entries = in.biClrUsed ? std::min<uint32_t>(in.biClrUsed, most) : most;
-        dib->palette.assign(most, RGBQUAD{});
-        const auto* source = reinterpret_cast<const uint8_t*>(bmi) + sizeof(BITMAPINFOHEADER);
-        std::memcpy(dib->palette.data(), source, entries * sizeof(RGBQUAD));
-        dib->header.biClrUsed = most;
+        h.biClrUsed = most;
+        rows.palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(bmi) +
+                                                        sizeof(BITMAPINFOHEADER));
+        rows.paletteEntries = in.biClrUsed ? std::min<uint32_t>(in.biClrUsed, most) : most;
+    }
+    // Rows past a non-zero biSizeImage are not read.
+    uint64_t bytes = image;
+    if (in.biSizeImage != 0) bytes = std::min<uint64_t>(bytes, in.biSizeImage);
+    rows.pixels = pixels;
+    rows.pixelBytes = wide ? 2 * bytes : bytes;
+    return rows;
+}
+
+std::optional<DibBlock> CopyDibFromCaller(const BITMAPINFO* bmi, const uint8_t* pixels,
+                                          bool wide) {
+    const std::optional<DibRows> rows = DibRowsFromCaller(bmi, pixels, wide);
+    if (!rows) return std::nullopt;
+    const BITMAPINFOHEADER& in = rows->header;
+    // The 16-bit forms are asked for by their widened bits per pixel.
+    const int bits = wide ? in.biBitCount * 2 : in.biBitCount;
+    std::optional<DibBlock> dib =
+        CreateDib(static_cast<uint32_t>(in.biWidth), static_cast<uint32_t>(in.biHeight), bits);
+    if (!dib) return std::nullopt;
+    if (in.biBitCount <= 8) {
+        dib->palette.assign(size_t{1} << in.biBitCount, RGBQUAD{});
+        std::memcpy(dib->palette.data(), rows->palette, rows->paletteEntries * sizeof(RGBQUAD));
+        dib->header.biClrUsed = in.biClrUsed;
     }
     dib->header.biXPelsPerMeter = in.biXPelsPerMeter;
     dib->header.biYPelsPerMeter = in.biYPelsPerMeter;
-
-    uint64_t bytes = dib->header.biSizeImage;
-    if (in.biSizeImage != 0) bytes = std::min<uint64_t>(bytes, in.biSizeImage);
-    if (wide) bytes *= 2;
-    std::memcpy(FindDibBits(*dib), pixels, static_cast<size_t>(bytes));
+    std::memcpy(FindDibBits(*dib), pixels, static_cast<size_t>(rows->pixelBytes));
     return dib;
 }
 

@@ -52,6 +52,7 @@ std::vector<uint8_t> ReadVideoBorderData(TIFF* tif);
 int WriteVideoBorderData(TIFF* tif, const uint8_t* bytes, uint32_t count);
 
 struct DibBlock;
+struct DibRows;
 
 // Reads every strip of the open file into the DIB (made for its size and
 // depth), bottom row first, three-sample pixels turned to blue first.
@@ -60,6 +61,7 @@ bool ReadStripsIntoDib(TIFF* tif, DibBlock& dib);
 // row first, three-sample pixels turned to red first; deep: the DIB holds
 // 16-bit samples.
 bool WriteDibStrips(TIFF* tif, const DibBlock& dib, bool deep);
+bool WriteDibStrips(TIFF* tif, const DibRows& dib, bool deep);
 
 // The fields of a TIFF file's first directory that tell its layout.
 struct TiffLayout {

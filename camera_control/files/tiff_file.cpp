@@ -20,12 +20,13 @@ int WriteDibToTiff(const char* path, const unsigned char* pixels8, const unsigne
     const auto* pixels =
         deep ? reinterpret_cast<const uint8_t*>(pixels16) : static_cast<const uint8_t*>(pixels8);
     if (!pixels) return 0;
-    std::optional<DibBlock> dib = CopyDibFromCaller(bmi, pixels, deep);
+    // The caller's rows are written in place, without a copy of the frame.
+    const std::optional<DibRows> dib = DibRowsFromCaller(bmi, pixels, deep);
     if (!dib) return 0;
     const int colour = dib->header.biBitCount == 24;
     SetTiffRecordColour(colour);
-    return SaveDibAsTiffWithColour(path, *dib, packBits ? kCompressionPackBits : kCompressionNone,
-                                   deep ? 16 : 8, recordType, hdr, colour);
+    return SaveDibRowsAsTiff(path, *dib, packBits ? kCompressionPackBits : kCompressionNone, deep ? 16 : 8,
+                             recordType, hdr, colour);
 }
 
 int ReadTiffToDib(const char* path, unsigned char* pixels8, unsigned short* pixels16,

@@ -1,5 +1,7 @@
 #include "camera_control/image/bayer_demosaic.h"
 
+#include "camera_control/image/row_bands.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -255,6 +257,43 @@ void EnhanceEdges(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue,
     }
 }
 
+// The same enhancement in one pass over the picture: the luminance of
+// three rows at a time, each row's taken before the row is changed.
+template <class T>
+void EnhanceEdgesRolling(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue, BayerWorkPlanes& planes) {
+    const size_t rowSamples = size_t{w} * 3;
+    if (planes.luma.size() < 3 * size_t{w}) planes.luma.resize(3 * size_t{w});
+    auto lumaRow = [&](uint32_t y) { return planes.luma.data() + size_t{y % 3} * w; };
+    auto makeLuma = [&](uint32_t y) {
+        const T* __restrict p = out + y * rowSamples;
+        int32_t* __restrict l = lumaRow(y);
+        for (uint32_t x = 0; x < w; ++x, p += 3) l[x] = (151 * int{p[1]} + 77 * int{p[2]} + 28 * int{p[0]}) >> 8;
+    };
+    const int shift = edgeLevel == 1 ? 2 : edgeLevel == 2 ? 1 : 0;
+    auto limit = [maxValue](int v) { return static_cast<T>(std::clamp(v, 0, maxValue)); };
+    makeLuma(0);
+    for (uint32_t y = 0; y < h; ++y) {
+        if (y + 1 < h) makeLuma(y + 1);
+        T* __restrict p = out + y * rowSamples;
+        if (y == 0 || y + 1 == h || w < 3) {
+            for (size_t i = 0; i < rowSamples; ++i) p[i] = limit(p[i]);
+            continue;
+        }
+        const int32_t* __restrict above = lumaRow(y - 1);
+        const int32_t* __restrict here = lumaRow(y);
+        const int32_t* __restrict below = lumaRow(y + 1);
+        for (int k = 0; k < 3; ++k) p[k] = limit(p[k]);
+        for (uint32_t x = 1; x + 1 < w; ++x) {
+            const int e = (4 * here[x] - above[x] - here[x + 1] - below[x] - here[x - 1]) >> shift;
+            T* q = p + size_t{x} * 3;
+            q[0] = limit(q[0] + e);
+            q[1] = limit(q[1] + e);
+            q[2] = limit(q[2] + e);
+        }
+        for (size_t i = rowSamples - 3; i < rowSamples; ++i) p[i] = limit(p[i]);
+    }
+}
+
 // Matrix in units of 1/256; the off-diagonal terms are magnitudes to
 // subtract.
 template <class T>
@@ -343,6 +382,7 @@ struct FastJob {
     int matrixLimit = 0;
     int outShift = 0;
     SimdLevel simd = SimdLevel::None;  // the widest SIMD rows to use
+    unsigned bands = 1;                // row bands the inner rows are split into
 };
 
 // What a pixel of the fast path reads besides the mosaic: copied into the
@@ -477,9 +517,55 @@ __attribute__((target("ssse3"))) inline void Colours8(__m128i c, __m128i hs, __m
     b = redRow ? other : own;
 }
 
+// A colour matrix whose terms fit 16 bits, as the multipliers of pairs of
+// 16-bit lanes: each new colour is the sum of (red, green) and (blue, 0)
+// pairs times their terms, in 32 bits, then taken to 1/256 and limited to
+// 0 ... maxValue, as MatrixOut does.
+struct MatrixLanes {
+    __m128i rg[3], b0[3];  // new red, green, blue
+    __m128i maxValue;
+};
+
+inline int PairOf(int low, int high) {
+    return static_cast<int>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+inline MatrixLanes MatrixLanesOf(const int* m, int maxValue) {
+    MatrixLanes lanes;
+    const int terms[3][3] = {{m[0], -m[1], -m[2]}, {-m[3], m[4], -m[5]}, {-m[6], -m[7], m[8]}};
+    for (int k = 0; k < 3; ++k) {
+        lanes.rg[k] = _mm_set1_epi32(PairOf(terms[k][0], terms[k][1]));
+        lanes.b0[k] = _mm_set1_epi32(PairOf(terms[k][2], 0));
+    }
+    lanes.maxValue = _mm_set1_epi16(static_cast<short>(maxValue));
+    return lanes;
+}
+
+__attribute__((target("ssse3"))) inline __m128i MatrixColour(const MatrixLanes& mx, int k, __m128i rgLow,
+                                                             __m128i rgHigh, __m128i b0Low, __m128i b0High) {
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(rgLow, mx.rg[k]), _mm_madd_epi16(b0Low, mx.b0[k]));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(rgHigh, mx.rg[k]), _mm_madd_epi16(b0High, mx.b0[k]));
+    const __m128i v = _mm_packs_epi32(_mm_srai_epi32(low, 8), _mm_srai_epi32(high, 8));
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), mx.maxValue);
+}
+
+// The matrix on eight pixels of blue, green and red in 16-bit lanes.
+__attribute__((target("ssse3"))) inline void ApplyMatrix8(const MatrixLanes& mx, __m128i& b, __m128i& g, __m128i& r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgLow = _mm_unpacklo_epi16(r, g), rgHigh = _mm_unpackhi_epi16(r, g);
+    const __m128i b0Low = _mm_unpacklo_epi16(b, zero), b0High = _mm_unpackhi_epi16(b, zero);
+    const __m128i r2 = MatrixColour(mx, 0, rgLow, rgHigh, b0Low, b0High);
+    const __m128i g2 = MatrixColour(mx, 1, rgLow, rgHigh, b0Low, b0High);
+    b = MatrixColour(mx, 2, rgLow, rgHigh, b0Low, b0High);
+    g = g2;
+    r = r2;
+}
+
+// With `mx` set, the colour matrix is applied to each pixel as it is made.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
-                                                       uint8_t* o, uint32_t w, uint32_t x) {
+                                                       uint8_t* o, uint32_t w, uint32_t x,
+                                                       const MatrixLanes* mx = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     for (; x + 17 <= w; x += 16) {
@@ -494,6 +580,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
             const __m128i ds =
                 _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
             Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
+            if (mx) ApplyMatrix8(*mx, outB[half], outG[half], outR[half]);
         }
         StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
                    _mm_packus_epi16(outR[0], outR[1]), o + size_t{x} * 3);
@@ -523,6 +610,21 @@ KDX_BAYER_AVX2 __m256i Mean4(__m256i m1, __m256i odd1, __m256i m2, __m256i odd2)
     return _mm256_sub_epi8(_mm256_avg_epu8(m1, m2), down);
 }
 
+// 96 bytes of pixels from vectors of blue, green and red samples: each
+// 128-bit half interleaves its samples into three chunks through the
+// masks, and the halves' chunks are then put in file order.
+KDX_BAYER_AVX2 void StoreBgr96(const __m256i* masks, __m256i b, __m256i g, __m256i r, void* to) {
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k)
+        chunk[k] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(b, masks[k * 3 + 0]), _mm256_shuffle_epi8(g, masks[k * 3 + 1])),
+            _mm256_shuffle_epi8(r, masks[k * 3 + 2]));
+    __m256i* dst = static_cast<__m256i*>(to);
+    _mm256_storeu_si256(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+}
+
 template <Site A, Site B>
 __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const uint8_t* up, const uint8_t* down,
                                                      uint8_t* o, uint32_t w, uint32_t x) {
@@ -546,17 +648,7 @@ __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const 
         const __m256i other = _mm256_blendv_epi8(Mean4(du, oddU, dd, oddD), v, greenLanes);
         const __m256i r = redRow ? own : other;
         const __m256i b = redRow ? other : own;
-        // Each 128-bit half interleaves its sixteen pixels into three
-        // chunks; the halves' chunks are then put in file order.
-        __m256i chunk[3];
-        for (int k = 0; k < 3; ++k)
-            chunk[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, masks[k * 3 + 0]),
-                                                       _mm256_shuffle_epi8(g, masks[k * 3 + 1])),
-                                       _mm256_shuffle_epi8(r, masks[k * 3 + 2]));
-        __m256i* dst = reinterpret_cast<__m256i*>(o + size_t{x} * 3);
-        _mm256_storeu_si256(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-        _mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-        _mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+        StoreBgr96(masks, b, g, r, o + size_t{x} * 3);
     }
     return x;
 }
@@ -566,15 +658,15 @@ __attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint8_t* row, const 
 // shifted left by `outShift`: eight pixels a step.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
-                                                       const uint16_t* down, uint16_t* o, uint32_t w, int inShift,
-                                                       int tableMax, int outShift) {
+                                                       const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
+                                                       int inShift, int tableMax, int outShift,
+                                                       const MatrixLanes* mx = nullptr) {
     const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
     const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
     auto load = [in](const uint16_t* q) {
         return _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), in);
     };
-    auto finish = [top, out](__m128i v) { return _mm_sll_epi16(_mm_sub_epi16(v, _mm_subs_epu16(v, top)), out); };
-    uint32_t x = 1;
+    auto limit = [top](__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, top)); };
     for (; x + 9 <= w; x += 8) {
         const __m128i hs = _mm_add_epi16(load(row + x - 1), load(row + x + 1));
         const __m128i vs = _mm_add_epi16(load(up + x), load(down + x));
@@ -582,7 +674,58 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, con
                                          _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
         __m128i b, g, r;
         Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
-        StoreBgr48(kBgr48Words, finish(b), finish(g), finish(r), o + size_t{x} * 3);
+        b = limit(b);
+        g = limit(g);
+        r = limit(r);
+        if (mx) ApplyMatrix8(*mx, b, g, r);
+        StoreBgr48(kBgr48Words, _mm_sll_epi16(b, out), _mm_sll_epi16(g, out), _mm_sll_epi16(r, out),
+                   o + size_t{x} * 3);
+    }
+    return x;
+}
+
+KDX_BAYER_AVX2 __m256i LoadShifted(const uint16_t* q, __m128i shift) {
+    return _mm256_srl_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), shift);
+}
+KDX_BAYER_AVX2 __m256i Blend(__m256i greenLanes, __m256i green, __m256i other) {
+    return _mm256_blendv_epi8(other, green, greenLanes);
+}
+// Limited to the last table entry, then shifted back up.
+KDX_BAYER_AVX2 __m256i LimitAndShift(__m256i v, __m256i top, __m128i shift) {
+    return _mm256_sll_epi16(_mm256_min_epu16(v, top), shift);
+}
+
+// The deep rows as above with AVX2, sixteen pixels a step: each 128-bit
+// half makes its eight pixels as the SSSE3 step does, and the halves'
+// chunks are put in file order. Starts at column x (odd); returns the first
+// column left.
+template <Site A, Site B>
+__attribute__((target("avx2"))) uint32_t InnerRowAvx2(const uint16_t* row, const uint16_t* up,
+                                                     const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
+                                                     int inShift, int tableMax, int outShift) {
+    constexpr bool greenEven = A == kSiteGinR || A == kSiteGinB;
+    constexpr bool redRow = A == kSiteR || B == kSiteR || A == kSiteGinR || B == kSiteGinR;
+    const __m256i greenLanes =
+        greenEven ? _mm256_set1_epi32(0x0000FFFF) : _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(tableMax));
+    __m256i masks[9];
+    for (int i = 0; i < 9; ++i)
+        masks[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(&kBgr48Words) + i));
+    for (; x + 17 <= w; x += 16) {
+        const __m256i hs = _mm256_add_epi16(LoadShifted(row + x - 1, in), LoadShifted(row + x + 1, in));
+        const __m256i vs = _mm256_add_epi16(LoadShifted(up + x, in), LoadShifted(down + x, in));
+        const __m256i ds =
+            _mm256_add_epi16(_mm256_add_epi16(LoadShifted(up + x - 1, in), LoadShifted(up + x + 1, in)),
+                             _mm256_add_epi16(LoadShifted(down + x - 1, in), LoadShifted(down + x + 1, in)));
+        const __m256i c = LoadShifted(row + x, in);
+        const __m256i own = Blend(greenLanes, _mm256_srli_epi16(hs, 1), c);
+        const __m256i g =
+            LimitAndShift(Blend(greenLanes, c, _mm256_srli_epi16(_mm256_add_epi16(hs, vs), 2)), top, out);
+        const __m256i other = Blend(greenLanes, _mm256_srli_epi16(vs, 1), _mm256_srli_epi16(ds, 2));
+        const __m256i r = LimitAndShift(redRow ? own : other, top, out);
+        const __m256i b = LimitAndShift(redRow ? other : own, top, out);
+        StoreBgr96(masks, b, g, r, o + size_t{x} * 3);
     }
     return x;
 }
@@ -599,12 +742,23 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    if constexpr (kSharp == 0 && !kTables && !kMatrix) {
+    if constexpr (kSharp == 0 && !kTables) {
+        // A fused matrix runs in the SSSE3 rows (its terms fit 16 bits).
+        const MatrixLanes* mx = nullptr;
+        MatrixLanes lanes;
+        if constexpr (kMatrix) {
+            if (j.simd != SimdLevel::None) {
+                lanes = MatrixLanesOf(p.m, p.maxValue);
+                mx = &lanes;
+            }
+        }
         if constexpr (sizeof(T) == 1) {
-            if (j.simd == SimdLevel::Avx2) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
-            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x);
+            if (j.simd == SimdLevel::Avx2 && !kMatrix) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
+            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx);
         } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
-            x = InnerRowSsse3<A, B>(row, up, down, o, w, p.inShift, p.tableMax, p.outShift);
+            if (j.simd == SimdLevel::Avx2 && !kMatrix)
+                x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx);
         }
     }
 #endif
@@ -652,25 +806,36 @@ void InterpolateFast(const FastJob<T>& j) {
         fuse(x, y);
     };
     // Inner rows with their first and last pixels while the rows are in
-    // the cache.
-    for (uint32_t y = 1; y + 1 < h; ++y) {
-        if (w >= 3) {
-            const bool odd = y & 1;
-            if (job.pattern == BayerPattern::RGGB) {
-                if (odd)
-                    InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
-                else
-                    InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
-            } else {
-                if (odd)
-                    InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
-                else
-                    InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+    // the cache; each band of rows writes only its own output rows.
+    auto innerRows = [&](uint32_t first, uint32_t end) {
+        for (uint32_t y = first; y < end; ++y) {
+            if (w >= 3) {
+                const bool odd = y & 1;
+                if (job.pattern == BayerPattern::RGGB) {
+                    if (odd)
+                        InnerRowFast<T, kSiteB, kSiteGinB, kSharp, kTables, kMatrix>(j, y);
+                    else
+                        InnerRowFast<T, kSiteGinR, kSiteR, kSharp, kTables, kMatrix>(j, y);
+                } else {
+                    if (odd)
+                        InnerRowFast<T, kSiteGinB, kSiteB, kSharp, kTables, kMatrix>(j, y);
+                    else
+                        InnerRowFast<T, kSiteR, kSiteGinR, kSharp, kTables, kMatrix>(j, y);
+                }
             }
+            border(0, y);
+            if (w > 1) border(w - 1, y);
         }
-        border(0, y);
-        if (w > 1) border(w - 1, y);
-    }
+    };
+    const uint32_t inner = h > 2 ? h - 2 : 0;
+    const unsigned bands = std::min<uint32_t>(j.bands, inner);
+    if (bands > 1)
+        RunRowBands(bands, [&](unsigned band) {
+            innerRows(1 + static_cast<uint32_t>(uint64_t{inner} * band / bands),
+                      1 + static_cast<uint32_t>(uint64_t{inner} * (band + 1) / bands));
+        });
+    else
+        innerRows(1, 1 + inner);
     // The first and last rows.
     auto outerRow = [&](uint32_t y, const T* next) {
         if (w < 3 || h < 2) {
@@ -698,7 +863,7 @@ void InterpolateFast(const FastJob<T>& j, bool tables, bool matrix) {
 template <class T>
 void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t h, const T* mosaic, T* output,
              const T* red, const T* green, const T* blue, int tableEntries, int maxValue, int64_t matrixLimit,
-             const int* matrix, BayerWorkPlanes& planes, int shift, SimdLevel simd) {
+             const int* matrix, BayerWorkPlanes& planes, int shift, SimdLevel simd, unsigned bands) {
     const BayerPattern pattern = BayerPatternOf(cameraType);
     const bool matrixOn = pattern == BayerPattern::RGGB && matrix && matrix[0] != -1;
     const bool tables = !(IsIdentity(red, tableEntries) && IsIdentity(green, tableEntries) &&
@@ -709,6 +874,7 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
                     (sharpness >= 3 && sharpness <= 10) ? sharpness : 0, shift};
     j.matrixLimit = static_cast<int>(matrixLimit);
     j.outShift = fused ? shift : 0;
+    j.bands = std::max(1u, bands);
 #ifdef KDX_BAYER_SSSE3
     static const SimdLevel offered = __builtin_cpu_supports("avx2")    ? SimdLevel::Avx2
                                      : __builtin_cpu_supports("ssse3") ? SimdLevel::Ssse3
@@ -739,7 +905,7 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
             default: InterpolateFast<T, 0>(j, tables, fuseMatrix); break;
         }
     }
-    if (edgeLevel > 0) EnhanceEdges(output, w, h, edgeLevel, maxValue, planes);
+    if (edgeLevel > 0) EnhanceEdgesRolling(output, w, h, edgeLevel, maxValue, planes);
     if (matrixOn && !fuseMatrix) ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
     if (shift && !fused) {
         for (size_t i = 0; i < size_t{w} * h * 3; ++i) output[i] = static_cast<T>(output[i] << shift);
@@ -760,11 +926,11 @@ SimdLevel SimdOf(DemosaicRoute route) {
 void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                          uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                          const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
-                         BayerWorkPlanes& planes) {
+                         BayerWorkPlanes& planes, unsigned bands) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     if (route != DemosaicRoute::General)
         RunFast<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                         blueTable, 256, 255, 65536, matrix, planes, 0, SimdOf(route));
+                         blueTable, 256, 255, 65536, matrix, planes, 0, SimdOf(route), bands);
     else
         Run<uint8_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
                      blueTable, 256, 255, 65536, matrix, planes);
@@ -775,7 +941,7 @@ void DemosaicBayer8(int cameraType, int sharpness, int edgeLevel, uint32_t width
                     const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
                     BayerWorkPlanes& planes) {
     DemosaicBayer8Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output,
-                        redTable, greenTable, blueTable, matrix, planes);
+                        redTable, greenTable, blueTable, matrix, planes, RowBandsFor(uint64_t{width} * height));
 }
 
 void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t width, uint32_t height,
@@ -783,13 +949,14 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
                      const uint16_t* redTable, const uint16_t* greenTable,
                      const uint16_t* blueTable, const int* matrix, BayerWorkPlanes& planes) {
     DemosaicBayer16Along(DemosaicRoute::FastSimd, cameraType, sharpness, edgeLevel, width, height, mosaic, output, bits,
-                         noShift, redTable, greenTable, blueTable, matrix, planes);
+                         noShift, redTable, greenTable, blueTable, matrix, planes,
+                         RowBandsFor(uint64_t{width} * height));
 }
 
 void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                           uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                           const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
-                          const int* matrix, BayerWorkPlanes& planes) {
+                          const int* matrix, BayerWorkPlanes& planes, unsigned bands) {
     if (!mosaic || !output || width == 0 || height == 0) return;
     // Tables have 2^bits entries, so a depth outside 1 ... 16 has no table
     // to index and no shift to make.
@@ -798,7 +965,7 @@ void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, in
     const int shift = noShift ? 0 : 16 - bits;
     if (route != DemosaicRoute::General) {
         RunFast<uint16_t>(cameraType, sharpness, edgeLevel, width, height, mosaic, output, redTable, greenTable,
-                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, SimdOf(route));
+                          blueTable, 1 << bits, 1023, 262144, matrix, planes, shift, SimdOf(route), bands);
         return;
     }
     std::vector<uint16_t> shifted;

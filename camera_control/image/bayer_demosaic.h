@@ -49,13 +49,16 @@ void DemosaicBayer16(int cameraType, int sharpness, int edgeLevel, uint32_t widt
 // portable, with SSSE3 rows, with AVX2 rows (and SSSE3 for the rest of a
 // row), or with the widest SIMD rows the processor offers; the two
 // functions above take the last. A SIMD route the processor lacks runs the
-// next narrower one. All give the same output.
+// next narrower one. The fast routes split the inner rows into `bands`
+// row bands run on the shared worker pool (1: all on the calling thread);
+// the two functions above do so for frames large enough to gain from it.
+// All give the same output.
 enum class DemosaicRoute { General, Fast, FastSsse3, FastAvx2, FastSimd };
 void DemosaicBayer8Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                          uint32_t height, const uint8_t* mosaic, uint8_t* output, const uint8_t* redTable,
                          const uint8_t* greenTable, const uint8_t* blueTable, const int* matrix,
-                         BayerWorkPlanes& planes);
+                         BayerWorkPlanes& planes, unsigned bands = 1);
 void DemosaicBayer16Along(DemosaicRoute route, int cameraType, int sharpness, int edgeLevel, uint32_t width,
                           uint32_t height, const uint16_t* mosaic, uint16_t* output, int bits, int noShift,
                           const uint16_t* redTable, const uint16_t* greenTable, const uint16_t* blueTable,
-                          const int* matrix, BayerWorkPlanes& planes);
+                          const int* matrix, BayerWorkPlanes& planes, unsigned bands = 1);

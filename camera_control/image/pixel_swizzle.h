@@ -11,7 +11,8 @@
 void SwapRedBlue(const uint8_t* in, uint8_t* out, size_t pixels);
 
 // The ways the swap can run: a pixel at a time (portable, the reference)
-// or sixteen-byte shuffles (SSSE3).
-enum class SwizzlePath { Portable, Ssse3 };
+// sixteen-byte shuffles (SSSE3) or two of them in one register (AVX2). A
+// path the processor lacks falls back to the next simpler one.
+enum class SwizzlePath { Portable, Ssse3, Avx2 };
 bool SwizzlePathAvailable(SwizzlePath path);
 void SwapRedBlueWith(SwizzlePath path, const uint8_t* in, uint8_t* out, size_t pixels);

@@ -106,11 +106,15 @@ TEST(ReplaceFile, CommitKeepingOpenHandsOverTheNewFile) {
 TEST(ReplaceFile, WriteRowsGathersRowsInEitherOrderAcrossBatches) {
     kdx::test::TempFolder dir("replace-rows");
     // Rows of 5 bytes 7 apart (2 bytes of padding each), more rows than one
-    // gathered write takes.
+    // gathered write takes, after a head written on its own or gathered with
+    // the rows.
     struct Case {
         size_t rows;
         bool backwards;
-    } cases[] = {{1, false}, {3, true}, {511, false}, {512, true}, {1300, false}, {1300, true}};
+        bool gatheredHead;
+    } cases[] = {{1, false, false},   {3, true, true},     {511, false, false}, {512, true, false},
+                 {1023, false, true}, {1024, true, true},  {1025, false, true}, {1300, false, false},
+                 {1300, true, true},  {2049, false, true}, {0, false, true}};
     for (const Case& c : cases) {
         std::string picture(c.rows * 7, '.');
         for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>('A' + (i * 13 + i / 7) % 26);
@@ -122,12 +126,17 @@ TEST(ReplaceFile, WriteRowsGathersRowsInEitherOrderAcrossBatches) {
         const fs::path target = dir / "rows.bin";
         kdx::ReplaceFileWriter writer;
         ASSERT_TRUE(writer.Open(target));
-        ASSERT_TRUE(writer.Write("H", 1));
-        const char* first = picture.data() + (c.backwards ? (c.rows - 1) * 7 : 0);
-        ASSERT_TRUE(writer.WriteRows(first, c.backwards ? -7 : 7, 5, c.rows));
+        const char* first = picture.data() + (c.backwards && c.rows > 0 ? (c.rows - 1) * 7 : 0);
+        if (c.gatheredHead) {
+            ASSERT_TRUE(writer.WriteHeadAndRows("H", 1, first, c.backwards ? -7 : 7, 5, c.rows));
+        } else {
+            ASSERT_TRUE(writer.Write("H", 1));
+            ASSERT_TRUE(writer.WriteRows(first, c.backwards ? -7 : 7, 5, c.rows));
+        }
         ASSERT_TRUE(writer.Commit());
         EXPECT_EQ(Content(target), "H" + want) << c.rows << " rows, backwards " << c.backwards;
     }
     kdx::ReplaceFileWriter closed;
     EXPECT_FALSE(closed.WriteRows("abc", 1, 1, 3)) << "no file open";
+    EXPECT_FALSE(closed.WriteHeadAndRows("H", 1, "abc", 1, 1, 3)) << "no file open";
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "camera_control/image/bayer_demosaic.h"
@@ -36,17 +38,24 @@ struct Tables {
 };
 
 const int kSmallMatrix[9] = {300, 20, 24, 30, 290, 4, 6, 40, 302};
+// Terms near the largest that keep the sums in 32 bits, of both signs.
+const int kWideMatrix[9] = {9000, -5000, 100, 7000, 10000, -3000, -10000, 9999, 8000};
 const int kLargeMatrix[9] = {40000, 900, 24, 30, 29000, 4, 6, 40, 12000};
 
 struct Size {
     uint32_t w, h;
 };
 const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {17, 9}, {18, 3}, {19, 4}, {64, 7}, {101, 6}, {131, 5}, {7, 2}};
-const DemosaicRoute kFastRoutes[] = {DemosaicRoute::Fast, DemosaicRoute::FastSsse3, DemosaicRoute::FastAvx2,
-                                     DemosaicRoute::FastSimd};
+// Each fast route on the calling thread alone, and split into row bands.
+struct FastRun {
+    DemosaicRoute route;
+    unsigned bands;
+};
+const FastRun kFastRuns[] = {{DemosaicRoute::Fast, 1},     {DemosaicRoute::FastSsse3, 1}, {DemosaicRoute::FastAvx2, 1},
+                             {DemosaicRoute::FastSimd, 1}, {DemosaicRoute::FastSimd, 4},  {DemosaicRoute::Fast, 3}};
 const int kTypes[] = {20, 18, 34, 22, 5};
 const int kSharpness[] = {0, 3, 5, 10, 11};
-const int* const kMatrices[] = {nullptr, kSmallMatrix, kLargeMatrix};
+const int* const kMatrices[] = {nullptr, kSmallMatrix, kWideMatrix, kLargeMatrix};
 
 TEST(BayerFast, EightBitMatchesTheGeneralPath) {
     std::mt19937 rng(31);
@@ -63,11 +72,11 @@ TEST(BayerFast, EightBitMatchesTheGeneralPath) {
                             std::vector<uint8_t> want(mosaic.size() * 3, 0x11), got(want);
                             DemosaicBayer8Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                 mosaic.data(), want.data(), t.pr, t.pg, t.pb, matrix, planes);
-                            for (DemosaicRoute route : kFastRoutes) {
+                            for (const FastRun& run : kFastRuns) {
                             std::fill(got.begin(), got.end(), uint8_t{0x11});
-                            DemosaicBayer8Along(route, type, sharp, edge, size.w, size.h, mosaic.data(),
-                                                got.data(), t.pr, t.pg, t.pb, matrix, planes);
-                            ASSERT_EQ(got, want) << "route " << int(route) << " " << size.w << "x" << size.h << " tables " << kind << " type " << type
+                            DemosaicBayer8Along(run.route, type, sharp, edge, size.w, size.h, mosaic.data(),
+                                                got.data(), t.pr, t.pg, t.pb, matrix, planes, run.bands);
+                            ASSERT_EQ(got, want) << "route " << int(run.route) << " bands " << run.bands << " " << size.w << "x" << size.h << " tables " << kind << " type " << type
                                                  << " sharpness " << sharp << " edge " << edge << " matrix "
                                                  << (matrix ? matrix[0] : 0);
                             }
@@ -94,12 +103,12 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
                                     DemosaicBayer16Along(DemosaicRoute::General, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), want.data(), bits, noShift, t.pr, t.pg, t.pb,
                                                          matrix, planes);
-                                    for (DemosaicRoute route : kFastRoutes) {
+                                    for (const FastRun& run : kFastRuns) {
                                     std::fill(got.begin(), got.end(), uint16_t{0x1111});
-                                    DemosaicBayer16Along(route, type, sharp, edge, size.w, size.h,
+                                    DemosaicBayer16Along(run.route, type, sharp, edge, size.w, size.h,
                                                          mosaic.data(), got.data(), bits, noShift, t.pr, t.pg, t.pb,
-                                                         matrix, planes);
-                                    ASSERT_EQ(got, want) << "route " << int(route) << " "
+                                                         matrix, planes, run.bands);
+                                    ASSERT_EQ(got, want) << "route " << int(run.route) << " bands " << run.bands << " "
                                         << size.w << "x" << size.h << " bits " << bits << " noShift " << noShift
                                         << " tables " << kind << " type " << type << " sharpness " << sharp
                                         << " edge " << edge << " matrix " << (matrix ? matrix[0] : 0);
@@ -109,6 +118,43 @@ TEST(BayerFast, DeepSamplesMatchTheGeneralPath) {
             }
         }
     }
+}
+
+// Frames large enough for the public functions to split into row bands,
+// demosaiced by several callers at once (one holds the worker pool, the
+// others run their bands themselves): each equals the general path.
+TEST(BayerFast, LargeFramesFromSeveralCallersMatchTheGeneralPath) {
+    constexpr uint32_t w = 641, h = 483;
+    std::mt19937 rng(33);
+    std::vector<uint8_t> mosaic8(size_t{w} * h);
+    std::vector<uint16_t> mosaic16(mosaic8.size());
+    for (auto& v : mosaic8) v = static_cast<uint8_t>(rng());
+    for (auto& v : mosaic16) v = static_cast<uint16_t>(rng());
+    Tables<uint8_t> t8(kRandom, 256, 255, rng);
+    BayerWorkPlanes planes;
+    std::vector<uint8_t> want8(mosaic8.size() * 3);
+    std::vector<uint16_t> want16(mosaic16.size() * 3);
+    DemosaicBayer8Along(DemosaicRoute::General, 20, 5, 0, w, h, mosaic8.data(), want8.data(), t8.pr, t8.pg, t8.pb,
+                        kSmallMatrix, planes);
+    DemosaicBayer16Along(DemosaicRoute::General, 18, 0, 0, w, h, mosaic16.data(), want16.data(), 12, 0, nullptr,
+                         nullptr, nullptr, nullptr, planes);
+    std::vector<std::thread> callers;
+    std::atomic<int> mismatches{0};
+    for (int c = 0; c < 4; ++c) {
+        callers.emplace_back([&] {
+            BayerWorkPlanes own;
+            std::vector<uint8_t> got8(want8.size());
+            std::vector<uint16_t> got16(want16.size());
+            for (int round = 0; round < 5; ++round) {
+                DemosaicBayer8(20, 5, 0, w, h, mosaic8.data(), got8.data(), t8.pr, t8.pg, t8.pb, kSmallMatrix, own);
+                DemosaicBayer16(18, 0, 0, w, h, mosaic16.data(), got16.data(), 12, 0, nullptr, nullptr, nullptr,
+                                nullptr, own);
+                if (got8 != want8 || got16 != want16) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ TEST(DisplayKernels, RedBlueSwapMatchesThePixelByPixelSwap) {
     std::mt19937 rng(4);
     std::vector<uint8_t> in(3 * 400);
     for (auto& v : in) v = static_cast<uint8_t>(rng());
-    for (size_t pixels : {0u, 1u, 5u, 6u, 7u, 11u, 16u, 333u}) {
+    for (size_t pixels : {0u, 1u, 5u, 6u, 7u, 10u, 11u, 12u, 16u, 20u, 21u, 22u, 333u}) {
         std::vector<uint8_t> want(3 * pixels + 4, 0x33);
         for (size_t p = 0; p < pixels; ++p)
             for (int k = 0; k < 3; ++k) want[1 + 3 * p + k] = in[3 * p + 2 - k];
-        for (SwizzlePath path : {SwizzlePath::Portable, SwizzlePath::Ssse3}) {
+        for (SwizzlePath path : {SwizzlePath::Portable, SwizzlePath::Ssse3, SwizzlePath::Avx2}) {
             if (!SwizzlePathAvailable(path)) continue;
             std::vector<uint8_t> got(want.size(), 0x33);
             SwapRedBlueWith(path, in.data(), got.data() + 1, pixels);

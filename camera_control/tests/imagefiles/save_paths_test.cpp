@@ -29,12 +29,13 @@ void RandomPicture(CImageData& image, int w, int h, int bitCount, std::mt19937& 
     for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>(rng());
 }
 
-// Widths with and without row padding; the last picture spans several of
-// the bands the saves write at a time, the last band part full.
+// Widths with and without row padding; the last pictures span several of
+// the bands the saves write at a time (the last band part full) and more
+// rows than one gathered write takes.
 struct Size {
     int w, h;
 };
-const Size kSizes[] = {{1, 2}, {3, 4}, {4, 5}, {17, 3}, {64, 5}, {301, 2}, {1000, 600}};
+const Size kSizes[] = {{1, 2}, {3, 4}, {4, 5}, {17, 3}, {64, 5}, {301, 2}, {1000, 600}, {1501, 1100}};
 
 TEST(SavePaths, BmpFromTheRowsEqualsTheDisplayCopyFile) {
     ScratchFolder dir;

@@ -134,6 +134,41 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"colour16", 24, 16, 0, 7, 5}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
+// A description whose biSizeImage ends inside the picture: the rows past it
+// are written as zeros and the caller's memory past it is never read (the
+// buffer ends there, so a sanitizer run sees any read beyond it).
+TEST_P(TiffFile, ShortImageSizeWritesZerosAndReadsNoFurther) {
+    const RoundTrip c = GetParam();
+    CallerPicture pic(c);
+    const size_t sampleBytes = c.depth / 8;
+    const size_t strideBytes = pic.stride * sampleBytes;
+    // Two and a half rows of the 8-bit layout (doubled for 16-bit samples).
+    const size_t given = (2 * pic.stride + pic.stride / 2) & ~size_t{1};
+    BitmapInfo256 info = pic.info;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(given);
+    const uint8_t* full = c.depth == 16 ? reinterpret_cast<const uint8_t*>(pic.samples.data()) : pic.bytes.data();
+    const std::vector<uint8_t> exact(full, full + given * sampleBytes);
+    const std::string path = Path("short.tif");
+    ASSERT_EQ(1, WriteDibToTiff(path.c_str(), c.depth == 8 ? exact.data() : nullptr,
+                                c.depth == 16 ? reinterpret_cast<const uint16_t*>(exact.data()) : nullptr,
+                                tifftest::AsInfo(info), c.packBits, c.depth, 0, nullptr));
+    tifftest::LibtiffPicture p = tifftest::ReadWithLibtiff(path);
+    ASSERT_TRUE(p.ok);
+    const int spp = c.bitCount == 24 ? 3 : 1;
+    for (int y = 0; y < c.height; ++y) {
+        const size_t at = static_cast<size_t>(c.height - 1 - y) * strideBytes;
+        for (size_t i = 0; i < p.rows[y].size(); ++i) {
+            size_t source = i;
+            if (spp == 3) {
+                const size_t pixelBytes = 3 * sampleBytes, sample = (i % pixelBytes) / sampleBytes;
+                source = i - sample * sampleBytes + (2 - sample) * sampleBytes;
+            }
+            const uint8_t want = at + source < exact.size() ? exact[at + source] : 0;
+            ASSERT_EQ(want, p.rows[y][i]) << "row " << y << " byte " << i;
+        }
+    }
+}
+
 class TiffFileRecords : public tifftest::ScratchDir {};
 
 TEST_F(TiffFileRecords, RecordTypesAndTheReaderIgnoringThem) {
