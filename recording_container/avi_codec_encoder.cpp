@@ -99,13 +99,13 @@ public:
         AVCodecID id = AV_CODEC_ID_NONE;
         AVPixelFormat target = AV_PIX_FMT_NONE;
         switch (info->fourCC) {
-            case AviFourCC('M', 'J', 'P', 'G'): id = AV_CODEC_ID_MJPEG; target = AV_PIX_FMT_YUVJ420P; break;
-            case AviFourCC('H', 'F', 'Y', 'U'): id = AV_CODEC_ID_HUFFYUV; target = AV_PIX_FMT_RGB24; break;
-            case AviFourCC('F', 'F', 'V', '1'):
+            case MakeFourCC('M', 'J', 'P', 'G'): id = AV_CODEC_ID_MJPEG; target = AV_PIX_FMT_YUVJ420P; break;
+            case MakeFourCC('H', 'F', 'Y', 'U'): id = AV_CODEC_ID_HUFFYUV; target = AV_PIX_FMT_RGB24; break;
+            case MakeFourCC('F', 'F', 'V', '1'):
                 id = AV_CODEC_ID_FFV1;
                 target = grey ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_0RGB32;
                 break;
-            case AviFourCC('F', 'M', 'P', '4'): id = AV_CODEC_ID_MPEG4; target = AV_PIX_FMT_YUV420P; break;
+            case MakeFourCC('F', 'M', 'P', '4'): id = AV_CODEC_ID_MPEG4; target = AV_PIX_FMT_YUV420P; break;
             default: return false;
         }
         const AVCodec* codec = avcodec_find_encoder(id);

@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::array<AviCodecInfo, 5> kCodecs{{
     {"No compress", kAviHandlerDib, 0, -1.0, 0, 0, true, ""},
-    {"Motion JPEG", AviFourCC('M', 'J', 'P', 'G'), kAviCodecQuality | kAviCodecAbout, 0.85, 0, 0,
+    {"Motion JPEG", MakeFourCC('M', 'J', 'P', 'G'), kAviCodecQuality | kAviCodecAbout, 0.85, 0, 0,
      false, "Motion JPEG: every frame a JPEG picture."},
-    {"Huffyuv", AviFourCC('H', 'F', 'Y', 'U'), kAviCodecAbout, -1.0, 0, 0, true,
+    {"Huffyuv", MakeFourCC('H', 'F', 'Y', 'U'), kAviCodecAbout, -1.0, 0, 0, true,
      "Huffyuv: lossless, every frame a key frame."},
-    {"FFV1", AviFourCC('F', 'F', 'V', '1'), kAviCodecAbout, -1.0, 0, 0, true,
+    {"FFV1", MakeFourCC('F', 'F', 'V', '1'), kAviCodecAbout, -1.0, 0, 0, true,
      "FFV1: lossless, every frame a key frame."},
-    {"MPEG-4 Part 2", AviFourCC('F', 'M', 'P', '4'),
+    {"MPEG-4 Part 2", MakeFourCC('F', 'M', 'P', '4'),
      kAviCodecQuality | kAviCodecKeyFrame | kAviCodecPFrames | kAviCodecConfigure | kAviCodecAbout,
      0.75, 12, 11, false, "MPEG-4 Part 2: key frames with P-frames between them."},
 }};

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "recording_container/zvc_records.h"
 
 namespace kdx::avi {
 
@@ -31,16 +32,8 @@ struct AviCodecInfo {
     const char* about;        // text of the About box, empty when none
 };
 
-// Four-character code, first character in the low byte.
-constexpr DWORD AviFourCC(char a, char b, char c, char d) {
-    return static_cast<DWORD>(static_cast<uint8_t>(a)) |
-           (static_cast<DWORD>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<DWORD>(static_cast<uint8_t>(c)) << 16) |
-           (static_cast<DWORD>(static_cast<uint8_t>(d)) << 24);
-}
-
-inline constexpr DWORD kAviHandlerDib = AviFourCC('D', 'I', 'B', ' ');
-inline constexpr DWORD kAviStreamTypeVideo = AviFourCC('v', 'i', 'd', 's');
+inline constexpr DWORD kAviHandlerDib = MakeFourCC('D', 'I', 'B', ' ');
+inline constexpr DWORD kAviStreamTypeVideo = MakeFourCC('v', 'i', 'd', 's');
 
 // Number of entries, "No compress" included.
 int AviCodecCount();

@@ -62,8 +62,8 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 TEST(AviCodecRegistry, EntriesInEnumerationOrder) {
     ASSERT_EQ(AviCodecCount(), 5);
     const char* names[] = {"No compress", "Motion JPEG", "Huffyuv", "FFV1", "MPEG-4 Part 2"};
-    const DWORD codes[] = {kAviHandlerDib, AviFourCC('M', 'J', 'P', 'G'), AviFourCC('H', 'F', 'Y', 'U'),
-                           AviFourCC('F', 'F', 'V', '1'), AviFourCC('F', 'M', 'P', '4')};
+    const DWORD codes[] = {kAviHandlerDib, MakeFourCC('M', 'J', 'P', 'G'), MakeFourCC('H', 'F', 'Y', 'U'),
+                           MakeFourCC('F', 'F', 'V', '1'), MakeFourCC('F', 'M', 'P', '4')};
     for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(AviCodecAt(i)->name, names[i]);
         EXPECT_EQ(AviCodecAt(i)->fourCC, codes[i]);
@@ -71,9 +71,9 @@ TEST(AviCodecRegistry, EntriesInEnumerationOrder) {
     }
     EXPECT_EQ(AviCodecAt(5), nullptr);
     EXPECT_EQ(AviCodecAt(-1), nullptr);
-    EXPECT_EQ(AviCodecIndexOfFourCC(AviFourCC('m', 'j', 'p', 'g')), 1);
+    EXPECT_EQ(AviCodecIndexOfFourCC(MakeFourCC('m', 'j', 'p', 'g')), 1);
     EXPECT_EQ(AviCodecIndexOfFourCC(0), 0);
-    EXPECT_EQ(AviCodecIndexOfFourCC(AviFourCC('X', 'Y', 'Z', 'W')), -1);
+    EXPECT_EQ(AviCodecIndexOfFourCC(MakeFourCC('X', 'Y', 'Z', 'W')), -1);
     // Quality where the codec takes one, with a default inside 0-1.
     for (int i = 0; i < 5; ++i) {
         const AviCodecInfo* info = AviCodecAt(i);
@@ -245,7 +245,7 @@ TEST(AviCodec, RefusesPicturesAndFormatsThatDoNotHoldTogether) {
         header([](BITMAPINFOHEADER& h) { h.biWidth = -5; }),
         header([](BITMAPINFOHEADER& h) { h.biWidth = 1 << 20; }),
         header([](BITMAPINFOHEADER& h) { h.biHeight = 0; }),
-        header([](BITMAPINFOHEADER& h) { h.biCompression = AviFourCC('Q', 'Q', 'Q', 'Q'); }),
+        header([](BITMAPINFOHEADER& h) { h.biCompression = MakeFourCC('Q', 'Q', 'Q', 'Q'); }),
     };
     for (const auto& f : bad) EXPECT_EQ(AviDecoder::Create(f.data(), f.size()), nullptr);
     EXPECT_EQ(AviDecoder::Create(format.data(), 39), nullptr);
