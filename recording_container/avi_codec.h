@@ -12,7 +12,7 @@
 
 #include "platform/win_types.h"
 
-namespace kdx::avi {
+namespace zvc::avi {
 
 // Size in bytes of one bottom-up DIB picture: rows padded to 4 bytes.
 size_t DibStride(int width, int bitCount);
@@ -65,4 +65,4 @@ public:
     virtual bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& bits) = 0;
 };
 
-}  // namespace kdx::avi
+}  // namespace zvc::avi

@@ -11,7 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace kdx::avi::detail {
+namespace zvc::avi::detail {
 
 struct CodecContextFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -42,4 +42,4 @@ bool DibToFrame(SwsPtr& sws, const uint8_t* dib, int width, int height, AVPixelF
                 const uint32_t* palette, AVFrame& frame);
 bool FrameToDib(SwsPtr& sws, const AVFrame& frame, uint8_t* dib, AVPixelFormat dibFormat);
 
-}  // namespace kdx::avi::detail
+}  // namespace zvc::avi::detail

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace kdx::avi {
+namespace zvc::avi {
 namespace {
 
 using namespace detail;
@@ -127,4 +127,4 @@ std::unique_ptr<AviDecoder> AviDecoder::Create(const uint8_t* format, size_t siz
     return decoder;
 }
 
-}  // namespace kdx::avi
+}  // namespace zvc::avi

@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-namespace kdx::avi {
+namespace zvc::avi {
 namespace {
 
 using namespace detail;
@@ -210,4 +210,4 @@ std::unique_ptr<AviEncoder> AviEncoder::Create(int codecIndex, double quality, u
     return encoder;
 }
 
-}  // namespace kdx::avi
+}  // namespace zvc::avi

@@ -6,7 +6,7 @@
 #include "recording_container/avi_codec.h"
 #include "recording_container/avi_codec_av.h"
 
-namespace kdx::avi {
+namespace zvc::avi {
 
 size_t DibStride(int width, int bitCount) {
     if (width <= 0 || bitCount <= 0) return 0;
@@ -92,4 +92,4 @@ bool FrameToDib(SwsPtr& sws, const AVFrame& frame, uint8_t* dib, AVPixelFormat d
 }
 
 }  // namespace detail
-}  // namespace kdx::avi
+}  // namespace zvc::avi

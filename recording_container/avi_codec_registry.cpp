@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace kdx::avi {
+namespace zvc::avi {
 namespace {
 
 constexpr std::array<AviCodecInfo, 5> kCodecs{{
@@ -78,4 +78,4 @@ int AviCodecKeyFrameRate(int index, uint32_t state) {
     return static_cast<int>(state);
 }
 
-}  // namespace kdx::avi
+}  // namespace zvc::avi

@@ -10,7 +10,7 @@
 #include "platform/win_types.h"
 #include "recording_container/zvc_records.h"
 
-namespace kdx::avi {
+namespace zvc::avi {
 
 // What a codec can take besides the frames.
 enum AviCodecCaps : uint32_t {
@@ -57,4 +57,4 @@ DWORD AviQualityToOptions(double quality);
 uint32_t AviCodecDefaultState(int index);
 int AviCodecKeyFrameRate(int index, uint32_t state);
 
-}  // namespace kdx::avi
+}  // namespace zvc::avi

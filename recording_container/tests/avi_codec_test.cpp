@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace kdx::avi;
+using namespace zvc::avi;
 
 // A bottom-up DIB with a colour table of `entries` entries behind its header.
 struct Picture {
