@@ -588,6 +588,23 @@ protected:
     // "PALETTE Mode" and "PALETTE File" of a saved sequence.
     void SetSavePaletteFields(int format, const char* title);
 
+    // ---- AVI and divided AVI save (zvc_data_avi_save.cpp) ----
+    // Frames start, start + step, ... <= end as one AVI file at `path`
+    // (".avi" appended unless it ends so), or with the divide flag on as
+    // parts title-00.avi, title-01.avi, ... under the divide border; each
+    // file with its header and side files when the write-header option is
+    // on. 1 saved, 2 cancelled, 3 stopped early, 0 failed.
+    int SaveAviFile(const char* title, const char* path, int start, int end, int step, int showProgress);
+    // The parts from the second on, after the first file (frames start ...
+    // first - step) was written at `path`: it becomes part 00.
+    int DivideSaveAviFile(const char* title, const char* path, int start, int end, int step, int first,
+                          int showProgress);
+    // The range, path and play-rate checks of the AVI saves; 0 after the
+    // error message, else 1 with `full` the path ending in ".avi".
+    int CheckAviSaveArguments(const char* title, const char* path, int start, int end, int step,
+                              std::string& full);
+    friend class AviSaveRun;
+
     // ---- Fields, in the order of the recording container ----
     std::atomic<int> bufferLocked_{0};
     // Bayer look-up tables (empty: none), filled by the file container.

@@ -67,6 +67,7 @@ int CZvcDataFromFile::Exit() {
 }
 
 void CZvcDataFromFile::RemoveFiles() {
+    CloseAviFile();
     InitFrame();
     fileFormat_ = 0;
     waveData_ = 0;
@@ -130,6 +131,7 @@ int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int pro
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
+    CloseAviFile();
     int added = 0;
     for (int i = 0; i < count; ++i) {
         if (!AddFile(names[i])) {
@@ -149,11 +151,6 @@ int CZvcDataFromFile::LoadFiles(const char** names, int count, int sort, int pro
         return 0;
     }
     return 1;
-}
-
-int CZvcDataFromFile::LoadAviFile(const char*, int) {
-    ReportError(ZVC_ERROR_FILE_LOAD);
-    return 0;
 }
 
 void CZvcDataFromFile::SortFiles() {

@@ -12,6 +12,7 @@
 // zvc_data_from_file_export.cpp (TRVA and IRIG export; writers in trva_export.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ public:
     void SortFiles();
     void SortFiles2();
     int LoadFiles(const char** names, int count, int sort, int progress);
-    // AVI reading is not available: error -10, 0.
+    // An AVI file (plain or AVI 2.0) as the recording: 1, in on-memory
+    // mode 3 after Cancel; 0 after error -10 (zvc_data_from_file_avi.cpp).
     int LoadAviFile(const char* path, int progress);
     int LoadCihFile(const char* path, int progress);
     // A binary (.wvb) or text (.txt) wave data file; frames are then its
@@ -130,6 +132,24 @@ private:
     // The wave readers' resize callback (context: the recording).
     static int ResizeWaveBuffer(void* context, int bytes, double** buffer);
 
+    // ---- AVI reading (zvc_data_from_file_avi.cpp) ----
+    struct AviSource;
+    // 1, or 0 (after error -10 unless it hands over to the second path).
+    int OpenAviFile(const char* path);
+    int OpenODMLFile(const char* path);
+    void CloseAviFile();
+    void CloseODMLFile();
+    // 1, or 0: error -10 on the first path, nothing posted on the second.
+    int ReadAviFrame(int frame);
+    int ReadODMLFrame(int frame);
+    bool CopyAviFrame(int frame);
+    // The recording's bitmap header and image buffer for the decoded
+    // pictures; false when they cannot hold them.
+    bool TakeAviPictureFormat(const AviSource& source);
+    // File list, format, frame model and (unless a header is loaded)
+    // header defaults of an AVI of `frames` frames.
+    void SetAviRecording(const char* path, int frames);
+
     int fileFormat_ = 0;
     std::vector<std::string> files_;
     int headerLoaded_ = 0;
@@ -150,4 +170,11 @@ private:
     int shift16to8_ = 0;
     // The folder of the .cih being loaded: side files are found there.
     std::string cihFolder_;
+    // The open AVI file (shared: the type is private to the AVI source).
+    std::shared_ptr<AviSource> aviSource_;
+    int aviOpen_ = 0;
+    int aviOdmlOpen_ = 0;
+    std::string aviFileName_;
+    // Where the pixels start in a decompressed frame, in bytes.
+    int pixelOffset_ = 0;
 };

@@ -134,6 +134,7 @@ bool CZvcDataFromFile::FirstFileNumber(int* first) const {
 int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
+    CloseAviFile();
     if (!path || !CihFileLoad(path, &header_)) return 0;
 
     // Side files are opened in the header's own folder.

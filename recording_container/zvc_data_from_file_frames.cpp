@@ -22,6 +22,17 @@ void CZvcDataFromFile::ApplyHeaderColorMatrix() {
 
 int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     if (waveData_) return 1;
+    if (aviOpen_ && fileFormat_ == CIH_FORMAT_AVI) {
+        if (!ReadAviFrame(frame)) return 0;
+        // AVI frames are bottom-up: the code's vertical flips change places.
+        int geometric = GetGeometricModeFileView();
+        if (geometric & 0x1)
+            geometric = (geometric & ~0x1) | 0x4;
+        else if (geometric & 0x4)
+            geometric = (geometric & ~0x4) | 0x1;
+        GeometricConvertion(geometric);
+        return 1;
+    }
     const char* name = GetFileName(frame);
     if (!name) return 0;
     const CAMERAINFOHEADER& h = header_;

@@ -2,6 +2,9 @@
 // and height exchanged, and a re-save of raw Bayer data writes the palette
 // its frames were decoded with beside the new files.
 #include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "recording_container/zvc_data_from_file.h"
@@ -16,6 +19,12 @@ constexpr int kQuarterTurnBits = 0x1 | 0x4;
 int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int end, int step,
                            int format, int makeSubfolder, const char* subfolder, int noQuestion,
                            int showProgress, int zeroBased) {
+    // The AVI being read is never written over.
+    if (format == CIH_FORMAT_AVI && aviOpen_ && folder && title) {
+        const std::filesystem::path target = std::filesystem::path(folder) / (std::string(title) + ".avi");
+        std::error_code ec;
+        if (target == aviFileName_ || std::filesystem::equivalent(target, aviFileName_, ec)) return 0;
+    }
     const bool swapSize = format != CIH_FORMAT_RAW && format != CIH_FORMAT_RAWW &&
                           (GetGeometricModeFileView() & kQuarterTurnBits) != 0;
     const bool have8 = bayerLut8_[0].size() >= 256 && bayerLut8_[1].size() >= 256 &&

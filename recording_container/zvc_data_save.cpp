@@ -146,11 +146,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         case CIH_FORMAT_RAWW: fmt = {".raww", true}; break;
         case CIH_FORMAT_PNG: fmt = {".png", pngDepth_ == 16}; break;
         case CIH_FORMAT_QTIF: fmt = {".qtif", false}; break;
-        case CIH_FORMAT_AVI:
-            // AVI files are written by the AVI savers, which this library
-            // does not hold yet.
-            ReportError(kNotProvided);
-            return 0;
+        case CIH_FORMAT_AVI: fmt = {".avi", false}; break;
         default:
             ReportError(ZVC_ERROR_SAVE);
             return 0;
@@ -230,6 +226,27 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         freeHeaderData();
         return 0;
     };
+
+    if (format == CIH_FORMAT_AVI) {
+        const fs::path path = destination / (std::string(title) + ".avi");
+        if (!overwrite && fs::exists(path, ec) &&
+            AskOverwrite(GetOwnerHwnd(), path.string() + " already exists.\nDo you want to overwrite?") != IDYES) {
+            closeDialogs();
+            restore();
+            freeHeaderData();
+            return 2;
+        }
+        header_.saveFileNamesDisplayed = 0;
+        int saved = 0;
+        if (aviDivide_)
+            saved = SaveAviFile(title, path.c_str(), start, end, step, showProgress);
+        else
+            ReportError(kNotProvided);  // the AVI 2.0 writer is not part of this library yet
+        closeDialogs();
+        restore();
+        freeHeaderData();
+        return saved;
+    }
 
     if (showProgress) ShowProgressDlg(1, end - start, "File Writing");
     int n = 1;
