@@ -117,6 +117,14 @@ static_assert(offsetof(AVICOMPRESSOPTIONS, dwInterleaveEvery) == 52);
 // Flag of AVICOMPRESSOPTIONS: the options hold valid values.
 constexpr DWORD AVICOMPRESSF_VALID = 0x00000008;
 
+// Result codes of the media calls: 0 and 1 succeed, negative values fail.
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
 constexpr int LF_FACESIZE = 32;
 struct LOGFONTA {
     LONG lfHeight;

@@ -14,8 +14,8 @@
 
 namespace zvc::avi {
 
-// Size in bytes of one bottom-up DIB picture: rows padded to 4 bytes.
-size_t DibStride(int width, int bitCount);
+// Size in bytes of one bottom-up DIB picture: rows padded to 4 bytes
+// (0 for a size that is not positive).
 size_t DibImageSize(int width, int height, int bitCount);
 
 class AviEncoder {

@@ -8,14 +8,10 @@
 
 namespace zvc::avi {
 
-size_t DibStride(int width, int bitCount) {
-    if (width <= 0 || bitCount <= 0) return 0;
-    return ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
-}
-
 size_t DibImageSize(int width, int height, int bitCount) {
-    if (height <= 0) return 0;
-    return DibStride(width, bitCount) * static_cast<size_t>(height);
+    if (width <= 0 || height <= 0 || bitCount <= 0) return 0;
+    return size_t{DibStride(static_cast<uint32_t>(width), static_cast<uint32_t>(bitCount))} *
+           static_cast<size_t>(height);
 }
 
 namespace detail {
@@ -43,7 +39,7 @@ int BitsOf(AVPixelFormat format) {
 
 bool DibToFrame(SwsPtr& sws, const uint8_t* dib, int width, int height, AVPixelFormat dibFormat,
                 const uint32_t* palette, AVFrame& frame) {
-    const auto stride = static_cast<int>(DibStride(width, BitsOf(dibFormat)));
+    const auto stride = static_cast<int>(DibStride(static_cast<uint32_t>(width), static_cast<uint32_t>(BitsOf(dibFormat))));
     if (stride == 0 || frame.width != width || frame.height != height) return false;
     const uint8_t* rows = dib + static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
     const auto target = static_cast<AVPixelFormat>(frame.format);
@@ -69,7 +65,7 @@ bool DibToFrame(SwsPtr& sws, const uint8_t* dib, int width, int height, AVPixelF
 bool FrameToDib(SwsPtr& sws, const AVFrame& frame, uint8_t* dib, AVPixelFormat dibFormat) {
     const int width = frame.width;
     const int height = frame.height;
-    const auto stride = static_cast<int>(DibStride(width, BitsOf(dibFormat)));
+    const auto stride = static_cast<int>(DibStride(static_cast<uint32_t>(width), static_cast<uint32_t>(BitsOf(dibFormat))));
     if (stride == 0 || height <= 0) return false;
     uint8_t* rows = dib + static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
     const auto source = static_cast<AVPixelFormat>(frame.format);
