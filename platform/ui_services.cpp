@@ -52,3 +52,19 @@ BOOL IsWindowEnabled(HWND hwnd) {
     if (!services) return TRUE;
     return services->IsWindowEnabled(hwnd) ? TRUE : FALSE;
 }
+
+namespace kdx {
+
+// Services that have no such dialogs show none.
+int UiServices::RunModalDialog(HWND, const ModalDialogSetup&, DialogLogic&) { return -1; }
+
+int UiServices::AviCompressOptionsDialog(HWND, const std::vector<AviCodecChoice>&,
+                                         AVICOMPRESSOPTIONS&) {
+    return -1;
+}
+
+int UiServices::CodecConfigureDialog(HWND, const std::string&, uint32_t&) { return -1; }
+
+void UiServices::CodecAboutBox(HWND, const std::string&, const std::string&) {}
+
+}  // namespace kdx

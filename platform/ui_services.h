@@ -11,7 +11,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/modal_dialog.h"
 #include "platform/win_types.h"
 
 #include "platform/platform_api.h"
@@ -89,6 +91,24 @@ public:
     // MB_YESNO, IDOK otherwise.
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT style) = 0;
+
+    // Runs a dialog made from `setup`, driven by `logic`, modally over
+    // `parent`: IDOK or IDCANCEL, -1 when it cannot be shown.
+    virtual int RunModalDialog(HWND parent, const ModalDialogSetup& setup, DialogLogic& logic);
+
+    // The compression options dialog of an AVI save: lists `codecs` and
+    // edits `options` (handler, quality 0-10000, key-frame rate) in place
+    // on OK. IDOK or IDCANCEL (options untouched), -1 when it cannot be
+    // shown.
+    virtual int AviCompressOptionsDialog(HWND parent, const std::vector<AviCodecChoice>& codecs,
+                                         AVICOMPRESSOPTIONS& options);
+
+    // A codec's configuration dialog, editing its key-frame interval:
+    // IDOK (interval changed), IDCANCEL, -1 when it cannot be shown.
+    virtual int CodecConfigureDialog(HWND parent, const std::string& codecName,
+                                     uint32_t& keyFrameInterval);
+    // A codec's About box.
+    virtual void CodecAboutBox(HWND parent, const std::string& codecName, const std::string& text);
 };
 
 // The process-wide services: installing replaces the previous ones (null

@@ -95,6 +95,36 @@ static_assert(sizeof(BITMAPINFO) == 44);
 constexpr DWORD BI_RGB = 0;
 constexpr WORD BITMAP_FILE_TYPE = 0x4D42;  // "BM"
 
+// Compression options of a saved AVI stream (codec, quality, key-frame
+// interval, codec state).
+struct AVICOMPRESSOPTIONS {
+    DWORD fccType;
+    DWORD fccHandler;
+    DWORD dwKeyFrameEvery;
+    DWORD dwQuality;
+    DWORD dwBytesPerSecond;
+    DWORD dwFlags;
+    void* lpFormat;  // not used: codec setup travels in the stream format
+    DWORD cbFormat;
+    void* lpParms;   // not used: a codec's state is its key-frame interval
+    DWORD cbParms;
+    DWORD dwInterleaveEvery;
+};
+static_assert(sizeof(AVICOMPRESSOPTIONS) == 56);
+static_assert(offsetof(AVICOMPRESSOPTIONS, dwFlags) == 20);
+static_assert(offsetof(AVICOMPRESSOPTIONS, dwInterleaveEvery) == 52);
+
+// Flag of AVICOMPRESSOPTIONS: the options hold valid values.
+constexpr DWORD AVICOMPRESSF_VALID = 0x00000008;
+
+// Result codes of the media calls: 0 and 1 succeed, negative values fail.
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
 constexpr int LF_FACESIZE = 32;
 struct LOGFONTA {
     LONG lfHeight;

@@ -605,6 +605,15 @@ protected:
                               std::string& full);
     friend class AviSaveRun;
 
+    // ---- AVI 2.0 save (opendml_avi_save.cpp) ----
+    // Frames start, start + step, ... <= end as one AVI 2.0 file at `path`
+    // (".avi" appended unless it ends so) with the AVI 2.0 codec, quality
+    // and state, written by a writer thread; header and side files as the
+    // AVI save writes them. 1 saved, 2 cancelled, 3 stopped early, 0 failed.
+    int SaveOpenDMLAviFile(const char* title, const char* path, int start, int end, int step,
+                           int showProgress);
+    friend class CVideoSourceStream;
+
     // ---- Fields, in the order of the recording container ----
     std::atomic<int> bufferLocked_{0};
     // Bayer look-up tables (empty: none), filled by the file container.

@@ -241,7 +241,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         if (aviDivide_)
             saved = SaveAviFile(title, path.c_str(), start, end, step, showProgress);
         else
-            ReportError(kNotProvided);  // the AVI 2.0 writer is not part of this library yet
+            saved = SaveOpenDMLAviFile(title, path.c_str(), start, end, step, showProgress);
         closeDialogs();
         restore();
         freeHeaderData();

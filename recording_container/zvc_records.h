@@ -67,24 +67,7 @@ struct DIVIDE_AVI_SAVE_FRAME {
 static_assert(sizeof(DIVIDE_AVI_SAVE_FRAME) == 8);
 inline constexpr int kMaxAviDivideParts = 128;
 
-// Compression options of a saved AVI stream (codec, quality, key-frame
-// interval, codec state).
-struct AVICOMPRESSOPTIONS {
-    DWORD fccType;
-    DWORD fccHandler;
-    DWORD dwKeyFrameEvery;
-    DWORD dwQuality;
-    DWORD dwBytesPerSecond;
-    DWORD dwFlags;
-    void* lpFormat;
-    DWORD cbFormat;
-    void* lpParms;
-    DWORD cbParms;
-    DWORD dwInterleaveEvery;
-};
-
-// Flag of AVICOMPRESSOPTIONS: the options hold valid values.
-constexpr DWORD AVICOMPRESSF_VALID = 0x00000008;
+// AVICOMPRESSOPTIONS lives in platform/win_types.h.
 
 // Four-character code, first character in the low byte.
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) {

@@ -215,4 +215,77 @@ int ScriptedUiServices::MessageBox(HWND owner, const std::string& text, const st
     return answer;
 }
 
+void ScriptedUiServices::ScriptDialog(DialogScript script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dialogScript_ = std::move(script);
+}
+
+void ScriptedUiServices::AnswerAviCompressOptions(int answer, AVICOMPRESSOPTIONS chosen) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aviOptionsAnswer_ = answer;
+    aviOptionsChosen_ = chosen;
+}
+
+void ScriptedUiServices::AnswerCodecConfigure(int answer, uint32_t interval) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    configureAnswer_ = answer;
+    configureInterval_ = interval;
+}
+
+int ScriptedUiServices::RunModalDialog(HWND parent, const ModalDialogSetup& setup,
+                                       DialogLogic& logic) {
+    DialogScript script;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back("dialog " + std::to_string(setup.templateId) + " " + setup.caption);
+        lastSetup_ = setup;
+        script = std::move(dialogScript_);
+        dialogScript_ = nullptr;
+    }
+    // The script runs unlocked: the logic may call the other services.
+    ScriptedDialogControls controls;
+    logic.OnInitDialog(controls);
+    const int answer = script ? script(logic, controls) : IDCANCEL;
+    if (answer == IDOK) {
+        logic.OnOK(controls);
+    } else {
+        logic.OnCancel(controls);
+    }
+    return answer == IDOK ? IDOK : IDCANCEL;
+}
+
+int ScriptedUiServices::AviCompressOptionsDialog(HWND parent,
+                                                 const std::vector<AviCodecChoice>& codecs,
+                                                 AVICOMPRESSOPTIONS& options) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back("avi options");
+    lastChoices_ = codecs;
+    if (aviOptionsAnswer_ == IDOK) options = aviOptionsChosen_;
+    return aviOptionsAnswer_;
+}
+
+int ScriptedUiServices::CodecConfigureDialog(HWND parent, const std::string& codecName,
+                                             uint32_t& keyFrameInterval) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back("configure " + codecName);
+    if (configureAnswer_ == IDOK) keyFrameInterval = configureInterval_;
+    return configureAnswer_;
+}
+
+void ScriptedUiServices::CodecAboutBox(HWND parent, const std::string& codecName,
+                                       const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back("about " + codecName);
+}
+
+ModalDialogSetup ScriptedUiServices::LastDialogSetup() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastSetup_;
+}
+
+std::vector<AviCodecChoice> ScriptedUiServices::LastCodecChoices() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastChoices_;
+}
+
 }  // namespace kdx::testing

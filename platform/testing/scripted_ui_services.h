@@ -5,12 +5,14 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/testing/scripted_dialog_controls.h"
 #include "platform/ui_services.h"
 
 namespace kdx::testing {
@@ -26,6 +28,18 @@ public:
     void FailCreation(bool fail);
     // Answers of the next questions, in order; IDNO once they run out.
     void AnswerQuestions(std::vector<int> answers);
+    // The next modal dialog: after OnInitDialog the script acts on the
+    // logic and its controls and returns the button that ends it (IDOK or
+    // IDCANCEL, which then reach OnOK / OnCancel). Without a script a
+    // dialog is cancelled at once.
+    using DialogScript = std::function<int(DialogLogic&, ScriptedDialogControls&)>;
+    void ScriptDialog(DialogScript script);
+    // The next AVI compression options dialog answers `answer`; on IDOK
+    // it writes `chosen` into the options.
+    void AnswerAviCompressOptions(int answer, AVICOMPRESSOPTIONS chosen = {});
+    // The next codec configuration dialogs answer `answer` and, on IDOK,
+    // set the key-frame interval to `interval`.
+    void AnswerCodecConfigure(int answer, uint32_t interval = 0);
 
     // --- What happened ---
     std::vector<std::string> Log() const;
@@ -53,6 +67,16 @@ public:
     void DispatchWaitingMessages() override;
     int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT style) override;
+    int RunModalDialog(HWND parent, const ModalDialogSetup& setup, DialogLogic& logic) override;
+    int AviCompressOptionsDialog(HWND parent, const std::vector<AviCodecChoice>& codecs,
+                                 AVICOMPRESSOPTIONS& options) override;
+    int CodecConfigureDialog(HWND parent, const std::string& codecName,
+                             uint32_t& keyFrameInterval) override;
+    void CodecAboutBox(HWND parent, const std::string& codecName, const std::string& text) override;
+    // The setup of the last modal dialog and the codecs the last options
+    // dialog listed.
+    ModalDialogSetup LastDialogSetup() const;
+    std::vector<AviCodecChoice> LastCodecChoices() const;
 
     // Client area of the scripted window, in pixels.
     static constexpr SIZE kClientSize{275, 132};
@@ -78,6 +102,13 @@ private:
     int cancelAt_ = -1;
     bool failCreation_ = false;
     std::deque<int> answers_;
+    DialogScript dialogScript_;
+    int aviOptionsAnswer_ = IDCANCEL;
+    AVICOMPRESSOPTIONS aviOptionsChosen_{};
+    int configureAnswer_ = IDCANCEL;
+    uint32_t configureInterval_ = 0;
+    ModalDialogSetup lastSetup_;
+    std::vector<AviCodecChoice> lastChoices_;
     std::map<HWND, bool> disabled_;
     WindowState window_;
     int created_ = 0;

@@ -308,7 +308,7 @@ TEST_F(SaveTest, RefusedSavesWriteNothing) {
         {0, 10, 1, 1, -13},  // beyond the recording
         {-1, 3, 1, 1, -13},
         {0, 3, 1, 7, -11},   // no such format
-        {0, 3, 1, 9, -16},   // AVI is not written here
+        {0, 10, 1, 9, -13},  // AVI beyond the recording
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Save(c.start, c.end, c.step, c.format), 0);
