@@ -1,5 +1,7 @@
 #include "viewer/shell/folder_dialog_form.h"
 
+#include <filesystem>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -157,6 +159,20 @@ void CDirDialog::OnOpen() {
     if (names.empty()) return;
     model_.SetFileNames(std::move(names));
     accept();
+}
+
+std::optional<std::string> QtFileDialogs::Choose(const FileDialogRequest& request) {
+    const std::filesystem::path initial(request.initialName);
+    CDirDialog dlg(FolderDialogModel::Form::Open, initial.parent_path().string(), request.filter, boxes_, {},
+                   parent_);
+    if (request.save) dlg.setWindowTitle("Save");
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    const std::vector<std::string> names = dlg.GetPathNames();
+    if (names.empty()) return std::nullopt;
+    std::filesystem::path path(names.front());
+    if (request.save && !request.defaultExtension.empty() && path.extension().empty())
+        path += "." + request.defaultExtension;
+    return path.string();
 }
 
 void CDirDialog::done(int result) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/folder_dialogs.h"
 
 class QComboBox;
@@ -47,6 +48,18 @@ private:
     QLineEdit* titleBox_ = nullptr;
     QComboBox* fileTypes_ = nullptr;
     QPushButton* select_ = nullptr;
+};
+
+// The viewer's file choosers: the open form, for a file to open or a name
+// to save under (the default extension added to a name without one).
+class QtFileDialogs : public FileDialogService {
+public:
+    QtFileDialogs(MessageBoxService& boxes, QWidget* parent = nullptr) : boxes_(boxes), parent_(parent) {}
+    std::optional<std::string> Choose(const FileDialogRequest& request) override;
+
+private:
+    MessageBoxService& boxes_;
+    QWidget* parent_;
 };
 
 }  // namespace kdx::viewer

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -109,6 +111,29 @@ TEST_F(FolderDialogForm, OpenFormListsFilesOfTheTypeAndReturnsTheChosen) {
     FindControl<QPushButton>(&dlg, 1)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetPathNames(), (std::vector<std::string>{Root() + "a.kcs"}));
+}
+
+}  // namespace
+}  // namespace kdx::viewer
+
+namespace kdx::viewer {
+namespace {
+
+TEST_F(FolderDialogForm, FileChooserForSavingAddsTheDefaultExtension) {
+    QtFileDialogs dialogs(boxes_);
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "kcs";
+    request.filter = "KDX Camera Setup File (*.kcs, *.KCS)|*.kcs;*.KCS|";
+    request.initialName = Root() + "x";
+    // Answers the modal form once it runs: a name typed, OK pressed.
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDirDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        FindControl<QLineEdit>(dlg, kIdFileNameBox)->setText("setup");
+        FindControl<QPushButton>(dlg, 1)->click();
+    });
+    EXPECT_EQ(dialogs.Choose(request), Root() + "setup.kcs");
 }
 
 }  // namespace
