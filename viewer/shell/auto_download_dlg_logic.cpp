@@ -234,32 +234,27 @@ void AutoDownloadCheckModel::EditText(int id, const std::string& text) {
     if (!setUp_ || !host_.HasCameraWindow() || !host_.IsFrameReady()) return;
     if (id == kIdSavePath) {
         KdxSettings s = host_.GetSettings();
-        if (HasAny(c.text, kPathChars)) {
-            host_.MessageBoxes().Show(kPathRefused, kCaption, MB_OK | MB_ICONERROR);
-            c.text = s.SavePath;
-            return;
-        }
+        if (Refused(c, kPathChars, kPathRefused, s.SavePath)) return;
         s.SavePath = c.text;
         host_.SetSettings(s);
     } else if (id == kIdSubfolderName) {
-        if (HasAny(c.text, kNameChars)) {
-            host_.MessageBoxes().Show(kSubfolderRefused, kCaption, MB_OK | MB_ICONERROR);
-            c.text = lastSubfolder_;
-            return;
-        }
+        if (Refused(c, kNameChars, kSubfolderRefused, lastSubfolder_)) return;
         lastSubfolder_ = c.text;
         host_.SetCameraCaption(camera_, c.text);
     } else {
-        if (!host_.HasCamera(camera_)) return;
-        if (HasAny(c.text, kNameChars)) {
-            host_.MessageBoxes().Show(kCaptionRefused, kCaption, MB_OK | MB_ICONERROR);
-            c.text = lastCaption_;
-            return;
-        }
+        if (!host_.HasCamera(camera_) || Refused(c, kNameChars, kCaptionRefused, lastCaption_)) return;
         lastCaption_ = c.text;
         host_.SetSceneName(camera_, c.text);
         FillFromCamera();
     }
+}
+
+bool AutoDownloadCheckModel::Refused(AutoDownloadControl& c, const char* chars, const char* message,
+                                     const std::string& accepted) {
+    if (!HasAny(c.text, chars)) return false;
+    host_.MessageBoxes().Show(message, kCaption, MB_OK | MB_ICONERROR);
+    c.text = accepted;
+    return true;
 }
 
 void AutoDownloadCheckModel::SkipCountDone(const std::string& text) {

@@ -151,6 +151,9 @@ private:
     bool Active() const;
     void FillFromCamera();
     void StoreCheck(int id, int32_t KdxSettings::*field);
+    // A text holding one of `chars`: the message shown and the last
+    // accepted text back in the edit.
+    bool Refused(AutoDownloadControl& c, const char* chars, const char* message, const std::string& accepted);
 
     AutoDownloadCheckHost& host_;
     std::map<int, AutoDownloadControl> controls_;
