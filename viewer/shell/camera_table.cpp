@@ -31,8 +31,13 @@ void SetPlayOptions(CZvcDataFromCamera& camera) {
 
 void ApplyLut(CZvcDataFromCamera& camera, const KdxSettings& settings, int n) {
     if (!CameraLutIsSet(settings, n)) return;
-    const CameraLutValues lut = CameraLutFromSettings(settings, n);
     camera.SetUseLut(1);
+    SetCameraLut(camera, CameraLutFromSettings(settings, n));
+}
+
+}  // namespace
+
+void SetCameraLut(CZvcDataFromCamera& camera, const CameraLutValues& lut) {
     for (int channel = 0; channel < 3; ++channel) {
         const size_t c = static_cast<size_t>(channel);
         camera.SetLutBrightness(lut.brightness[c], channel);
@@ -41,7 +46,16 @@ void ApplyLut(CZvcDataFromCamera& camera, const KdxSettings& settings, int n) {
     }
 }
 
-}  // namespace
+CameraLutValues GetCameraLut(CZvcDataFromCamera& camera) {
+    CameraLutValues lut;
+    for (int channel = 0; channel < 3; ++channel) {
+        const size_t c = static_cast<size_t>(channel);
+        lut.brightness[c] = camera.GetLutBrightness(channel);
+        lut.contrast[c] = camera.GetLutContrast(channel);
+        lut.gamma[c] = camera.GetLutGamma(channel);
+    }
+    return lut;
+}
 
 int64_t AviDivideBorder(int32_t aviDivide) {
     switch (aviDivide) {
@@ -167,13 +181,7 @@ void KdxCameraTable::Shutdown(KdxSettings& settings) {
     for (int n = 1; n <= initialized_; ++n) {
         CZvcDataFromCamera* camera = Get(n);
         if (!camera) continue;
-        CameraLutValues lut;
-        for (int channel = 0; channel < 3; ++channel) {
-            const size_t c = static_cast<size_t>(channel);
-            lut.brightness[c] = camera->GetLutBrightness(channel);
-            lut.contrast[c] = camera->GetLutContrast(channel);
-            lut.gamma[c] = camera->GetLutGamma(channel);
-        }
+        const CameraLutValues lut = GetCameraLut(*camera);
         StoreCameraLut(settings, n, lut);
     }
     for (auto& camera : cameras_) {

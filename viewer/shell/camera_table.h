@@ -75,4 +75,8 @@ private:
 // 3: 1 GiB); 0 for any other value (the border is then left as it is).
 int64_t AviDivideBorder(int32_t aviDivide);
 
+// A camera's look-up table, channel by channel, to and from its recording.
+void SetCameraLut(CZvcDataFromCamera& camera, const CameraLutValues& lut);
+CameraLutValues GetCameraLut(CZvcDataFromCamera& camera);
+
 }  // namespace kdx::viewer

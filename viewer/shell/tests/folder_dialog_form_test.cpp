@@ -1,0 +1,140 @@
+// The folder picker and its save and open forms, headless, driven by id.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "tests/support/temp_folder.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/folder_dialog_form.h"
+#include "viewer/shell/ui_labels.h"
+#include "viewer/shell/ui_services.h"
+
+namespace kdx::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using Form = FolderDialogModel::Form;
+
+void Key(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+class FolderDialogForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUiLabelsEnglish();
+        fs::create_directories(tree_ / "WINDOWS");
+        std::ofstream(tree_ / "a.kcs") << "x";
+        std::ofstream(tree_ / "b.txt") << "x";
+    }
+    std::string Root() const { return tree_.Path().string() + "/"; }
+
+    test::TempFolder tree_{"folder-form"};
+    ScriptedMessageBox boxes_;
+};
+
+TEST_F(FolderDialogForm, PickerTypesCompletesAndCreatesAfterTheQuestion) {
+    CDirDialog dlg(Form::Folder, tree_.Path().string(), "", boxes_);
+    EXPECT_EQ(dlg.windowTitle(), "Select Folder");
+    auto* box = FindControl<QLineEdit>(&dlg, kIdFolderPathBox);
+    auto* select = FindControl<QPushButton>(&dlg, kIdFolderSelect);
+    auto* cancel = FindControl<QPushButton>(&dlg, kIdFolderCancel);
+    ASSERT_TRUE(box && select && cancel && FindControl<QComboBox>(&dlg, kIdLookInCombo));
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(box->text().toStdString(), Root());
+    EXPECT_EQ(FindControl<QListWidget>(&dlg, kIdFolderList)->count(), 1);
+
+    // "W" completes to "Windows" with the completion selected.
+    Key(box, Qt::Key_W, "W");
+    EXPECT_EQ(box->text().toStdString(), Root() + "Windows");
+    EXPECT_EQ(box->selectedText(), "indows");
+
+    // A missing folder: No keeps the dialog and the text, Yes creates it.
+    const std::string missing = Root() + "made";
+    box->setText(QString::fromStdString(missing));
+    boxes_.Answer(IDNO);
+    select->click();
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(box->text().toStdString(), missing);
+    EXPECT_FALSE(fs::exists(missing));
+    boxes_.Answer(IDYES);
+    select->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(fs::is_directory(missing));
+    EXPECT_EQ(dlg.GetFolderPath(), missing + "/");
+}
+
+TEST_F(FolderDialogForm, RootTypedIntoTheBoxIsShownAtOnce) {
+    CDirDialog dlg(Form::Folder, tree_.Path().string(), "", boxes_);
+    auto* box = FindControl<QLineEdit>(&dlg, kIdFolderPathBox);
+    box->selectAll();
+    Key(box, Qt::Key_Slash, "/");
+    EXPECT_EQ(dlg.GetFolderPath(), "/");
+    EXPECT_EQ(box->text(), "/");
+    EXPECT_EQ(FindControl<QComboBox>(&dlg, kIdLookInCombo)->currentText(), "/");
+}
+
+TEST_F(FolderDialogForm, SaveFormKeepsTheTitleAfterCancel) {
+    CDirDialog dlg(Form::Save, tree_.Path().string(), "", boxes_, "first");
+    EXPECT_EQ(dlg.windowTitle(), "Save");
+    EXPECT_EQ(FindControl<QPushButton>(&dlg, kIdFolderSelect)->text(), "Save");
+    auto* title = FindControl<QLineEdit>(&dlg, kIdSaveTitleBox);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "first");
+    title->setText("shot 12");
+    FindControl<QPushButton>(&dlg, kIdFolderCancel)->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(dlg.GetTitle(), "shot 12");
+}
+
+TEST_F(FolderDialogForm, OpenFormListsFilesOfTheTypeAndReturnsTheChosen) {
+    CDirDialog dlg(Form::Open, tree_.Path().string(), "Setup (*.kcs)|*.kcs|All Files (*.*)|*.*||", boxes_);
+    EXPECT_EQ(dlg.windowTitle(), "Open");
+    EXPECT_EQ(FindControl<QLineEdit>(&dlg, kIdFolderPathBox), nullptr);
+    auto* list = FindControl<QListWidget>(&dlg, kIdFolderList);
+    ASSERT_EQ(list->count(), 2);  // WINDOWS, a.kcs
+    EXPECT_EQ(list->item(1)->text(), "a.kcs");
+    auto* types = FindControl<QComboBox>(&dlg, kIdFileTypeCombo);
+    ASSERT_EQ(types->count(), 2);
+    list->item(1)->setSelected(true);
+    FindControl<QPushButton>(&dlg, 1)->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.GetPathNames(), (std::vector<std::string>{Root() + "a.kcs"}));
+}
+
+}  // namespace
+}  // namespace kdx::viewer
+
+namespace kdx::viewer {
+namespace {
+
+TEST_F(FolderDialogForm, FileChooserForSavingAddsTheDefaultExtension) {
+    QtFileDialogs dialogs(boxes_);
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "kcs";
+    request.filter = "KDX Camera Setup File (*.kcs, *.KCS)|*.kcs;*.KCS|";
+    request.initialName = Root() + "x";
+    // Answers the modal form once it runs: a name typed, OK pressed.
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDirDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        FindControl<QLineEdit>(dlg, kIdFileNameBox)->setText("setup");
+        FindControl<QPushButton>(dlg, 1)->click();
+    });
+    EXPECT_EQ(dialogs.Choose(request), Root() + "setup.kcs");
+}
+
+}  // namespace
+}  // namespace kdx::viewer
