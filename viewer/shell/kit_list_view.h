@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include <QColor>
 
 #include <QTreeWidget>
 
@@ -38,14 +41,25 @@ public:
 
     void SetOnColumnClick(std::function<void(int column)> onColumnClick) { onColumnClick_ = std::move(onColumnClick); }
 
+    // Custom-drawn row backgrounds: even rows (from 0) in one colour, odd
+    // rows in the other. Invalid colours draw the style's own.
+    void SetRowColours(const QColor& even, const QColor& odd);
+    // The indexes of the selected rows, in row order.
+    std::vector<int> GetSelectedRows() const;
+
 signals:
     void columnClicked(int column);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
     void Reorder(const std::function<bool(const QTreeWidgetItem*, const QTreeWidgetItem*)>& less);
 
     std::function<void(int)> onColumnClick_;
+    QColor evenRowColour_;
+    QColor oddRowColour_;
 };
 
 }  // namespace kdx::viewer

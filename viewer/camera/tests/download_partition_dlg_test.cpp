@@ -1,0 +1,215 @@
+// The Download Partition dialog offscreen over simulated IEEE 1394 cameras
+// with memory partitions, read through the real plug-in and recordings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QHeaderView>
+#include <QPushButton>
+
+#include "platform/clock.h"
+#include "platform/device_io.h"
+#include "platform/device_registry.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "simulated/ieee1394/ieee1394_camera.h"
+#include "tests/support/temp_folder.h"
+#include "viewer/camera/download_partition_dlg.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_list_view.h"
+
+namespace {
+
+using namespace kdx::viewer;
+
+TEST(PartitionTotalFrames, DisplayNumbersHaveNoZero) {
+    struct Case {
+        int start, end, total;
+    } cases[] = {{-10, 21, 31}, {-20, -5, 16}, {1, 100, 100}, {-1, 1, 2}, {5, 5, 1}};
+    for (const Case& c : cases) EXPECT_EQ(PartitionTotalFrames(c.start, c.end), c.total) << c.start << ".." << c.end;
+}
+
+class WindowSource : public DownloadPartitionSource {
+public:
+    explicit WindowSource(test::ScriptedCameraHost& host) : host_(host) {}
+    bool ShowsAllCameras() const override { return all; }
+    int CameraCount() const override { return host_.GetCameraCount(); }
+    CZvcDataFromCamera* GetCamera(int n) override { return host_.GetCamera(n); }
+    bool all = false;
+
+private:
+    test::ScriptedCameraHost& host_;
+};
+
+class DownloadPartitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        host_ = std::make_unique<test::ScriptedCameraHost>(dir_.Path().string());
+        source_ = std::make_unique<WindowSource>(*host_);
+    }
+    void TearDown() override {
+        dlg_.reset();
+        host_.reset();
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+
+    // Cameras with `partitions` memory partitions each, the given one current.
+    void Open(int count, int partitions, std::vector<int> current) {
+        std::string cameras;
+        for (int i = 0; i < count; ++i) {
+            cameras += std::string(i ? "," : "") + R"({ "identity": "0x5036", "kind": 34, "firmware": 120,
+                "width": 64, "height": 32, "memory_frames": 120 })";
+        }
+        ASSERT_TRUE(test::BringIeee1394Cameras(dir_.Path() / "hardware.json", cameras, count));
+        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
+        for (size_t i = 0; i < list.Count(); ++i) {
+            std::string path;
+            ASSERT_TRUE(list.Path(i, path));
+            auto camera = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
+            camera->Head().SetValue(30, 0, static_cast<uint32_t>(partitions));
+        }
+        ASSERT_TRUE(host_->OpenCameras(count));
+        for (int n = 1; n <= count; ++n) {
+            ASSERT_EQ(host_->GetCamera(n)->GetCameraParamsEx().PartitionBlockCount, partitions);
+            ASSERT_EQ(host_->GetCamera(n)->SetPartition(current[n - 1]), 1);
+        }
+        flags_.assign(count, std::vector<int>(partitions + 2, 0));
+        for (auto& f : flags_) flagPointers_.push_back(f.data());
+    }
+    void Show(int cameraNo, int arraySize) {
+        result_ = arraySize;
+        dlg_ = std::make_unique<CKDXDownloadPartitionDlg>();
+        dlg_->Setup(*source_, cameraNo, &result_, flagPointers_.data());
+        dlg_->Initialise();
+    }
+    DataListView* List(int id) { return FindControl<DataListView>(dlg_.get(), id); }
+    QPushButton* Button(int id) { return FindControl<QPushButton>(dlg_.get(), id); }
+    std::vector<QString> Column(int id, int column) {
+        std::vector<QString> texts;
+        for (int r = 0; r < List(id)->GetItemCount(); ++r) texts.push_back(List(id)->GetItemText(r, column));
+        return texts;
+    }
+    int RowOf(int id, const QString& camera, const QString& partition) {
+        for (int r = 0; r < List(id)->GetItemCount(); ++r) {
+            if (List(id)->GetItemText(r, 0) == camera && List(id)->GetItemText(r, 1) == partition) return r;
+        }
+        return -1;
+    }
+    void Select(int id, std::vector<int> rows) {
+        List(id)->clearSelection();
+        for (int r : rows) List(id)->topLevelItem(r)->setSelected(true);
+    }
+
+    kdx::test::TempFolder dir_;
+    std::unique_ptr<test::ScriptedCameraHost> host_;
+    std::unique_ptr<WindowSource> source_;
+    std::vector<std::vector<int>> flags_;
+    std::vector<int*> flagPointers_;
+    int result_ = 0;
+    std::unique_ptr<CKDXDownloadPartitionDlg> dlg_;
+};
+
+TEST_F(DownloadPartitionTest, TheCurrentPartitionStartsInTheDownloadList) {
+    ASSERT_NO_FATAL_FAILURE(Open(1, 3, {2}));
+    Show(1, 3);
+    EXPECT_EQ(Column(1299, 1), (std::vector<QString>{"  2"}));
+    EXPECT_EQ(Column(1298, 1), (std::vector<QString>{"  1", "  3"}));
+    EXPECT_EQ(Column(1298, 0), (std::vector<QString>{"Cam001", "Cam001"}));
+    EXPECT_EQ(flags_[0], (std::vector<int>{0, 1, 0, 0, 0}));
+    EXPECT_TRUE(Button(1)->isEnabled());
+
+    // Removing the last row disables OK; adding one enables it again.
+    Select(1299, {0});
+    Button(1301)->click();
+    EXPECT_EQ(List(1299)->GetItemCount(), 0);
+    EXPECT_FALSE(Button(1)->isEnabled());
+    EXPECT_EQ(flags_[0], (std::vector<int>{0, 0, 0, 0, 0}));
+    Select(1298, {RowOf(1298, "Cam001", "  3")});
+    Button(1302)->click();
+    EXPECT_TRUE(Button(1)->isEnabled());
+    EXPECT_EQ(flags_[0][2], 1);
+    Button(1292)->click();
+    EXPECT_EQ(List(1298)->GetItemCount(), 0);
+    EXPECT_EQ(flags_[0], (std::vector<int>{1, 1, 1, 0, 0})) << "only the camera's partitions";
+    Button(1293)->click();
+    EXPECT_EQ(List(1299)->GetItemCount(), 0);
+    EXPECT_EQ(flags_[0], (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_FALSE(Button(1304)->isEnabled());
+}
+
+TEST_F(DownloadPartitionTest, OkGivesTheHighestChosenPartitionOverAllCameras) {
+    ASSERT_NO_FATAL_FAILURE(Open(2, 3, {1, 2}));
+    source_->all = true;
+    Show(1, 3);
+    // Camera 1 partition 1 and camera 2 partition 2 are current; add camera
+    // 1's partition 3.
+    EXPECT_EQ(Column(1299, 0), (std::vector<QString>{"Cam001", "Cam002"}));
+    EXPECT_EQ(Column(1299, 1), (std::vector<QString>{"  1", "  2"}));
+    // Sorted by camera, then by partition: the last sort holds.
+    EXPECT_EQ(Column(1298, 1), (std::vector<QString>{"  1", "  2", "  3", "  3"}));
+    Select(1298, {RowOf(1298, "Cam001", "  3")});
+    Button(1302)->click();
+    EXPECT_EQ(flags_[0], (std::vector<int>{1, 0, 1, 0, 0}));
+    EXPECT_EQ(flags_[1], (std::vector<int>{0, 1, 0, 0, 0}));
+    Button(1)->click();
+    EXPECT_EQ(result_, 3);
+}
+
+TEST_F(DownloadPartitionTest, PartitionsBeyondTheCallersArraysAreNotListed) {
+    ASSERT_NO_FATAL_FAILURE(Open(1, 4, {1}));
+    Show(1, 2);
+    EXPECT_EQ(List(1298)->GetItemCount() + List(1299)->GetItemCount(), 2);
+    Button(1292)->click();
+    EXPECT_EQ(flags_[0], (std::vector<int>{1, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(DownloadPartitionTest, UpdateFramesReadsTheOpenRanges) {
+    for (int open : {1, 2}) {
+        SCOPED_TRACE(open);
+        ASSERT_NO_FATAL_FAILURE(Open(1, 3, {2}));
+        Show(1, 3);
+        if (open == 2) {
+            Select(1298, {0});
+            Button(1302)->click();
+        }
+        ASSERT_EQ(Column(1299, 2), std::vector<QString>(open, "Details NA"));
+        EXPECT_EQ(dlg_->OpenCount(), open);
+        ASSERT_TRUE(Button(1304)->isEnabled());
+        Button(1304)->click();
+        EXPECT_EQ(dlg_->OpenCount(), 0);
+        EXPECT_FALSE(Button(1304)->isEnabled());
+        for (int r = 0; r < open; ++r) {
+            const int start = List(1299)->GetItemText(r, 2).toInt();
+            const int end = List(1299)->GetItemText(r, 3).toInt();
+            EXPECT_NE(List(1299)->GetItemText(r, 2), "Details NA");
+            EXPECT_EQ(List(1299)->GetItemText(r, 4).toInt(), PartitionTotalFrames(start, end));
+            EXPECT_GT(PartitionTotalFrames(start, end), 0);
+        }
+        // Rows of the partition list stay open.
+        EXPECT_EQ(Column(1298, 2).back(), "Details NA");
+        dlg_.reset();
+        host_->CloseCameras();
+        flagPointers_.clear();
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+}
+
+TEST_F(DownloadPartitionTest, ColumnsSortBothWays) {
+    ASSERT_NO_FATAL_FAILURE(Open(2, 2, {1, 1}));
+    source_->all = true;
+    Show(1, 2);
+    DataListView* list = List(1298);
+    ASSERT_EQ(Column(1298, 0), (std::vector<QString>{"Cam001", "Cam002"}));
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(Column(1298, 0), (std::vector<QString>{"Cam002", "Cam001"})) << "column 0 was sorted up once";
+}
+
+}  // namespace
