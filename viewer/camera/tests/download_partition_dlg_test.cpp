@@ -2,6 +2,7 @@
 // with memory partitions, read through the real plug-in and recordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/device_io.h"
 #include "platform/device_registry.h"
+#include "platform/testing/scripted_ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "tests/support/temp_folder.h"
@@ -30,6 +32,28 @@ TEST(PartitionTotalFrames, DisplayNumbersHaveNoZero) {
         int start, end, total;
     } cases[] = {{-10, 21, 31}, {-20, -5, 16}, {1, 100, 100}, {-1, 1, 2}, {5, 5, 1}};
     for (const Case& c : cases) EXPECT_EQ(PartitionTotalFrames(c.start, c.end), c.total) << c.start << ".." << c.end;
+}
+
+TEST(DownloadPartitionLists, OddRowsAreGreyAndRowsSelectWhole) {
+    DataListView list;
+    list.InsertColumn("Camera No", 60);
+    list.InsertColumn("Partition No", 50);
+    list.SetRowColours(Qt::white, QColor(235, 235, 235));
+    for (int r = 0; r < 3; ++r) list.InsertItem(r, QString("Cam%1").arg(r));
+    list.resize(200, 120);
+    list.show();
+    QImage image = list.viewport()->grab().toImage();
+    auto colourAt = [&](int row) {
+        const QRect rect = list.visualItemRect(list.topLevelItem(row));
+        return image.pixelColor(rect.right() - 2, rect.center().y());
+    };
+    EXPECT_EQ(colourAt(0), QColor(Qt::white));
+    EXPECT_EQ(colourAt(1), QColor(235, 235, 235));
+    EXPECT_EQ(colourAt(2), QColor(Qt::white));
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.topLevelItem(2)->setSelected(true);
+    list.topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{0, 2}));
 }
 
 class WindowSource : public DownloadPartitionSource {
@@ -174,6 +198,8 @@ TEST_F(DownloadPartitionTest, PartitionsBeyondTheCallersArraysAreNotListed) {
 TEST_F(DownloadPartitionTest, UpdateFramesReadsTheOpenRanges) {
     for (int open : {1, 2}) {
         SCOPED_TRACE(open);
+        auto ui = std::make_shared<kdx::testing::ScriptedUiServices>();
+        kdx::ScopedUiServices installed(ui);
         ASSERT_NO_FATAL_FAILURE(Open(1, 3, {2}));
         Show(1, 3);
         if (open == 2) {
@@ -186,6 +212,18 @@ TEST_F(DownloadPartitionTest, UpdateFramesReadsTheOpenRanges) {
         Button(1304)->click();
         EXPECT_EQ(dlg_->OpenCount(), 0);
         EXPECT_FALSE(Button(1304)->isEnabled());
+        // The recording's progress window, Stop only, over open - 1 steps
+        // (one open row: range 0, which the recording shows no window for).
+        EXPECT_EQ(ui->WindowsCreated(), open - 1);
+        if (open == 2) {
+            const auto log = ui->Log();
+            for (const char* line : {"title=Frame Updating", "range 0 1"}) {
+                EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+                    return l.find(line) != std::string::npos;
+                })) << line;
+            }
+        }
+        EXPECT_FALSE(ui->IsWindowShown());
         for (int r = 0; r < open; ++r) {
             const int start = List(1299)->GetItemText(r, 2).toInt();
             const int end = List(1299)->GetItemText(r, 3).toInt();
@@ -200,6 +238,27 @@ TEST_F(DownloadPartitionTest, UpdateFramesReadsTheOpenRanges) {
         flagPointers_.clear();
         kdx::DeviceRegistry::Instance().Clear();
     }
+}
+
+TEST_F(DownloadPartitionTest, StopEndsUpdateFramesAfterTheCurrentRow) {
+    auto ui = std::make_shared<kdx::testing::ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    ASSERT_NO_FATAL_FAILURE(Open(1, 3, {2}));
+    Show(1, 3);
+    Button(1292)->click();
+    ASSERT_EQ(dlg_->OpenCount(), 3);
+    ui->PressStopAt(1);
+    bool cancelShown = true;
+    QObject::connect(List(1299)->model(), &QAbstractItemModel::dataChanged, [&] {
+        if (ui->IsWindowShown()) cancelShown = ui->IsControlVisible(2);
+    });
+    Button(1304)->click();
+    EXPECT_FALSE(cancelShown) << "Stop is the only button";
+    EXPECT_EQ(dlg_->OpenCount(), 2);
+    EXPECT_TRUE(Button(1304)->isEnabled());
+    EXPECT_FALSE(ui->IsWindowShown());
+    EXPECT_EQ(Column(1299, 2)[0] == "Details NA", false);
+    EXPECT_EQ(Column(1299, 2)[1], "Details NA");
 }
 
 TEST_F(DownloadPartitionTest, ColumnsSortBothWays) {
