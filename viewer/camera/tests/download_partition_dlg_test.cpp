@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "platform/clock.h"
@@ -54,6 +56,10 @@ TEST(DownloadPartitionLists, OddRowsAreGreyAndRowsSelectWhole) {
     list.topLevelItem(2)->setSelected(true);
     list.topLevelItem(0)->setSelected(true);
     EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{0, 2}));
+    // Ctrl+A selects every row.
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QCoreApplication::sendEvent(&list, &selectAll);
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int>{0, 1, 2}));
 }
 
 class WindowSource : public DownloadPartitionSource {
@@ -185,6 +191,14 @@ TEST_F(DownloadPartitionTest, OkGivesTheHighestChosenPartitionOverAllCameras) {
     EXPECT_EQ(flags_[1], (std::vector<int>{0, 1, 0, 0, 0}));
     Button(1)->click();
     EXPECT_EQ(result_, 3);
+
+    // A row's camera number indexes the caller's arrays: only 1..n name one.
+    DownloadPartitionLogic logic;
+    int size = 3;
+    logic.Setup(*source_, 1, &size, flagPointers_.data());
+    for (const char* text : {"Cam000", "Cam003", "Cam999", "Cam", "Camx01"}) EXPECT_EQ(logic.CameraOfText(text), nullptr) << text;
+    ASSERT_NE(logic.CameraOfText("Cam002"), nullptr);
+    EXPECT_EQ(logic.CameraOfText("Cam002")->number, 2);
 }
 
 TEST_F(DownloadPartitionTest, PartitionsBeyondTheCallersArraysAreNotListed) {
