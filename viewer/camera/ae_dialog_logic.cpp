@@ -17,6 +17,22 @@ constexpr int kAreaMax = 1024;
 
 int RoundUp(int v, int step) { return (v + step - 1) / step * step; }
 
+// An area's width or height stepped: within the image, one step back when
+// the area would leave it, at least one step.
+void StepExtent(int& size, int position, int offset, int image, int step, bool up) {
+    size = std::min(size + (up ? step : -step), image);
+    if (position + size - offset > image) size -= step;
+    size = std::max(size, step);
+}
+
+// An area's position stepped: one step back when the area would leave the
+// image, never before the image's offset.
+void StepPosition(int& position, int size, int offset, int image, int step, bool up) {
+    position += up ? step : -step;
+    if (position + size - offset > image) position -= step;
+    position = std::max(position, offset);
+}
+
 }  // namespace
 
 int AeDialogLogic::Init(CCameraControl* camera) {
@@ -75,26 +91,16 @@ void AeDialogLogic::Spin(AeField field, bool up) {
     AeSettings& s = settings_;
     switch (field) {
     case AeField::Width:
-        s.width += up ? kWidthStep : -kWidthStep;
-        s.width = std::min(s.width, imageWidth_);
-        if (s.x + s.width - offsetX_ > imageWidth_) s.width -= kWidthStep;
-        s.width = std::max(s.width, kWidthStep);
+        StepExtent(s.width, s.x, offsetX_, imageWidth_, kWidthStep, up);
         break;
     case AeField::Height:
-        s.height += up ? kHeightStep : -kHeightStep;
-        s.height = std::min(s.height, imageHeight_);
-        if (s.y + s.height - offsetY_ > imageHeight_) s.height -= kHeightStep;
-        s.height = std::max(s.height, kHeightStep);
+        StepExtent(s.height, s.y, offsetY_, imageHeight_, kHeightStep, up);
         break;
     case AeField::X:
-        s.x += up ? kXStep : -kXStep;
-        if (s.x + s.width - offsetX_ > imageWidth_) s.x -= kXStep;
-        s.x = std::max(s.x, offsetX_);
+        StepPosition(s.x, s.width, offsetX_, imageWidth_, kXStep, up);
         break;
     case AeField::Y:
-        s.y += up ? kYStep : -kYStep;
-        if (s.y + s.height - offsetY_ > imageHeight_) s.y -= kYStep;
-        s.y = std::max(s.y, offsetY_);
+        StepPosition(s.y, s.height, offsetY_, imageHeight_, kYStep, up);
         break;
     case AeField::Value:
         s.value = std::clamp(s.value + (up ? 1 : -1), 0, 255);

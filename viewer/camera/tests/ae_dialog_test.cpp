@@ -12,11 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/clock.h"
-#include "platform/device_registry.h"
-#include "tests/support/temp_folder.h"
 #include "viewer/camera/ae_dialog.h"
-#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/camera/tests/support/camera_dialog_fixture.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/kit_updown.h"
@@ -48,21 +45,9 @@ public:
 constexpr int kImageWidth = 512;
 constexpr int kImageHeight = 256;
 
-class AeDialogTest : public ::testing::Test {
+class AeDialogTest : public test::CameraDialogTest {
 protected:
-    void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        host_ = std::make_unique<test::ScriptedCameraHost>(dir_.Path().string());
-    }
-    void TearDown() override {
-        dlg_.reset();
-        host_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
+    void CloseDialog() override { dlg_.reset(); }
 
     static std::string Camera(int kind) {
         return R"({ "identity": "0x5036", "kind": )" + std::to_string(kind) +
@@ -84,8 +69,6 @@ protected:
     int Int(int id) { return Edit(id)->GetInt(); }
     void Step(int spinId, int steps) { FindControl<UpDownControl>(dlg_.get(), spinId)->stepBy(steps); }
 
-    kdx::test::TempFolder dir_;
-    std::unique_ptr<test::ScriptedCameraHost> host_;
     RecordingApplyPath path_;
     std::unique_ptr<CKDXAutoExposureDlg> dlg_;
 };

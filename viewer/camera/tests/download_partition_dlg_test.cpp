@@ -13,15 +13,13 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "platform/clock.h"
 #include "platform/device_io.h"
 #include "platform/device_registry.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
-#include "tests/support/temp_folder.h"
 #include "viewer/camera/download_partition_dlg.h"
-#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/camera/tests/support/camera_dialog_fixture.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_list_view.h"
 
@@ -74,22 +72,13 @@ private:
     test::ScriptedCameraHost& host_;
 };
 
-class DownloadPartitionTest : public ::testing::Test {
+class DownloadPartitionTest : public test::CameraDialogTest {
 protected:
     void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        host_ = std::make_unique<test::ScriptedCameraHost>(dir_.Path().string());
+        CameraDialogTest::SetUp();
         source_ = std::make_unique<WindowSource>(*host_);
     }
-    void TearDown() override {
-        dlg_.reset();
-        host_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
+    void CloseDialog() override { dlg_.reset(); }
 
     // Cameras with `partitions` memory partitions each, the given one current.
     void Open(int count, int partitions, std::vector<int> current) {
@@ -138,8 +127,6 @@ protected:
         for (int r : rows) List(id)->topLevelItem(r)->setSelected(true);
     }
 
-    kdx::test::TempFolder dir_;
-    std::unique_ptr<test::ScriptedCameraHost> host_;
     std::unique_ptr<WindowSource> source_;
     std::vector<std::vector<int>> flags_;
     std::vector<int*> flagPointers_;
