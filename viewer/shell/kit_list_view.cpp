@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QPainter>
 
 namespace kdx::viewer {
 
@@ -159,6 +160,26 @@ void DataListView::SortByColumnText(int column, bool ascending) {
         int order = QString::compare(a->text(column), b->text(column), Qt::CaseInsensitive);
         return ascending ? order < 0 : order > 0;
     });
+}
+
+void DataListView::SetRowColours(const QColor& even, const QColor& odd) {
+    evenRowColour_ = even;
+    oddRowColour_ = odd;
+    viewport()->update();
+}
+
+std::vector<int> DataListView::GetSelectedRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        if (topLevelItem(row)->isSelected()) rows.push_back(row);
+    }
+    return rows;
+}
+
+void DataListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QColor& colour = index.row() % 2 ? oddRowColour_ : evenRowColour_;
+    if (colour.isValid()) painter->fillRect(option.rect, colour);
+    QTreeWidget::drawRow(painter, option, index);
 }
 
 }  // namespace kdx::viewer

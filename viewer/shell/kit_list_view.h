@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include <QColor>
 
 #include <QTreeWidget>
 
@@ -52,9 +55,17 @@ public:
     bool EditLabel(int row);
     // The open in-place edit, or null.
     QWidget* LabelEditor() const;
+    // Custom-drawn row backgrounds: even rows (from 0) in one colour, odd
+    // rows in the other. Invalid colours draw the style's own.
+    void SetRowColours(const QColor& even, const QColor& odd);
+    // The indexes of the selected rows, in row order.
+    std::vector<int> GetSelectedRows() const;
 
 signals:
     void columnClicked(int column);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
@@ -66,6 +77,8 @@ private:
     std::function<void(int)> onColumnClick_;
     LabelEditEnd onEndLabelEdit_;
     LabelEditDelegate* labelDelegate_;  // child QObject
+    QColor evenRowColour_;
+    QColor oddRowColour_;
 };
 
 }  // namespace kdx::viewer
