@@ -159,6 +159,10 @@ void CKDXControlBar::BuildControls() {
     auto* buttons = new QHBoxLayout;
     for (const ButtonSpec& spec : kButtons) {
         auto* button = SetControlId(new QPushButton(QString::fromUtf8(spec.caption), lower), spec.id);
+        // The buttons share the row's width: the bar stays as narrow as its
+        // other rows, leaving the client area to the windows.
+        button->setMinimumWidth(0);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         const int id = spec.id;
         connect(button, &QPushButton::clicked, this, [this, id] {
             SendCommand(CommandOf(id), (id == kPlay || id == kReversePlay) ? playPeriod_ : 0);

@@ -216,9 +216,13 @@ TEST_F(MainFrameWindows, GraphWindowsBesideTheirViewerAfterAutoTile) {
     ASSERT_TRUE(frame_->NewViewerFrame(FALSE));
     ASSERT_TRUE(frame_->OpenGraphWindow(1, FALSE, 1));
     ASSERT_TRUE(frame_->OpenGraphWindow(1, FALSE, 1));
-    ASSERT_TRUE(frame_->Router().Execute(cmd::kAutoTile));
     // One viewer over a wide client area: it keeps the left half, its two
     // graph windows share the right half side by side.
+    // (The test screen is 800 pixels wide: without the docked control bar
+    // the client area is wider than it is high.)
+    frame_->GetControlBar()->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame_->Router().Execute(cmd::kAutoTile));
     const RECT client{0, 0, frame_->MdiArea()->viewport()->width(), frame_->MdiArea()->viewport()->height()};
     const kdx::viewer::Halves halves = kdx::viewer::SplitHalves(client, true);
     const QRect viewer = WindowOf(made_[0])->geometry();
