@@ -15,10 +15,13 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnNewImage(wParam, lParam);
             return 1;
         case WM_KDX_VIEW_DBLCLK:
-            // One camera: nothing to switch.
-            if (layoutCameraCount_ < 2) return 1;
+            // One camera: nothing to switch; nor while a recording is marked.
+            if (layoutCameraCount_ < 2 || host_.GetControlBarRecordMark()) return 1;
             if (multiDisplay_) ShowSingleCamera(static_cast<int>(wParam));
             else ShowAllCameras();
+            // The camera memory's current frame is shown again in the new
+            // layout.
+            if (viewMode_ == kViewMemory) DispatchPlayCommand(16, 0, 0, 0);
             SetViewMode(viewMode_);
             host_.OnSelectPage(3, 0);
             return 1;

@@ -84,6 +84,9 @@ public:
     virtual void SetControlBarBox(int id, int value) {
         if (id == 1069) SetControlBarEditNumber(value);
     }
+    // The bar's record mark: set while a recording is being armed or made,
+    // when the display must not switch between one camera and all.
+    virtual bool GetControlBarRecordMark() const { return false; }
 
     // ---- Other bars and windows of the main window ----
     // The image-intensifier bar: with show, loads camera n's I.I. values,

@@ -374,6 +374,8 @@ void CMainFrame::GetControlBarPlayArea(int* start, int* end, int* current) const
     if (controlBar_) controlBar_->GetPlayArea(start, end, current);
 }
 
+bool CMainFrame::GetControlBarRecordMark() const { return controlBar_ && controlBar_->recordMark != 0; }
+
 void CMainFrame::SetControlBarBox(int id, int value) {
     if (controlBar_) controlBar_->SetEditNumber(id, value);
 }

@@ -196,6 +196,7 @@ public:
     void GetControlBarPlayArea(int* start, int* end, int* current) const override;
     void SetControlBarEditNumber(int frame) override;
     void SetControlBarBox(int id, int value) override;
+    bool GetControlBarRecordMark() const override;
     void ShowIIBar(int camera, bool show) override;
     void SetPiezoBarState(int state) override;
     void CloseGraphWindows() override { CloseGraphWindows(TRUE, 0); }

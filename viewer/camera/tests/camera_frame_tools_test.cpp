@@ -206,6 +206,11 @@ TEST_F(CameraToolsTest, DoubleClickSwitchesDisplaysOnlyWithTwoCameras) {
     SetUp();
     ASSERT_NO_FATAL_FAILURE(OpenScripted(2));
     ASSERT_EQ(Frame().IsMultiDisplay(), 1);
+    // Not while the control bar's record mark is set.
+    host_->recordMark = true;
+    QCoreApplication::sendEvent(View(0, 1), &dbl);
+    EXPECT_EQ(Frame().IsMultiDisplay(), 1);
+    host_->recordMark = false;
     QCoreApplication::sendEvent(View(0, 1), &dbl);
     EXPECT_EQ(Frame().IsMultiDisplay(), 0);
     EXPECT_EQ(Frame().GetCameraNo(), 2) << "the clicked camera";

@@ -92,11 +92,13 @@ public:
         *c = area[2];
     }
     void SetControlBarEditNumber(int) override {}
+    bool GetControlBarRecordMark() const override { return recordMark; }
     void ShowIIBar(int, bool show) override { iiBarShown = show; }
     void SetPiezoBarState(int state) override { piezoState = state; }
     void CloseGraphWindows() override {}
 
     KdxSettings settings;
+    bool recordMark = false;
     ScriptedMessageBox boxes;
     ManualTimers timers;
     CKDXCameraFrame* frame = nullptr;
