@@ -573,6 +573,11 @@ protected:
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);
+    // The 80-byte TRVA block the saved header keeps for the frame being
+    // saved: the picture's own block (null without one); a file-fed
+    // recording gives the block its own header holds for that frame.
+    virtual const BYTE* SavedFrameTrvaBlock() const { return trvaBlock_; }
+    void StoreFrameTrvaBlock(size_t index);
     // The trigger frame's IRIG time the header holds.
     static IRIGLIB_TIMECODE HeaderTriggerTimeCode(const CAMERAINFOHEADER& h);
     // Decodes a frame's record of the every-frame IRIG data into `t` (its

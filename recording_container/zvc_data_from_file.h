@@ -107,6 +107,10 @@ public:
     // Format code of a file name by its extension (kUnknownFormat: none).
     static int FormatOfName(const std::string& name);
 
+protected:
+    // The TRVA block this recording's header held for the frame being saved.
+    const BYTE* SavedFrameTrvaBlock() const override;
+
 private:
     int LoadDataFromDevice(int frame) override;
     int Load16BitDataFromDevice(int frame) override;

@@ -77,3 +77,10 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
     }
     return result;
 }
+
+const BYTE* CZvcDataFromFile::SavedFrameTrvaBlock() const {
+    const uint64_t at = static_cast<uint64_t>(frameBeingSaved_) * kCihTrvaBytesPerFrame;
+    if (frameBeingSaved_ >= 0 && at + kCihTrvaBytesPerFrame <= trvaOnHeader_.size())
+        return trvaOnHeader_.data() + at;
+    return CZvcData::SavedFrameTrvaBlock();
+}

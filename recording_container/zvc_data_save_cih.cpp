@@ -68,7 +68,15 @@ void CZvcData::StoreFrameHeaderData(int index) {
     if (index < 0) return;
     if (header_.irigMode == CIH_IRIG_EVERY_FRAME) {
         const size_t at = static_cast<size_t>(index) * kCihIrigBytesPerFrame;
-        if (at + kCihIrigBytesPerFrame <= header_.irigData.size()) {
+        // A recording that holds every frame's record (read from a header)
+        // passes the saved frame's record on as it is.
+        const uint64_t from = static_cast<uint64_t>(frameBeingSaved_) * kCihIrigBytesPerFrame;
+        const bool held = frameBeingSaved_ >= 0 && from + kCihIrigBytesPerFrame <= irigEveryFrame_.size();
+        if (at + kCihIrigBytesPerFrame > header_.irigData.size()) {
+            // No room for this frame's record.
+        } else if (held) {
+            std::memmove(header_.irigData.data() + at, irigEveryFrame_.data() + from, kCihIrigBytesPerFrame);
+        } else {
             // Day of year, hour, minute, second, milliseconds and the
             // microseconds below them, big-endian 16-bit numbers.
             BYTE* r = header_.irigData.data() + at;
@@ -81,11 +89,15 @@ void CZvcData::StoreFrameHeaderData(int index) {
             PutBE16(r + 10, us % 1000);
         }
     }
-    if (header_.trvaMode == CIH_TRVA_ON_CIH && trvaBlock_) {
-        const size_t at = static_cast<size_t>(index) * kCihTrvaBytesPerFrame;
-        if (at + kCihTrvaBytesPerFrame <= header_.trvaData.size())
-            std::memcpy(header_.trvaData.data() + at, trvaBlock_, kCihTrvaBytesPerFrame);
-    }
+    StoreFrameTrvaBlock(static_cast<size_t>(index));
+}
+
+void CZvcData::StoreFrameTrvaBlock(size_t index) {
+    const BYTE* block = SavedFrameTrvaBlock();
+    if (header_.trvaMode != CIH_TRVA_ON_CIH || !block) return;
+    const size_t at = index * kCihTrvaBytesPerFrame;
+    if (at + kCihTrvaBytesPerFrame <= header_.trvaData.size())
+        std::memmove(header_.trvaData.data() + at, block, kCihTrvaBytesPerFrame);
 }
 
 int CZvcData::WriteSaveSideFiles(const std::string& destination, const char* title, int start,

@@ -4,6 +4,7 @@
 // Frames are real files; the saved files are opened again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -237,6 +238,49 @@ TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
     again_.SetReSaveBayer(1);
     EXPECT_EQ(again_.Save(out_.Path().c_str(), "none", 0, kFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 0);
     EXPECT_FALSE(fs::exists(out_ / "none.cih"));
+}
+
+}  // namespace
+
+namespace {
+
+// A recording whose header holds every frame's TRVA block and IRIG record
+// is saved again from its second frame: the saved header holds that frame's
+// block and record, not the first frame's nor zeros.
+TEST_F(FileResaveTest, SideDataInsideTheHeaderFollowTheSavedFrames) {
+    const std::string cih = WriteRecording(CIH_FORMAT_PNM);
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad(cih.c_str(), &h), 1);
+    ASSERT_EQ(CihAllocateTRVABuffer(&h, kFrames * kCihTrvaBytesPerFrame), 1);
+    ASSERT_EQ(CihAllocateIRIGBuffer(&h, kFrames * kCihIrigBytesPerFrame), 1);
+    for (size_t i = 0; i < h.trvaData.size(); ++i) h.trvaData[i] = static_cast<BYTE>(i * 7 + 1);
+    // Day 40 + n, hour n, minute 2n, second 3n, 5n ms and 6n us.
+    for (int n = 0; n < kFrames; ++n) {
+        BYTE* r = h.irigData.data() + n * kCihIrigBytesPerFrame;
+        const int values[6] = {40 + n, n, 2 * n, 3 * n, 5 * n, 6 * n};
+        for (int k = 0; k < 6; ++k) {
+            r[2 * k] = static_cast<BYTE>(values[k] >> 8);
+            r[2 * k + 1] = static_cast<BYTE>(values[k] & 0xFF);
+        }
+    }
+    h.trvaMode = CIH_TRVA_ON_CIH;
+    h.irigMode = CIH_IRIG_EVERY_FRAME;
+    const std::vector<BYTE> trva(h.trvaData.begin(), h.trvaData.end());
+    const std::vector<BYTE> irig(h.irigData.begin(), h.irigData.end());
+    ASSERT_EQ(CihFileSave(cih.c_str(), &h), 1);
+
+    Open(source_, cih);
+    ASSERT_EQ(source_.Save(out_.Path().c_str(), "again", 1, 1, 1, CIH_FORMAT_PNM, 0, nullptr, 1, 0, 0), 1);
+    CAMERAINFOHEADER saved;
+    ASSERT_EQ(CihFileLoad((out_ / "again.cih").c_str(), &saved), 1);
+    ASSERT_EQ(saved.trvaMode, CIH_TRVA_ON_CIH);
+    ASSERT_EQ(saved.irigMode, CIH_IRIG_EVERY_FRAME);
+    ASSERT_GE(saved.trvaData.size(), static_cast<size_t>(kCihTrvaBytesPerFrame));
+    ASSERT_GE(saved.irigData.size(), static_cast<size_t>(kCihIrigBytesPerFrame));
+    EXPECT_TRUE(std::equal(saved.trvaData.begin(), saved.trvaData.begin() + kCihTrvaBytesPerFrame,
+                           trva.begin() + kCihTrvaBytesPerFrame));
+    EXPECT_TRUE(std::equal(saved.irigData.begin(), saved.irigData.begin() + kCihIrigBytesPerFrame,
+                           irig.begin() + kCihIrigBytesPerFrame));
 }
 
 }  // namespace
