@@ -389,6 +389,10 @@ public:
     int GetSavePnmAscii() const { return pnmAscii_; }
     void SetSaveAviOption(AVICOMPRESSOPTIONS options) { aviCompressOptions_ = options; }
     AVICOMPRESSOPTIONS GetSaveAviOption() const { return aviCompressOptions_; }
+    // The compression options dialog over `parent`, editing the AVI options
+    // in place: 1 chosen, 0 cancelled (options unchanged, nothing posted),
+    // 0 with error -2 posted when no user-interface services can show it.
+    int OpenAviOptionDialog(HWND parent);
     void SetSavePngCompress(int value) { pngCompression_ = value; }
     int GetSavePngCompress() const { return pngCompression_; }
     void SetSavePngDepth(int value) { pngDepth_ = value; }

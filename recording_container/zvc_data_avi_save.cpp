@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "recording_container/avi_codec_options.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_writer.h"
 #include "recording_container/zvc_data.h"
@@ -313,4 +314,14 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     full = path;
     if (!EndsWithAvi(full)) full += ".avi";
     return 1;
+}
+
+int CZvcData::OpenAviOptionDialog(HWND parent) {
+    // The dialog edits the options directly; it needs no stream or file.
+    const int answer = zvc::avi::RunAviCompressOptionsDialog(parent, aviCompressOptions_);
+    if (answer == -2) {
+        ReportError(ZVC_ERROR_REFUSED);
+        return 0;
+    }
+    return answer == 1 ? 1 : 0;
 }

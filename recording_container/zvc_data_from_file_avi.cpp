@@ -13,6 +13,7 @@
 
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_reader.h"
+#include "recording_container/opendml_avi_option_dlg.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace {
@@ -182,6 +183,11 @@ int CZvcDataFromFile::OpenAviFile(const char* path) {
 
 int CZvcDataFromFile::OpenODMLFile(const char* path) {
     CloseAviFile();
+    // This path decodes through the media layer: without it nothing opens.
+    if (!IsDirectX81OrLater()) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        return 0;
+    }
     auto source = std::make_shared<AviSource>();
     if (!path || !source->Open(path) || !source->Read(0) || !TakeAviPictureFormat(*source)) {
         ReportError(ZVC_ERROR_FILE_LOAD);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,6 +180,38 @@ TEST_F(AviReadTest, UnreadableFilesAreRefused) {
     EXPECT_EQ(r_.LoadAviFile((dir_ / "missing.avi").c_str(), 0), 0);
     EXPECT_EQ(Errors(), 2);
     EXPECT_EQ(r_.IsData(), 0);
+}
+
+// The second path reads through the media layer: without it, files that
+// need that path are refused, while plain files still open on the first.
+TEST_F(AviReadTest, WithoutTheMediaLayerOnlyTheFirstPathOpens) {
+    setenv("KDX_NO_MEDIA_LAYER", "1", 1);
+    const fs::path path = dir_ / "clip.avi";
+    const struct {
+        const char* what;
+        AviLayout layout;
+        int result;
+    } cases[] = {
+        {"plain", {}, 1},
+        {"AVI 2.0", {.form = AviForm::Extended}, 0},
+        {"4097 wide", {.width = 4097, .height = 2}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteAvi(path, c.layout));
+        const int before = Errors();
+        EXPECT_EQ(r_.LoadAviFile(path.c_str(), 0), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(Errors() - before, 1);
+            EXPECT_EQ(r_.GetErrorCode(), ZVC_ERROR_FILE_LOAD);
+        } else {
+            EXPECT_EQ(ShownFrames(), Range(c.layout.frames));
+        }
+        r_.RemoveFiles();
+    }
+    unsetenv("KDX_NO_MEDIA_LAYER");
+    ASSERT_TRUE(WriteAvi(path, {.form = AviForm::Extended}));
+    EXPECT_EQ(r_.LoadAviFile(path.c_str(), 0), 1);
 }
 
 TEST_F(AviReadTest, OnMemoryLoadingReadsEveryFrame) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -193,6 +195,48 @@ TEST_F(AviSaveTest, ARangeBeyondPart100FailsAndKeepsTheParts) {
     for (const auto& e : fs::directory_iterator(dir_.Path())) fs::remove(e.path());
     EXPECT_EQ(Save(0, 100, 1, 0), 1);
     EXPECT_EQ(r_.GetNumberOfAviDivide(), 101);
+}
+
+TEST_F(AviSaveTest, TheOptionsDialogEditsTheSaveOptionsOnlyOnOk) {
+    // The dialog needs no stream or file: nothing appears in the temporary folder.
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", dir_.Path().c_str(), 1);
+    const AVICOMPRESSOPTIONS before = r_.GetSaveAviOption();
+    AVICOMPRESSOPTIONS chosen{};
+    chosen.fccHandler = MakeFourCC('M', 'J', 'P', 'G');
+    chosen.dwQuality = 7000;
+
+    ui_->AnswerAviCompressOptions(IDCANCEL, chosen);
+    EXPECT_EQ(r_.OpenAviOptionDialog(0), 0);
+    const AVICOMPRESSOPTIONS afterCancel = r_.GetSaveAviOption();
+    EXPECT_EQ(std::memcmp(&before, &afterCancel, sizeof before), 0);
+    EXPECT_TRUE(Errors().empty());
+
+    ui_->AnswerAviCompressOptions(IDOK, chosen);
+    EXPECT_EQ(r_.OpenAviOptionDialog(0), 1);
+    EXPECT_EQ(r_.GetSaveAviOption().fccHandler, chosen.fccHandler);
+    EXPECT_EQ(r_.GetSaveAviOption().dwQuality, 7000u);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(Files().empty());
+
+    // The chosen codec is the one the save writes with.
+    ASSERT_EQ(Save(0, 2, 1, 0), 1);
+    EXPECT_NE(zvctest::ProbeVideo((dir_.Path() / "title.avi").string()).find("codec_name=mjpeg"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir_.Path())) fs::remove(e.path());
+
+    // Without services: error -2, the options as they were.
+    {
+        kdx::ScopedUiServices none(nullptr);
+        const AVICOMPRESSOPTIONS chosenBefore = r_.GetSaveAviOption();
+        EXPECT_EQ(r_.OpenAviOptionDialog(0), 0);
+        EXPECT_EQ(Errors(), std::vector<int>{-2});
+        EXPECT_EQ(r_.GetErrorCode(), -2);
+        const AVICOMPRESSOPTIONS after = r_.GetSaveAviOption();
+        EXPECT_EQ(std::memcmp(&chosenBefore, &after, sizeof chosenBefore), 0);
+    }
+    EXPECT_TRUE(Files().empty());
+    if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 TEST_F(AviSaveTest, FailureAndCancelLeaveAnExistingFileAsItWas) {

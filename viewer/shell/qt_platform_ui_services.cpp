@@ -8,6 +8,7 @@
 
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/progress_dialog_base.h"
+#include "viewer/shell/qt_library_dialogs.h"
 
 namespace kdx::viewer {
 
@@ -117,6 +118,28 @@ int QtPlatformUiServices::MessageBox(HWND owner, const std::string& text, const 
     if (!OnUiThread() || !messageBoxes_)
         return (style & MB_TYPEMASK) == MB_YESNO ? kdx::viewer::IDNO : kdx::viewer::IDOK;
     return messageBoxes_->Show(text, caption, style);
+}
+
+int QtPlatformUiServices::RunModalDialog(HWND parent, const kdx::ModalDialogSetup& setup,
+                                         kdx::DialogLogic& logic) {
+    if (!OnUiThread()) return -1;
+    return RunTemplateDialog(TopLevelOf(parent), setup, logic);
+}
+
+int QtPlatformUiServices::AviCompressOptionsDialog(HWND parent, const std::vector<kdx::AviCodecChoice>& codecs,
+                                                   AVICOMPRESSOPTIONS& options) {
+    if (!OnUiThread() || codecs.empty()) return -1;
+    return RunAviCompressOptions(TopLevelOf(parent), codecs, options);
+}
+
+int QtPlatformUiServices::CodecConfigureDialog(HWND parent, const std::string& codecName,
+                                               uint32_t& keyFrameInterval) {
+    if (!OnUiThread()) return -1;
+    return RunCodecConfigure(TopLevelOf(parent), codecName, keyFrameInterval);
+}
+
+void QtPlatformUiServices::CodecAboutBox(HWND parent, const std::string& codecName, const std::string& text) {
+    if (OnUiThread() && messageBoxes_) messageBoxes_->Show(text, codecName, MB_OK);
 }
 
 }  // namespace kdx::viewer

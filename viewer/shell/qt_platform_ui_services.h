@@ -32,6 +32,13 @@ public:
     void EnableWindow(HWND hwnd, bool enable) override;
     void DispatchWaitingMessages() override;
     int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) override;
+    // The library's dialogs, modal over the owner's window; -1 (not shown)
+    // off the user-interface thread.
+    int RunModalDialog(HWND parent, const kdx::ModalDialogSetup& setup, kdx::DialogLogic& logic) override;
+    int AviCompressOptionsDialog(HWND parent, const std::vector<kdx::AviCodecChoice>& codecs,
+                                 AVICOMPRESSOPTIONS& options) override;
+    int CodecConfigureDialog(HWND parent, const std::string& codecName, uint32_t& keyFrameInterval) override;
+    void CodecAboutBox(HWND parent, const std::string& codecName, const std::string& text) override;
 
 private:
     // Only the user-interface thread touches widgets; for any other thread
