@@ -12,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "platform/device_io.h"
-#include "platform/device_registry.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "viewer/camera/ae_dialog.h"
@@ -71,17 +69,6 @@ protected:
         dlg_ = std::make_unique<CKDXAutoExposureDlg>(dlgServices);
         hostPage_.dialog = dlg_.get();
     }
-    static std::vector<std::shared_ptr<kdx::sim::Ieee1394Camera>> SimulatedCameras() {
-        std::vector<std::shared_ptr<kdx::sim::Ieee1394Camera>> out;
-        kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-        for (size_t i = 0; i < list.Count(); ++i) {
-            std::string path;
-            if (!list.Path(i, path)) continue;
-            if (auto c = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path)))
-                out.push_back(c);
-        }
-        return out;
-    }
     // The auto-exposure commands a camera was sent: area and parameter
     // words (97), shutter limit (99), switch (98).
     static std::vector<HeadCommand> AeCommands(kdx::sim::Ieee1394Camera& camera) {
@@ -100,7 +87,7 @@ protected:
 TEST_F(AeDialogWindowTest, OkInMultiDisplaySendsTheNineSettingsToEachCamera) {
     ASSERT_NO_FATAL_FAILURE(Open(2));
     ASSERT_EQ(Frame().IsMultiDisplay(), 1);
-    const auto cameras = SimulatedCameras();
+    const auto cameras = test::SimulatedIeee1394Cameras();
     ASSERT_EQ(cameras.size(), 2u);
     dlg_->SetCameraNo(1);
     ASSERT_EQ(dlg_->OnInitDialog(), 1);
