@@ -2,6 +2,7 @@
 // through the real plug-in, with the camera window's apply path scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -132,6 +133,35 @@ TEST_F(AeDialogTest, OkAppliesTheNineSettingsInOrderToOneCameraOrAll) {
             {camera, 64, s.on},
         };
         EXPECT_EQ(path_.calls, want);
+    }
+}
+
+TEST_F(AeDialogTest, TheShutterListHoldsEveryRowTheModuleAnswersAndNoMore) {
+    // The module lists the shutters not below the record rate: at 50 frames
+    // a second every one of its 166 rows, at 2000 a shorter list.
+    ASSERT_NO_FATAL_FAILURE(Open(Camera(33), 1));
+    const auto cameras = test::SimulatedIeee1394Cameras();
+    ASSERT_EQ(cameras.size(), 1u);
+    constexpr uint16_t kRecordRateCode = 22;
+    struct Case {
+        uint32_t rate;
+        bool whole;
+    } cases[] = {{50, true}, {2000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        cameras[0]->Head().SetValue(kRecordRateCode, c.rate, 0);
+        ASSERT_EQ(dlg_->OnInitDialog(), 1);
+        const std::vector<int>& list = dlg_->Logic().ShutterList();
+        ASSERT_FALSE(list.empty());
+        if (c.whole) {
+            EXPECT_EQ(list.size(), 166u);
+            EXPECT_EQ(list.front(), 60);
+        } else {
+            EXPECT_LT(list.size(), 166u);
+        }
+        EXPECT_GE(list.front(), static_cast<int>(c.rate));
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+        EXPECT_EQ(FindControl<QListWidget>(dlg_.get(), 1473)->count(), static_cast<int>(list.size()));
     }
 }
 

@@ -22,6 +22,20 @@
 
 namespace kdx::viewer::test {
 
+// The simulated IEEE 1394 cameras of the hardware file KDX_HARDWARE names,
+// in interface order.
+inline std::vector<std::shared_ptr<kdx::sim::Ieee1394Camera>> SimulatedIeee1394Cameras() {
+    std::vector<std::shared_ptr<kdx::sim::Ieee1394Camera>> out;
+    kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
+    for (size_t i = 0; i < list.Count(); ++i) {
+        std::string path;
+        if (!list.Path(i, path)) continue;
+        if (auto c = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path)))
+            out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // Writes a hardware file with these IEEE 1394 camera entries, points
 // KDX_HARDWARE at it and brings the cameras up at unity channel gain (an
 // 8-bit pixel is then the 10-bit pattern / 4). False when `count` cameras
@@ -29,15 +43,10 @@ namespace kdx::viewer::test {
 inline bool BringIeee1394Cameras(const std::filesystem::path& file, const std::string& cameras, int count) {
     std::ofstream(file) << R"({ "ieee1394": [ )" << cameras << " ] }";
     setenv("KDX_HARDWARE", file.c_str(), 1);
-    kdx::DeviceInterfaceList list(kdx::sim::kIeee1394CameraClass);
-    if (list.Count() != static_cast<size_t>(count)) return false;
-    for (size_t i = 0; i < list.Count(); ++i) {
-        std::string path;
-        if (!list.Path(i, path)) return false;
-        auto camera = std::dynamic_pointer_cast<kdx::sim::Ieee1394Camera>(kdx::DeviceRegistry::Instance().Find(path));
-        if (!camera) return false;
+    const auto found = SimulatedIeee1394Cameras();
+    if (found.size() != static_cast<size_t>(count)) return false;
+    for (const auto& camera : found)
         for (uint32_t ch = 1; ch <= 64; ++ch) camera->Head().SetChannelGain(ch, 512);
-    }
     return true;
 }
 
