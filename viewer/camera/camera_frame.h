@@ -99,6 +99,9 @@ public:
     void SetControlBarArea(int start, int end, int current);
     void GetControlBarArea(int* start, int* end, int* current);
     int GetAutoDownload() const { return autoDownload_; }
+    // Restart recording after an automatic download.
+    void SetLoopRec(int on) { loopRecord_ = on; }
+    int GetLoopRec() const { return loopRecord_; }
 
     // ---- Busy flag (a save or download from the camera page) ----
     void SetBusy(int on) { busy_ = on; }

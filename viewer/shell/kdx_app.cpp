@@ -16,6 +16,9 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
+#include "viewer/shell/camera_setup_file.h"
+#include "viewer/shell/camera_setup_viewer.h"
+#include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -119,6 +122,20 @@ bool CKDXApp::InitInstance() {
     QObject::connect(idleTimer_.get(), &QTimer::timeout, [this] { OnIdle(); });
     idleTimer_->start(1000);
     return true;
+}
+
+int CKDXApp::SaveCameraSetupFile() {
+    kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
+    kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
+    kdx::viewer::CameraSetupOverViewer host(*this, cameras_, mainFrame_.get(), dialogs, *messageBoxes_);
+    return kdx::viewer::SaveCameraSetupFile(host);
+}
+
+int CKDXApp::LoadCameraSetupFile() {
+    kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
+    kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
+    kdx::viewer::CameraSetupOverViewer host(*this, cameras_, mainFrame_.get(), dialogs, *messageBoxes_);
+    return kdx::viewer::LoadCameraSetupFile(host);
 }
 
 void CKDXApp::OnIdle() {

@@ -29,6 +29,7 @@ namespace kdx {
 class NamedMutex;
 }
 namespace kdx::viewer {
+class FileDialogService;
 class MessageBoxService;
 class QtPlatformUiServices;
 }  // namespace kdx::viewer
@@ -99,6 +100,16 @@ public:
         if (boxes) messageBoxes_ = std::move(boxes);
     }
 
+    // The camera setup file (.kcs) of every camera, the settings and the
+    // camera window: each asks for the file in its own chooser and reports
+    // in its own message boxes. 1 when the file was written or applied; 0
+    // without a camera window, on cancel and on any failure.
+    int SaveCameraSetupFile();
+    int LoadCameraSetupFile();
+    // The file choosers these use from now on (tests script them); without
+    // one the viewer's own forms are shown.
+    void SetFileDialogs(std::shared_ptr<kdx::viewer::FileDialogService> dialogs) { fileDialogs_ = std::move(dialogs); }
+
 private:
     void InitApplication();
     bool InitInstance();
@@ -108,6 +119,7 @@ private:
     bool secondInstance_ = false;
     std::shared_ptr<kdx::viewer::MessageBoxService> messageBoxes_;
     std::shared_ptr<kdx::viewer::QtPlatformUiServices> uiServices_;
+    std::shared_ptr<kdx::viewer::FileDialogService> fileDialogs_;
     KdxSettings settings_;
     kdx::viewer::KdxAppStoredValues stored_;
     KdxSaveDefaults saveDefaults_;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -22,9 +24,11 @@
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/settings_registry.h"
+#include "viewer/shell/ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/camera/tests/support/moving_pattern.h"
 
@@ -140,6 +144,100 @@ TEST_F(KdxAppLive, StartsWithBothCamerasLiveAndClosesWhileLive) {
     EXPECT_EQ(saved.GammaB[1], 7);
     EXPECT_EQ(saved.BrightnessR[1], 5);
     EXPECT_EQ(saved.GammaR[0], 10);
+}
+
+// A camera setup saved with both cameras and loaded after the look-up
+// table, the loop-record flag, the split mode and the play area of the
+// camera-memory view changed brings each of them back, through the
+// application's commands, the main window and the camera window it
+// re-opens for the split mode.
+TEST_F(KdxAppLive, CameraSetupFileRestoresTheCamerasAndTheWindows) {
+    CKDXApp app(g_argc, g_argv);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(app.Start());
+    }
+    ASSERT_EQ(app.GetCameraCount(), 2);
+    CMainFrame* main = app.GetMainFrame();
+    ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    auto boxes = std::make_shared<kdx::viewer::ScriptedMessageBox>();
+    app.SetFileDialogs(dialogs);
+    app.SetMessageBoxes(boxes);
+    const std::string path = (env_ / "two.kcs").string();
+    CZvcDataFromCamera* colour = app.GetCamera(2);
+
+    // The setup as saved.
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_EQ(frame->SetViewMode(kdx::viewer::kViewMemory), 1);
+    ASSERT_EQ(frame->SetLutGamma(2, 0.7), 1);
+    KdxSettings settings = app.GetSettings();
+    settings.LoopRec = 1;
+    app.SetSettings(settings);
+    ASSERT_EQ(settings.SplitMode, 0);
+    frame->SetControlBarArea(5, 60, 20);
+    int start = 0, end = 0, current = 0;
+    frame->GetControlBarArea(&start, &end, &current);
+    ASSERT_EQ(start, 5);
+    ASSERT_EQ(end, 60);
+
+    dialogs->Answer(path);
+    {
+        camtest::VirtualClockDriver clock;
+        EXPECT_EQ(app.SaveCameraSetupFile(), 1);
+    }
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text, "File save completed.   ");
+    ASSERT_EQ(std::filesystem::file_size(path), 12u + 2u * 2828u);
+    {
+        // The play area is the camera window's (offset 88 of each record).
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(12 + 88);
+        int32_t area[3] = {};
+        in.read(reinterpret_cast<char*>(area), sizeof area);
+        EXPECT_EQ(area[0], 5);
+        EXPECT_EQ(area[1], 60);
+        EXPECT_EQ(area[2], 20);
+    }
+    ASSERT_EQ(dialogs->Requests().size(), 1u);
+    EXPECT_TRUE(dialogs->Requests()[0].save);
+
+    // Changed after saving.
+    ASSERT_EQ(frame->SetLutGamma(2, 1.5), 1);
+    settings = app.GetSettings();
+    settings.LoopRec = 0;
+    app.SetSettings(settings);
+    main->SetSplitMode(2);
+    ASSERT_EQ(app.GetSettings().SplitMode, 2);
+    ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    main->GetCameraFrame()->SetControlBarArea(0, 99, 0);
+
+    dialogs->Answer(path);
+    {
+        camtest::VirtualClockDriver clock;
+        EXPECT_EQ(app.LoadCameraSetupFile(), 1);
+    }
+    EXPECT_FALSE(dialogs->Requests().back().save);
+    EXPECT_NEAR(colour->GetLutGamma(0), 0.7, 0.01);
+    EXPECT_EQ(app.GetSettings().SplitMode, 0);
+    EXPECT_EQ(app.GetSettings().LoopRec, 1);
+    ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    frame = main->GetCameraFrame();
+    EXPECT_EQ(frame->GetLoopRec(), 1);
+    frame->GetControlBarArea(&start, &end, &current);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 60);
+    EXPECT_EQ(current, 20);
+    EXPECT_EQ(frame->GetViewMode(), kdx::viewer::kViewMemory);
+    EXPECT_EQ(main->GetControlBar()->GetActivePage(), 0);
+    EXPECT_EQ(boxes->Boxes().size(), 1u) << "loading shows no box";
+
+    // Cancelled choosers change nothing.
+    dialogs->Cancel();
+    EXPECT_EQ(app.LoadCameraSetupFile(), 0);
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
 }
 
 }  // namespace
