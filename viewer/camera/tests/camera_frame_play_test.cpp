@@ -21,6 +21,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/tests/support/camera_window_fixture.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_bar_camera_target.h"
@@ -52,24 +53,8 @@ public:
     CKDXControlBar bar;
 };
 
-class CameraFramePlayTest : public ::testing::Test {
+class CameraFramePlayTest : public kdx::viewer::test::CameraWindowFixture<BarHost> {
 protected:
-    void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        area_.resize(800, 600);
-        area_.show();
-        host_ = std::make_unique<BarHost>(dir_.Path().string());
-    }
-    void TearDown() override {
-        if (window_) window_->close();
-        Pump();
-        host_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
     static std::string Camera() {
         return R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32, "color": false,
             "memory_frames": 400 })";
@@ -86,21 +71,6 @@ protected:
         ASSERT_EQ(host_->frame->SetViewMode(kViewMemory), 1);
         Pump();
     }
-    static void Pump() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Lets the play threads run in virtual time until `done` holds.
-    template <class Done>
-    bool RunUntil(Done done) {
-        for (int i = 0; i < 2000; ++i) {
-            kdx::Clock::Instance().AdvanceMs(40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            Pump();
-            if (done()) return true;
-        }
-        return false;
-    }
     // A camera's frame record with its trigger frame moved.
     static void SetTrigger(CZvcDataFromCamera* c, int trigger) {
         FRAME_PARAMS f = c->GetInnerFrame();
@@ -109,11 +79,6 @@ protected:
         c->SetInnerFrame(f);
     }
     int Box(int id) const { return host_->bar.GetEditNumber(id); }
-
-    kdx::test::TempFolder dir_;
-    QMdiArea area_;
-    std::unique_ptr<BarHost> host_;
-    QPointer<QMdiSubWindow> window_;
 };
 
 TEST_F(CameraFramePlayTest, SingleCameraCommandsDriveItsRecording) {

@@ -29,6 +29,7 @@
 #include "tests/support/temp_folder.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_window.h"
+#include "viewer/camera/tests/support/camera_window_fixture.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/camera/tests/support/moving_pattern.h"
@@ -43,25 +44,8 @@ constexpr int kHeight = 32;
 
 using kdx::viewer::test::SeedOf;
 
-class CameraWindowTest : public ::testing::Test {
+class CameraWindowTest : public kdx::viewer::test::CameraWindowFixture<TestHost> {
 protected:
-    void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (dir_.Path() / "registry").c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        area_.resize(800, 600);
-        area_.show();
-        host_ = std::make_unique<TestHost>(dir_.Path().string());
-    }
-    void TearDown() override {
-        if (window_) window_->close();
-        Pump();
-        host_.reset();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
-
     // The cameras of the hardware file, at unity channel gain so that an
     // 8-bit pixel is the 10-bit pattern / 4.
     void Bring(const std::string& cameras, int count) {
@@ -84,31 +68,13 @@ protected:
         ASSERT_TRUE(host_->frame);
         Pump();
     }
-    static void Pump() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     CKDXZoomView* View(int row, int column) {
         return dynamic_cast<CKDXZoomView*>(host_->frame->GetPane(row, column));
-    }
-    // Lets the live threads run in virtual time until `done` holds. The
-    // live threads also need real time to run: a loaded machine or a build
-    // with run-time checks can take many steps before the first picture, so
-    // the bound is generous (a passing test returns at once).
-    template <class Done>
-    bool LiveUntil(Done done) {
-        for (int i = 0; i < 20000; ++i) {
-            kdx::Clock::Instance().AdvanceMs(40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            Pump();
-            if (done()) return true;
-        }
-        return false;
     }
     // Seeds of successive pictures of a pane, each whole.
     std::vector<int> Seeds(CKDXZoomView* view, int count) {
         std::vector<int> seeds;
-        LiveUntil([&] {
+        RunUntil([&] {
             if (view->Image().isNull()) return false;  // no live frame drawn yet
             const std::optional<int> s = SeedOf(view->Image());
             EXPECT_TRUE(s) << "a pane picture is not one live frame";
@@ -117,11 +83,6 @@ protected:
         });
         return seeds;
     }
-
-    kdx::test::TempFolder dir_;
-    QMdiArea area_;
-    std::unique_ptr<TestHost> host_;
-    QPointer<QMdiSubWindow> window_;
 };
 
 TEST_F(CameraWindowTest, TwoCamerasShowLiveInAOneByTwoGridWithWholeAdvancingFrames) {
@@ -148,7 +109,7 @@ TEST_F(CameraWindowTest, TwoCamerasShowLiveInAOneByTwoGridWithWholeAdvancingFram
     EXPECT_LT(seeds[0], seeds[1]);
     EXPECT_LT(seeds[1], seeds[2]);
     // The colour pane gets its pictures too, at the camera's size.
-    ASSERT_TRUE(LiveUntil([&] { return !colour->Image().isNull(); }));
+    ASSERT_TRUE(RunUntil([&] { return !colour->Image().isNull(); }));
     EXPECT_EQ(colour->Image().size(), QSize(kWidth, kHeight));
     EXPECT_EQ(colour->Image().format(), QImage::Format_BGR888);
     // Every drawn live frame is reported to the main window as -1.
@@ -233,7 +194,7 @@ TEST_F(CameraWindowTest, TheDemoHardwareShowsAMonochromeAndAColourCameraMoving) 
     ASSERT_EQ(host_->frame->SetViewMode(kViewLive), 1);
     for (CKDXZoomView* view : {View(0, 0), View(0, 1)}) {
         QImage first;
-        EXPECT_TRUE(LiveUntil([&] {
+        EXPECT_TRUE(RunUntil([&] {
             if (first.isNull()) first = view->Image();
             return !first.isNull() && view->Image() != first;
         })) << "camera " << view->GetCameraNo() << " does not move";
