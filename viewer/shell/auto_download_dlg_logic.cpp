@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "viewer/camera/auto_download_class.h"
+#include "viewer/shell/caption_list_file.h"
 #include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
@@ -18,8 +19,6 @@ constexpr const char* kNameChars = "\\/:;*?\"<>|";
 constexpr const char* kPathRefused = "A path name can't contain any of the following characters:\n       *?<>|";
 constexpr const char* kSubfolderRefused =
     "A sub-folder name can't contain any of the following characters:\n       \\/:*?\"<>|";
-constexpr const char* kCaptionRefused =
-    "A caption can't contain any of the following characters:\n       \\/:*?\"<>|";
 constexpr size_t kCaptionLimit = 64;
 
 constexpr int kCheckControls[] = {kIdCameraList, kIdFormatList,   kIdSavePath,     kIdBrowse,
@@ -242,7 +241,7 @@ void AutoDownloadCheckModel::EditText(int id, const std::string& text) {
         lastSubfolder_ = c.text;
         host_.SetCameraCaption(camera_, c.text);
     } else {
-        if (!host_.HasCamera(camera_) || Refused(c, kNameChars, kCaptionRefused, lastCaption_)) return;
+        if (!host_.HasCamera(camera_) || Refused(c, kNameChars, ForbiddenCaptionMessage().c_str(), lastCaption_)) return;
         lastCaption_ = c.text;
         host_.SetSceneName(camera_, c.text);
         FillFromCamera();
