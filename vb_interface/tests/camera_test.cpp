@@ -13,7 +13,7 @@ namespace {
 constexpr int kWidth = 64;  // the scripted camera's picture
 constexpr int kHeight = 32;
 
-class CameraTest : public ::testing::Test {
+class Zvc4VBCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         IrigSimReset();
@@ -28,7 +28,7 @@ protected:
     vbtest::LoadedZvc4VB lib_;
 };
 
-TEST_F(CameraTest, GettersForwardToTheOpenCamera) {
+TEST_F(Zvc4VBCameraTest, GettersForwardToTheOpenCamera) {
     EXPECT_EQ(VB(lib_, IsInit)(), 1);
     EXPECT_TRUE(scripted::Camera(1).IsOpen());
 
@@ -58,7 +58,7 @@ TEST_F(CameraTest, GettersForwardToTheOpenCamera) {
     EXPECT_STREQ(name, "Scripted Camera");
 }
 
-TEST_F(CameraTest, SettersReachTheCamera) {
+TEST_F(Zvc4VBCameraTest, SettersReachTheCamera) {
     EXPECT_EQ(VB(lib_, SetRecordRate)(500), 1);
     EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_RECORD_RATE), 500);
     EXPECT_EQ(VB(lib_, SetGainLevel)(4), 1);
@@ -78,7 +78,7 @@ TEST_F(CameraTest, SettersReachTheCamera) {
     EXPECT_EQ(endless, 0);
 }
 
-TEST_F(CameraTest, ValueListFillsOnlyTheCallersEntries) {
+TEST_F(Zvc4VBCameraTest, ValueListFillsOnlyTheCallersEntries) {
     std::vector<int> list(3, -7);
     const int answer = VB(lib_, GetRecordRateList)(list.data(), 2);
     EXPECT_GE(answer, 1);
@@ -87,7 +87,7 @@ TEST_F(CameraTest, ValueListFillsOnlyTheCallersEntries) {
     EXPECT_EQ(list[2], -7);
 }
 
-TEST_F(CameraTest, BothExtendedCommandNamesAreOneFunction) {
+TEST_F(Zvc4VBCameraTest, BothExtendedCommandNamesAreOneFunction) {
     // Code 18 reads the TRVA switch through a pointer, code 17 sets it.
     int viaGet = -1;
     int viaSet = -1;
@@ -106,7 +106,7 @@ TEST_F(CameraTest, BothExtendedCommandNamesAreOneFunction) {
     EXPECT_EQ(VB(lib_, SetExtraCommand)(20, reinterpret_cast<uintptr_t>(&viaGet), 0, 0, 0), -18);
 }
 
-TEST_F(CameraTest, LiveFrameThroughAnImageToTheCallersArray) {
+TEST_F(Zvc4VBCameraTest, LiveFrameThroughAnImageToTheCallersArray) {
     std::vector<unsigned char> frame(kWidth * kHeight);
     ASSERT_EQ(VB(lib_, TransferFrame)(-1, frame.data()), 1);
     for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i], scripted::FrameByte(0, 0, i)) << i;
@@ -135,7 +135,7 @@ TEST_F(CameraTest, LiveFrameThroughAnImageToTheCallersArray) {
     }
 }
 
-TEST_F(CameraTest, SelectionDecidesWhichCameraIsDriven) {
+TEST_F(Zvc4VBCameraTest, SelectionDecidesWhichCameraIsDriven) {
     ASSERT_EQ(VB(lib_, CameraControl)(IT_IEEE1394), 1);
     scripted::SetDeviceCount(2);
     ASSERT_EQ(VB(lib_, SetCameraNumber)(2), 1);

@@ -30,7 +30,7 @@ std::vector<unsigned char> Pattern(size_t n) {
     return v;
 }
 
-class ImageCopyTest : public ::testing::Test {
+class Zvc4VBImageCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(lib_.Loaded());
@@ -51,7 +51,7 @@ protected:
     vbtest::LoadedZvc4VB lib_;
 };
 
-TEST_F(ImageCopyTest, FullPictureCopiesExactlyWidthTimesHeightPixels) {
+TEST_F(Zvc4VBImageCopyTest, FullPictureCopiesExactlyWidthTimesHeightPixels) {
     struct Case {
         uint16_t bits;
         size_t bytes;
@@ -72,7 +72,7 @@ TEST_F(ImageCopyTest, FullPictureCopiesExactlyWidthTimesHeightPixels) {
     }
 }
 
-TEST_F(ImageCopyTest, OddWidthRowsArrivePackedAndUnflipped) {
+TEST_F(Zvc4VBImageCopyTest, OddWidthRowsArrivePackedAndUnflipped) {
     // A 5 x 3 grey picture: the library pads each row to 8 bytes.
     kdx::test::TempFolder folder("vb_copy");
     const std::string file = (folder.Path() / "odd.raw").string();
@@ -93,7 +93,7 @@ TEST_F(ImageCopyTest, OddWidthRowsArrivePackedAndUnflipped) {
             EXPECT_EQ(shown[static_cast<size_t>(y * 5 + x)], pixels[static_cast<size_t>((2 - y) * 5 + x)]);
 }
 
-TEST_F(ImageCopyTest, SixteenBitDisplayCopyOfAnOddWidthPicture) {
+TEST_F(Zvc4VBImageCopyTest, SixteenBitDisplayCopyOfAnOddWidthPicture) {
     kdx::test::TempFolder folder("vb_copy16");
     const std::string file = (folder.Path() / "odd.raww").string();
     std::vector<uint16_t> samples(7 * 2);
@@ -112,7 +112,7 @@ TEST_F(ImageCopyTest, SixteenBitDisplayCopyOfAnOddWidthPicture) {
     }
 }
 
-TEST_F(ImageCopyTest, HeaderLargerThanTheBufferCopiesNothing) {
+TEST_F(Zvc4VBImageCopyTest, HeaderLargerThanTheBufferCopiesNothing) {
     // The header is accepted, but the buffer stays at 1024 bytes.
     auto record = std::make_unique<BITMAPINFO>(Header(512, 480, 24));
     ASSERT_EQ(VB(lib_, SetBmpInfo)(record.get()), 1);
@@ -128,7 +128,7 @@ TEST_F(ImageCopyTest, HeaderLargerThanTheBufferCopiesNothing) {
     EXPECT_EQ(out.front(), 0xAB);
 }
 
-TEST_F(ImageCopyTest, HeadersWithoutAPictureOrWithOtherBitCounts) {
+TEST_F(Zvc4VBImageCopyTest, HeadersWithoutAPictureOrWithOtherBitCounts) {
     Describe(8, 8, 8);
     std::vector<unsigned char> out(64, 0xAB);
     struct Case {
@@ -156,7 +156,7 @@ TEST_F(ImageCopyTest, HeadersWithoutAPictureOrWithOtherBitCounts) {
     EXPECT_EQ(out.front(), 0xAB);
 }
 
-TEST_F(ImageCopyTest, BufferExportsAnswerOneOrZero) {
+TEST_F(Zvc4VBImageCopyTest, BufferExportsAnswerOneOrZero) {
     EXPECT_EQ(VB(lib_, ReAllocateBuffer)(4096, 1), 1);
     EXPECT_EQ(VB(lib_, ReAllocate16BitBuffer)(4096, 1), 1);
     EXPECT_EQ(VB(lib_, ReAllocateBuffer)(-5, 1), 0);

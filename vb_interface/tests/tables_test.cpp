@@ -6,7 +6,7 @@
 
 namespace {
 
-class TablesTest : public ::testing::Test {
+class Zvc4VBTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { IrigSimReset(); }
 
@@ -14,7 +14,7 @@ protected:
     vbtest::LoadedZvc4VB lib_;
 };
 
-TEST_F(TablesTest, FreshLoadHasNoCurrentObjectsUntilTheFirstIsMade) {
+TEST_F(Zvc4VBTablesTest, FreshLoadHasNoCurrentObjectsUntilTheFirstIsMade) {
     ASSERT_TRUE(lib_.Loaded());
     EXPECT_EQ(VB(lib_, GetCameraNumber)(), -1);
     EXPECT_EQ(VB(lib_, GetImageNumber)(), -1);
@@ -30,7 +30,7 @@ TEST_F(TablesTest, FreshLoadHasNoCurrentObjectsUntilTheFirstIsMade) {
     EXPECT_EQ(VB(lib_, GetCameraNumber)(), 1);
 }
 
-TEST_F(TablesTest, SixtyFifthObjectIsRefused) {
+TEST_F(Zvc4VBTablesTest, SixtyFifthObjectIsRefused) {
     for (int i = 0; i < 64; ++i) {
         ASSERT_EQ(VB(lib_, CameraControl)(IT_IEEE1394), 1) << i;
         ASSERT_EQ(VB(lib_, ImageData)(), 1) << i;
@@ -45,7 +45,7 @@ TEST_F(TablesTest, SixtyFifthObjectIsRefused) {
     EXPECT_EQ(VB(lib_, GetImageNumber)(), 64);
 }
 
-TEST_F(TablesTest, SelectingACameraSlot) {
+TEST_F(Zvc4VBTablesTest, SelectingACameraSlot) {
     // Two camera objects, the camera module reporting `devices` devices.
     struct Case {
         int devices;
@@ -73,7 +73,7 @@ TEST_F(TablesTest, SelectingACameraSlot) {
     }
 }
 
-TEST_F(TablesTest, SelectingAnImageSlot) {
+TEST_F(Zvc4VBTablesTest, SelectingAnImageSlot) {
     ASSERT_EQ(VB(lib_, ImageData)(), 1);
     ASSERT_EQ(VB(lib_, ImageData)(), 1);
     EXPECT_EQ(VB(lib_, SetImageNumber)(2), 1);
@@ -84,7 +84,7 @@ TEST_F(TablesTest, SelectingAnImageSlot) {
     }
 }
 
-TEST_F(TablesTest, ExportsOnAnEmptySlotAnswerWithoutAnObject) {
+TEST_F(Zvc4VBTablesTest, ExportsOnAnEmptySlotAnswerWithoutAnObject) {
     int value = 7;
     EXPECT_EQ(VB(lib_, GetRecordRate)(&value), -1);
     EXPECT_EQ(VB(lib_, Init)(1), -1);
@@ -107,7 +107,7 @@ TEST_F(TablesTest, ExportsOnAnEmptySlotAnswerWithoutAnObject) {
     EXPECT_EQ(VB(lib_, GetRecordRate)(nullptr), -1);
 }
 
-TEST_F(TablesTest, UnloadingEmptiesTheTablesAndGivesTheModuleBack) {
+TEST_F(Zvc4VBTablesTest, UnloadingEmptiesTheTablesAndGivesTheModuleBack) {
     ASSERT_EQ(VB(lib_, CameraControl)(IT_IEEE1394), 1);
     ASSERT_EQ(VB(lib_, ImageData)(), 1);
     ASSERT_EQ(scripted::Loads("Qlox1394"), 1);
