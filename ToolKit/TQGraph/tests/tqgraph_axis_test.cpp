@@ -1,6 +1,11 @@
-// Axis arithmetic: first tick, tick positions, origin offsets and the
-// label texts of each scale.
+// Axes: first tick, tick positions, origin offsets, the label texts of
+// each scale, and where labels and title are written.
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -100,4 +105,67 @@ TEST(TQGraphAxis, PanelAxesTakeFramesOrSamples) {
     EXPECT_EQ(samples.Minimum(), 7);
     EXPECT_EQ(samples.Maximum(), 7);
     EXPECT_EQ(samples.Step(), 3);
+}
+
+TEST(TQGraphAxis, LabelsAreWrittenInThePaintersColourBesideTheAxis) {
+    // Labels take the painter's pen (yellow); the axis and ticks their own
+    // white pens. Text pixels are told by having no blue.
+    auto textPixels = [](const QImage& image) {
+        std::vector<QPoint> out;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qBlue(p) == 0 && qRed(p) > 0) out.emplace_back(x, y);
+            }
+        return out;
+    };
+
+    QImage image(260, 140, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    TQGraphAxis horizontal;
+    horizontal.SetRect(20, 10, 200, 100);
+    horizontal.SetMax(99);
+    horizontal.SetStep(10);
+    horizontal.SetLabelInterval(50);
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(255, 255, 0));
+        ASSERT_EQ(horizontal.Draw(&painter, 50), 0);  // the line on row 60
+    }
+    EXPECT_EQ(image.pixel(150, 60), qRgb(255, 255, 255));
+    const auto below = textPixels(image);
+    ASSERT_FALSE(below.empty());
+    for (const QPoint& p : below) {
+        EXPECT_GE(p.y(), 70);  // 10 pixels below the line
+        EXPECT_TRUE(std::abs(p.x() - 20) <= 12 || std::abs(p.x() - 120) <= 12) << p.x();
+    }
+
+    image.fill(Qt::black);
+    TQGraphAxis vertical;
+    vertical.SetOrientation(TQGRAPH_VERTICAL);
+    vertical.SetRect(100, 10, 100, 100);
+    vertical.SetMax(99);
+    vertical.SetStep(50);
+    vertical.SetLabelInterval(50);
+    vertical.SetScale(0.01);
+    vertical.SetTitle("[v]");
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(255, 255, 0));
+        ASSERT_EQ(vertical.Draw(&painter, 0), 0);  // the line on column 100
+    }
+    EXPECT_EQ(image.pixel(100, 50), qRgb(255, 255, 255));
+    const auto left = textPixels(image);
+    ASSERT_FALSE(left.empty());
+    bool title = false;
+    for (const QPoint& p : left) {
+        if (p.y() < 10) {  // the title, above the line's top, centred on it
+            title = true;
+            EXPECT_LE(std::abs(p.x() - 100), 15) << p.x();
+            continue;
+        }
+        EXPECT_LE(p.x(), 90);  // labels end 10 pixels left of the line
+        EXPECT_TRUE(std::abs(p.y() - 110) <= 10 || std::abs(p.y() - 60) <= 10) << p.y();
+    }
+    EXPECT_TRUE(title);
 }
