@@ -42,6 +42,14 @@ CKDXZoomView::CKDXZoomView(QWidget* parent)
     m_pInfoPane = new CKDXTextOverlayWnd(this, 5, 5, 0);  // children of the view
     m_pTimePane = new CKDXTextOverlayWnd(this, 5, 5, 1);
     m_pLutPane = new CKDXTextOverlayWnd(this, 5, 5, 2);
+    // The window's fonts until the first shot information: the time pane
+    // holds two rows of sixteen columns.
+    for (CKDXTextOverlayWnd* pane : {m_pInfoPane, m_pTimePane, m_pLutPane}) {
+        pane->SetFontHeight(20);
+        pane->SetFontWidth(12);
+    }
+    m_pTimePane->SetRows(2, 0);
+    m_pTimePane->SetColumns(16, 0);
     OnInitialUpdate();
 }
 
