@@ -20,6 +20,22 @@ namespace {
 
 bool IsAreaMode(int mode) { return mode == 10 || mode == 11 || mode == 12 || mode == 13 || mode == 15; }
 
+// One axis of the moved safety area (lo .. hi, `size` long) on a sensor
+// side of `limit`: moved by d, or stopped at the sensor's edge.
+void MoveSpan(LONG& lo, LONG& hi, int d, int size, int limit) {
+    if (lo + d < 0) lo = 0, hi = size;
+    else if (hi + d > limit) hi = limit, lo = limit - size;
+    else lo += d, hi += d;
+}
+
+// The same axis centred on p, kept on the sensor.
+void CentreSpan(LONG& lo, LONG& hi, int p, int size, int limit) {
+    const int half = size / 2;
+    if (p - half < 0) lo = 0, hi = size;
+    else if (p + half > limit) lo = limit - size, hi = limit;
+    else lo = p - half, hi = p + half;
+}
+
 }  // namespace
 
 void CKDXZoomView::SetToolMode(int mode) {
@@ -272,17 +288,11 @@ void CKDXZoomView::SafetyMoveStep(WPARAM keys) {
     const bool insideY = p.y >= 0 && p.y <= H;
     if (m_bSafetyMoving) {
         if (horizontal && insideX) {
-            const int dx = p.x - m_ptSafetyLast.x;
-            if (a.left + dx < 0) a.left = 0, a.right = w;
-            else if (a.right + dx > W) a.right = W, a.left = W - w;
-            else a.left += dx, a.right += dx;
+            MoveSpan(a.left, a.right, p.x - m_ptSafetyLast.x, w, W);
             m_ptSafetyLast.x = p.x;
         }
         if (vertical && insideY) {
-            const int dy = p.y - m_ptSafetyLast.y;
-            if (a.top + dy < 0) a.top = 0, a.bottom = h;
-            else if (a.bottom + dy > H) a.bottom = H, a.top = H - h;
-            else a.top += dy, a.bottom += dy;
+            MoveSpan(a.top, a.bottom, p.y - m_ptSafetyLast.y, h, H);
             m_ptSafetyLast.y = p.y;
         }
     } else if (insideX && insideY) {
@@ -290,17 +300,11 @@ void CKDXZoomView::SafetyMoveStep(WPARAM keys) {
         // centred on the cursor.
         m_bSafetyMoving = TRUE;
         if (horizontal) {
-            const int hw = w / 2;
-            if (p.x - hw < 0) a.left = 0, a.right = w;
-            else if (p.x + hw > W) a.left = W - w, a.right = W;
-            else a.left = p.x - hw, a.right = p.x + hw;
+            CentreSpan(a.left, a.right, p.x, w, W);
             m_ptSafetyLast.x = p.x;
         }
         if (vertical) {
-            const int hh = h / 2;
-            if (p.y - hh < 0) a.top = 0, a.bottom = h;
-            else if (p.y + hh > H) a.top = H - h, a.bottom = H;
-            else a.top = p.y - hh, a.bottom = p.y + hh;
+            CentreSpan(a.top, a.bottom, p.y, h, H);
             m_ptSafetyLast.y = p.y;
         }
     }
