@@ -480,7 +480,8 @@ void CZoomView::BaseRButtonDown(QMouseEvent*) {
 
 void CZoomView::keyPressEvent(QKeyEvent* event) {
     if (m_nToolMode == 2 && underMouse()) {
-        m_bZoomIn = event->key() == Qt::Key_Shift ? FALSE : TRUE;
+        const bool shift = event->key() == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier);
+        m_bZoomIn = shift ? FALSE : TRUE;
         setCursor(MakeViewCursor(m_bZoomIn ? ViewCursor::ZoomIn : ViewCursor::ZoomOut));
     }
     QWidget::keyPressEvent(event);
