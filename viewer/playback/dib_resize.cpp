@@ -13,6 +13,40 @@ const uint8_t* RowOf(const DibView& s, int y) {
     return s.bits + static_cast<size_t>(row) * s.stride;
 }
 
+// Cubic convolution weight (a = -0.5) of a sample at distance t.
+double CubicWeight(double t) {
+    t = std::fabs(t);
+    if (t < 1) return (1.5 * t - 2.5) * t * t + 1;
+    if (t < 2) return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+    return 0;
+}
+
+void ResizeBicubic(const DibView& s, double rate, int scrollX, int scrollY, uint8_t* dst, size_t dstStride,
+                   int dstWidth, int dstHeight) {
+    const int bpp = s.bytesPerPixel;
+    for (int j = 0; j < dstHeight; ++j) {
+        const double fy = (j + scrollY + 0.5) / rate - 0.5;
+        const int y0 = static_cast<int>(std::floor(fy));
+        uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
+        for (int i = 0; i < dstWidth; ++i, out += bpp) {
+            const double fx = (i + scrollX + 0.5) / rate - 0.5;
+            const int x0 = static_cast<int>(std::floor(fx));
+            for (int k = 0; k < bpp; ++k) {
+                double sum = 0;
+                for (int m = -1; m <= 2; ++m) {
+                    const uint8_t* row = RowOf(s, std::clamp(y0 + m, 0, s.height - 1));
+                    const double wy = CubicWeight(fy - (y0 + m));
+                    for (int n = -1; n <= 2; ++n) {
+                        const int x = std::clamp(x0 + n, 0, s.width - 1);
+                        sum += row[x * bpp + k] * wy * CubicWeight(fx - (x0 + n));
+                    }
+                }
+                out[k] = static_cast<uint8_t>(std::clamp(sum + 0.5, 0.0, 255.0));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void ResizeVisible(const DibView& s, double rate, int scrollX, int scrollY, int interpolation, uint8_t* dst,
@@ -33,6 +67,10 @@ void ResizeVisible(const DibView& s, double rate, int scrollX, int scrollY, int 
                 for (int k = 0; k < bpp; ++k) out[k] = p[k];
             }
         }
+        return;
+    }
+    if (interpolation >= 4) {
+        ResizeBicubic(s, rate, scrollX, scrollY, dst, dstStride, dstWidth, dstHeight);
         return;
     }
     for (int j = 0; j < dstHeight; ++j) {

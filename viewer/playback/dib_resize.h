@@ -2,8 +2,8 @@
 // destination pixel (i, j) shows the image point ((i + scrollX) / rate,
 // (j + scrollY) / rate), rows top-down. Nearest neighbour (1) picks the
 // pixel the point lies in, so a drawn pixel is the one the view's
-// coordinate conversion names; bilinear (2) and bicubic (4) blend (bicubic
-// is drawn bilinear). No Qt here.
+// coordinate conversion names; bilinear (2) and bicubic (4) blend the
+// neighbours (2 x 2 and 4 x 4). No Qt here.
 #pragma once
 
 #include <cstddef>
