@@ -281,6 +281,7 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
 
     if (!camera->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
     pane->SetCameraNo(n);
+    pane->SetMultiDisplayMark(false);
     WriteInfoText(pane, camera);
     pane->SetMultiLock(0);
     multiDisplay_ = 0;

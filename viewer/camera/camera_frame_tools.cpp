@@ -239,12 +239,13 @@ public:
             CameraPane* under = f.GetCameraPane(mouse->camera);
             if (under && !under->GetCursorLock()) {
                 const POINT p = ImagePointOf(f, mouse->camera, under, mouse->client);
-                under->SetCursorPos(p.x, p.y);
+                under->NotifyCursorPos(p.x, p.y);
+                under->DrawOverlays();
             }
             ForEachPane(f, [&](int n, CameraPane* pane) {
                 if (pane == under || pane->GetCursorLock()) return;
                 const POINT p = ImagePointOf(f, n, pane, mouse->client);
-                pane->SetCursorPos(p.x, p.y);
+                pane->NotifyCursorPos(p.x, p.y);
                 f.RedrawCameraImage(n);
             });
             return;

@@ -22,7 +22,11 @@ public:
     virtual HWND Hwnd() const = 0;
 
     virtual int GetCameraNo() const = 0;
-    virtual void SetCameraNo(int camera) = 0;
+    // TRUE when camera is 1 .. the camera count (and it is taken).
+    virtual BOOL SetCameraNo(int camera) = 0;
+    // true: a pane of the all-cameras layout (passes its recording's frame
+    // notifications on only while it shows the last camera or nothing runs);
+    // false: the pane of the one-camera layout (always passes them on).
     virtual void SetMultiDisplayMark(bool on) = 0;
     virtual void SetMultiLock(int on) = 0;
     virtual void SetToolMode(int mode) = 0;
@@ -40,8 +44,9 @@ public:
     virtual void UpdateLutText() = 0;
 
     virtual double GetZoomRate() const = 0;
-    virtual void SetZoomRate(double rate) = 0;
-    virtual void ZoomToFit() = 0;
+    // FALSE (nothing changed) outside the view's zoom limits.
+    virtual BOOL SetZoomRate(double rate) = 0;
+    virtual BOOL ZoomToFit() = 0;
     virtual void SetImageSize(int width, int height) = 0;
     // Takes the display image: the pane keeps its own copy of the picture
     // (the recording's buffer may change as soon as the call returns) and
@@ -62,9 +67,14 @@ public:
     // Marks the view for a full redraw when its 300 ms timer runs out
     // (restarted by every mark).
     virtual void MarkForRedraw() = 0;
-    // The cross cursor (image coordinates); the view reports the point and
-    // its pixel value to the window and repaints.
+    // The pixel-defects tool cursor (image coordinates), only while it is
+    // shown and follows the mouse: the view reports the point and its pixel
+    // value to the window, locks the cursor and repaints.
     virtual void SetCursorPos(int x, int y) = 0;
+    // Moves the shared cursor point (cross-hair and tool cursor) and
+    // reports the point and its pixel value to the window, without
+    // repainting: the caller draws.
+    virtual void NotifyCursorPos(int x, int y) = 0;
     virtual bool GetCursorLock() const = 0;
     virtual void SetCursorLock(bool on) = 0;
 };

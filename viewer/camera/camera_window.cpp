@@ -6,15 +6,20 @@
 #include <memory>
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_window_services.h"
+#include "viewer/playback/image_view_host.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/splitter_wnd.h"
@@ -22,6 +27,35 @@
 namespace kdx::viewer {
 
 namespace {
+
+// What the window's panes ask of it: the cameras, the settings, the main
+// window's status bar and the redraw of a camera's picture.
+class PaneHost : public ImageViewHost {
+public:
+    PaneHost(CameraWindowHost& host, std::unique_ptr<CKDXCameraFrame>& frame, QPointer<CMainFrame>& main)
+        : host_(host), frame_(frame), main_(main) {}
+    CZvcData* GetRecording(int camera) override { return host_.GetCamera(camera); }
+    int GetCameraCount() const override { return host_.GetCameraCount(); }
+    KdxSettings GetSettings() const override { return host_.GetSettings(); }
+    bool IsSmallScreen() const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen && screen->geometry().width() <= 1280;
+    }
+    void SetStatusText(const std::string& text) override {
+        if (!main_) return;
+        if (auto* pane = main_->statusBar()->findChild<QLabel*>(QStringLiteral("pane1")))
+            pane->setText(QString::fromStdString(text));
+    }
+    int GetFrameViewMode() const override { return frame_ ? frame_->GetViewMode() : 0; }
+    void RedrawImage(int camera) override {
+        if (frame_) frame_->RedrawCameraImage(camera);
+    }
+
+private:
+    CameraWindowHost& host_;
+    std::unique_ptr<CKDXCameraFrame>& frame_;
+    QPointer<CMainFrame>& main_;
+};
 
 class CameraWindow : public QMdiSubWindow, public CameraPaneGrid {
 public:
@@ -77,7 +111,7 @@ public:
                 view->SetForward([this](UINT msg, WPARAM w, LPARAM l) {
                     return frame_ ? frame_->DefWindowProc(msg, w, l) : 0;
                 });
-                view->SetRecordingSource([this](int camera) -> CZvcData* { return host_.GetCamera(camera); });
+                view->SetHost(&paneHost_);
                 if (!splitter_->SetPane(r, c, view)) return false;
             }
         return true;
@@ -133,14 +167,15 @@ private:
     }
 
     CameraWindowHost& host_;
-    CXSplitterWnd* splitter_ = nullptr;
+    QPointer<CMainFrame> main_;
     std::unique_ptr<CKDXCameraFrame> frame_;
+    PaneHost paneHost_{host_, frame_, main_};
+    CXSplitterWnd* splitter_ = nullptr;
     bool ended_ = false;
     std::unique_ptr<QtCameraToolbar> toolbar_;
     std::unique_ptr<QtPopupMenuService> popup_;
     std::unique_ptr<QtIIBarService> iiBar_;
     CommandRouter commands_;
-    QPointer<CMainFrame> main_;
     CommandRouter* mainRouter_ = nullptr;
 };
 

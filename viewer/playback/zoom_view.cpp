@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_messages.h"
 #include "viewer/camera/view_messages.h"
+#include "viewer/playback/dib_resize.h"
+#include "viewer/playback/image_view_host.h"
+#include "viewer/playback/text_overlay_wnd.h"
 
 namespace kdx::viewer {
 
@@ -20,113 +21,100 @@ namespace {
 // The largest picture side a display image has.
 constexpr int32_t kMaxSide = 16384;
 
-// Bytes of one bitmap row: padded to four bytes.
-size_t DibRowBytes(uint32_t width, int bitCount) { return ((size_t{width} * bitCount + 31) / 32) * 4; }
+QColor ColourOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+int Trunc(double v) { return static_cast<int>(v); }
 
 }  // namespace
 
 CKDXZoomView::CKDXZoomView(QWidget* parent)
-    : QWidget(parent), binding_([this](UINT msg, WPARAM w, LPARAM l) { return OnMessage(msg, w, l); }) {
+    : CZoomView(parent),
+      m_DefectPoints(kMaxDefectPoints, 0),
+      binding_([this](UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(msg, w, l); }) {
     // A live picture the window has not drawn yet needs no second
     // notification.
     binding_.SetCoalesced(WM_ZVC_NEWFRAME);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    dib_.header.biSize = sizeof(BITMAPINFOHEADER);
+    for (int i = 0; i < 256; ++i) {
+        const BYTE v = static_cast<BYTE>(i);
+        dib_.colours[static_cast<size_t>(i)] = RGBQUAD{v, v, v, v};
+    }
+    m_pInfoPane = new CKDXTextOverlayWnd(this, 5, 5, 0);  // children of the view
+    m_pTimePane = new CKDXTextOverlayWnd(this, 5, 5, 1);
+    m_pLutPane = new CKDXTextOverlayWnd(this, 5, 5, 2);
+    // The window's fonts until the first shot information: the time pane
+    // holds two rows of sixteen columns.
+    for (CKDXTextOverlayWnd* pane : {m_pInfoPane, m_pTimePane, m_pLutPane}) {
+        pane->SetFontHeight(20);
+        pane->SetFontWidth(12);
+    }
+    m_pTimePane->SetRows(2, 0);
+    m_pTimePane->SetColumns(16, 0);
+    OnInitialUpdate();
 }
 
 CKDXZoomView::~CKDXZoomView() { binding_.Unbind(); }
 
-LRESULT CKDXZoomView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+CZvcData* CKDXZoomView::Recording() const { return host_ ? host_->GetRecording(m_nCameraNo) : nullptr; }
+
+KdxSettings CKDXZoomView::Settings() const { return host_ ? host_->GetSettings() : KdxSettings(); }
+
+void CKDXZoomView::SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A file view's parent is its window; a camera pane's parent is the
+    // splitter, which takes no drag notification.
+    if (m_nCameraNo == 0) Send(msg, wParam, lParam);
+}
+
+BOOL CKDXZoomView::SetCameraNo(int camera) {
+    const int count = host_ ? host_->GetCameraCount() : 0;
+    if (camera < 1 || camera > count) return FALSE;
+    m_nCameraNo = camera;
+    return TRUE;
+}
+
+void CKDXZoomView::SetMultiDisplayMark(bool on) {
+    m_bForwardIfLast = on ? TRUE : FALSE;
+    m_bForwardAlways = on ? FALSE : TRUE;
+}
+
+// ---- The recording's notifications ----
+
+LRESULT CKDXZoomView::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_ZVC_IMAGESIZE:
-            SetImageSize(static_cast<int>(wParam), static_cast<int>(lParam));
-            return 1;
-        case WM_ZVC_NEWFRAME:
         case WM_ZVC_PLAYPAUSED:
-            return forward_ ? forward_(msg, wParam, lParam) : 0;
+        case WM_ZVC_NEWFRAME: {
+            CZvcData* recording = m_nCameraNo >= 1 ? Recording() : nullptr;
+            if (!recording) return -1;
+            const int count = host_ ? host_->GetCameraCount() : 0;
+            const bool forward = m_bForwardAlways || (m_bForwardIfLast && m_nCameraNo == count) ||
+                                 (!recording->IsLiveThread() && !recording->IsMultiLiveThread() &&
+                                  recording->GetPlayMode() == 0);
+            if (forward) Send(msg, wParam, lParam);
+            const bool notice = recording->GetPlayOnMonitor() && !recording->IsLive();
+            if (notice != monitorNotice_) {
+                monitorNotice_ = notice;
+                update();
+            }
+            if (m_bShowToolCursor) ReportCursor();
+            return 1;
+        }
+        case WM_ZVC_IMAGESIZE:
+            if (static_cast<intptr_t>(wParam) >= 1 && lParam >= 1 && static_cast<intptr_t>(wParam) <= kMaxSide &&
+                lParam <= kMaxSide) {
+                const double rate = m_dZoomRate;
+                SetImageSize(static_cast<int>(wParam), static_cast<int>(lParam));
+                CZoomView::SetZoomRate(rate);
+            }
+            return 1;
         default:
-            return forward_ ? forward_(msg, wParam, lParam) : 0;
+            return 0;
     }
 }
 
-void CKDXZoomView::SetInfoText(int mode, const CAMERA_PARAMS& params, const CAMERA_PARAMS_EX& paramsEx,
-                               const FRAME_PARAMS& frame, int showInfo, int multiDisplay) {
-    (void)paramsEx;
-    infoMode_ = mode;
-    showInfo_ = showInfo;
-    char name[sizeof params.DeviceName + 1] = {};
-    std::memcpy(name, params.DeviceName, sizeof params.DeviceName);
-    char text[256];
-    const int width = static_cast<int>(static_cast<uint32_t>(params.Resolution) >> 16);
-    const int height = params.Resolution & 0xFFFF;
-    if (mode == 1)
-        std::snprintf(text, sizeof text, "%s  %d fps  %d x %d  frames %d..%d", name, params.RecordRate, width, height,
-                      frame.Start, frame.End);
-    else
-        std::snprintf(text, sizeof text, "%s  %d fps  %d x %d%s", name, params.RecordRate, width, height,
-                      multiDisplay ? "" : "  live");
-    infoText_ = text;
-    update();
-}
-
-void CKDXZoomView::SetCurrentTime(int frame, double seconds) {
-    currentFrame_ = frame;
-    currentSeconds_ = seconds;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d  %.6f s", frame, seconds);
-    timeText_ = text;
-}
-
-void CKDXZoomView::SetIrigTimeCode(const IRIGLIB_TIMECODE& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%03d %02u:%02u:%02u.%06d", t.dayOfYear, t.hour, t.minute, t.second,
-                  t.microseconds);
-    timeText_ = text;
-}
-
-void CKDXZoomView::UpdateLutText() {
-    CZvcData* recording = recordingOf_ ? recordingOf_(cameraNo_) : nullptr;
-    if (!recording) {
-        lutText_.clear();
-        return;
-    }
-    char text[96];
-    std::snprintf(text, sizeof text, "LUT  gamma %.2f  contrast %d  brightness %d", recording->GetLutGamma(lutPlane_),
-                  recording->GetLutContrast(lutPlane_), recording->GetLutBrightness(lutPlane_));
-    lutText_ = text;
-    update();
-}
-
-void CKDXZoomView::SetZoomRate(double rate) {
-    if (!std::isfinite(rate)) return;
-    zoomRate_ = std::clamp(rate, kMinZoom, kMaxZoom);
-    ClampScroll();
-    update();
-}
-
-void CKDXZoomView::ZoomToFit() {
-    const double w = std::max(imageSize_.width(), 1);
-    const double h = std::max(imageSize_.height(), 1);
-    const double fit = std::min(std::max(width(), 1) / w, std::max(height(), 1) / h);
-    SetZoomRate(fit);
-    scroll_ = {};
-}
+// ---- The picture ----
 
 void CKDXZoomView::SetImageSize(int width, int height) {
-    imageSize_ = QSize(std::clamp(width, 1, kMaxSide), std::clamp(height, 1, kMaxSide));
-    ClampScroll();
-    update();
-}
-
-void CKDXZoomView::SetScrollPosition(QPoint position) {
-    scroll_ = position;
-    ClampScroll();
-    update();
-}
-
-void CKDXZoomView::ClampScroll() {
-    const int maxX = std::max(0, static_cast<int>(imageSize_.width() * zoomRate_) - width());
-    const int maxY = std::max(0, static_cast<int>(imageSize_.height() * zoomRate_) - height());
-    scroll_ = QPoint(std::clamp(scroll_.x(), 0, maxX), std::clamp(scroll_.y(), 0, maxY));
+    CZoomView::SetImageSize(std::clamp(width, 1, kMaxSide), std::clamp(height, 1, kMaxSide));
 }
 
 void CKDXZoomView::SetDibData(const BYTE* bits, const BITMAPINFO* info) {
@@ -135,168 +123,231 @@ void CKDXZoomView::SetDibData(const BYTE* bits, const BITMAPINFO* info) {
                         h->biWidth <= kMaxSide && h->biHeight != 0 && h->biHeight >= -kMaxSide &&
                         h->biHeight <= kMaxSide;
     if (!usable) {
-        image_ = QImage();
+        ClearImage();
+        bits_.clear();
         update();
         return;
     }
     const int width = h->biWidth;
-    const int height = std::abs(h->biHeight);
-    const bool bottomUp = h->biHeight > 0;
-    const size_t stride = DibRowBytes(static_cast<uint32_t>(width), h->biBitCount);
-    const QImage::Format format = h->biBitCount == 8 ? QImage::Format_Indexed8 : QImage::Format_BGR888;
-    if (image_.width() != width || image_.height() != height || image_.format() != format)
-        image_ = QImage(width, height, format);
-    if (image_.isNull()) return;
-    if (format == QImage::Format_Indexed8) {
-        // The bitmap's palette (a grey ramp when it names no colours).
-        const uint32_t used = h->biClrUsed ? std::min<uint32_t>(h->biClrUsed, 256) : 256;
-        QList<QRgb> table(256, qRgb(0, 0, 0));
-        for (uint32_t i = 0; i < 256; ++i) {
-            if (i < used) {
-                const RGBQUAD& q = info->bmiColors[i];
-                table[i] = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
-            }
-        }
-        if (image_.colorTable() != table) image_.setColorTable(table);
-    }
-    const size_t rowBytes = size_t(width) * (h->biBitCount / 8);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* src = bits + size_t(bottomUp ? height - 1 - y : y) * stride;
-        std::memcpy(image_.scanLine(y), src, rowBytes);
-    }
-    if (imageSize_ != image_.size()) SetImageSize(width, height);
-}
-
-void CKDXZoomView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (image_.isNull()) return;
-    const QRectF target(-scroll_.x(), -scroll_.y(), image_.width() * zoomRate_, image_.height() * zoomRate_);
-    painter.drawImage(target, image_);
-    if (safetyAreaShown && !safetyArea.isEmpty()) {
-        painter.setPen(Qt::red);
-        painter.drawRect(QRectF(safetyArea.x() * zoomRate_ - scroll_.x(), safetyArea.y() * zoomRate_ - scroll_.y(),
-                                safetyArea.width() * zoomRate_, safetyArea.height() * zoomRate_));
-    }
-    if (band_) {
-        const QRect band = RubberBand();
-        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-        painter.drawRect(QRectF(band.x() * zoomRate_ - scroll_.x(), band.y() * zoomRate_ - scroll_.y(),
-                                band.width() * zoomRate_, band.height() * zoomRate_));
-    }
-    if (cursor_.x() >= 0 && cursor_.y() >= 0) {
-        const double x = (cursor_.x() + 0.5) * zoomRate_ - scroll_.x();
-        const double y = (cursor_.y() + 0.5) * zoomRate_ - scroll_.y();
-        painter.setPen(cursorLocked ? Qt::yellow : Qt::green);
-        painter.drawLine(QPointF(x, 0), QPointF(x, height()));
-        painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    const int height = std::abs(static_cast<int>(h->biHeight));
+    const size_t size = DibStride(width, h->biBitCount) * static_cast<size_t>(height);
+    bits_.resize(size);
+    std::memcpy(bits_.data(), bits, size);
+    dib_.header = *h;
+    dib_.header.biSize = sizeof(BITMAPINFOHEADER);
+    dib_.header.biSizeImage = static_cast<DWORD>(size);
+    CZoomView::SetDibData(bits_.data(), reinterpret_cast<const BITMAPINFO*>(&dib_));
+    if (GetTotalLogicalSize().cx != width || GetTotalLogicalSize().cy != height) {
+        const double rate = m_dZoomRate;
+        SetImageSize(width, height);
+        CZoomView::SetZoomRate(rate);
     }
 }
 
-// ---- Mouse ----
-
-void CKDXZoomView::SetToolMode(int mode) {
-    toolMode_ = mode;
-    band_ = false;
-    switch (mode) {
-        case 1: setCursor(Qt::OpenHandCursor); break;
-        case 4: case 7: case 8: case 9: setCursor(Qt::SizeVerCursor); break;
-        case 3: case 10: case 11: case 12: case 13: case 14: case 15: setCursor(Qt::CrossCursor); break;
-        default: setCursor(Qt::ArrowCursor); break;
+QImage CKDXZoomView::Image() const {
+    if (!HasImage()) return QImage();
+    const BITMAPINFOHEADER& h = dib_.header;
+    const int width = h.biWidth;
+    const int height = std::abs(static_cast<int>(h.biHeight));
+    QImage image(width, height, h.biBitCount == 8 ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    if (image.isNull()) return image;
+    if (h.biBitCount == 8) {
+        QList<QRgb> grey(256);
+        for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+        image.setColorTable(grey);
     }
+    const size_t stride = DibStride(width, h.biBitCount);
+    const size_t rowBytes = static_cast<size_t>(width) * (h.biBitCount / 8);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), bits_.data() + static_cast<size_t>(h.biHeight > 0 ? height - 1 - y : y) * stride,
+                    rowBytes);
+    return image;
 }
 
-QPoint CKDXZoomView::ImagePointOf(QPoint client) const {
-    const double zoom = zoomRate_ > 0 ? zoomRate_ : 1.0;
-    const int x = static_cast<int>((client.x() + scroll_.x()) / zoom);
-    const int y = static_cast<int>((client.y() + scroll_.y()) / zoom);
-    return QPoint(std::clamp(x, 0, imageSize_.width() - 1), std::clamp(y, 0, imageSize_.height() - 1));
-}
+void CKDXZoomView::DrawOverlays() { update(); }
 
-WPARAM CKDXZoomView::KeyState(const QMouseEvent* event) {
-    WPARAM keys = 0;
-    if (event->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
-    if (event->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
-    if (event->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
-    if (event->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
-    return keys;
-}
-
-void CKDXZoomView::mousePressEvent(QMouseEvent* event) {
-    const QPoint client = event->position().toPoint();
-    if (event->button() == Qt::RightButton && toolMode_ == 0) {
-        // The window opens its pop-up menu at this screen point.
-        const QPoint screen = event->globalPosition().toPoint();
-        int point[4] = {screen.x(), screen.y(), 0, 0};
-        Send(WM_KDX_ZOOM_RESULT, static_cast<WPARAM>(cameraNo_), reinterpret_cast<LPARAM>(point));
-        return;
-    }
-    if (event->button() != Qt::LeftButton) return;
-    if (toolMode_ >= 10 && toolMode_ <= 15) {
-        band_ = true;
-        bandStart_ = bandEnd_ = ImagePointOf(client);
-        update();
-    }
-    const ViewMouse mouse{POINT{client.x(), client.y()}, cameraNo_};
-    Send(WM_KDX_VIEW_CLICK, KeyState(event), reinterpret_cast<LPARAM>(&mouse));
-}
-
-void CKDXZoomView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint client = event->position().toPoint();
-    if (band_) {
-        bandEnd_ = ImagePointOf(client);
-        update();
-    }
-    const ViewMouse mouse{POINT{client.x(), client.y()}, cameraNo_};
-    Send(WM_KDX_VIEW_DRAG, KeyState(event), reinterpret_cast<LPARAM>(&mouse));
-}
-
-void CKDXZoomView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !band_) return;
-    band_ = false;
-    bandEnd_ = ImagePointOf(event->position().toPoint());
-    update();
-    int area[4] = {bandStart_.x(), bandStart_.y(), bandEnd_.x(), bandEnd_.y()};
-    Send(WM_KDX_ZOOM_RESULT, static_cast<WPARAM>(cameraNo_), reinterpret_cast<LPARAM>(area));
-}
-
-void CKDXZoomView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    Send(WM_KDX_VIEW_DBLCLK, static_cast<WPARAM>(cameraNo_), 0);
-}
-
-void CKDXZoomView::SetCursorPos(int x, int y) {
-    if (image_.isNull()) return;
-    x = std::clamp(x, 0, image_.width() - 1);
-    y = std::clamp(y, 0, image_.height() - 1);
-    cursor_ = QPoint(x, y);
-    Send(WM_KDX_CURSOR_POS, static_cast<WPARAM>(x), static_cast<LPARAM>(y));
-    LPARAM value = 0;
-    if (image_.format() == QImage::Format_Indexed8) {
-        value = image_.constScanLine(y)[x];
-    } else {
-        const QRgb rgb = image_.pixel(x, y);
-        value = (qRed(rgb) << 16) | (qGreen(rgb) << 8) | qBlue(rgb);
-    }
-    Send(WM_KDX_CURSOR_VALUE, static_cast<WPARAM>(value), 0);
+void CKDXZoomView::SetSafetyArea(const RECT& area, bool shown) {
+    m_rcSafetyArea = area;
+    m_bShowSafetyArea = shown ? TRUE : FALSE;
     update();
 }
 
 void CKDXZoomView::MarkForRedraw() {
-    redrawPending = true;
-    if (redrawTimer_) killTimer(redrawTimer_);
-    redrawTimer_ = startTimer(300);
+    m_bMoving = TRUE;
+    RestartMoveTimer();
+    update();
 }
 
-void CKDXZoomView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != redrawTimer_) {
-        QWidget::timerEvent(event);
+// ---- Cursor and defects ----
+
+void CKDXZoomView::ReportCursor() {
+    Send(WM_KDX_CURSOR_POS, static_cast<WPARAM>(m_ptCursor.x), static_cast<LPARAM>(m_ptCursor.y));
+    Send(WM_KDX_CURSOR_VALUE, GetPixelValue(m_ptCursor.x, m_ptCursor.y), 0);
+}
+
+void CKDXZoomView::SetCursorPos(int x, int y) {
+    if (!m_bShowToolCursor || !m_bToolCursorFollows) return;
+    m_ptCursor = POINT{x, y};
+    ReportCursor();
+    m_bToolCursorLocked = TRUE;
+    update();
+}
+
+void CKDXZoomView::NotifyCursorPos(int x, int y) {
+    m_ptCursor = POINT{x, y};
+    ReportCursor();
+}
+
+void CKDXZoomView::SetDefectPoints(int count, const DWORD* points) {
+    if (count < 0 || !points) {
+        m_nDefectCount = 0;
         return;
     }
-    killTimer(redrawTimer_);
-    redrawTimer_ = 0;
-    redrawPending = false;
-    update();
+    count = std::min(count, kMaxDefectPoints);
+    std::copy(points, points + count, m_DefectPoints.begin());
+    m_nDefectCount = count;
+}
+
+// ---- Painting ----
+
+void CKDXZoomView::OnDraw(QPainter& painter) {
+    const KdxSettings settings = Settings();
+    const int interpolation = settings.ResizeInterpolation;
+    m_nInterpolation = interpolation == 2 || interpolation == 4 ? interpolation : 1;
+    CZoomView::OnDraw(painter);
+    if (HasImage()) {
+        if (m_bShowToolCursor) DrawToolCursor(painter);
+        if (m_bShowDefects) DrawDefectMarks(painter);
+        if (settings.CrossCursorView) DrawCrossHair(painter);
+        const int viewMode = host_ ? host_->GetFrameViewMode() : 0;
+        if (m_bShowSafetyArea && viewMode != 2) DrawSafetyArea(painter);
+    }
+    if (monitorNotice_) {
+        painter.save();
+        QFont font("MS UI Gothic");
+        font.setPixelSize(24);
+        font.setBold(true);
+        painter.setFont(font);
+        const QRect box = rect();
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, "Display to Another Monitor");
+        painter.setPen(QColor(220, 0, 50));
+        painter.drawText(box.adjusted(0, 0, -2, -2), Qt::AlignCenter | Qt::TextSingleLine,
+                         "Display to Another Monitor");
+        painter.restore();
+    }
+    if (!m_bMoving) {
+        DrawInfoText();
+        DrawTimeText();
+        DrawLutText();
+    }
+}
+
+void CKDXZoomView::DrawToolCursor(QPainter& painter) {
+    const int w = ImageWidth();
+    const int h = ImageHeight();
+    const double r = m_dZoomRate;
+    const POINT s = GetScrollPosition();
+    const int y = std::clamp(static_cast<int>(m_ptCursor.y), 0, h - 1);
+    const int x = std::clamp(static_cast<int>(m_ptCursor.x), 0, w - 1);
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+    painter.setPen(QPen(m_bToolCursorLocked ? QColor(0, 30, 200) : QColor(0, 150, 200), 0));
+    POINT h0{std::max(Trunc(s.x / r), 0), y};
+    POINT h1{std::min(Trunc((width() - 1) / std::min(r, 1.0)) + s.x, w - 1), y};
+    POINT v0{x, std::max(Trunc(s.y / r), 0)};
+    POINT v1{x, std::min(Trunc((height() - 1) / std::min(r, 1.0)) + s.y, h - 1)};
+    for (POINT* p : {&h0, &h1, &v0, &v1}) ImageToClient(p, FALSE);
+    painter.drawLine(h0.x, h0.y, h1.x, h1.y);
+    painter.drawLine(v0.x, v0.y, v1.x, v1.y);
+    if (r >= 2) {
+        const int y2 = std::min(Trunc(h0.y + r), height());
+        const int x2 = std::min(Trunc(v0.x + r), width());
+        if (y2 != h0.y) painter.drawLine(h0.x, y2, h1.x, y2);
+        if (x2 != v0.x) painter.drawLine(x2, v0.y, x2, v1.y);
+    }
+    // The image-centre mark.
+    painter.setPen(QPen(QColor(180, 100, 0), 0));
+    const int cx = w / 2;
+    const int cy = h / 2;
+    POINT a{cx - 7, cy};
+    POINT b{cx + 8, cy};
+    POINT c{cx, cy - 7};
+    POINT d{cx, cy + 8};
+    for (POINT* p : {&a, &b, &c, &d}) ImageToClient(p, FALSE);
+    const auto next = [r](int v) { return r >= 2 ? Trunc(v - 1 + r) + 1 : v + 1; };
+    painter.drawLine(a.x, a.y, b.x, b.y);
+    painter.drawLine(a.x, next(a.y), b.x, next(b.y));
+    painter.drawLine(c.x, c.y, d.x, d.y);
+    painter.drawLine(next(c.x), c.y, next(d.x), d.y);
+    painter.restore();
+}
+
+void CKDXZoomView::DrawDefectMarks(QPainter& painter) {
+    const double r = m_dZoomRate;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+    painter.setPen(QPen(QColor(0, 150, 200), r >= 2 ? Trunc(2 * r) : 2));
+    const int count = std::clamp(m_nDefectCount, 0, kMaxDefectPoints);
+    for (int i = 0; i < count; ++i) {
+        const DWORD packed = m_DefectPoints[static_cast<size_t>(i)];
+        POINT p{static_cast<LONG>(packed & 0xFFFF), static_cast<LONG>(packed >> 16)};
+        ImageToClient(&p, FALSE);
+        const double a = r <= 1 ? 4 : 4 * r;
+        const double shift = r <= 1 ? 0 : r / 2;
+        const double px = p.x + shift;
+        const double py = p.y + shift;
+        painter.drawLine(Trunc(px), Trunc(py - a), Trunc(px), Trunc(py + a));
+        painter.drawLine(Trunc(px - a), Trunc(py), Trunc(px + a), Trunc(py));
+    }
+    painter.restore();
+}
+
+void CKDXZoomView::DrawCrossHair(QPainter& painter) {
+    const KdxSettings settings = Settings();
+    const double r = m_dZoomRate;
+    const POINT s = GetScrollPosition();
+    const SIZE total = GetTotalSize();
+    const int y = std::min(static_cast<int>(std::floor(m_ptCursor.y * r - s.y + 0.5)), total.cy - 1);
+    const int x = std::min(static_cast<int>(std::floor(m_ptCursor.x * r - s.x + 0.5)), total.cx - 1);
+    painter.save();
+    painter.setPen(QPen(ColourOf(static_cast<uint32_t>(m_bCursorLocked ? settings.CursorColorLock
+                                                                       : settings.CursorColorNormal)),
+                        0));
+    painter.drawLine(0, y, total.cx, y);
+    painter.drawLine(x, 0, x, total.cy);
+    if (r >= 2) {
+        const int y2 = std::min(Trunc(y + r), total.cy - 1);
+        const int x2 = std::min(Trunc(x + r), total.cx - 1);
+        if (y2 != y) painter.drawLine(0, y2, total.cx, y2);
+        if (x2 != x) painter.drawLine(x2, 0, x2, total.cy);
+    }
+    painter.restore();
+    if (host_) {
+        const DWORD v = GetPixelValue(m_ptCursor.x, m_ptCursor.y);
+        char text[96];
+        std::snprintf(text, sizeof text, "X:%04d  Y:%04d  R:%03d  G:%03d  B:%03d", static_cast<int>(m_ptCursor.x),
+                      static_cast<int>(m_ptCursor.y), static_cast<int>((v >> 16) & 0xFF),
+                      static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+        host_->SetStatusText(text);
+    }
+}
+
+void CKDXZoomView::DrawSafetyArea(QPainter& painter) {
+    POINT corners[5] = {{m_rcSafetyArea.left, m_rcSafetyArea.top},
+                        {m_rcSafetyArea.right, m_rcSafetyArea.top},
+                        {m_rcSafetyArea.right, m_rcSafetyArea.bottom},
+                        {m_rcSafetyArea.left, m_rcSafetyArea.bottom},
+                        {m_rcSafetyArea.left, m_rcSafetyArea.top}};
+    QPoint points[5];
+    for (int i = 0; i < 5; ++i) {
+        ImageToClient(&corners[i], FALSE);
+        points[i] = QPoint(corners[i].x, corners[i].y);
+    }
+    painter.save();
+    painter.setPen(QPen(QColor(100, 100, 255), 0, Qt::DashLine));
+    painter.drawPolyline(points, 5);
+    painter.restore();
 }
 
 }  // namespace kdx::viewer

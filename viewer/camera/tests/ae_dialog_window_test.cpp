@@ -159,7 +159,9 @@ TEST_F(AeDialogWindowTest, ADragOnThePaneComesBackAsTheDialogsArea) {
     EXPECT_EQ(Edit(1460)->GetInt(), 128);
     EXPECT_EQ(Edit(1461)->GetInt(), 16);
     EXPECT_EQ(Edit(1462)->GetInt(), ox + 64);
-    EXPECT_EQ(Edit(1463)->GetInt(), oy + 8);
+    // The pane puts the start on the 64 x 8 grid of the 512 x 256 sensor:
+    // (70, 13) becomes (64, 16).
+    EXPECT_EQ(Edit(1463)->GetInt(), oy + 16);
 }
 
 }  // namespace

@@ -104,12 +104,14 @@ TEST_F(CameraToolsTest, MultiLockLinearZoomStopsAtTheSmallestRate) {
     EXPECT_DOUBLE_EQ(Frame().GetRememberedZoomRate(2), 0.1);
 }
 
-TEST_F(CameraToolsTest, DragsWithoutMultiLockLeaveTheCamerasAlone) {
+TEST_F(CameraToolsTest, DragsWithoutMultiLockChangeOnlyTheDraggedCamera) {
+    // The pane runs the tool itself; the window spreads nothing.
     ASSERT_NO_FATAL_FAILURE(OpenScripted(2));
     ASSERT_TRUE(Frame().OnCommand(kCmdLutGamma));
     Press(View(0, 0), QPoint(10, 50));
     Move(View(0, 0), QPoint(10, 10));
-    EXPECT_DOUBLE_EQ(host_->GetCamera(1)->GetLutGamma(4), 1.0);
+    EXPECT_NEAR(host_->GetCamera(1)->GetLutGamma(4), 1.2, 1e-9);
+    EXPECT_DOUBLE_EQ(host_->GetCamera(2)->GetLutGamma(4), 1.0);
 }
 
 TEST_F(CameraToolsTest, RubberBandInTheRateAreaToolEndsInItsDialog) {
@@ -118,12 +120,16 @@ TEST_F(CameraToolsTest, RubberBandInTheRateAreaToolEndsInItsDialog) {
     ASSERT_EQ(view->GetZoomRate(), 1.0);
     Frame().BeginVariableRateArea(1);
     EXPECT_EQ(view->GetToolMode(), kToolVariableRateArea);
+    // The area lies on the sensor grid: the start on 64 x 8, the size at
+    // least 128 x 16; the window keeps it inside the 64 x 32 picture.
     Press(view, QPoint(5, 4));
     Move(view, QPoint(20, 15));
-    EXPECT_EQ(view->RubberBand(), QRect(QPoint(5, 4), QPoint(20, 15)));
+    ASSERT_TRUE(view->IsDragging());
+    const RECT band = view->GetDragRect();
+    EXPECT_EQ((std::array<int, 4>{band.left, band.top, band.right, band.bottom}), (std::array<int, 4>{0, 0, 128, 16}));
     Release(view, QPoint(20, 15));
     EXPECT_EQ(page_.calls, std::vector<std::string>{"rate area"});
-    EXPECT_EQ(page_.area, (std::array<int, 4>{5, 4, 20, 15}));
+    EXPECT_EQ(page_.area, (std::array<int, 4>{0, 0, 63, 16}));
     EXPECT_EQ(Frame().GetToolMode(), kToolNone);
     EXPECT_EQ(view->GetToolMode(), kToolNone);
 }
@@ -187,8 +193,10 @@ TEST_F(CameraToolsTest, SafetyAreaPickIsStoredShownAndReopensTheOptions) {
     EXPECT_EQ(stored.right, 30);
     EXPECT_EQ(stored.bottom, 21);
     EXPECT_EQ(host_->settings.AreaOffset[0].x, 10) << "sensor position 0, 0";
-    EXPECT_TRUE(View(0, 0)->safetyAreaShown);
-    EXPECT_EQ(View(0, 0)->safetyArea, QRect(QPoint(10, 20), QPoint(29, 20)));
+    EXPECT_TRUE(View(0, 0)->m_bShowSafetyArea);
+    const RECT shown = View(0, 0)->m_rcSafetyArea;
+    EXPECT_EQ((std::array<int, 4>{shown.left, shown.top, shown.right, shown.bottom}),
+              (std::array<int, 4>{10, 20, 30, 21}));
     EXPECT_EQ(iiBar_.options, 1);
     // The flag is spent: a second pick does not reopen the options.
     Frame().BeginSafetyLinePick(0);

@@ -116,7 +116,9 @@ TEST_F(CameraWindowTest, TwoCamerasShowLiveInAOneByTwoGridWithWholeAdvancingFram
     ASSERT_FALSE(host_->currentFrames.empty());
     EXPECT_EQ(host_->currentFrames.back(), -1);
 
-    // A repaint draws the pane's own copy, not the recording's buffer.
+    // A repaint draws the pane's own copy, not the recording's buffer (the
+    // shot information, written over the picture, switched off).
+    host_->frame->RefreshInfoText(0);
     const QImage painted = mono->grab(QRect(0, 0, kWidth, kHeight)).toImage();
     const QImage copy = mono->Image().convertToFormat(painted.format());
     EXPECT_EQ(painted, copy);

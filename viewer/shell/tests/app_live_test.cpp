@@ -124,6 +124,8 @@ TEST_F(KdxAppLive, StartsWithBothCamerasLiveAndClosesWhileLive) {
         ASSERT_EQ(seeds.size(), 3u);
         EXPECT_LT(seeds[0], seeds[1]);
         EXPECT_LT(seeds[1], seeds[2]);
+        // The picture as drawn (without the shot information over it).
+        frame->RefreshInfoText(0);
         const QImage painted = monoView->grab(QRect(0, 0, kWidth, kHeight)).toImage();
         EXPECT_EQ(painted, monoView->Image().convertToFormat(painted.format()));
         ASSERT_TRUE(LiveUntil([colourView] { return !colourView->Image().isNull(); }));

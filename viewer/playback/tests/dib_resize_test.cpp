@@ -1,0 +1,69 @@
+// Resampling of the visible part of a bitmap: the pixel each method picks
+// or blends, bottom-up and top-down rows, and padded rows.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "viewer/playback/dib_resize.h"
+
+namespace {
+
+using kdx::viewer::DibStride;
+using kdx::viewer::DibView;
+using kdx::viewer::ResizeVisible;
+
+// A 3 x 2 grey bitmap, rows padded to 4 bytes; top row 0 40 80, bottom
+// row 120 160 200.
+struct Grey3x2 {
+    explicit Grey3x2(bool bottomUp) {
+        const uint8_t top[3] = {0, 40, 80};
+        const uint8_t bottom[3] = {120, 160, 200};
+        bits.assign(8, 0xEE);
+        std::copy(top, top + 3, bits.begin() + (bottomUp ? 4 : 0));
+        std::copy(bottom, bottom + 3, bits.begin() + (bottomUp ? 0 : 4));
+        view = DibView{bits.data(), 3, 2, 1, DibStride(3, 8), bottomUp};
+    }
+    std::vector<uint8_t> bits;
+    DibView view;
+};
+
+TEST(DibResize, NearestNeighbourPicksThePixelThePointLiesIn) {
+    for (bool bottomUp : {true, false}) {
+        Grey3x2 g(bottomUp);
+        // Rate 2, scrolled by one device pixel: columns 0..5 show image
+        // columns 0, 1, 1, 2, 2, 2 (the last clamped).
+        std::vector<uint8_t> out(8 * 4, 0);
+        ResizeVisible(g.view, 2.0, 1, 0, 1, out.data(), 8, 6, 4);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 6), (std::vector<uint8_t>{0, 40, 40, 80, 80, 80}))
+            << bottomUp;
+        EXPECT_EQ(std::vector<uint8_t>(out.begin() + 16, out.begin() + 22),
+                  (std::vector<uint8_t>{120, 160, 160, 200, 200, 200}))
+            << bottomUp;
+    }
+}
+
+TEST(DibResize, BilinearAndBicubicBlendBetweenPixels) {
+    Grey3x2 g(true);
+    std::vector<uint8_t> out(4, 0);
+    // Rate 2: destination column 2 is image x 0.75, between 0 and 40 on
+    // the top row.
+    ResizeVisible(g.view, 2.0, 0, 0, 2, out.data(), 4, 4, 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 10);  // x 0.25
+    EXPECT_EQ(out[2], 30);  // x 0.75
+    // Bicubic over rows alike: at x 0.75 the samples 0, 0, 40, 80 weigh
+    // -0.023, 0.227, 0.867, -0.070: 29.06.
+    std::vector<uint8_t> ramp(16);
+    for (int i = 0; i < 16; ++i) ramp[static_cast<size_t>(i)] = static_cast<uint8_t>((i % 4) * 40);
+    const DibView r{ramp.data(), 4, 4, 1, 4, true};
+    ResizeVisible(r, 2.0, 0, 0, 4, out.data(), 4, 4, 1);
+    EXPECT_EQ(out[2], 29);
+    // Flat areas stay flat.
+    std::vector<uint8_t> flat(4 * 4, 77);
+    const DibView f{flat.data(), 4, 4, 1, 4, true};
+    std::vector<uint8_t> result(7 * 7, 0);
+    ResizeVisible(f, 1.75, 0, 0, 4, result.data(), 7, 7, 7);
+    for (uint8_t v : result) EXPECT_EQ(v, 77);
+}
+
+}  // namespace
