@@ -93,6 +93,11 @@ public:
     BOOL ExportIsoSet(const std::string& path, int first, int last, const int* channels, int channelCount);
 
 protected:
+    struct ExportInputs;
+    // The current partition's samples (read first) and the camera's export
+    // header; false without camera or samples.
+    bool PrepareExport(int first, int last, ExportInputs& in);
+
     // The partition's data, null outside 1..64 or after Close.
     AnalogPartitionData* Partition(int partition);
     void ClearPartitions();

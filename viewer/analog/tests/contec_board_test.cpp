@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -342,6 +345,43 @@ TEST_F(ContecBoardTest, CountsFromTheLibraryAreBounded) {
     board.Library().AioSetAiChannels(board.DeviceId(), 40);
     Record(board, 100);
     EXPECT_FALSE(board.ReadSamplingData(&data, &samples));
+}
+
+// Exports read the current partition first and take their header from the
+// camera; the scaling given for one export is dropped after it.
+TEST_F(ContecBoardTest, ExportsTakeTheCameraHeaderAndDropTheScaling) {
+    container_->Camera().ParamsEx().HaveCameraId = 1;
+    container_->Camera().ParamsEx().CameraId = 42;
+    CKDXContecBoard& board = MakeBoard({6}, 100, 1000.0f);  // 1000 sps, 2 a frame at 500 fps
+    ASSERT_TRUE(board.Open({"AIO000"}));
+    ASSERT_TRUE(board.Setup());
+    Record(board, 200);
+    const float slope = 10.0f, intercept = 1.0f;
+    board.SetScaling(1, &slope, &intercept, "kPa");
+    const int channels[] = {0};
+    ASSERT_TRUE(board.ExportCsv((registry_ / "sheet").string(), 0, 1, channels, 1, 0));
+    EXPECT_EQ(board.Scaling().scalingSet, 0);
+    EXPECT_EQ(board.Scaling().slope[0], 1.0f);
+
+    std::ifstream in(registry_ / "sheet.csv", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("#CameraID,,42\r\n"), std::string::npos);
+    EXPECT_NE(text.find("#FrameRate(fps),,500\r\n"), std::string::npos);
+    EXPECT_NE(text.find("#SaveStep,,1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("#SamplingRate(sps),,1000.000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("#Sloap,,,10.000000\r\n"), std::string::npos);
+    char row[64];
+    std::snprintf(row, sizeof row, ",%f\r\n", sim_->sampleValue(6, 3) * 10.0 + 1.0);
+    EXPECT_NE(text.find(row), std::string::npos) << row;
+
+    ASSERT_TRUE(board.ExportIsoSet((registry_ / "set").string(), 0, 1, channels, 1));
+    EXPECT_TRUE(std::filesystem::exists(registry_ / "set.002"));
+    EXPECT_TRUE(std::filesystem::exists(registry_ / "set.ISO"));
+    // A position beyond the sampled channels is refused.
+    const int beyond[] = {1};
+    EXPECT_FALSE(board.ExportCsv((registry_ / "bad").string(), 0, 1, beyond, 1, 0));
+    host_.camera = nullptr;
+    EXPECT_FALSE(board.ExportIsoSet((registry_ / "none").string(), 0, 1, channels, 1));
 }
 
 TEST_F(ContecBoardTest, CloseWithoutSetUpStoresNothing) {
