@@ -9,11 +9,6 @@
 namespace {
 
 // The caller's channel list; false for a null list with a count.
-bool ChannelList(const int* channels, int count, std::vector<int>& out) {
-    if (count > 0 && !channels) return false;
-    out.assign(channels, channels + std::max(count, 0));
-    return true;
-}
 
 }  // namespace
 
@@ -44,7 +39,7 @@ BOOL CKDXAnalogBoard::ExportCsv(const std::string& path, int first, int last, co
                                 int sheetType) {
     std::vector<int> list;
     ExportInputs in;
-    if (!ChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
+    if (!ExportChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
     const bool written = WriteWaveCsv(path, first, last, list, sheetType, in.header, in.samples, scaling_);
     ResetScaling();
     return written ? TRUE : FALSE;
@@ -54,7 +49,7 @@ BOOL CKDXAnalogBoard::ExportIsoSet(const std::string& path, int first, int last,
                                    int channelCount) {
     std::vector<int> list;
     ExportInputs in;
-    if (!ChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
+    if (!ExportChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
     const int spf = WaveSamplesPerFrame(in.samples.record.rate, in.header.recordRate);
     const double interval = in.header.recordRate > 0 ? 1.0 / (static_cast<double>(in.header.recordRate) * spf) : 0.0;
     const bool written = WriteWaveIsoSet(path, first, last, list, in.header, in.samples, scaling_, interval);

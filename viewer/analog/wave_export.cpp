@@ -16,15 +16,20 @@ int Held(const WaveExportSamples& s) {
     return static_cast<int>(std::min<int64_t>(s.held, static_cast<int64_t>(s.data->size()) / s.record.channels));
 }
 
-bool ChannelsHeld(const std::vector<int>& channels, const AnalogSampleRecord& r) {
-    return std::all_of(channels.begin(), channels.end(),
-                       [&](int c) { return c >= 0 && c < r.channels && c < kAnalogMaxChannels; });
+// Positions name entries of the record's channel table.
+bool ChannelsInTable(const std::vector<int>& channels) {
+    return std::all_of(channels.begin(), channels.end(), [](int c) { return c >= 0 && c < kAnalogMaxChannels; });
+}
+
+// Sample s of position c when the samples hold it.
+bool Holds(const WaveExportSamples& w, int held, int64_t s, int c) {
+    return s >= 0 && s < held && c < w.record.channels;
 }
 
 // A CSV cell of sample s, channel position c: ",over", ",<value>" or ","
 // beyond the held samples.
 std::string Cell(const WaveExportSamples& w, int held, const AnalogScaling& k, int64_t s, int c) {
-    if (s >= held || s < 0) return ",";
+    if (!Holds(w, held, s, c)) return ",";
     const float raw = (*w.data)[static_cast<size_t>(s) * w.record.channels + c];
     if (raw > kOverLimit) return ",over";
     return "," + ExportNumber("%f", static_cast<double>(raw) * k.slope[static_cast<size_t>(c)] +
@@ -46,6 +51,12 @@ std::string ScalingLine(const char* label, const std::vector<int>& channels, int
 
 }  // namespace
 
+bool ExportChannelList(const int* channels, int count, std::vector<int>& out) {
+    if (count > 0 && !channels) return false;
+    out.assign(channels, channels + std::max(count, 0));
+    return true;
+}
+
 int WaveSamplesPerFrame(float rate, int recordRate) {
     const double perFrame = recordRate > 0 ? static_cast<double>(rate) / recordRate : 1.0;
     return perFrame >= 1.0 && perFrame < 1e9 ? static_cast<int>(perFrame) : 1;
@@ -53,7 +64,7 @@ int WaveSamplesPerFrame(float rate, int recordRate) {
 
 bool WriteWaveCsv(const std::string& path, int first, int last, const std::vector<int>& channels, int sheet,
                   const TrvaExportSource& h, const WaveExportSamples& w, const AnalogScaling& k) {
-    if (!ChannelsHeld(channels, w.record) || last < first) return false;
+    if (!ChannelsInTable(channels) || last < first) return false;
     ExportLineFile out(ExportCsvPath(path));
     if (!out.IsOpen()) return false;
     const int spf = WaveSamplesPerFrame(w.record.rate, h.recordRate);
@@ -102,7 +113,7 @@ bool WriteWaveCsv(const std::string& path, int first, int last, const std::vecto
 
 bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::vector<int>& channels,
                      const TrvaExportSource& h, const WaveExportSamples& w, const AnalogScaling& k, double interval) {
-    if (!ChannelsHeld(channels, w.record) || last < first) return false;
+    if (!ChannelsInTable(channels) || last < first) return false;
     const IsoSetNames names = IsoSetNamesOf(path);
     const int spf = WaveSamplesPerFrame(w.record.rate, h.recordRate);
     const int count = (last - first + 1) * spf;
@@ -124,8 +135,8 @@ bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::ve
         f.Line(comment);
         f.Line(ExportNumber("/%g", h.firstFrameSeconds));
         f.Put("/%d\r\n", count);
-        for (int64_t s = int64_t{first} * spf; s < (int64_t{last} + 1) * spf && s < held; ++s) {
-            if (s < 0) continue;
+        for (int64_t s = int64_t{first} * spf; s < (int64_t{last} + 1) * spf; ++s) {
+            if (!Holds(w, held, s, c)) continue;
             const float raw = (*w.data)[static_cast<size_t>(s) * w.record.channels + c];
             // One value a line, the overflow marker too.
             if (raw > kOverLimit) f.Line(",over");

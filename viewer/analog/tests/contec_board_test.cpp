@@ -377,8 +377,8 @@ TEST_F(ContecBoardTest, ExportsTakeTheCameraHeaderAndDropTheScaling) {
     ASSERT_TRUE(board.ExportIsoSet((registry_ / "set").string(), 0, 1, channels, 1));
     EXPECT_TRUE(std::filesystem::exists(registry_ / "set.002"));
     EXPECT_TRUE(std::filesystem::exists(registry_ / "set.ISO"));
-    // A position beyond the sampled channels is refused.
-    const int beyond[] = {1};
+    // A position outside the channel table is refused.
+    const int beyond[] = {32};
     EXPECT_FALSE(board.ExportCsv((registry_ / "bad").string(), 0, 1, beyond, 1, 0));
     host_.camera = nullptr;
     EXPECT_FALSE(board.ExportIsoSet((registry_ / "none").string(), 0, 1, channels, 1));

@@ -155,15 +155,18 @@ TEST_F(WaveExportTest, IsoSetFilesAndIndex) {
     EXPECT_EQ(index[14], "set Channel11");
 }
 
-TEST_F(WaveExportTest, IsoSetWithoutChannelsAndRefusedPositions) {
+TEST_F(WaveExportTest, IsoSetWithoutChannelsAndPositionsNotHeld) {
     ASSERT_TRUE(WriteWaveIsoSet((dir_ / "none.001").string(), 0, 0, {}, header_, samples_, scaling_, 0.001));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "none.001"));
     EXPECT_EQ(Lines(dir_ / "none.ISO").at(13), "0");
     EXPECT_EQ(Lines(dir_ / "none.ISO").size(), 14u);
 
-    // A position the samples do not hold writes nothing.
-    EXPECT_FALSE(WriteWaveIsoSet((dir_ / "bad").string(), 0, 0, {2}, header_, samples_, scaling_, 0.001));
+    // A position outside the channel table writes nothing; one the samples
+    // do not hold gives empty cells.
+    EXPECT_FALSE(WriteWaveIsoSet((dir_ / "bad").string(), 0, 0, {32}, header_, samples_, scaling_, 0.001));
     EXPECT_FALSE(WriteWaveCsv((dir_ / "bad").string(), 0, 0, {-1}, 0, header_, samples_, scaling_));
+    ASSERT_TRUE(WriteWaveCsv((dir_ / "empty").string(), 0, 0, {2}, 0, header_, samples_, scaling_));
+    EXPECT_EQ(Lines(dir_ / "empty.csv").back(), "1,1,1,");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.001"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.csv"));
     // A count larger than the buffer reads only the buffer.
