@@ -1,14 +1,8 @@
 // Binding the CONTEC analog I/O library by name.
 #include "viewer/analog/contec_library.h"
 
-bool ContecLibrary::Load() {
-    if (!module_) module_ = LoadLibraryA("caio.dll");
-    return module_ != nullptr;
-}
-
 void ContecLibrary::Resolve() {
-#define KDX_CAIO_RESOLVE(name, signature) \
-    name = reinterpret_cast<std::add_pointer_t<signature>>(GetProcAddress(module_, #name));
+#define KDX_CAIO_RESOLVE(name, signature) name = library_.Function<std::add_pointer_t<signature>>(#name);
     KDX_CAIO_FUNCTIONS(KDX_CAIO_RESOLVE)
 #undef KDX_CAIO_RESOLVE
 }
@@ -25,6 +19,5 @@ void ContecLibrary::Unload() {
 #define KDX_CAIO_CLEAR(name, signature) name = nullptr;
     KDX_CAIO_FUNCTIONS(KDX_CAIO_CLEAR)
 #undef KDX_CAIO_CLEAR
-    if (module_) FreeLibrary(module_);
-    module_ = nullptr;
+    library_.Unload();
 }

@@ -14,25 +14,14 @@
 #include "platform/clock.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
-#include "recording_container/tests/support/scripted_container.h"
 #include "simulated/analog_boards/caio_sim_controls.h"
-#include "tests/support/temp_folder.h"
 #include "viewer/analog/analog_board_flags.h"
+#include "viewer/analog/tests/analog_board_fixture.h"
 #include "viewer/analog/analog_board_settings.h"
 #include "viewer/analog/contec_board.h"
 #include "viewer/analog/wave_data_file_io.h"
 
 namespace {
-
-class TestHost : public AnalogBoardHost {
-public:
-    CZvcDataFromCamera* GetCurrentCamera() override { return camera; }
-    AnalogBoardSettings GetAnalogBoardSettings() const override { return settings; }
-    void SetAnalogBoardSettings(const AnalogBoardSettings& s) override { settings = s; }
-
-    CZvcDataFromCamera* camera = nullptr;
-    AnalogBoardSettings settings{};
-};
 
 // The simulated library's test controls, reached through the loader.
 struct CaioControls {
@@ -53,31 +42,20 @@ struct CaioControls {
     }
 };
 
-class ContecBoardTest : public zvctest::ScriptedContainerTest {
+class ContecBoardTest : public AnalogBoardTest {
 protected:
     void SetUp() override {
-        ScriptedContainerTest::SetUp();
-        ASSERT_FALSE(registry_.Path().empty());
-        ::setenv("KDX_REGISTRY_DIR", registry_.Path().c_str(), 1);
-        const char* path = std::getenv("KDX_MODULE_PATH");
-        modulePath_ = path ? path : "";
-        ::setenv("KDX_MODULE_PATH", (modulePath_ + ":" KDX_ANALOG_BOARD_DIR).c_str(), 1);
+        AnalogBoardTest::SetUp();
         sim_ = std::make_unique<CaioControls>();
         ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
         sim_->reset();
         ContecStartedFlag.store(0);
         ContecEndedFlag.store(0);
-
-        scripted::Camera(1).Property(CP_RECORD_RATE, 500).Property(CP_RANDOM_TRIGGER_NUMBER, 100);
-        host_.camera = &Open();
-        container_->Camera().Params().MaxFrame = 1000;
     }
     void TearDown() override {
         board_.reset();
         sim_.reset();
-        ::setenv("KDX_MODULE_PATH", modulePath_.c_str(), 1);
-        ::setenv("KDX_REGISTRY_DIR", (registry_ / "gone").c_str(), 1);
-        ScriptedContainerTest::TearDown();
+        AnalogBoardTest::TearDown();
     }
 
     // A board whose setup dialog sets the library up as the dialog would:
@@ -105,14 +83,6 @@ protected:
         return *board_;
     }
 
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const std::string& line : ui_->Log())
-            if (const size_t at = line.find(" text="); line.rfind("question", 0) == 0 && at != std::string::npos)
-                texts.push_back(line.substr(at + 6));
-        return texts;
-    }
-
     // One recording: prepare, start, `ms` of sampling, end events, stop.
     void Record(CKDXAnalogBoard& board, uint64_t ms) {
         board.PrepareSampling();
@@ -125,10 +95,7 @@ protected:
         board.GetSamplingStatus();
     }
 
-    kdx::test::TempFolder registry_{"analog-board"};
-    std::string modulePath_;
     std::unique_ptr<CaioControls> sim_;
-    TestHost host_;
     std::unique_ptr<CKDXContecBoard> board_;
 };
 
