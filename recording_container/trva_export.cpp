@@ -1,11 +1,9 @@
 // Writers of the TRVA and IRIG export files (CSV sheet, ISO-type set).
 #include "recording_container/trva_export.h"
 
-#include <strings.h>
+#include "recording_container/channel_export_files.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -34,42 +32,10 @@ const float* Samples(const TRVA_PARAMS& r, int index) {
     }
 }
 
-// A text file written line by line with CR LF ends.
-class LineFile {
-public:
-    explicit LineFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
-    ~LineFile() { Close(); }
-    bool IsOpen() const { return file_ != nullptr; }
-    void Close() {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
-    }
-    __attribute__((format(printf, 2, 3))) void Put(const char* format, ...) {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(file_, format, args);
-        va_end(args);
-    }
-    void Line(const std::string& text) {
-        std::fputs(text.c_str(), file_);
-        std::fputs("\r\n", file_);
-    }
-    void End() { std::fputs("\r\n", file_); }
-
-private:
-    std::FILE* file_;
-};
-
-std::string Format(const char* format, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
-
 // A converted analog sample, or "over".
 std::string Value(const TrvaExportSource& s, int index, float v, const char* format) {
     if (v > kOverLimit) return "over";
-    return Format(format, static_cast<double>(s.factors[static_cast<size_t>(index)]) * v +
+    return ExportNumber(format, static_cast<double>(s.factors[static_cast<size_t>(index)]) * v +
                               s.offsets[static_cast<size_t>(index)]);
 }
 
@@ -87,7 +53,7 @@ std::string ConversionLine(const char* label, int channels, int sheet, const std
     bool firstValue = true;
     for (const Analog& a : kAnalog) {
         if (!(channels & a.bit)) continue;
-        const std::string v = Format("%f", values[static_cast<size_t>(a.index)]);
+        const std::string v = ExportNumber("%f", values[static_cast<size_t>(a.index)]);
         if (perFrame)
             line += (firstValue ? std::string() : std::string(10, ',')) + v;
         else
@@ -135,18 +101,6 @@ std::string HexCell(uint8_t v) {
     return text;
 }
 
-std::string WithoutExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
-
 }  // namespace
 
 std::string TrvaTriggerModeText(int mode, int framesPerEvent, int frameCount, int manualPosition,
@@ -170,27 +124,15 @@ std::string TrvaTriggerModeText(int mode, int framesPerEvent, int frameCount, in
 
 int WriteTrvaCsv(const std::string& path, int first, int last, int channels, int sheet,
                  const TrvaExportSource& s, const TrvaExportProgress& progress) {
-    const std::string name = EndsWithNoCase(path, ".csv") ? path : path + ".csv";
-    LineFile out(name);
+    const std::string name = ExportCsvPath(path);
+    ExportLineFile out(name);
     if (!out.IsOpen()) return 0;
-    static const char* const kSheets[] = {"A", "B", "C", "D"};
     const bool known = sheet >= 0 && sheet <= 3;
     const bool perFrame = sheet == TRVA_SHEET_B || sheet == TRVA_SHEET_D;
     const int frames = last - first + 1;
     out.Line("#TALVERN TRVA DATA");
-    out.Line(std::string("#SheetType,,") + (known ? kSheets[sheet] : ""));
-    out.Put("#Date,,%d/%d/%d\r\n", s.year, s.month, s.day);
-    out.Put("#Time,,%d:%d:%d\r\n", s.hour, s.minute, s.second);
-    out.Line("#CameraType,," + s.cameraType);
-    out.Put("#CameraID,,%d\r\n", s.cameraId);
-    out.Put("#FrameRate(fps),,%d\r\n", s.recordRate);
-    out.Put("#SaveStep,,%d\r\n", s.saveStep);
-    out.Put("#ShutterSpeed(sec),,1/%d\r\n", s.shutterSpeed);
-    out.Put("#ImageWidth,,%d\r\n", s.width);
-    out.Put("#ImageHeight,,%d\r\n", s.height);
-    out.Line("#TriggerMode,," + s.triggerMode);
-    out.Put("#NumberOfFrames,,%d\r\n", frames);
-    out.Put("#FrameRange,,%d to %d\r\n", s.displayFirst, s.displayLast);
+    WriteExportSheetHead(out, sheet, s);
+    WriteExportFrameLines(out, s, frames);
     out.Put("#SamplingRate(sps),,%d\r\n", s.recordRate * 10);
     if (known) out.Put("#NumberOfDatas,,%d\r\n", perFrame ? frames : frames * kSamples);
     out.Line(ConversionLine("#Sloap", channels, sheet, s.factors));
@@ -239,46 +181,19 @@ int WriteTrvaCsv(const std::string& path, int first, int last, int channels, int
 }
 
 int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, const TrvaExportSource& s) {
-    const std::string stem = WithoutExtension(path);
-    const size_t slash = stem.rfind('/');
-    const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    const IsoSetNames names = IsoSetNamesOf(path);
     const double t = s.intervalSeconds;
     const int n = (last - first + 1) * kSamples;
-    const auto header = [&](LineFile& f, const std::string& channelLine) {
-        f.Line("/Customer test reference number");
-        f.Line("/Test object number");
-        f.Line(channelLine);
-        for (const char* line : {"/Location", "/Direction", "/Filter type", "/Filter class", "/Channnel amplitude class"})
-            f.Line(line);
-        f.Line(Format("/%g", t));
-    };
+    if (!WriteIsoTestFile(names, t, s.firstFrameSeconds, n)) return 0;
 
-    {
-        LineFile test(EndsWithNoCase(path, ".001") ? path : stem + ".001");
-        if (!test.IsOpen()) return 0;
-        test.Line("/Customer test reference number");
-        test.Line("/Test object number");
-        test.Line("/Time");
-        for (const char* line : {"/Location", "/Direction", "/Filter type", "/Filter class", "/Channnel amplitude class"})
-            test.Line(line);
-        test.Line(Format("/%g", t));
-        test.Line("/ms");
-        test.Line("/Comment");
-        test.Line(Format("/%g", s.firstFrameSeconds));
-        test.Put("/%d\r\n", n);
-        for (int i = 0; i < n; ++i) test.Line(Format("%g", s.firstFrameSeconds * 1000.0 + i * t * 1000.0));
-    }
-
-    std::vector<std::string> names;
+    std::vector<std::string> channelNames;
     int counter = 2;
-    char suffix[16];
     for (const Analog& a : kAnalog) {
         if (!(channels & a.bit)) continue;
-        std::snprintf(suffix, sizeof suffix, ".%03d", counter++);
-        LineFile f(stem + suffix);
+        ExportLineFile f(names.ChannelFile(counter++));
         if (!f.IsOpen()) return 0;
-        const std::string channel = base + " Analog-" + a.letter;
-        header(f, "/" + channel);
+        const std::string channel = names.title + " Analog-" + a.letter;
+        WriteIsoChannelHead(f, channel, t);
         f.Line("/" + s.unit);
         char comment[128];
         const float factor = s.factors[static_cast<size_t>(a.index)];
@@ -288,39 +203,28 @@ int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, 
                                                         : "/Comment (Sloap %f Intercept %f)",
                       factor, offset);
         f.Line(comment);
-        f.Line(Format("/%g", s.firstFrameSeconds));
+        f.Line(ExportNumber("/%g", s.firstFrameSeconds));
         f.Put("/%d\r\n", n);
         for (int frame = first; frame <= last; ++frame) {
             const TRVA_PARAMS r = s.record ? s.record(frame) : TRVA_PARAMS{};
             for (int i = 0; i < kSamples; ++i) f.Line(Value(s, a.index, Samples(r, a.index)[i], "%g"));
         }
-        names.push_back(channel);
+        channelNames.push_back(channel);
     }
     for (int d = 0; (channels & TRVA_CHANNEL_DIGITAL) && d < 6; ++d) {
-        std::snprintf(suffix, sizeof suffix, ".%03d", counter++);
-        LineFile f(stem + suffix);
+        ExportLineFile f(names.ChannelFile(counter++));
         if (!f.IsOpen()) return 0;
-        const std::string channel = base + " Digital-" + std::to_string(d);
-        header(f, "/" + channel);
+        const std::string channel = names.title + " Digital-" + std::to_string(d);
+        WriteIsoChannelHead(f, channel, t);
         f.Line("/0");
         f.Line("/Comment");
-        f.Line(Format("/%g", s.firstFrameSeconds));
+        f.Line(ExportNumber("/%g", s.firstFrameSeconds));
         f.Put("/%d\r\n", n);
         for (int frame = first; frame <= last; ++frame) {
             const TRVA_PARAMS r = s.record ? s.record(frame) : TRVA_PARAMS{};
             for (int i = 0; i < kSamples; ++i) f.Put("%d\r\n", (r.digital[i] >> d) & 1);
         }
-        names.push_back(channel);
+        channelNames.push_back(channel);
     }
-
-    LineFile index(stem + ".ISO");
-    if (!index.IsOpen()) return 0;
-    for (const char* line : {"Name of the laboratory", "Contact name", "Contact phone", "Contact fax",
-                             "Name of the customer", "Laboratory test reference number",
-                             "Customer test reference number", "Title", "Medium number", "Comments",
-                             "Type of the test", "Data", "0"})
-        index.Line(line);
-    index.Put("%d\r\n", static_cast<int>(names.size()));
-    for (const std::string& name : names) index.Line(name);
-    return 1;
+    return WriteIsoIndexFile(names, channelNames) ? 1 : 0;
 }

@@ -242,11 +242,14 @@ public:
     int DownloadTrvaIrigData(int first, int last);
     void SetTiffTrvaData(CAMERA_PARAMS params, int option, int trva);
 
-private:
-    // Export preconditions (the camera ID is kept for the header), and the
-    // export source of a range.
-    bool CanExportTrva();
+    // The export header of frames first..last from the camera (the camera
+    // ID as the last TRVA export check found it), also used by the analog
+    // board exports.
     TrvaExportSource ExportSource(int first, int last);
+
+private:
+    // Export preconditions (the camera ID is kept for the header).
+    bool CanExportTrva();
     int exportCameraId_ = 0;
 
 public:

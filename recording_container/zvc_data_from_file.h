@@ -22,6 +22,9 @@
 
 class CZvcDataFromFile : public CZvcData {
 public:
+    // The export header of frames first..last from the recording's header
+    // and side data, also used by the analog board exports.
+    TrvaExportSource ExportSource(int first, int last) const;
     // Format code of a file whose extension names no format this container
     // reads: it differs from every real code, so such a file starts a list
     // of its own.
@@ -129,8 +132,6 @@ private:
     // error message.
     int ShowOrLoad(int frame);
     void ApplyHeaderColorMatrix();
-    // The export source of frames first..last from the header and side data.
-    TrvaExportSource ExportSource(int first, int last) const;
     // A frame's time code from the loaded IRIG data.
     IRIGLIB_TIMECODE FrameTimeCode(int frame) const;
     // The wave readers' resize callback (context: the recording).

@@ -1,0 +1,127 @@
+// Shared writers of the CSV sheets and ISO-type channel file sets.
+#include "recording_container/channel_export_files.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+std::string WithoutExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+}  // namespace
+
+ExportLineFile::ExportLineFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+
+void ExportLineFile::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void ExportLineFile::Put(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file_, format, args);
+    va_end(args);
+}
+
+void ExportLineFile::Line(const std::string& text) {
+    std::fputs(text.c_str(), file_);
+    std::fputs("\r\n", file_);
+}
+
+void ExportLineFile::End() { std::fputs("\r\n", file_); }
+
+std::string ExportNumber(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string ExportCsvPath(const std::string& path) { return EndsWithNoCase(path, ".csv") ? path : path + ".csv"; }
+
+void WriteExportSheetHead(ExportLineFile& out, int sheet, const TrvaExportSource& s) {
+    static const char* const kSheets[] = {"A", "B", "C", "D"};
+    out.Line(std::string("#SheetType,,") + (sheet >= 0 && sheet <= 3 ? kSheets[sheet] : ""));
+    out.Put("#Date,,%d/%d/%d\r\n", s.year, s.month, s.day);
+    out.Put("#Time,,%d:%d:%d\r\n", s.hour, s.minute, s.second);
+    out.Line("#CameraType,," + s.cameraType);
+    out.Put("#CameraID,,%d\r\n", s.cameraId);
+}
+
+void WriteExportFrameLines(ExportLineFile& out, const TrvaExportSource& s, int frames) {
+    out.Put("#FrameRate(fps),,%d\r\n", s.recordRate);
+    out.Put("#SaveStep,,%d\r\n", s.saveStep);
+    out.Put("#ShutterSpeed(sec),,1/%d\r\n", s.shutterSpeed);
+    out.Put("#ImageWidth,,%d\r\n", s.width);
+    out.Put("#ImageHeight,,%d\r\n", s.height);
+    out.Line("#TriggerMode,," + s.triggerMode);
+    out.Put("#NumberOfFrames,,%d\r\n", frames);
+    out.Put("#FrameRange,,%d to %d\r\n", s.displayFirst, s.displayLast);
+}
+
+std::string IsoSetNames::ChannelFile(int number) const {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03d", number);
+    return stem + suffix;
+}
+
+IsoSetNames IsoSetNamesOf(const std::string& path) {
+    IsoSetNames n;
+    n.stem = WithoutExtension(path);
+    n.testFile = EndsWithNoCase(path, ".001") ? path : n.stem + ".001";
+    const size_t slash = n.stem.rfind('/');
+    n.title = slash == std::string::npos ? n.stem : n.stem.substr(slash + 1);
+    return n;
+}
+
+bool WriteIsoTestFile(const IsoSetNames& names, double interval, double firstSeconds, int count) {
+    ExportLineFile test(names.testFile);
+    if (!test.IsOpen()) return false;
+    test.Line("/Customer test reference number");
+    test.Line("/Test object number");
+    test.Line("/Time");
+    for (const char* line : {"/Location", "/Direction", "/Filter type", "/Filter class", "/Channnel amplitude class"})
+        test.Line(line);
+    test.Line(ExportNumber("/%g", interval));
+    test.Line("/ms");
+    test.Line("/Comment");
+    test.Line(ExportNumber("/%g", firstSeconds));
+    test.Put("/%d\r\n", count);
+    for (int i = 0; i < count; ++i) test.Line(ExportNumber("%g", firstSeconds * 1000.0 + i * interval * 1000.0));
+    return true;
+}
+
+void WriteIsoChannelHead(ExportLineFile& f, const std::string& channelName, double interval) {
+    f.Line("/Customer test reference number");
+    f.Line("/Test object number");
+    f.Line("/" + channelName);
+    for (const char* line : {"/Location", "/Direction", "/Filter type", "/Filter class", "/Channnel amplitude class"})
+        f.Line(line);
+    f.Line(ExportNumber("/%g", interval));
+}
+
+bool WriteIsoIndexFile(const IsoSetNames& names, const std::vector<std::string>& channels) {
+    ExportLineFile index(names.IndexFile());
+    if (!index.IsOpen()) return false;
+    for (const char* line : {"Name of the laboratory", "Contact name", "Contact phone", "Contact fax",
+                             "Name of the customer", "Laboratory test reference number",
+                             "Customer test reference number", "Title", "Medium number", "Comments",
+                             "Type of the test", "Data", "0"})
+        index.Line(line);
+    index.Put("%d\r\n", static_cast<int>(channels.size()));
+    for (const std::string& name : channels) index.Line(name);
+    return true;
+}

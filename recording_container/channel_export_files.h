@@ -1,0 +1,59 @@
+// Pieces the analog data exports share: the CR LF text file they write, the
+// CSV name rule, the header lines every CSV sheet carries, and the names,
+// test file, channel-file head and index file of an ISO-type channel set.
+// The TRVA exports and the analog board exports both build on them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "recording_container/trva_export.h"
+
+// A text file written line by line with CR LF ends (binary mode).
+class ExportLineFile {
+public:
+    explicit ExportLineFile(const std::string& path);
+    ~ExportLineFile() { Close(); }
+    ExportLineFile(const ExportLineFile&) = delete;
+    ExportLineFile& operator=(const ExportLineFile&) = delete;
+    bool IsOpen() const { return file_ != nullptr; }
+    void Close();
+    __attribute__((format(printf, 2, 3))) void Put(const char* format, ...);
+    void Line(const std::string& text);
+    void End();
+
+private:
+    std::FILE* file_;
+};
+
+// One number through a C format ("%f", "%g", "/%g").
+std::string ExportNumber(const char* format, double v);
+
+// The CSV file name: ".csv" appended unless the path ends in it (any case).
+std::string ExportCsvPath(const std::string& path);
+
+// "#SheetType" to "#CameraID" (letter A-D for sheet 0-3, else empty).
+void WriteExportSheetHead(ExportLineFile& out, int sheet, const TrvaExportSource& s);
+// "#FrameRate(fps)" to "#FrameRange" for `frames` frames.
+void WriteExportFrameLines(ExportLineFile& out, const TrvaExportSource& s, int frames);
+
+// The names of an ISO-type set: the test file (the path itself when it
+// ends in ".001", else its extension replaced by ".001"), the stem the
+// channel and index files extend, and the file title the channel names
+// start with.
+struct IsoSetNames {
+    std::string testFile;
+    std::string stem;
+    std::string title;
+    std::string ChannelFile(int number) const;  // ".%03d"
+    std::string IndexFile() const { return stem + ".ISO"; }
+};
+IsoSetNames IsoSetNamesOf(const std::string& path);
+
+// The test (time) file: `count` times in milliseconds from the first
+// frame's time, `interval` seconds apart. False when it cannot be made.
+bool WriteIsoTestFile(const IsoSetNames& names, double interval, double firstSeconds, int count);
+// The head of a channel file up to its sampling interval line.
+void WriteIsoChannelHead(ExportLineFile& f, const std::string& channelName, double interval);
+// The index file with the channel names in file order.
+bool WriteIsoIndexFile(const IsoSetNames& names, const std::vector<std::string>& channels);
