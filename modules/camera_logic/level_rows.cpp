@@ -177,6 +177,57 @@ void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     MapRow<Pixel, kMap>(values, width, a.table, out);
 }
 
+#ifdef KDX_LEVEL_ROWS_AVX2
+// The in-place crosstalk step of a colour mosaic row, columns from .. to - 1
+// against the pixel `back` (32 or 64) columns left, which is already
+// corrected: sixteen pixels a step, each reading only earlier columns.
+template <int kShift>
+__attribute__((target("avx2"))) uint32_t CrosstalkInPlaceAvx2(uint16_t* r, uint32_t from, uint32_t to,
+                                                              uint32_t back) {
+    const __m256i top = _mm256_set1_epi16(1023), zero = _mm256_setzero_si256();
+    uint32_t x = from;
+    for (; x + 16 <= to; x += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x - back));
+        __m256i u = _mm256_add_epi16(v, _mm256_srai_epi16(_mm256_sub_epi16(v, a), kShift));
+        u = _mm256_max_epi16(_mm256_min_epi16(u, top), zero);
+        u = _mm256_blendv_epi8(u, v, _mm256_cmpeq_epi16(v, top));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + x), u);
+    }
+    return x;
+}
+#endif
+
+// The colour mosaic row (kinds 20 and 21 with crosstalk correction): the
+// level-corrected row, then each pixel corrected in place with the pixel
+// 32 (in the last 32 columns of a full-width row, 64) columns left, which
+// has already been corrected; saturated pixels stay.
+template <bool kBlack, GainKind kGain, bool k32, bool kSimd, bool kCrosstalk>
+void MosaicRow(const LevelRowArgs& a, uint16_t* out) {
+    const uint32_t width = a.width;
+    int32_t levels[kMaxFrameSide];
+    Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, levels);
+    for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint16_t>(levels[x]);
+    if constexpr (kCrosstalk) {
+        const uint32_t edge = width == 1024 ? 992u : width;
+        uint32_t x = std::min<uint32_t>(32, width), x2 = edge;
+#ifdef KDX_LEVEL_ROWS_AVX2
+        if constexpr (kSimd) {
+            x = CrosstalkInPlaceAvx2<4>(out, x, edge, 32);
+            x2 = CrosstalkInPlaceAvx2<3>(out, edge, width, 64);
+        }
+#endif
+        for (; x < edge; ++x) {
+            const int32_t v = out[x];
+            if (v != 1023) out[x] = static_cast<uint16_t>(std::clamp(v + ((v - int32_t{out[x - 32]}) >> 4), 0, 1023));
+        }
+        for (x = x2; x < width; ++x) {
+            const int32_t v = out[x];
+            if (v != 1023) out[x] = static_cast<uint16_t>(std::clamp(v + ((v - int32_t{out[x - 64]}) >> 3), 0, 1023));
+        }
+    }
+}
+
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd>
 LevelRowKernel<Pixel> Pick(bool crosstalk, bool wide) {
     if (crosstalk) return CrosstalkRow<Pixel, kMap, kBlack, kGain, k32, kSimd>;
@@ -185,31 +236,81 @@ LevelRowKernel<Pixel> Pick(bool crosstalk, bool wide) {
     return LevelRow<Pixel, kMap, kBlack, kGain, k32, kSimd, false>;
 }
 
-template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32>
-LevelRowKernel<Pixel> Pick(bool simd, bool crosstalk, bool wide) {
-    return simd ? Pick<Pixel, kMap, kBlack, kGain, k32, true>(crosstalk, wide)
-                : Pick<Pixel, kMap, kBlack, kGain, k32, false>(crosstalk, wide);
+// Calls choose.operator()<kBlack, kGain, k32, kSimd>() with the frame's
+// switches as template arguments. narrow: every gain the frame uses is
+// below 2^15 (the 32-bit arithmetic then holds).
+template <bool kBlack, GainKind kGain, bool k32, class Choose>
+auto Dispatch(const Choose& choose, bool simd) {
+    return simd ? choose.template operator()<kBlack, kGain, k32, true>()
+                : choose.template operator()<kBlack, kGain, k32, false>();
 }
 
-template <class Pixel, OutputMapping kMap, bool kBlack>
-LevelRowKernel<Pixel> Pick(GainKind gain, bool narrow, bool simd, bool crosstalk, bool wide) {
+template <bool kBlack, class Choose>
+auto Dispatch(const Choose& choose, GainKind gain, bool narrow, bool simd) {
     switch (gain) {
-        case GainKind::Unity: return Pick<Pixel, kMap, kBlack, GainKind::Unity, true>(simd, crosstalk, wide);
+        case GainKind::Unity: return Dispatch<kBlack, GainKind::Unity, true>(choose, simd);
         case GainKind::Single:
-            return narrow ? Pick<Pixel, kMap, kBlack, GainKind::Single, true>(simd, crosstalk, wide)
-                          : Pick<Pixel, kMap, kBlack, GainKind::Single, false>(simd, crosstalk, wide);
+            return narrow ? Dispatch<kBlack, GainKind::Single, true>(choose, simd)
+                          : Dispatch<kBlack, GainKind::Single, false>(choose, simd);
         case GainKind::Channels:
-            return narrow ? Pick<Pixel, kMap, kBlack, GainKind::Channels, true>(simd, crosstalk, wide)
-                          : Pick<Pixel, kMap, kBlack, GainKind::Channels, false>(simd, crosstalk, wide);
-        default: return Pick<Pixel, kMap, kBlack, GainKind::PerPixel, false>(simd, crosstalk, wide);
+            return narrow ? Dispatch<kBlack, GainKind::Channels, true>(choose, simd)
+                          : Dispatch<kBlack, GainKind::Channels, false>(choose, simd);
+        default: return Dispatch<kBlack, GainKind::PerPixel, false>(choose, simd);
     }
 }
 
-// narrow: every gain the frame uses is below 2^15.
+template <class Choose>
+auto Dispatch(const Choose& choose, bool black, GainKind gain, bool narrow, bool simd) {
+    return black ? Dispatch<true>(choose, gain, narrow, simd) : Dispatch<false>(choose, gain, narrow, simd);
+}
+
 template <class Pixel, OutputMapping kMap>
 LevelRowKernel<Pixel> Pick(bool black, GainKind gain, bool narrow, bool simd, bool crosstalk, bool wide) {
-    return black ? Pick<Pixel, kMap, true>(gain, narrow, simd, crosstalk, wide)
-                 : Pick<Pixel, kMap, false>(gain, narrow, simd, crosstalk, wide);
+    return Dispatch(
+        [&]<bool kBlack, GainKind kGain, bool k32, bool kSimd>() {
+            return Pick<Pixel, kMap, kBlack, kGain, k32, kSimd>(crosstalk, wide);
+        },
+        black, gain, narrow, simd);
+}
+
+// What every plan shares: the gain source as CorrectRow chooses it (with
+// the row inputs it needs in `plan`), the black-table switch and the SIMD
+// choice. `narrow` tells whether every gain is below 2^15.
+struct LevelSwitches {
+    GainKind gain = GainKind::Unity;
+    bool narrow = false;
+    bool black = false;
+    bool simd = false;
+};
+
+template <class Pixel>
+LevelSwitches PlanGains(const ConverterContext& ctx, bool simd, LevelRowPlan<Pixel>& plan) {
+    LevelSwitches sw;
+#ifdef KDX_LEVEL_ROWS_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    sw.simd = simd && hasAvx2;
+#else
+    (void)simd;
+#endif
+    const CameraSettings& s = *ctx.settings;
+    const uint32_t kind = ctx.kind;
+    const bool line2 = kind == 22 || kind == 23;
+    if (s.PixelGain && s.GainCorrection && ctx.pixelGain) {
+        sw.gain = GainKind::PerPixel;
+        plan.gainImage = ctx.pixelGain;
+    } else if ((kind == 33 || kind == 34) && s.GainCorrection && ctx.referenceGain) {
+        sw.gain = GainKind::PerPixel;
+        plan.gainImage = ctx.referenceGain;
+    } else {
+        plan.channels = s.GainCorrection ? s.ChannelGain : (s.KindDefaultGains ? ctx.kindGains : ctx.unityGains);
+        plan.perChannelRows = !line2;
+        const size_t used = line2 ? 1 : 64;
+        const bool unity = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v == 512; });
+        sw.narrow = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v < 0x8000; });
+        sw.gain = unity ? GainKind::Unity : line2 ? GainKind::Single : GainKind::Channels;
+    }
+    sw.black = s.BlackLevelCorrection != 0;
+    return sw;
 }
 
 }  // namespace
@@ -217,37 +318,14 @@ LevelRowKernel<Pixel> Pick(bool black, GainKind gain, bool narrow, bool simd, bo
 template <class Pixel>
 LevelRowPlan<Pixel> PlanLevelRows(const ConverterContext& ctx, uint32_t width, OutputMapping mapping, bool simd) {
     LevelRowPlan<Pixel> plan;
-#ifdef KDX_LEVEL_ROWS_AVX2
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    simd = simd && hasAvx2;
-#else
-    simd = false;
-#endif
-    const CameraSettings& s = *ctx.settings;
     const uint32_t kind = ctx.kind;
-    const bool line2 = kind == 22 || kind == 23;
-    const bool crosstalk = IsFullPipelineKind(kind) && s.CrosstalkCorrection && width > 64;
+    const bool crosstalk = IsFullPipelineKind(kind) && ctx.settings->CrosstalkCorrection && width > 64;
     if (crosstalk && (kind == 33 || kind == 34)) return plan;
-
-    // The gain source, as CorrectRow chooses it.
-    GainKind gain;
-    bool narrow = false;
-    if (s.PixelGain && s.GainCorrection && ctx.pixelGain) {
-        gain = GainKind::PerPixel;
-        plan.gainImage = ctx.pixelGain;
-    } else if ((kind == 33 || kind == 34) && s.GainCorrection && ctx.referenceGain) {
-        gain = GainKind::PerPixel;
-        plan.gainImage = ctx.referenceGain;
-    } else {
-        plan.channels = s.GainCorrection ? s.ChannelGain : (s.KindDefaultGains ? ctx.kindGains : ctx.unityGains);
-        plan.perChannelRows = !line2;
-        const size_t used = line2 ? 1 : 64;
-        const bool unity = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v == 512; });
-        narrow = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v < 0x8000; });
-        gain = unity ? GainKind::Unity : line2 ? GainKind::Single : GainKind::Channels;
-    }
-    const bool black = s.BlackLevelCorrection != 0;
-    const bool wide = line2;
+    const LevelSwitches sw = PlanGains(ctx, simd, plan);
+    const bool black = sw.black, narrow = sw.narrow;
+    const GainKind gain = sw.gain;
+    simd = sw.simd;
+    const bool wide = kind == 22 || kind == 23;
     switch (mapping) {
         case OutputMapping::Shift8:
             if constexpr (sizeof(Pixel) == 1)
@@ -295,3 +373,18 @@ template void RunLevelRow<uint8_t>(const LevelRowPlan<uint8_t>&, const Converter
                                    uint32_t, uint32_t, uint16_t*, uint8_t*);
 template void RunLevelRow<uint16_t>(const LevelRowPlan<uint16_t>&, const ConverterContext&, const FrameGeometry&,
                                     uint32_t, uint32_t, uint16_t*, uint16_t*);
+
+LevelRowPlan<uint16_t> PlanMosaicRows(const ConverterContext& ctx, uint32_t width, bool simd) {
+    LevelRowPlan<uint16_t> plan;
+    const uint32_t kind = ctx.kind;
+    const bool crosstalk = IsFullPipelineKind(kind) && ctx.settings->CrosstalkCorrection && width > 64;
+    if (crosstalk && (kind == 33 || kind == 34)) return plan;
+    const LevelSwitches sw = PlanGains(ctx, simd, plan);
+    plan.kernel = Dispatch(
+        [&]<bool kBlack, GainKind kGain, bool k32, bool kSimd>() -> LevelRowKernel<uint16_t> {
+            if (crosstalk) return MosaicRow<kBlack, kGain, k32, kSimd, true>;
+            return MosaicRow<kBlack, kGain, k32, kSimd, false>;
+        },
+        sw.black, sw.gain, sw.narrow, sw.simd);
+    return plan;
+}
