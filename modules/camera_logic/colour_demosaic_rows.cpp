@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -105,7 +106,16 @@ void LookUp(const int32_t* __restrict red, const int32_t* __restrict green, cons
     const Pixel* __restrict tr = t.red;
     const Pixel* __restrict tg = t.green;
     const Pixel* __restrict tb = t.blue;
-    for (uint32_t x = 1; x < to; ++x) {
+    uint32_t x = 1;
+    if constexpr (sizeof(Pixel) == 1) {
+        // One four-byte store a pixel; its fourth byte, the next pixel's
+        // blue, is written again with that pixel.
+        for (; x + 1 < to; ++x) {
+            const uint32_t v = uint32_t{tb[blue[x]]} | uint32_t{tg[green[x]]} << 8 | uint32_t{tr[red[x]]} << 16;
+            std::memcpy(out + size_t{x} * 3, &v, sizeof v);
+        }
+    }
+    for (; x < to; ++x) {
         Pixel* o = out + size_t{x} * 3;
         o[0] = tb[blue[x]];
         o[1] = tg[green[x]];
