@@ -18,6 +18,9 @@
 #endif
 
 #include "camera_control/image/image_data.h"
+#ifdef KDX_BENCH_ONE_THREAD
+#include "camera_control/image/bayer_demosaic.h"
+#endif
 #include "camera_control/tests/image/image_test_support.h"
 #include "image_core/orientation.h"
 
@@ -175,6 +178,51 @@ void BM_Demosaic16(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
 }
 BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef KDX_BENCH_ONE_THREAD
+// The demosaic as above, on the calling thread alone (no row bands), to
+// set beside OpenCV's bilinear conversion on one thread. Args as above.
+constexpr int kBenchMatrix[9] = {300, 20, 24, 30, 290, 4, 6, 40, 302};
+
+void BM_Demosaic8OneThread(benchmark::State& state) {
+    std::vector<uint8_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
+    for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31 + i / kSide);
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    BayerWorkPlanes planes;
+    const int* matrix = state.range(2) ? kBenchMatrix : nullptr;
+    for (auto _ : state) {
+        DemosaicBayer8Along(DemosaicRoute::FastSimd, 20, static_cast<int>(state.range(0)),
+                            static_cast<int>(state.range(1)), kSide, kSide, mosaic.data(), out.data(), table.data(),
+                            table.data(), table.data(), matrix, planes, 1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()));
+}
+BENCHMARK(BM_Demosaic8OneThread)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({5, 0, 1})
+    ->Args({5, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Demosaic16OneThread(benchmark::State& state) {
+    std::vector<uint16_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
+    for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint16_t>((i * 31 % 1024) << 6);
+    std::vector<uint16_t> table(1024);
+    for (int i = 0; i < 1024; ++i) table[i] = static_cast<uint16_t>(i);
+    BayerWorkPlanes planes;
+    for (auto _ : state) {
+        DemosaicBayer16Along(DemosaicRoute::FastSimd, 20, static_cast<int>(state.range(0)),
+                             static_cast<int>(state.range(1)), kSide, kSide, mosaic.data(), out.data(), 10, 0,
+                             table.data(), table.data(), table.data(), nullptr, planes, 1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
+}
+BENCHMARK(BM_Demosaic16OneThread)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // A 1024 x 1024 picture with its 16-bit samples; arg: bit count 8 or 24.
 void Prepare(BenchImage& image, int bitCount) {
