@@ -561,11 +561,54 @@ __attribute__((target("ssse3"))) inline void ApplyMatrix8(const MatrixLanes& mx,
     r = r2;
 }
 
-// With `mx` set, the colour matrix is applied to each pixel as it is made.
+// The sharpening of 8-bit colours in 16-bit lanes. The truncating
+// divisions by a - 1 and a - 2 are products with the divisor's reciprocal
+// raised by 2^-20 in single precision, then truncated: for numerators of
+// at most 2^14 in size the raised product of a multiple of d stays at or
+// above its quotient, and that of any other numerator stays more than
+// 1/d - 2^-6 short of the next whole number, so the quotient is exact.
+struct SharpenLanes {
+    __m128i a, maxValue;
+    __m128 inv1, inv2;  // raised reciprocals of a - 1 and a - 2
+};
+
+inline SharpenLanes SharpenLanesOf(int a, int maxValue) {
+    const double raise = 1.0 + 1.0 / (1 << 20);
+    return SharpenLanes{_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(maxValue)),
+                        _mm_set1_ps(static_cast<float>(raise / (a - 1))),
+                        _mm_set1_ps(static_cast<float>(raise / (a - 2)))};
+}
+
+// n / d truncated for eight signed 16-bit lanes, `inv` the raised reciprocal.
+__attribute__((target("ssse3"))) inline __m128i DivideLanes(__m128i n, __m128 inv) {
+    const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16);
+    const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
+    const __m128i ql = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(low), inv));
+    const __m128i qh = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(high), inv));
+    return _mm_packs_epi32(ql, qh);
+}
+
+// Sharpen on eight pixels of blue, green and red in 16-bit lanes (values
+// 0 ... 255, so every numerator fits 16 bits).
+__attribute__((target("ssse3"))) inline void SharpenColours8(const SharpenLanes& sp, __m128i& b, __m128i& g,
+                                                             __m128i& r) {
+    const __m128i zero = _mm_setzero_si128();
+    auto limit = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), sp.maxValue); };
+    const __m128i rs = DivideLanes(_mm_sub_epi16(_mm_mullo_epi16(r, sp.a), g), sp.inv1);
+    const __m128i bs = DivideLanes(_mm_sub_epi16(_mm_mullo_epi16(b, sp.a), g), sp.inv1);
+    const __m128i gs = DivideLanes(_mm_sub_epi16(_mm_sub_epi16(_mm_mullo_epi16(g, sp.a), r), b), sp.inv2);
+    r = limit(rs);
+    b = limit(bs);
+    g = limit(gs);
+}
+
+// With `sp` set, the colours are sharpened, and with `mx` set, the colour
+// matrix is applied to each pixel as it is made.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
                                                        uint8_t* o, uint32_t w, uint32_t x,
-                                                       const MatrixLanes* mx = nullptr) {
+                                                       const MatrixLanes* mx = nullptr,
+                                                       const SharpenLanes* sp = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     for (; x + 17 <= w; x += 16) {
@@ -580,6 +623,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
             const __m128i ds =
                 _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
             Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
+            if (sp) SharpenColours8(*sp, outB[half], outG[half], outR[half]);
             if (mx) ApplyMatrix8(*mx, outB[half], outG[half], outR[half]);
         }
         StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
@@ -742,7 +786,8 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    if constexpr (kSharp == 0 && !kTables) {
+    // 8-bit rows sharpen in the SSSE3 step; deep rows only without sharpening.
+    if constexpr (!kTables && (kSharp == 0 || sizeof(T) == 1)) {
         // A fused matrix runs in the SSSE3 rows (its terms fit 16 bits).
         const MatrixLanes* mx = nullptr;
         MatrixLanes lanes;
@@ -753,8 +798,14 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
             }
         }
         if constexpr (sizeof(T) == 1) {
-            if (j.simd == SimdLevel::Avx2 && !kMatrix) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
-            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx);
+            const SharpenLanes* sp = nullptr;
+            SharpenLanes sharpen;
+            if constexpr (kSharp != 0) {
+                sharpen = SharpenLanesOf(kSharp, p.maxValue);
+                sp = &sharpen;
+            }
+            if (j.simd == SimdLevel::Avx2 && !kMatrix && kSharp == 0) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
+            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx, sp);
         } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
             if (j.simd == SimdLevel::Avx2 && !kMatrix)
                 x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
