@@ -69,14 +69,28 @@ __attribute__((target("avx2"))) void LevelsAvx2(const uint16_t* __restrict raw, 
         if constexpr (kGain == GainKind::Single) d = _mm256_srai_epi32(_mm256_mullo_epi32(d, single), 9);
         if constexpr (kGain == GainKind::Channels)
             d = _mm256_srai_epi32(_mm256_mullo_epi32(d, Load8Widened(gains + (x & 31))), 9);
+        if constexpr (kGain == GainKind::PerPixel)
+            d = _mm256_srai_epi32(_mm256_mullo_epi32(d, Load8Widened(gains + x)), 9);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + x), _mm256_max_epi32(_mm256_min_epi32(d, vhi), vlo));
     }
     for (; x < width; ++x) {
         int32_t d = kBlack ? int32_t{raw[x]} - shade[x] : int32_t{raw[x]};
         if constexpr (kGain == GainKind::Single) d = (d * gains[0]) >> 9;
         if constexpr (kGain == GainKind::Channels) d = (d * gains[x & 31]) >> 9;
+        if constexpr (kGain == GainKind::PerPixel) d = (d * gains[x]) >> 9;
         levels[x] = std::clamp(d, lo, hi);
     }
+}
+
+// True when every gain of the row is below 2^15 (the 32-bit products hold).
+__attribute__((target("avx2"))) bool GainsNarrowAvx2(const uint16_t* gains, uint32_t width) {
+    __m256i any = _mm256_setzero_si256();
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16)
+        any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gains + x)));
+    bool narrow = _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0x8000))) != 0;
+    for (; x < width; ++x) narrow = narrow && gains[x] < 0x8000;
+    return narrow;
 }
 
 // The crosstalk step of columns from .. to - 1 against the pixel `back`
@@ -129,6 +143,14 @@ void Levels(const LevelRowArgs& a, int32_t lo, int32_t hi, int32_t* levels) {
     if constexpr (kSimd && k32 && kGain != GainKind::PerPixel) {
         LevelsAvx2<kBlack, kGain>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
         return;
+    }
+    // A gain image may hold any 16-bit value: rows whose gains all stay
+    // below 2^15 take the 32-bit steps.
+    if constexpr (kSimd && kGain == GainKind::PerPixel) {
+        if (GainsNarrowAvx2(a.gains, a.width)) {
+            LevelsAvx2<kBlack, kGain>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
+            return;
+        }
     }
 #endif
     LevelsOf<kBlack, kGain, k32>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
