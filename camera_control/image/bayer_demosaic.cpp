@@ -714,7 +714,7 @@ __attribute__((target("ssse3"))) inline __m128i DivideLanes(__m128i n, __m128 in
 }
 
 // Sharpen on eight pixels of blue, green and red in 16-bit lanes (values
-// 0 ... 255, so every numerator fits 16 bits).
+// 0 ... 1023, so every numerator fits 16 bits and stays below 2^14).
 __attribute__((target("ssse3"))) inline void SharpenColours8(const SharpenLanes& sp, __m128i& b, __m128i& g,
                                                              __m128i& r) {
     const __m128i zero = _mm_setzero_si128();
@@ -854,7 +854,8 @@ template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
                                                        const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
                                                        int inShift, int tableMax, int outShift,
-                                                       const MatrixLanes* mx = nullptr) {
+                                                       const MatrixLanes* mx = nullptr,
+                                                       const SharpenLanes* sp = nullptr) {
     const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
     const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
     auto load = [in](const uint16_t* q) {
@@ -868,6 +869,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, con
                                          _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
         __m128i b, g, r;
         Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
+        if (sp) SharpenColours8(*sp, b, g, r);
         b = limit(b);
         g = limit(g);
         r = limit(r);
@@ -936,8 +938,9 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    // 8-bit rows sharpen in the SSSE3 step; deep rows only without sharpening.
-    if constexpr (!kTables && (kSharp == 0 || sizeof(T) == 1)) {
+    // The SSSE3 steps sharpen 8-bit rows, and deep rows read shifted down to
+    // ten bits or fewer.
+    if constexpr (!kTables) {
         // A fused matrix runs in the SSSE3 rows (its terms fit 16 bits).
         const MatrixLanes* mx = nullptr;
         MatrixLanes lanes;
@@ -947,19 +950,19 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
                 mx = &lanes;
             }
         }
+        const SharpenLanes* sp = nullptr;
+        SharpenLanes sharpen;
+        if constexpr (kSharp != 0) {
+            sharpen = SharpenLanesOf(kSharp, p.maxValue);
+            sp = &sharpen;
+        }
         if constexpr (sizeof(T) == 1) {
-            const SharpenLanes* sp = nullptr;
-            SharpenLanes sharpen;
-            if constexpr (kSharp != 0) {
-                sharpen = SharpenLanesOf(kSharp, p.maxValue);
-                sp = &sharpen;
-            }
             if (j.simd == SimdLevel::Avx2 && !kMatrix && kSharp == 0) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
             if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx, sp);
-        } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
-            if (j.simd == SimdLevel::Avx2 && !kMatrix)
+        } else if (j.simd != SimdLevel::None && p.inShift >= (kSharp != 0 ? 6 : 2)) {
+            if (j.simd == SimdLevel::Avx2 && !kMatrix && kSharp == 0)
                 x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
-            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx);
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx, sp);
         }
     }
 #endif
