@@ -94,9 +94,11 @@ __attribute__((target("avx2"))) bool GainsNarrowAvx2(const uint16_t* gains, uint
 }
 
 // The crosstalk step of columns from .. to - 1 against the pixel `back`
-// columns left, `shift` the weight, eight pixels a step.
-__attribute__((target("avx2"))) uint32_t CrosstalkAvx2(const int32_t* __restrict before, int32_t* __restrict values,
-                                                       uint32_t from, uint32_t to, uint32_t back, int shift) {
+// columns left, `shift` the weight, eight pixels a step. `values` may be
+// `before` itself (back >= 8): each step then reads pixels already
+// corrected, as the in-place correction along a colour row does.
+__attribute__((target("avx2"))) uint32_t CrosstalkAvx2(const int32_t* before, int32_t* values, uint32_t from,
+                                                       uint32_t to, uint32_t back, int shift) {
     const __m256i top = _mm256_set1_epi32(1023), zero = _mm256_setzero_si256();
     const __m128i count = _mm_cvtsi32_si128(shift);
     uint32_t x = from;
@@ -165,9 +167,33 @@ void LevelRow(const LevelRowArgs& a, Pixel* __restrict out) {
     MapRow<Pixel, kMap>(levels, a.width, a.table, out);
 }
 
+// The crosstalk correction of a row of kinds 20 and 21: each pixel of
+// `before` corrected with the pixel 32 (in the last 32 columns of a
+// full-width row, 64) columns left into `values`; saturated pixels stay.
+// With `values` the same row as `before` the correction runs in place, each
+// pixel against one already corrected.
+template <bool kSimd>
+void CorrectCrosstalk(const int32_t* before, int32_t* values, uint32_t width) {
+    const uint32_t head = std::min<uint32_t>(32, width);
+    const uint32_t edge = std::max(head, width == 1024 ? 992u : width);
+    if (values != before)
+        for (uint32_t x = 0; x < head; ++x) values[x] = before[x];
+    auto span = [&](uint32_t from, uint32_t to, uint32_t back, int shift) {
+        uint32_t x = from;
+#ifdef KDX_LEVEL_ROWS_AVX2
+        if constexpr (kSimd) x = CrosstalkAvx2(before, values, from, to, back, shift);
+#endif
+        for (; x < to; ++x) {
+            const int32_t v = before[x];
+            values[x] = v == 1023 ? v : std::clamp(v + ((v - before[x - back]) >> shift), 0, 1023);
+        }
+    };
+    span(head, edge, 32, 4);
+    span(edge, width, 64, 3);
+}
+
 // Kinds 20 and 21 with crosstalk correction: the level-corrected row is
-// written back, then each pixel is corrected with the pixel 32 (in the last
-// 32 columns of a full-width row, 64) columns left; saturated pixels stay.
+// written back, then corrected as above.
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd>
 void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     uint16_t* __restrict raw = a.raw;
@@ -176,78 +202,19 @@ void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     int32_t values[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, before);
     for (uint32_t x = 0; x < width; ++x) raw[x] = static_cast<uint16_t>(before[x]);
-    const uint32_t head = std::min<uint32_t>(32, width);
-    const uint32_t edge = std::max(head, width == 1024 ? 992u : width);
-    for (uint32_t x = 0; x < head; ++x) values[x] = before[x];
-    uint32_t x = head, x2 = edge;
-#ifdef KDX_LEVEL_ROWS_AVX2
-    if constexpr (kSimd) {
-        x = CrosstalkAvx2(before, values, head, edge, 32, 4);
-        x2 = CrosstalkAvx2(before, values, edge, width, 64, 3);
-    }
-#endif
-    for (; x < edge; ++x) {
-        const int32_t v = before[x];
-        const int32_t u = v + ((v - before[x - 32]) >> 4);
-        values[x] = v == 1023 ? v : std::clamp(u, 0, 1023);
-    }
-    for (x = x2; x < width; ++x) {
-        const int32_t v = before[x];
-        const int32_t u = v + ((v - before[x - 64]) >> 3);
-        values[x] = v == 1023 ? v : std::clamp(u, 0, 1023);
-    }
+    CorrectCrosstalk<kSimd>(before, values, width);
     MapRow<Pixel, kMap>(values, width, a.table, out);
 }
 
-#ifdef KDX_LEVEL_ROWS_AVX2
-// The in-place crosstalk step of a colour mosaic row, columns from .. to - 1
-// against the pixel `back` (32 or 64) columns left, which is already
-// corrected: sixteen pixels a step, each reading only earlier columns.
-template <int kShift>
-__attribute__((target("avx2"))) uint32_t CrosstalkInPlaceAvx2(uint16_t* r, uint32_t from, uint32_t to,
-                                                              uint32_t back) {
-    const __m256i top = _mm256_set1_epi16(1023), zero = _mm256_setzero_si256();
-    uint32_t x = from;
-    for (; x + 16 <= to; x += 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x - back));
-        __m256i u = _mm256_add_epi16(v, _mm256_srai_epi16(_mm256_sub_epi16(v, a), kShift));
-        u = _mm256_max_epi16(_mm256_min_epi16(u, top), zero);
-        u = _mm256_blendv_epi8(u, v, _mm256_cmpeq_epi16(v, top));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + x), u);
-    }
-    return x;
-}
-#endif
-
-// The colour mosaic row (kinds 20 and 21 with crosstalk correction): the
-// level-corrected row, then each pixel corrected in place with the pixel
-// 32 (in the last 32 columns of a full-width row, 64) columns left, which
-// has already been corrected; saturated pixels stay.
+// The colour mosaic row: the level-corrected row, with kinds 20 and 21
+// (kCrosstalk) their crosstalk correction in place along the row.
 template <bool kBlack, GainKind kGain, bool k32, bool kSimd, bool kCrosstalk>
 void MosaicRow(const LevelRowArgs& a, uint16_t* out) {
     const uint32_t width = a.width;
     int32_t levels[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, levels);
+    if constexpr (kCrosstalk) CorrectCrosstalk<kSimd>(levels, levels, width);
     for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint16_t>(levels[x]);
-    if constexpr (kCrosstalk) {
-        const uint32_t edge = width == 1024 ? 992u : width;
-        uint32_t x = std::min<uint32_t>(32, width), x2 = edge;
-#ifdef KDX_LEVEL_ROWS_AVX2
-        if constexpr (kSimd) {
-            x = CrosstalkInPlaceAvx2<4>(out, x, edge, 32);
-            x2 = CrosstalkInPlaceAvx2<3>(out, edge, width, 64);
-        }
-#endif
-        for (; x < edge; ++x) {
-            const int32_t v = out[x];
-            if (v != 1023) out[x] = static_cast<uint16_t>(std::clamp(v + ((v - int32_t{out[x - 32]}) >> 4), 0, 1023));
-        }
-        for (x = x2; x < width; ++x) {
-            const int32_t v = out[x];
-            if (v != 1023) out[x] = static_cast<uint16_t>(std::clamp(v + ((v - int32_t{out[x - 64]}) >> 3), 0, 1023));
-        }
-    }
 }
 
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd>
