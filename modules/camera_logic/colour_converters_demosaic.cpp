@@ -149,11 +149,12 @@ void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, Baye
         if (width < 2) continue;
         const uint16_t* row = mosaic + size_t{y} * width;
         Pixel* out = dst + size_t{y} * width * 3;
-        if (path != DemosaicRowPath::PerPixel && width >= 3)
+        const bool rowsDone =
+            path != DemosaicRowPath::PerPixel &&
             DemosaicInteriorRow(row, width, y, layout, chroma, tones, out, path == DemosaicRowPath::RowsSimd);
-        else if (chroma)
+        if (!rowsDone && chroma)
             InteriorRow<Pixel, true>(row, width, y, layout, chroma, tones, out);
-        else
+        else if (!rowsDone)
             InteriorRow<Pixel, false>(row, width, y, layout, 0, tones, out);
         border(width - 1, y);
     }

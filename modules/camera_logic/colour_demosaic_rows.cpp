@@ -126,9 +126,9 @@ void LookUp(const int32_t* __restrict red, const int32_t* __restrict green, cons
 }  // namespace
 
 template <class Pixel>
-void DemosaicInteriorRow(const uint16_t* row, uint32_t width, uint32_t y, BayerLayout layout, uint32_t chroma,
+bool DemosaicInteriorRow(const uint16_t* row, uint32_t width, uint32_t y, BayerLayout layout, uint32_t chroma,
                          const ColourToneTables<Pixel>& tones, Pixel* out, bool simd) {
-    if (width < 3 || width > kMaxRow) return;
+    if (width < 3 || width > kMaxRow) return false;
     const uint32_t to = width - 1;
     const bool greenAtOdd = BayerColourAt(layout, 1, y) == BayerColour::Green;
     const bool indices = chroma == 0;
@@ -147,7 +147,7 @@ void DemosaicInteriorRow(const uint16_t* row, uint32_t width, uint32_t y, BayerL
     const int32_t* blue = redRow ? planes.other : planes.same;
     if (indices) {
         LookUp(red, planes.green, blue, to, tones, out);
-        return;
+        return true;
     }
     for (uint32_t c = 1; c < to; ++c) {
         const DemosaicRgb k = ColourContrast(red[c], planes.green[c], blue[c], chroma);
@@ -156,9 +156,10 @@ void DemosaicInteriorRow(const uint16_t* row, uint32_t width, uint32_t y, BayerL
         o[1] = tones.green[ToneIndex(k.green)];
         o[2] = tones.red[ToneIndex(k.red)];
     }
+    return true;
 }
 
-template void DemosaicInteriorRow<uint8_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
+template bool DemosaicInteriorRow<uint8_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
                                            const ColourToneTables<uint8_t>&, uint8_t*, bool);
-template void DemosaicInteriorRow<uint16_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
+template bool DemosaicInteriorRow<uint16_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
                                             const ColourToneTables<uint16_t>&, uint16_t*, bool);

@@ -163,7 +163,8 @@ TEST(ColourRoutes, DemosaicRowsMatchThePerPixelRulesOnSixteenBitMosaics) {
     }
     const ColourToneTables<uint8_t> tones8{t8[0].data(), t8[1].data(), t8[2].data()};
     const ColourToneTables<uint16_t> tones16{t16[0].data(), t16[1].data(), t16[2].data()};
-    for (uint32_t width : {3u, 4u, 9u, 10u, 11u, 18u, 19u, 31u, 1023u, 1024u}) {
+    // Rows wider than the converters' frames take the per-pixel rules.
+    for (uint32_t width : {3u, 4u, 9u, 10u, 11u, 18u, 19u, 31u, 1023u, 1024u, 1100u}) {
         for (uint32_t maxValue : {1023u, 2500u, 65535u}) {
             const uint32_t rows = 5;
             std::vector<uint16_t> mosaic(size_t{width} * rows);
