@@ -18,6 +18,9 @@
 #endif
 
 #include "camera_control/image/image_data.h"
+#ifdef KDX_BENCH_ONE_THREAD
+#include "camera_control/image/bayer_demosaic.h"
+#endif
 #include "camera_control/tests/image/image_test_support.h"
 #include "image_core/orientation.h"
 
@@ -132,49 +135,90 @@ BENCHMARK(BM_PeerOpenCvLut)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // --- The product ---
 
+// The demosaic's inputs: a 1024 x 1024 mosaic of 8-bit or of 10-bit
+// samples (in the top bits), identity tables, and the output frame.
+template <class T>
+struct DemosaicFrame {
+    DemosaicFrame() : mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3), table(sizeof(T) == 1 ? 256 : 1024) {
+        for (size_t i = 0; i < mosaic.size(); ++i)
+            mosaic[i] = sizeof(T) == 1 ? static_cast<T>(i * 31 + i / kSide) : static_cast<T>((i * 31 % 1024) << 6);
+        for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<T>(i);
+    }
+    std::vector<T> mosaic, out, table;
+};
+
+// The demosaic cases, each run with and without row bands.
+void DemosaicArgs8(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0, 0})->Args({0, 0, 1})->Args({5, 0, 1})->Args({5, 2, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+void DemosaicArgs16(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // Bayer demosaic, 8-bit, identity tables: args sharpness, edge level,
 // colour matrix (1) or none (0; the same work as OpenCV's bilinear).
 void BM_Demosaic8(benchmark::State& state) {
     BenchImage image;
     if (state.range(2)) image.SetColorMatrix(300, 20, 24, 30, 290, 4, 6, 40, 302);
-    std::vector<uint8_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
-    for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 31 + i / kSide);
-    std::vector<uint8_t> table(256);
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    DemosaicFrame<uint8_t> f;
     const int sharpness = static_cast<int>(state.range(0));
     const int edge = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        image.BayerToRGB8to24bit(20, sharpness, edge, kSide, kSide, mosaic.data(), out.data(),
-                                 table.data(), table.data(), table.data());
-        benchmark::DoNotOptimize(out.data());
+        image.BayerToRGB8to24bit(20, sharpness, edge, kSide, kSide, f.mosaic.data(), f.out.data(), f.table.data(),
+                                 f.table.data(), f.table.data());
+        benchmark::DoNotOptimize(f.out.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.mosaic.size()));
 }
-BENCHMARK(BM_Demosaic8)
-    ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({5, 0, 1})
-    ->Args({5, 2, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Demosaic8)->Apply(DemosaicArgs8);
 
 void BM_Demosaic16(benchmark::State& state) {
     BenchImage image;
-    std::vector<uint16_t> mosaic(size_t{kSide} * kSide), out(mosaic.size() * 3);
-    for (size_t i = 0; i < mosaic.size(); ++i)
-        mosaic[i] = static_cast<uint16_t>((i * 31 % 1024) << 6);
-    std::vector<uint16_t> table(1024);
-    for (int i = 0; i < 1024; ++i) table[i] = static_cast<uint16_t>(i);
+    DemosaicFrame<uint16_t> f;
     const int sharpness = static_cast<int>(state.range(0));
     const int edge = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        image.BayerToRGB16to48bit(20, sharpness, edge, kSide, kSide, mosaic.data(), out.data(), 10,
-                                  0, table.data(), table.data(), table.data());
-        benchmark::DoNotOptimize(out.data());
+        image.BayerToRGB16to48bit(20, sharpness, edge, kSide, kSide, f.mosaic.data(), f.out.data(), 10, 0,
+                                  f.table.data(), f.table.data(), f.table.data());
+        benchmark::DoNotOptimize(f.out.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(mosaic.size()) * 2);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.mosaic.size()) * 2);
 }
-BENCHMARK(BM_Demosaic16)->Args({0, 0})->Args({5, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Demosaic16)->Apply(DemosaicArgs16);
+
+#ifdef KDX_BENCH_ONE_THREAD
+// The demosaic as above, on the calling thread alone (no row bands), to
+// set beside OpenCV's bilinear conversion on one thread. Args as above.
+constexpr int kBenchMatrix[9] = {300, 20, 24, 30, 290, 4, 6, 40, 302};
+
+void BM_Demosaic8OneThread(benchmark::State& state) {
+    DemosaicFrame<uint8_t> f;
+    BayerWorkPlanes planes;
+    const int* matrix = state.range(2) ? kBenchMatrix : nullptr;
+    for (auto _ : state) {
+        DemosaicBayer8Along(DemosaicRoute::FastSimd, 20, static_cast<int>(state.range(0)),
+                            static_cast<int>(state.range(1)), kSide, kSide, f.mosaic.data(), f.out.data(),
+                            f.table.data(), f.table.data(), f.table.data(), matrix, planes, 1);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.mosaic.size()));
+}
+BENCHMARK(BM_Demosaic8OneThread)->Apply(DemosaicArgs8);
+
+void BM_Demosaic16OneThread(benchmark::State& state) {
+    DemosaicFrame<uint16_t> f;
+    BayerWorkPlanes planes;
+    for (auto _ : state) {
+        DemosaicBayer16Along(DemosaicRoute::FastSimd, 20, static_cast<int>(state.range(0)),
+                             static_cast<int>(state.range(1)), kSide, kSide, f.mosaic.data(), f.out.data(), 10, 0,
+                             f.table.data(), f.table.data(), f.table.data(), nullptr, planes, 1);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.mosaic.size()) * 2);
+}
+BENCHMARK(BM_Demosaic16OneThread)->Apply(DemosaicArgs16);
+#endif
 
 // A 1024 x 1024 picture with its 16-bit samples; arg: bit count 8 or 24.
 void Prepare(BenchImage& image, int bitCount) {

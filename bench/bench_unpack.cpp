@@ -217,10 +217,16 @@ void BM_Unpack(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * path.stream.size()));
 }
 
-// Arg: corrections on (1) or off (0).
+// Corrections as the benchmark arg asks: off (0), on (1), or on with the
+// per-pixel gain image in place of the channel gains (2).
+void SetCorrections(FramePath& path, int64_t arg) {
+    if (arg == 0) CorrectionsOff(path);
+    if (arg == 2) path.settings.PixelGain = 1;
+}
+
 void BM_UnpackMono8(benchmark::State& state) {
     FramePath path;
-    if (state.range(0) == 0) CorrectionsOff(path);
+    SetCorrections(path, state.range(0));
     std::vector<uint8_t> out(kPixels);
     for (auto _ : state) {
         path.Unpack();
@@ -232,7 +238,7 @@ void BM_UnpackMono8(benchmark::State& state) {
 
 void BM_UnpackMono16(benchmark::State& state) {
     FramePath path;
-    if (state.range(0) == 0) CorrectionsOff(path);
+    SetCorrections(path, state.range(0));
     std::vector<uint16_t> out(kPixels);
     for (auto _ : state) {
         path.Unpack();
@@ -278,8 +284,8 @@ BENCHMARK(BM_PeerFusedMono8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PeerFusedMono16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
-BENCHMARK(BM_UnpackMono8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
-BENCHMARK(BM_UnpackMono16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+BENCHMARK(BM_UnpackMono8)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
+BENCHMARK(BM_UnpackMono16)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 
 BENCHMARK(BM_UnpackColour24)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 

@@ -257,17 +257,137 @@ void EnhanceEdges(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue,
     }
 }
 
+#if defined(__x86_64__)
+// The edge enhancement's row steps on 8-bit pixels, sixteen pixels a step.
+// Shuffles that take the blue, green or red bytes of sixteen pixels out of
+// three 16-byte chunks: [channel][chunk][lane].
+struct BgrSplitMasks {
+    alignas(16) uint8_t m[3][3][16];
+};
+constexpr BgrSplitMasks MakeBgrSplitMasks() {
+    BgrSplitMasks masks{};
+    for (int ch = 0; ch < 3; ++ch)
+        for (int chunk = 0; chunk < 3; ++chunk)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + ch;
+                masks.m[ch][chunk][i] = static_cast<uint8_t>(at / 16 == chunk ? at % 16 : 0x80);
+            }
+    return masks;
+}
+constexpr BgrSplitMasks kBgrSplit = MakeBgrSplitMasks();
+
+// Shuffles that repeat each of eight 16-bit values three times: 24 values
+// in three vectors [vector][byte].
+struct TripleMasks {
+    alignas(16) uint8_t m[3][16];
+};
+constexpr TripleMasks MakeTripleMasks() {
+    TripleMasks masks{};
+    for (int v = 0; v < 3; ++v)
+        for (int lane = 0; lane < 8; ++lane) {
+            const int pixel = (8 * v + lane) / 3;
+            masks.m[v][2 * lane] = static_cast<uint8_t>(2 * pixel);
+            masks.m[v][2 * lane + 1] = static_cast<uint8_t>(2 * pixel + 1);
+        }
+    return masks;
+}
+constexpr TripleMasks kTriple = MakeTripleMasks();
+
+__attribute__((target("ssse3"))) inline __m128i SplitChannel(const __m128i (&chunks)[3], int ch) {
+    const __m128i* mk = reinterpret_cast<const __m128i*>(&kBgrSplit.m[ch][0][0]);
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(chunks[0], mk[0]), _mm_shuffle_epi8(chunks[1], mk[1])),
+                        _mm_shuffle_epi8(chunks[2], mk[2]));
+}
+
+// Luminance of columns 0 ... of a row of w pixels; returns the first column
+// left. The weighted sum of 8-bit values stays below 2^16.
+__attribute__((target("ssse3"))) uint32_t LumaRow8Ssse3(const uint8_t* p, uint32_t w, int32_t* l) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wb = _mm_set1_epi16(28), wg = _mm_set1_epi16(151), wr = _mm_set1_epi16(77);
+    uint32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const uint8_t* q = p + size_t{x} * 3;
+        const __m128i chunks[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32))};
+        const __m128i b = SplitChannel(chunks, 0), g = SplitChannel(chunks, 1), r = SplitChannel(chunks, 2);
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            const __m128i y = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(widen(g), wg), _mm_mullo_epi16(widen(r), wr)),
+                              _mm_mullo_epi16(widen(b), wb)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(l + x + 8 * half), _mm_unpacklo_epi16(y, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(l + x + 8 * half + 4), _mm_unpackhi_epi16(y, zero));
+        }
+    }
+    return x;
+}
+
+// The edge step on columns 1 ... w - 2 of an inner row: every component of
+// a pixel moves by its luminance difference to its four neighbours, limited
+// to 0 ... 255 by the saturating pack. Returns the first column left.
+__attribute__((target("ssse3"))) uint32_t EdgeRow8Ssse3(uint8_t* p, const int32_t* above, const int32_t* here,
+                                                       const int32_t* below, uint32_t w, int shift) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i* triple = reinterpret_cast<const __m128i*>(&kTriple);
+    auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    uint32_t x = 1;
+    for (; x + 17 <= w; x += 16) {
+        __m128i e32[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t i = x + 4 * k;
+            const __m128i d = _mm_sub_epi32(
+                _mm_slli_epi32(load(here + i), 2),
+                _mm_add_epi32(_mm_add_epi32(load(above + i), load(below + i)),
+                              _mm_add_epi32(load(here + i - 1), load(here + i + 1))));
+            e32[k] = _mm_sra_epi32(d, count);
+        }
+        const __m128i e[2] = {_mm_packs_epi32(e32[0], e32[1]), _mm_packs_epi32(e32[2], e32[3])};
+        uint8_t* q = p + size_t{x} * 3;
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * chunk));
+            // Bytes 16 chunk ... 16 chunk + 15: samples 16 chunk + 8 half + lane,
+            // of pixel (16 chunk + 8 half + lane) / 3.
+            __m128i sums[2];
+            for (int half = 0; half < 2; ++half) {
+                const int first = 2 * chunk + half;  // 8-sample group of the 48
+                const __m128i ev = _mm_shuffle_epi8(e[first / 3], triple[first % 3]);
+                const __m128i samples = half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                sums[half] = _mm_add_epi16(samples, ev);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16 * chunk), _mm_packus_epi16(sums[0], sums[1]));
+        }
+    }
+    return x;
+}
+#endif
+
 // The same enhancement in one pass over the picture: the luminance of
-// three rows at a time, each row's taken before the row is changed.
+// three rows at a time, each row's taken before the row is changed. `simd`:
+// 8-bit rows take the SSSE3 steps where the processor has them.
 template <class T>
-void EnhanceEdgesRolling(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue, BayerWorkPlanes& planes) {
+void EnhanceEdgesRolling(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxValue, BayerWorkPlanes& planes,
+                         bool simd) {
+#if defined(__x86_64__)
+    simd = simd && sizeof(T) == 1 && maxValue == 255;
+#else
+    simd = false;
+#endif
     const size_t rowSamples = size_t{w} * 3;
     if (planes.luma.size() < 3 * size_t{w}) planes.luma.resize(3 * size_t{w});
     auto lumaRow = [&](uint32_t y) { return planes.luma.data() + size_t{y % 3} * w; };
     auto makeLuma = [&](uint32_t y) {
         const T* __restrict p = out + y * rowSamples;
         int32_t* __restrict l = lumaRow(y);
-        for (uint32_t x = 0; x < w; ++x, p += 3) l[x] = (151 * int{p[1]} + 77 * int{p[2]} + 28 * int{p[0]}) >> 8;
+        uint32_t x = 0;
+#if defined(__x86_64__)
+        if constexpr (sizeof(T) == 1)
+            if (simd) x = LumaRow8Ssse3(p, w, l);
+#endif
+        for (p += size_t{x} * 3; x < w; ++x, p += 3)
+            l[x] = (151 * int{p[1]} + 77 * int{p[2]} + 28 * int{p[0]}) >> 8;
     };
     const int shift = edgeLevel == 1 ? 2 : edgeLevel == 2 ? 1 : 0;
     auto limit = [maxValue](int v) { return static_cast<T>(std::clamp(v, 0, maxValue)); };
@@ -283,7 +403,12 @@ void EnhanceEdgesRolling(T* out, uint32_t w, uint32_t h, int edgeLevel, int maxV
         const int32_t* __restrict here = lumaRow(y);
         const int32_t* __restrict below = lumaRow(y + 1);
         for (int k = 0; k < 3; ++k) p[k] = limit(p[k]);
-        for (uint32_t x = 1; x + 1 < w; ++x) {
+        uint32_t x = 1;
+#if defined(__x86_64__)
+        if constexpr (sizeof(T) == 1)
+            if (simd) x = EdgeRow8Ssse3(p, above, here, below, w, shift);
+#endif
+        for (; x + 1 < w; ++x) {
             const int e = (4 * here[x] - above[x] - here[x + 1] - below[x] - here[x - 1]) >> shift;
             T* q = p + size_t{x} * 3;
             q[0] = limit(q[0] + e);
@@ -561,11 +686,79 @@ __attribute__((target("ssse3"))) inline void ApplyMatrix8(const MatrixLanes& mx,
     r = r2;
 }
 
-// With `mx` set, the colour matrix is applied to each pixel as it is made.
+// The sharpening of 8-bit colours in 16-bit lanes. The truncating
+// divisions by a - 1 and a - 2 are products with the divisor's reciprocal
+// raised by 2^-20 in single precision, then truncated: for numerators of
+// at most 2^14 in size the raised product of a multiple of d stays at or
+// above its quotient, and that of any other numerator stays more than
+// 1/d - 2^-6 short of the next whole number, so the quotient is exact.
+struct SharpenLanes {
+    __m128i a, maxValue;
+    __m128 inv1, inv2;  // raised reciprocals of a - 1 and a - 2
+};
+
+inline SharpenLanes SharpenLanesOf(int a, int maxValue) {
+    const double raise = 1.0 + 1.0 / (1 << 20);
+    return SharpenLanes{_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(maxValue)),
+                        _mm_set1_ps(static_cast<float>(raise / (a - 1))),
+                        _mm_set1_ps(static_cast<float>(raise / (a - 2)))};
+}
+
+// n / d truncated for eight signed 16-bit lanes, `inv` the raised reciprocal.
+__attribute__((target("ssse3"))) inline __m128i DivideLanes(__m128i n, __m128 inv) {
+    const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16);
+    const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
+    const __m128i ql = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(low), inv));
+    const __m128i qh = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(high), inv));
+    return _mm_packs_epi32(ql, qh);
+}
+
+// Sharpen on eight pixels of blue, green and red in 16-bit lanes (values
+// 0 ... 1023, so every numerator fits 16 bits and stays below 2^14).
+__attribute__((target("ssse3"))) inline void SharpenColours8(const SharpenLanes& sp, __m128i& b, __m128i& g,
+                                                             __m128i& r) {
+    const __m128i zero = _mm_setzero_si128();
+    auto limit = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), sp.maxValue); };
+    const __m128i rs = DivideLanes(_mm_sub_epi16(_mm_mullo_epi16(r, sp.a), g), sp.inv1);
+    const __m128i bs = DivideLanes(_mm_sub_epi16(_mm_mullo_epi16(b, sp.a), g), sp.inv1);
+    const __m128i gs = DivideLanes(_mm_sub_epi16(_mm_sub_epi16(_mm_mullo_epi16(g, sp.a), r), b), sp.inv2);
+    r = limit(rs);
+    b = limit(bs);
+    g = limit(gs);
+}
+
+// The colour matrix on `pixels` 8-bit pixels, sixteen a step; returns the
+// pixels done.
+__attribute__((target("ssse3"))) size_t MatrixPixels8Ssse3(uint8_t* p, size_t pixels, const MatrixLanes& mx) {
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        uint8_t* q = p + i * 3;
+        const __m128i chunks[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32))};
+        const __m128i b = SplitChannel(chunks, 0), g = SplitChannel(chunks, 1), r = SplitChannel(chunks, 2);
+        __m128i outB[2], outG[2], outR[2];
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            outB[half] = widen(b);
+            outG[half] = widen(g);
+            outR[half] = widen(r);
+            ApplyMatrix8(mx, outB[half], outG[half], outR[half]);
+        }
+        StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
+                   _mm_packus_epi16(outR[0], outR[1]), q);
+    }
+    return i;
+}
+
+// With `sp` set, the colours are sharpened, and with `mx` set, the colour
+// matrix is applied to each pixel as it is made.
 template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, const uint8_t* up, const uint8_t* down,
                                                        uint8_t* o, uint32_t w, uint32_t x,
-                                                       const MatrixLanes* mx = nullptr) {
+                                                       const MatrixLanes* mx = nullptr,
+                                                       const SharpenLanes* sp = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     for (; x + 17 <= w; x += 16) {
@@ -580,6 +773,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint8_t* row, cons
             const __m128i ds =
                 _mm_add_epi16(_mm_add_epi16(widen(ul8), widen(ur8)), _mm_add_epi16(widen(dl8), widen(dr8)));
             Colours8<A, B>(widen(c8), hs, vs, ds, outB[half], outG[half], outR[half]);
+            if (sp) SharpenColours8(*sp, outB[half], outG[half], outR[half]);
             if (mx) ApplyMatrix8(*mx, outB[half], outG[half], outR[half]);
         }
         StoreBgr48(kBgr48Bytes, _mm_packus_epi16(outB[0], outB[1]), _mm_packus_epi16(outG[0], outG[1]),
@@ -660,7 +854,8 @@ template <Site A, Site B>
 __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, const uint16_t* up,
                                                        const uint16_t* down, uint16_t* o, uint32_t w, uint32_t x,
                                                        int inShift, int tableMax, int outShift,
-                                                       const MatrixLanes* mx = nullptr) {
+                                                       const MatrixLanes* mx = nullptr,
+                                                       const SharpenLanes* sp = nullptr) {
     const __m128i in = _mm_cvtsi32_si128(inShift), out = _mm_cvtsi32_si128(outShift);
     const __m128i top = _mm_set1_epi16(static_cast<short>(tableMax));
     auto load = [in](const uint16_t* q) {
@@ -674,6 +869,7 @@ __attribute__((target("ssse3"))) uint32_t InnerRowSsse3(const uint16_t* row, con
                                          _mm_add_epi16(load(down + x - 1), load(down + x + 1)));
         __m128i b, g, r;
         Colours8<A, B>(load(row + x), hs, vs, ds, b, g, r);
+        if (sp) SharpenColours8(*sp, b, g, r);
         b = limit(b);
         g = limit(g);
         r = limit(r);
@@ -742,7 +938,9 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
     const uint32_t last = w - 2;
     uint32_t x = 1;
 #ifdef KDX_BAYER_SSSE3
-    if constexpr (kSharp == 0 && !kTables) {
+    // The SSSE3 steps sharpen 8-bit rows, and deep rows read shifted down to
+    // ten bits or fewer.
+    if constexpr (!kTables) {
         // A fused matrix runs in the SSSE3 rows (its terms fit 16 bits).
         const MatrixLanes* mx = nullptr;
         MatrixLanes lanes;
@@ -752,13 +950,19 @@ void InnerRowFast(const FastJob<T>& j, uint32_t y) {
                 mx = &lanes;
             }
         }
+        const SharpenLanes* sp = nullptr;
+        SharpenLanes sharpen;
+        if constexpr (kSharp != 0) {
+            sharpen = SharpenLanesOf(kSharp, p.maxValue);
+            sp = &sharpen;
+        }
         if constexpr (sizeof(T) == 1) {
-            if (j.simd == SimdLevel::Avx2 && !kMatrix) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
-            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx);
-        } else if (j.simd != SimdLevel::None && p.inShift >= 2) {
-            if (j.simd == SimdLevel::Avx2 && !kMatrix)
+            if (j.simd == SimdLevel::Avx2 && !kMatrix && kSharp == 0) x = InnerRowAvx2<A, B>(row, up, down, o, w, x);
+            if (j.simd != SimdLevel::None) x = InnerRowSsse3<A, B>(row, up, down, o, w, x, mx, sp);
+        } else if (j.simd != SimdLevel::None && p.inShift >= (kSharp != 0 ? 6 : 2)) {
+            if (j.simd == SimdLevel::Avx2 && !kMatrix && kSharp == 0)
                 x = InnerRowAvx2<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift);
-            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx);
+            x = InnerRowSsse3<A, B>(row, up, down, o, w, x, p.inShift, p.tableMax, p.outShift, mx, sp);
         }
     }
 #endif
@@ -905,8 +1109,18 @@ void RunFast(int cameraType, int sharpness, int edgeLevel, uint32_t w, uint32_t 
             default: InterpolateFast<T, 0>(j, tables, fuseMatrix); break;
         }
     }
-    if (edgeLevel > 0) EnhanceEdgesRolling(output, w, h, edgeLevel, maxValue, planes);
-    if (matrixOn && !fuseMatrix) ApplyMatrix(output, size_t{w} * h, matrix, maxValue, matrixLimit);
+    if (edgeLevel > 0) EnhanceEdgesRolling(output, w, h, edgeLevel, maxValue, planes, j.simd != SimdLevel::None);
+    if (matrixOn && !fuseMatrix) {
+        const size_t pixels = size_t{w} * h;
+        size_t done = 0;
+#ifdef KDX_BAYER_SSSE3
+        // 8-bit pixels whose matrix terms fit 16 bits take the SSSE3 step.
+        if constexpr (sizeof(T) == 1)
+            if (j.simd != SimdLevel::None && MatrixFits32(matrix))
+                done = MatrixPixels8Ssse3(output, pixels, MatrixLanesOf(matrix, maxValue));
+#endif
+        ApplyMatrix(output + done * 3, pixels - done, matrix, maxValue, matrixLimit);
+    }
     if (shift && !fused) {
         for (size_t i = 0; i < size_t{w} * h * 3; ++i) output[i] = static_cast<T>(output[i] << shift);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modules/camera_logic/colour_converters_demosaic.h"
+#include "modules/camera_logic/level_rows.h"
 #include "modules/camera_logic/orientation.h"
 
 namespace {
@@ -68,7 +69,7 @@ ColourToneTables<Pixel> TonesOf(const ColourConverterContext& cc) {
 
 template <class Pixel>
 void RunColour(const ColourConverterContext& cc, uint32_t width, uint32_t height, uint16_t* raw, Pixel* dst,
-               std::vector<Pixel>& work) {
+               std::vector<Pixel>& work, PipelineRoute route) {
     const ConverterContext& ctx = cc.base;
     const CameraSettings& s = *ctx.settings;
     const ColourToneTables<Pixel> tones = TonesOf<Pixel>(cc);
@@ -81,8 +82,11 @@ void RunColour(const ColourConverterContext& cc, uint32_t width, uint32_t height
     if (ctx.work->edge16.size() < frame) return;
     Pixel* out = direct ? dst : work.data();
 
-    CorrectColourMosaic(ctx, g, width, raw);
-    DemosaicToTones(raw, width, g.rows, BayerLayoutOf(ctx.kind), EffectiveChroma(s.ChromaMode), tones, out);
+    CorrectColourMosaic(ctx, g, width, raw, route);
+    const DemosaicRowPath path = route == PipelineRoute::General      ? DemosaicRowPath::PerPixel
+                                 : route == PipelineRoute::RowKernels ? DemosaicRowPath::Rows
+                                                                      : DemosaicRowPath::RowsSimd;
+    DemosaicToTones(raw, width, g.rows, BayerLayoutOf(ctx.kind), EffectiveChroma(s.ChromaMode), tones, out, path);
     if (IsFullPipelineKind(ctx.kind)) {
         if (ctx.edgeEnhancement && s.EdgeEnhancement != 0) {
             if constexpr (sizeof(Pixel) == 1)
@@ -105,21 +109,34 @@ void RunColour(const ColourConverterContext& cc, uint32_t width, uint32_t height
 }
 
 template <class Pixel>
-void Convert(const ColourConverterContext& cc, uint32_t width, uint32_t height, uint16_t* raw, Pixel* dst) {
+void Convert(const ColourConverterContext& cc, uint32_t width, uint32_t height, uint16_t* raw, Pixel* dst,
+             PipelineRoute route) {
     const ConverterContext& ctx = cc.base;
     if (!ctx.settings || !ctx.work || !raw || !dst || !ctx.unityGains || !ctx.kindGains) return;
     if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide) return;
     if (ctx.settings->BlackLevelCorrection && !ctx.shading) return;
     if constexpr (sizeof(Pixel) == 1)
-        RunColour(cc, width, height, raw, dst, ctx.work->out8);
+        RunColour(cc, width, height, raw, dst, ctx.work->out8, route);
     else
-        RunColour(cc, width, height, raw, dst, ctx.work->out16);
+        RunColour(cc, width, height, raw, dst, ctx.work->out16, route);
 }
 
 }  // namespace
 
-void CorrectColourMosaic(const ConverterContext& ctx, const FrameGeometry& g, uint32_t width, uint16_t* raw) {
+void CorrectColourMosaic(const ConverterContext& ctx, const FrameGeometry& g, uint32_t width, uint16_t* raw,
+                         PipelineRoute route) {
     const CameraSettings& s = *ctx.settings;
+    LevelRowPlan<uint16_t> plan;
+    if (route != PipelineRoute::General)
+        plan = PlanMosaicRows(ctx, width, route == PipelineRoute::RowKernelsSimd);
+    if (plan.kernel) {
+        for (uint32_t row = 0; row < g.rows; ++row) {
+            uint16_t* r = raw + size_t{row} * width;
+            RunLevelRow(plan, ctx, g, width, row, r, r);
+        }
+        if (ctx.defectCorrection) CorrectDefects(ctx, g, width, raw, DefectRule::Bayer, 1023);
+        return;
+    }
     // Kinds 20 and 21 correct the crosstalk in place: the pixel 32 columns
     // to the left (64 in the last 32 columns of a full-width row) has
     // already been corrected when it is used.
@@ -163,10 +180,20 @@ void ApplyColourMatrix16(const int32_t (&matrix)[9], uint16_t* image, size_t pix
 }
 
 void ConvertColor8(const ColourConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw, uint8_t* dst) {
-    Convert(ctx, width, height, raw, dst);
+    Convert(ctx, width, height, raw, dst, PipelineRoute::RowKernelsSimd);
 }
 
 void ConvertColor16(const ColourConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw,
                     uint16_t* dst) {
-    Convert(ctx, width, height, raw, dst);
+    Convert(ctx, width, height, raw, dst, PipelineRoute::RowKernelsSimd);
+}
+
+void ConvertColor8Along(PipelineRoute route, const ColourConverterContext& ctx, uint32_t width, uint32_t height,
+                        uint16_t* raw, uint8_t* dst) {
+    Convert(ctx, width, height, raw, dst, route);
+}
+
+void ConvertColor16Along(PipelineRoute route, const ColourConverterContext& ctx, uint32_t width, uint32_t height,
+                         uint16_t* raw, uint16_t* dst) {
+    Convert(ctx, width, height, raw, dst, route);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "modules/camera_logic/frame_converter.h"
+#include "modules/camera_logic/frame_pipeline.h"
 
 // The converter inputs of a colour camera: those of the monochrome
 // converters plus the green and blue tone tables (index 0 red, 1 green,
@@ -30,11 +31,20 @@ void ConvertColor8(const ColourConverterContext& ctx, uint32_t width, uint32_t h
 void ConvertColor16(const ColourConverterContext& ctx, uint32_t width, uint32_t height, uint16_t* raw,
                     uint16_t* dst);
 
+// The converters along one route (frame_pipeline.h): the per-pixel
+// reference stages, or the row kernels, portable or with SIMD steps. The
+// converters above take the fastest; all give the same frame.
+void ConvertColor8Along(PipelineRoute route, const ColourConverterContext& ctx, uint32_t width, uint32_t height,
+                        uint16_t* raw, uint8_t* dst);
+void ConvertColor16Along(PipelineRoute route, const ColourConverterContext& ctx, uint32_t width, uint32_t height,
+                         uint16_t* raw, uint16_t* dst);
+
 // The correction of the mosaic in place: level correction, column
 // crosstalk correction (kinds 20 and 21 in place along the row, kinds 33
 // and 34 on the black-level-subtracted row before the gain), every value
 // limited to 0 .. 1023, then the defects by the Bayer rule of the kind.
-void CorrectColourMosaic(const ConverterContext& ctx, const FrameGeometry& g, uint32_t width, uint16_t* raw);
+void CorrectColourMosaic(const ConverterContext& ctx, const FrameGeometry& g, uint32_t width, uint16_t* raw,
+                         PipelineRoute route = PipelineRoute::RowKernelsSimd);
 
 // Edge enhancement of a W x rows colour image (three components a pixel):
 // every component of an interior pixel moves by the luminance difference

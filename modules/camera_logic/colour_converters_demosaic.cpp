@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
+#include "modules/camera_logic/colour_demosaic_rows.h"
+
 namespace {
 
 struct Rgb {
     int32_t r, g, b;
 };
-
-// Tone-table index of a value: limited to -1024 .. 2047, offset by 1024.
-constexpr int32_t ToneIndex(int64_t v) {
-    return static_cast<int32_t>(v < -1024 ? -1024 : (v > 2047 ? 2047 : v)) + 1024;
-}
 
 template <class Pixel>
 inline void Put(const ColourToneTables<Pixel>& t, Pixel* out, const Rgb& c) {
@@ -31,12 +28,9 @@ constexpr int32_t Mean(uint32_t sum, uint32_t n) {
     }
 }
 
-// Colour contrast with factor C (>= 3) of an interior pixel: each component
-// pushed away from the others; the same three formulas serve red, green and
-// blue pixels. Truncating division, 64-bit products.
 inline Rgb Contrast(const Rgb& c, int64_t C) {
-    return Rgb{static_cast<int32_t>((C * c.r - c.g) / (C - 1)), static_cast<int32_t>((C * c.g - c.r - c.b) / (C - 2)),
-               static_cast<int32_t>((C * c.b - c.g) / (C - 1))};
+    const DemosaicRgb k = ColourContrast(c.r, c.g, c.b, C);
+    return Rgb{k.red, k.green, k.blue};
 }
 
 // The mosaic with bounds: the border pixels keep only the neighbours inside
@@ -143,7 +137,7 @@ void InteriorRow(const uint16_t* row, uint32_t width, uint32_t y, BayerLayout la
 
 template <class Pixel>
 void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
-                     const ColourToneTables<Pixel>& tones, Pixel* dst) {
+                     const ColourToneTables<Pixel>& tones, Pixel* dst, DemosaicRowPath path) {
     if (!mosaic || !dst || !tones.red || !tones.green || !tones.blue || width == 0 || rows == 0) return;
     const Mosaic m{mosaic, static_cast<int32_t>(width), static_cast<int32_t>(rows), layout};
     auto border = [&](uint32_t x, uint32_t y) {
@@ -155,9 +149,12 @@ void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, Baye
         if (width < 2) continue;
         const uint16_t* row = mosaic + size_t{y} * width;
         Pixel* out = dst + size_t{y} * width * 3;
-        if (chroma)
+        const bool rowsDone =
+            path != DemosaicRowPath::PerPixel &&
+            DemosaicInteriorRow(row, width, y, layout, chroma, tones, out, path == DemosaicRowPath::RowsSimd);
+        if (!rowsDone && chroma)
             InteriorRow<Pixel, true>(row, width, y, layout, chroma, tones, out);
-        else
+        else if (!rowsDone)
             InteriorRow<Pixel, false>(row, width, y, layout, 0, tones, out);
         border(width - 1, y);
     }
@@ -176,6 +173,6 @@ DemosaicRgb DemosaicPixel(const uint16_t* mosaic, uint32_t width, uint32_t rows,
 }
 
 template void DemosaicToTones<uint8_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
-                                       const ColourToneTables<uint8_t>&, uint8_t*);
+                                       const ColourToneTables<uint8_t>&, uint8_t*, DemosaicRowPath);
 template void DemosaicToTones<uint16_t>(const uint16_t*, uint32_t, uint32_t, BayerLayout, uint32_t,
-                                        const ColourToneTables<uint16_t>&, uint16_t*);
+                                        const ColourToneTables<uint16_t>&, uint16_t*, DemosaicRowPath);

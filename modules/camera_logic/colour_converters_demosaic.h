@@ -31,6 +31,11 @@ constexpr BayerColour BayerColourAt(BayerLayout layout, uint32_t x, uint32_t y) 
 // and for 1 and 2, whose contrast formulas would divide by zero.
 constexpr uint32_t EffectiveChroma(uint32_t chromaMode) { return chromaMode < 3 ? 0 : chromaMode; }
 
+// Tone-table index of a value: limited to -1024 .. 2047, offset by 1024.
+constexpr int32_t ToneIndex(int64_t v) {
+    return static_cast<int32_t>(v < -1024 ? -1024 : (v > 2047 ? 2047 : v)) + 1024;
+}
+
 // Tone tables R, G, B of one output depth, each kToneEntries entries,
 // entry v + 1024 holding the output for v (-1024 <= v <= 2047).
 template <class Pixel>
@@ -40,12 +45,18 @@ struct ColourToneTables {
     const Pixel* blue = nullptr;
 };
 
+// How the interior rows run: pixel by pixel (the reference), or a row of
+// interpolated values at a time before the lookups, portable or with the
+// SIMD steps the processor offers. All give the same image.
+enum class DemosaicRowPath { PerPixel, Rows, RowsSimd };
+
 // Demosaics the W x rows mosaic into dst (W x rows pixels of three
 // components). `chroma` is the effective colour-contrast factor (0 or 3
 // and above); it changes the interior pixels only.
 template <class Pixel>
 void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
-                     const ColourToneTables<Pixel>& tones, Pixel* dst);
+                     const ColourToneTables<Pixel>& tones, Pixel* dst,
+                     DemosaicRowPath path = DemosaicRowPath::RowsSimd);
 
 // The red, green and blue values (before the tone tables) the demosaic
 // gives pixel (x, y) of the W x rows mosaic, for one pixel alone: the
@@ -54,5 +65,13 @@ void DemosaicToTones(const uint16_t* mosaic, uint32_t width, uint32_t rows, Baye
 struct DemosaicRgb {
     int32_t red, green, blue;
 };
+
+// Colour contrast with factor C (>= 3) of an interior pixel: each component
+// pushed away from the others; the same three formulas serve red, green and
+// blue pixels. Truncating division, 64-bit products.
+inline DemosaicRgb ColourContrast(int32_t r, int32_t g, int32_t b, int64_t C) {
+    return DemosaicRgb{static_cast<int32_t>((C * r - g) / (C - 1)), static_cast<int32_t>((C * g - r - b) / (C - 2)),
+                       static_cast<int32_t>((C * b - g) / (C - 1))};
+}
 DemosaicRgb DemosaicPixel(const uint16_t* mosaic, uint32_t width, uint32_t rows, BayerLayout layout, uint32_t chroma,
                           uint32_t x, uint32_t y);

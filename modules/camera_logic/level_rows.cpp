@@ -69,20 +69,36 @@ __attribute__((target("avx2"))) void LevelsAvx2(const uint16_t* __restrict raw, 
         if constexpr (kGain == GainKind::Single) d = _mm256_srai_epi32(_mm256_mullo_epi32(d, single), 9);
         if constexpr (kGain == GainKind::Channels)
             d = _mm256_srai_epi32(_mm256_mullo_epi32(d, Load8Widened(gains + (x & 31))), 9);
+        if constexpr (kGain == GainKind::PerPixel)
+            d = _mm256_srai_epi32(_mm256_mullo_epi32(d, Load8Widened(gains + x)), 9);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + x), _mm256_max_epi32(_mm256_min_epi32(d, vhi), vlo));
     }
     for (; x < width; ++x) {
         int32_t d = kBlack ? int32_t{raw[x]} - shade[x] : int32_t{raw[x]};
         if constexpr (kGain == GainKind::Single) d = (d * gains[0]) >> 9;
         if constexpr (kGain == GainKind::Channels) d = (d * gains[x & 31]) >> 9;
+        if constexpr (kGain == GainKind::PerPixel) d = (d * gains[x]) >> 9;
         levels[x] = std::clamp(d, lo, hi);
     }
 }
 
+// True when every gain of the row is below 2^15 (the 32-bit products hold).
+__attribute__((target("avx2"))) bool GainsNarrowAvx2(const uint16_t* gains, uint32_t width) {
+    __m256i any = _mm256_setzero_si256();
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16)
+        any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gains + x)));
+    bool narrow = _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0x8000))) != 0;
+    for (; x < width; ++x) narrow = narrow && gains[x] < 0x8000;
+    return narrow;
+}
+
 // The crosstalk step of columns from .. to - 1 against the pixel `back`
-// columns left, `shift` the weight, eight pixels a step.
-__attribute__((target("avx2"))) uint32_t CrosstalkAvx2(const int32_t* __restrict before, int32_t* __restrict values,
-                                                       uint32_t from, uint32_t to, uint32_t back, int shift) {
+// columns left, `shift` the weight, eight pixels a step. `values` may be
+// `before` itself (back >= 8): each step then reads pixels already
+// corrected, as the in-place correction along a colour row does.
+__attribute__((target("avx2"))) uint32_t CrosstalkAvx2(const int32_t* before, int32_t* values, uint32_t from,
+                                                       uint32_t to, uint32_t back, int shift) {
     const __m256i top = _mm256_set1_epi32(1023), zero = _mm256_setzero_si256();
     const __m128i count = _mm_cvtsi32_si128(shift);
     uint32_t x = from;
@@ -130,6 +146,14 @@ void Levels(const LevelRowArgs& a, int32_t lo, int32_t hi, int32_t* levels) {
         LevelsAvx2<kBlack, kGain>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
         return;
     }
+    // A gain image may hold any 16-bit value: rows whose gains all stay
+    // below 2^15 take the 32-bit steps.
+    if constexpr (kSimd && kGain == GainKind::PerPixel) {
+        if (GainsNarrowAvx2(a.gains, a.width)) {
+            LevelsAvx2<kBlack, kGain>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
+            return;
+        }
+    }
 #endif
     LevelsOf<kBlack, kGain, k32>(a.raw, a.shade, a.gains, a.width, lo, hi, levels);
 }
@@ -143,9 +167,33 @@ void LevelRow(const LevelRowArgs& a, Pixel* __restrict out) {
     MapRow<Pixel, kMap>(levels, a.width, a.table, out);
 }
 
+// The crosstalk correction of a row of kinds 20 and 21: each pixel of
+// `before` corrected with the pixel 32 (in the last 32 columns of a
+// full-width row, 64) columns left into `values`; saturated pixels stay.
+// With `values` the same row as `before` the correction runs in place, each
+// pixel against one already corrected.
+template <bool kSimd>
+void CorrectCrosstalk(const int32_t* before, int32_t* values, uint32_t width) {
+    const uint32_t head = std::min<uint32_t>(32, width);
+    const uint32_t edge = std::max(head, width == 1024 ? 992u : width);
+    if (values != before)
+        for (uint32_t x = 0; x < head; ++x) values[x] = before[x];
+    auto span = [&](uint32_t from, uint32_t to, uint32_t back, int shift) {
+        uint32_t x = from;
+#ifdef KDX_LEVEL_ROWS_AVX2
+        if constexpr (kSimd) x = CrosstalkAvx2(before, values, from, to, back, shift);
+#endif
+        for (; x < to; ++x) {
+            const int32_t v = before[x];
+            values[x] = v == 1023 ? v : std::clamp(v + ((v - before[x - back]) >> shift), 0, 1023);
+        }
+    };
+    span(head, edge, 32, 4);
+    span(edge, width, 64, 3);
+}
+
 // Kinds 20 and 21 with crosstalk correction: the level-corrected row is
-// written back, then each pixel is corrected with the pixel 32 (in the last
-// 32 columns of a full-width row, 64) columns left; saturated pixels stay.
+// written back, then corrected as above.
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd>
 void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     uint16_t* __restrict raw = a.raw;
@@ -154,27 +202,19 @@ void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     int32_t values[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, before);
     for (uint32_t x = 0; x < width; ++x) raw[x] = static_cast<uint16_t>(before[x]);
-    const uint32_t head = std::min<uint32_t>(32, width);
-    const uint32_t edge = std::max(head, width == 1024 ? 992u : width);
-    for (uint32_t x = 0; x < head; ++x) values[x] = before[x];
-    uint32_t x = head, x2 = edge;
-#ifdef KDX_LEVEL_ROWS_AVX2
-    if constexpr (kSimd) {
-        x = CrosstalkAvx2(before, values, head, edge, 32, 4);
-        x2 = CrosstalkAvx2(before, values, edge, width, 64, 3);
-    }
-#endif
-    for (; x < edge; ++x) {
-        const int32_t v = before[x];
-        const int32_t u = v + ((v - before[x - 32]) >> 4);
-        values[x] = v == 1023 ? v : std::clamp(u, 0, 1023);
-    }
-    for (x = x2; x < width; ++x) {
-        const int32_t v = before[x];
-        const int32_t u = v + ((v - before[x - 64]) >> 3);
-        values[x] = v == 1023 ? v : std::clamp(u, 0, 1023);
-    }
+    CorrectCrosstalk<kSimd>(before, values, width);
     MapRow<Pixel, kMap>(values, width, a.table, out);
+}
+
+// The colour mosaic row: the level-corrected row, with kinds 20 and 21
+// (kCrosstalk) their crosstalk correction in place along the row.
+template <bool kBlack, GainKind kGain, bool k32, bool kSimd, bool kCrosstalk>
+void MosaicRow(const LevelRowArgs& a, uint16_t* out) {
+    const uint32_t width = a.width;
+    int32_t levels[kMaxFrameSide];
+    Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, levels);
+    if constexpr (kCrosstalk) CorrectCrosstalk<kSimd>(levels, levels, width);
+    for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint16_t>(levels[x]);
 }
 
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd>
@@ -185,31 +225,81 @@ LevelRowKernel<Pixel> Pick(bool crosstalk, bool wide) {
     return LevelRow<Pixel, kMap, kBlack, kGain, k32, kSimd, false>;
 }
 
-template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32>
-LevelRowKernel<Pixel> Pick(bool simd, bool crosstalk, bool wide) {
-    return simd ? Pick<Pixel, kMap, kBlack, kGain, k32, true>(crosstalk, wide)
-                : Pick<Pixel, kMap, kBlack, kGain, k32, false>(crosstalk, wide);
+// Calls choose.operator()<kBlack, kGain, k32, kSimd>() with the frame's
+// switches as template arguments. narrow: every gain the frame uses is
+// below 2^15 (the 32-bit arithmetic then holds).
+template <bool kBlack, GainKind kGain, bool k32, class Choose>
+auto Dispatch(const Choose& choose, bool simd) {
+    return simd ? choose.template operator()<kBlack, kGain, k32, true>()
+                : choose.template operator()<kBlack, kGain, k32, false>();
 }
 
-template <class Pixel, OutputMapping kMap, bool kBlack>
-LevelRowKernel<Pixel> Pick(GainKind gain, bool narrow, bool simd, bool crosstalk, bool wide) {
+template <bool kBlack, class Choose>
+auto Dispatch(const Choose& choose, GainKind gain, bool narrow, bool simd) {
     switch (gain) {
-        case GainKind::Unity: return Pick<Pixel, kMap, kBlack, GainKind::Unity, true>(simd, crosstalk, wide);
+        case GainKind::Unity: return Dispatch<kBlack, GainKind::Unity, true>(choose, simd);
         case GainKind::Single:
-            return narrow ? Pick<Pixel, kMap, kBlack, GainKind::Single, true>(simd, crosstalk, wide)
-                          : Pick<Pixel, kMap, kBlack, GainKind::Single, false>(simd, crosstalk, wide);
+            return narrow ? Dispatch<kBlack, GainKind::Single, true>(choose, simd)
+                          : Dispatch<kBlack, GainKind::Single, false>(choose, simd);
         case GainKind::Channels:
-            return narrow ? Pick<Pixel, kMap, kBlack, GainKind::Channels, true>(simd, crosstalk, wide)
-                          : Pick<Pixel, kMap, kBlack, GainKind::Channels, false>(simd, crosstalk, wide);
-        default: return Pick<Pixel, kMap, kBlack, GainKind::PerPixel, false>(simd, crosstalk, wide);
+            return narrow ? Dispatch<kBlack, GainKind::Channels, true>(choose, simd)
+                          : Dispatch<kBlack, GainKind::Channels, false>(choose, simd);
+        default: return Dispatch<kBlack, GainKind::PerPixel, false>(choose, simd);
     }
 }
 
-// narrow: every gain the frame uses is below 2^15.
+template <class Choose>
+auto Dispatch(const Choose& choose, bool black, GainKind gain, bool narrow, bool simd) {
+    return black ? Dispatch<true>(choose, gain, narrow, simd) : Dispatch<false>(choose, gain, narrow, simd);
+}
+
 template <class Pixel, OutputMapping kMap>
 LevelRowKernel<Pixel> Pick(bool black, GainKind gain, bool narrow, bool simd, bool crosstalk, bool wide) {
-    return black ? Pick<Pixel, kMap, true>(gain, narrow, simd, crosstalk, wide)
-                 : Pick<Pixel, kMap, false>(gain, narrow, simd, crosstalk, wide);
+    return Dispatch(
+        [&]<bool kBlack, GainKind kGain, bool k32, bool kSimd>() {
+            return Pick<Pixel, kMap, kBlack, kGain, k32, kSimd>(crosstalk, wide);
+        },
+        black, gain, narrow, simd);
+}
+
+// What every plan shares: the gain source as CorrectRow chooses it (with
+// the row inputs it needs in `plan`), the black-table switch and the SIMD
+// choice. `narrow` tells whether every gain is below 2^15.
+struct LevelSwitches {
+    GainKind gain = GainKind::Unity;
+    bool narrow = false;
+    bool black = false;
+    bool simd = false;
+};
+
+template <class Pixel>
+LevelSwitches PlanGains(const ConverterContext& ctx, bool simd, LevelRowPlan<Pixel>& plan) {
+    LevelSwitches sw;
+#ifdef KDX_LEVEL_ROWS_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    sw.simd = simd && hasAvx2;
+#else
+    (void)simd;
+#endif
+    const CameraSettings& s = *ctx.settings;
+    const uint32_t kind = ctx.kind;
+    const bool line2 = kind == 22 || kind == 23;
+    if (s.PixelGain && s.GainCorrection && ctx.pixelGain) {
+        sw.gain = GainKind::PerPixel;
+        plan.gainImage = ctx.pixelGain;
+    } else if ((kind == 33 || kind == 34) && s.GainCorrection && ctx.referenceGain) {
+        sw.gain = GainKind::PerPixel;
+        plan.gainImage = ctx.referenceGain;
+    } else {
+        plan.channels = s.GainCorrection ? s.ChannelGain : (s.KindDefaultGains ? ctx.kindGains : ctx.unityGains);
+        plan.perChannelRows = !line2;
+        const size_t used = line2 ? 1 : 64;
+        const bool unity = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v == 512; });
+        sw.narrow = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v < 0x8000; });
+        sw.gain = unity ? GainKind::Unity : line2 ? GainKind::Single : GainKind::Channels;
+    }
+    sw.black = s.BlackLevelCorrection != 0;
+    return sw;
 }
 
 }  // namespace
@@ -217,37 +307,14 @@ LevelRowKernel<Pixel> Pick(bool black, GainKind gain, bool narrow, bool simd, bo
 template <class Pixel>
 LevelRowPlan<Pixel> PlanLevelRows(const ConverterContext& ctx, uint32_t width, OutputMapping mapping, bool simd) {
     LevelRowPlan<Pixel> plan;
-#ifdef KDX_LEVEL_ROWS_AVX2
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    simd = simd && hasAvx2;
-#else
-    simd = false;
-#endif
-    const CameraSettings& s = *ctx.settings;
     const uint32_t kind = ctx.kind;
-    const bool line2 = kind == 22 || kind == 23;
-    const bool crosstalk = IsFullPipelineKind(kind) && s.CrosstalkCorrection && width > 64;
+    const bool crosstalk = IsFullPipelineKind(kind) && ctx.settings->CrosstalkCorrection && width > 64;
     if (crosstalk && (kind == 33 || kind == 34)) return plan;
-
-    // The gain source, as CorrectRow chooses it.
-    GainKind gain;
-    bool narrow = false;
-    if (s.PixelGain && s.GainCorrection && ctx.pixelGain) {
-        gain = GainKind::PerPixel;
-        plan.gainImage = ctx.pixelGain;
-    } else if ((kind == 33 || kind == 34) && s.GainCorrection && ctx.referenceGain) {
-        gain = GainKind::PerPixel;
-        plan.gainImage = ctx.referenceGain;
-    } else {
-        plan.channels = s.GainCorrection ? s.ChannelGain : (s.KindDefaultGains ? ctx.kindGains : ctx.unityGains);
-        plan.perChannelRows = !line2;
-        const size_t used = line2 ? 1 : 64;
-        const bool unity = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v == 512; });
-        narrow = std::all_of(plan.channels, plan.channels + used, [](uint16_t v) { return v < 0x8000; });
-        gain = unity ? GainKind::Unity : line2 ? GainKind::Single : GainKind::Channels;
-    }
-    const bool black = s.BlackLevelCorrection != 0;
-    const bool wide = line2;
+    const LevelSwitches sw = PlanGains(ctx, simd, plan);
+    const bool black = sw.black, narrow = sw.narrow;
+    const GainKind gain = sw.gain;
+    simd = sw.simd;
+    const bool wide = kind == 22 || kind == 23;
     switch (mapping) {
         case OutputMapping::Shift8:
             if constexpr (sizeof(Pixel) == 1)
@@ -295,3 +362,18 @@ template void RunLevelRow<uint8_t>(const LevelRowPlan<uint8_t>&, const Converter
                                    uint32_t, uint32_t, uint16_t*, uint8_t*);
 template void RunLevelRow<uint16_t>(const LevelRowPlan<uint16_t>&, const ConverterContext&, const FrameGeometry&,
                                     uint32_t, uint32_t, uint16_t*, uint16_t*);
+
+LevelRowPlan<uint16_t> PlanMosaicRows(const ConverterContext& ctx, uint32_t width, bool simd) {
+    LevelRowPlan<uint16_t> plan;
+    const uint32_t kind = ctx.kind;
+    const bool crosstalk = IsFullPipelineKind(kind) && ctx.settings->CrosstalkCorrection && width > 64;
+    if (crosstalk && (kind == 33 || kind == 34)) return plan;
+    const LevelSwitches sw = PlanGains(ctx, simd, plan);
+    plan.kernel = Dispatch(
+        [&]<bool kBlack, GainKind kGain, bool k32, bool kSimd>() -> LevelRowKernel<uint16_t> {
+            if (crosstalk) return MosaicRow<kBlack, kGain, k32, kSimd, true>;
+            return MosaicRow<kBlack, kGain, k32, kSimd, false>;
+        },
+        sw.black, sw.gain, sw.narrow, sw.simd);
+    return plan;
+}

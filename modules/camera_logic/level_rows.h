@@ -38,6 +38,12 @@ struct LevelRowPlan {
 template <class Pixel>
 LevelRowPlan<Pixel> PlanLevelRows(const ConverterContext& ctx, uint32_t width, OutputMapping mapping, bool simd);
 
+// The plan of the corrected colour mosaic: each row's values limited to
+// 0 .. 1023 and written back into the raw row (pass the raw row as `out`),
+// kinds 20 and 21 with their crosstalk correction in place along the row;
+// a plan without kernel for the crosstalk of kinds 33 and 34.
+LevelRowPlan<uint16_t> PlanMosaicRows(const ConverterContext& ctx, uint32_t width, bool simd);
+
 // Runs the plan on processed row `row` (raw row at `raw`) into `out`.
 template <class Pixel>
 void RunLevelRow(const LevelRowPlan<Pixel>& plan, const ConverterContext& ctx, const FrameGeometry& g,

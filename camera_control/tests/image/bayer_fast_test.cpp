@@ -54,7 +54,7 @@ struct FastRun {
 const FastRun kFastRuns[] = {{DemosaicRoute::Fast, 1},     {DemosaicRoute::FastSsse3, 1}, {DemosaicRoute::FastAvx2, 1},
                              {DemosaicRoute::FastSimd, 1}, {DemosaicRoute::FastSimd, 4},  {DemosaicRoute::Fast, 3}};
 const int kTypes[] = {20, 18, 34, 22, 5};
-const int kSharpness[] = {0, 3, 5, 10, 11};
+const int kSharpness[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 const int* const kMatrices[] = {nullptr, kSmallMatrix, kWideMatrix, kLargeMatrix};
 
 TEST(BayerFast, EightBitMatchesTheGeneralPath) {

@@ -58,6 +58,13 @@ struct RandomFrame {
         for (int i = 0; i < 200; ++i) shading[rng() % shading.size()] = static_cast<uint16_t>(rng());
         pixelGain.resize(kSensorTableEntries);
         fill(pixelGain, 300, 900);
+        // Every 211th sensor entry: a gain of 2^15 and above over a black
+        // level far above any raw value, a product that needs 64 bits (the
+        // rows holding one must not take the 32-bit steps).
+        for (size_t i = 0; i < pixelGain.size(); i += 211) {
+            pixelGain[i] = static_cast<uint16_t>(0x8000 | rng());
+            shading[i] = static_cast<uint16_t>(0xFFFF - rng() % 64);
+        }
         reference.resize(kSensorTableEntries);
         fill(reference, 400, 1200);
         tone8.resize(kToneEntries);
