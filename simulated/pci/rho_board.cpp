@@ -181,6 +181,10 @@ void RhoBoard::WriteBoard(uint32_t offset, uint32_t value) {
         ++resets_;
     } else if (offset == kAddressRegister) {
         addressGiven_ = true;
+    } else if (offset == 72 && value == 3) {
+        uploaded_.clear();
+    } else if (offset == 68 && boardRegs_[72] == 3) {
+        uploaded_.push_back(value);
     } else if (offset == kStatusRegister && value == kStartMemoryRead) {
         PrepareReadOutLocked();
         readDoneAtUs_ = NowUs() + rho_layout::kMemoryReadDelayUs;
@@ -188,7 +192,46 @@ void RhoBoard::WriteBoard(uint32_t offset, uint32_t value) {
 }
 
 std::vector<uint8_t> RhoBoard::LiveImage() const {
-    const uint32_t width = config_.head.width, height = config_.head.height;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LiveImageLocked();
+}
+
+std::vector<uint8_t> RhoBoard::InformationBlock() const {
+    const auto& info = config_.headInformation;
+    std::vector<uint8_t> block(32 + 4 * info.defects.size(), 0);
+    block[12] = static_cast<uint8_t>(info.modelCode >> 8);
+    block[13] = static_cast<uint8_t>(info.modelCode);
+    block[14] = static_cast<uint8_t>(info.identity1 >> 8);
+    block[15] = static_cast<uint8_t>(info.identity1);
+    block[16] = static_cast<uint8_t>(info.identity2 >> 8);
+    block[17] = static_cast<uint8_t>(info.identity2);
+    block[18] = static_cast<uint8_t>(info.value4 >> 8);
+    block[19] = static_cast<uint8_t>(info.value4);
+    for (int c = 0; c < 3; ++c) {  // bytes 21-23 and 25-27 hold B, G, R
+        block[23 - c] = info.preset0[c];
+        block[27 - c] = info.preset1[c];
+    }
+    // Counts and coordinates: bits 8-13 in bits 2-7 of the first byte, bits 0-7 in the second.
+    auto put14 = [&block](size_t at, uint32_t v) {
+        block[at] = static_cast<uint8_t>(((v >> 8) << 2) & 0xFC);
+        block[at + 1] = static_cast<uint8_t>(v);
+    };
+    put14(30, info.reportedDefectCount >= 0 ? static_cast<uint32_t>(info.reportedDefectCount)
+                                            : static_cast<uint32_t>(info.defects.size()));
+    for (size_t i = 0; i < info.defects.size(); ++i) {
+        put14(32 + 4 * i, info.defects[i] >> 16);
+        put14(34 + 4 * i, info.defects[i] & 0xFFFF);
+    }
+    return block;
+}
+
+std::vector<uint8_t> RhoBoard::LiveImageLocked() const {
+    const auto reg12 = boardRegs_.find(12);
+    uint32_t width = config_.head.width, height = config_.head.height;
+    if (reg12 != boardRegs_.end() && (reg12->second & 0xFFFF) && (reg12->second >> 16)) {
+        width = reg12->second & 0xFFFF;
+        height = reg12->second >> 16;
+    }
     std::vector<uint8_t> bytes(std::min<size_t>(size_t{width} * height * 2, kReadOutBytes));
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const uint32_t pixel = static_cast<uint32_t>(i / 2);
@@ -196,7 +239,27 @@ std::vector<uint8_t> RhoBoard::LiveImage() const {
         bytes[i] = static_cast<uint8_t>(v);
         bytes[i + 1] = static_cast<uint8_t>(v >> 8);
     }
+    const auto mode = boardRegs_.find(72);
+    if (mode != boardRegs_.end() && mode->second == 2) {
+        // The information frame: the block's bytes in the first ten lines,
+        // some carried in bits 2-9 of their word, the others in bits 0-7.
+        const auto block = InformationBlock();
+        const size_t words = std::min<size_t>(size_t{10} * width, bytes.size() / 2);
+        for (size_t k = 0; k < words; ++k) {
+            const uint32_t b = k < block.size() ? block[k] : 0;
+            const size_t j = k % width;
+            const bool high = (k < width && j < 30) || (j % 2 == 1);
+            const uint16_t word = static_cast<uint16_t>(high ? b << 2 : b);
+            bytes[2 * k] = static_cast<uint8_t>(word);
+            bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+        }
+    }
     return bytes;
+}
+
+std::vector<uint32_t> RhoBoard::UploadedTable() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uploaded_;
 }
 
 void RhoBoard::PrepareReadOutLocked() {
@@ -212,7 +275,7 @@ void RhoBoard::PrepareReadOutLocked() {
             done += n;
         }
     } else {
-        readOut_ = LiveImage();
+        readOut_ = LiveImageLocked();
     }
     addressGiven_ = false;
 }

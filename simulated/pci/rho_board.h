@@ -15,8 +15,10 @@
 // recording commands, or, while the bridge's pins select configuration,
 // the FPGA's configuration lines (bit 0 clock, 1 data, 2 enable); 4 memory
 // status and control (write 32 starts a memory read, which keeps bit 9 set
-// until the read-out is ready; read bit 4 ready after a reset); 24 reset
-// (write); 32 memory address to read; 68 table data; 72 table mode.
+// until the read-out is ready; read bit 4 ready after a reset); 12 the
+// resolution (height << 16 | width); 24 reset (write); 32 memory address
+// to read; 68 table data; 72 table mode (2: the head sends its information
+// frame in place of the live image).
 //
 // A DMA transfer moves the prepared read-out (the frame at the memory
 // address, or the live image of the head when no address was given since
@@ -63,8 +65,13 @@ public:
     // --- recording memory, for tests ---
     void WriteMemory(uint64_t byteAddress, const std::vector<uint8_t>& data);
     std::vector<uint8_t> ReadMemory(uint64_t byteAddress, size_t length) const;
-    // The live image as the board reads it out: 16-bit little-endian pixels.
+    // The live image as the board reads it out: 16-bit little-endian pixels
+    // at the resolution of register 12 (the head's size before one is set).
     std::vector<uint8_t> LiveImage() const;
+    // The head's information block as its frame carries it.
+    std::vector<uint8_t> InformationBlock() const;
+    // Words written to the table data register (68) while table mode 3 was set.
+    std::vector<uint32_t> UploadedTable() const;
 
     // --- fault injection ---
     // The board never reports ready after a reset (register 4 bit 4).
@@ -111,6 +118,7 @@ private:
     void ConfigurationLinesLocked(uint32_t value);
     void PrepareReadOutLocked();
     void RunDmaLocked();
+    std::vector<uint8_t> LiveImageLocked() const;
 
     const RhoBoardConfig config_;
     mutable std::mutex mutex_;
@@ -139,6 +147,7 @@ private:
     std::vector<uint8_t> readOut_;
     std::map<uint64_t, std::vector<uint8_t>> memory_;  // 64 KiB chunks by index
     uint32_t resets_ = 0;
+    std::vector<uint32_t> uploaded_;
 
     // DMA.
     bool dmaDone_ = true;
