@@ -228,3 +228,22 @@ TEST_F(QloxPciB, UnloadClosesTheBoardsSoTheyCanBeRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QloxPciB, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
+    setenv("KDX_HARDWARE", KDX_HARDWARE_EXAMPLES "/pci_rho.json", 1);
+    kdx::DeviceRegistry::Instance().Clear();
+    Load();
+    EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 2);
+    // Device 1 is the monochrome board (device id 0), device 2 the colour one.
+    EXPECT_EQ(static_cast<uint32_t>(Call(kReadStatus, 1)) >> 24, 19u);
+    EXPECT_EQ(static_cast<uint32_t>(Call(kReadStatus, 2)) >> 24, 18u);
+    uint16_t identity[10] = {};
+    ASSERT_EQ(Call(kReadId, 2, P(identity)), 1);
+    EXPECT_EQ(identity[1], 0x1412);
+    EXPECT_EQ(identity[8], 2);
+    unsetenv("KDX_HARDWARE");
+}
+
+}  // namespace
