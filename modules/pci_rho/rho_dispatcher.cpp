@@ -67,6 +67,33 @@ int BoardService(RhoModule& m, int msg, int camera, intptr_t a, intptr_t b) {
     }
 }
 
+// The properties served so far: the device version and the camera state.
+int GetProperty(int camera, int32_t id) {
+    RhoModule& m = Module();
+    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
+    switch (id) {
+    case CP_DEVICE_VERSION:
+        return m.Slot(camera).deviceVersion;
+    case CP_CAMERA_STATE:
+    case CP_CAMERA_MODE:
+        return GetPciCameraMode(camera);
+    default:
+        return DP_RESULT_UNSUPPORTED;
+    }
+}
+
+int SetProperty(int camera, int32_t id, int32_t value) {
+    RhoModule& m = Module();
+    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
+    switch (id) {
+    case CP_CAMERA_STATE:
+    case CP_CAMERA_MODE:
+        return SetPciCameraMode(camera, value);
+    default:
+        return DP_RESULT_UNSUPPORTED;
+    }
+}
+
 }  // namespace
 
 int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
@@ -93,10 +120,37 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_BOARD_SET_FLAG:
     case DP_BOARD_READ_REG8:
         return BoardService(m, msg, camera, a, b);
+    case DP_GET_PROPERTY:
+        return slot.open ? GetProperty(camera, static_cast<int32_t>(a)) : DP_RESULT_UNSUPPORTED;
+    case DP_SET_PROPERTY:
+        return slot.open ? SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b))
+                         : DP_RESULT_UNSUPPORTED;
+    case DP_TRANSFER_FRAME:
     case DP_TRANSFER_FRAME_ALT:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 8);
+    case DP_TRANSFER_16BIT_FRAME:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16);
+    case DP_TRANSFER_FRAME_USE_GAIN:
+        return TransferPciFrame(camera, 0, true, reinterpret_cast<uint8_t*>(a), 16);
+    case DP_GET_PARTITION_BLOCK_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));
+    case DP_SET_PARTITION_BLOCK_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return SetPartitionBlockList(camera, static_cast<int32_t>(a), reinterpret_cast<const int32_t*>(b));
+    case DP_GET_PARTITION_INFO:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return GetPartitionInfo(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<int32_t*>(b),
+                                reinterpret_cast<int32_t*>(c));
+    case DP_GET_TWO_STAGE_TRIGGER_INFO:
+        return GetTwoStageTriggerInfo(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<int32_t*>(b),
+                                      reinterpret_cast<int32_t*>(c));
+    case DP_GET_RAND_CENTER_MANUAL_FRAMES:
+        return GetRandCenterManualFrames(camera, reinterpret_cast<const int32_t*>(a), reinterpret_cast<int32_t*>(b));
     default:
-        (void)c;
-        return DP_RESULT_UNSUPPORTED;  // properties, frames, lists, LUTs and the rest are later steps
+        return DP_RESULT_UNSUPPORTED;  // the other properties, lists, LUTs and pixel gain are later steps
     }
 }
 

@@ -145,8 +145,4 @@ int SetPciGain(int camera, int level) {
     return 1;
 }
 
-int SetPciCameraMode(int, int) {
-    return -1;  // live, arm and record are a later step
-}
-
 }  // namespace qlox_rho

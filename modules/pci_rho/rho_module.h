@@ -123,6 +123,18 @@ int SetPciRandomFrames(int camera, int frames);
 int SetPciGain(int camera, int level);
 int SetPciCameraMode(int camera, int type);
 
+// rho_frame_read.cpp
+uint32_t FrameAddress(const PartitionRecord& partition, int frame);
+int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits);
+int GetPartitionBlockList(int camera, int32_t* out);
+int SetPartitionBlockList(int camera, int count, const int32_t* values);
+int GetPartitionInfo(int camera, int32_t* a, int32_t* b, int32_t* c);
+int GetTwoStageTriggerInfo(int camera, int32_t* a, int32_t* b, int32_t* c);
+int GetRandCenterManualFrames(int camera, const int32_t* event, int32_t* out);
+
+// rho_camera_mode.cpp
+int GetPciCameraMode(int camera);
+
 // rho_head_info.cpp
 void ExtractRawBytes(int width, const uint16_t* transfer, uint8_t* out);
 int ReadHeadInformation(int camera);

@@ -22,6 +22,7 @@ constexpr uint32_t kAddressRegister = 32;
 constexpr uint32_t kStartMemoryRead = 32;
 constexpr uint32_t kReadyBit = 1u << 4;
 constexpr uint32_t kReadBusyBit = 1u << 9;
+constexpr uint64_t kFramePeriodUs = 2000;  // 500 frames a second
 
 uint64_t NowUs() { return Clock::Instance().NowUs(); }
 
@@ -143,8 +144,12 @@ uint32_t RhoBoard::ReadBoard(uint32_t offset) {
     if (pulled_) return 0xFFFFFFFFu;
     if (offset == qxb::board::kRegister0) return StatusWord();
     if (offset == kStatusRegister) {
+        UpdateRecordingLocked();
         const uint64_t now = NowUs();
         uint32_t status = 0;
+        if (recording_.running && !recording_.complete) status |= 1u << 1;
+        if (recording_.running && recording_.triggered && !recording_.complete) status |= 1u << 2;
+        if (stopped_) status |= 1u << 6;
         if (!neverReady_ && now >= readyAtUs_) status |= kReadyBit;
         if (stallReads_ || now < readDoneAtUs_) status |= kReadBusyBit;
         return status;
@@ -174,12 +179,26 @@ void RhoBoard::WriteBoard(uint32_t offset, uint32_t value) {
         return;
     }
     writes_.push_back({Window::Board, offset, value});
+    if (offset == qxb::board::kRegister0) {
+        CommandLocked(value);
+        return;
+    }
+    if (offset == kAddressRegister && recording_.complete) {
+        // Register 32 reads the end of the last recording; a write sets the read address.
+        readAddress_ = value;
+        addressGiven_ = true;
+        return;
+    }
     boardRegs_[offset] = value;
-    if (offset == kResetRegister) {
+    if (offset == 20 && recording_.running && !recording_.triggered) {
+        recording_.triggered = true;
+        recording_.triggerUs = NowUs();
+    } else if (offset == kResetRegister) {
         readyAtUs_ = NowUs() + rho_layout::kReadyDelayUs;
         readDoneAtUs_ = 0;
         ++resets_;
     } else if (offset == kAddressRegister) {
+        readAddress_ = value;
         addressGiven_ = true;
     } else if (offset == 72 && value == 3) {
         uploaded_.clear();
@@ -225,13 +244,60 @@ std::vector<uint8_t> RhoBoard::InformationBlock() const {
     return block;
 }
 
-std::vector<uint8_t> RhoBoard::LiveImageLocked() const {
+std::pair<uint32_t, uint32_t> RhoBoard::ResolutionLocked() const {
     const auto reg12 = boardRegs_.find(12);
-    uint32_t width = config_.head.width, height = config_.head.height;
-    if (reg12 != boardRegs_.end() && (reg12->second & 0xFFFF) && (reg12->second >> 16)) {
-        width = reg12->second & 0xFFFF;
-        height = reg12->second >> 16;
+    if (reg12 != boardRegs_.end() && (reg12->second & 0xFFFF) && (reg12->second >> 16))
+        return {reg12->second & 0xFFFF, reg12->second >> 16};
+    return {config_.head.width, config_.head.height};
+}
+
+void RhoBoard::CommandLocked(uint32_t command) {
+    boardRegs_[qxb::board::kRegister0] = command;
+    UpdateRecordingLocked();
+    switch (command) {
+    case 1: {
+        const auto [width, height] = ResolutionLocked();
+        recording_ = Recording();
+        recording_.running = true;
+        recording_.start = boardRegs_[40];
+        recording_.end = std::max(boardRegs_[44], recording_.start);
+        recording_.frameStep = std::max<uint32_t>(width * height / 16, 1);
+        stopped_ = false;
+        break;
     }
+    case 4:
+    case 5:
+        if (recording_.running && !recording_.complete) {
+            // Stopped early: what was recorded since the trigger ends it.
+            const uint64_t frames = recording_.triggered ? (NowUs() - recording_.triggerUs) / kFramePeriodUs : 0;
+            const uint64_t last = recording_.start + std::max<uint64_t>(frames, 1) * recording_.frameStep - 1;
+            recording_.end = static_cast<uint32_t>(std::min<uint64_t>(last, recording_.end));
+            recording_.complete = true;
+            boardRegs_[kAddressRegister] = recording_.end;
+        }
+        break;
+    case 6:
+        stopped_ = true;
+        break;
+    case 0:
+        stopped_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void RhoBoard::UpdateRecordingLocked() {
+    if (!recording_.running || !recording_.triggered || recording_.complete) return;
+    const uint64_t frames = (uint64_t{recording_.end} - recording_.start + 1) / recording_.frameStep;
+    if (NowUs() - recording_.triggerUs < frames * kFramePeriodUs) return;
+    recording_.complete = true;
+    boardRegs_[kAddressRegister] = recording_.end;
+    boardRegs_[36] = recording_.start;
+}
+
+std::vector<uint8_t> RhoBoard::LiveImageLocked() const {
+    const auto [width, height] = ResolutionLocked();
     std::vector<uint8_t> bytes(std::min<size_t>(size_t{width} * height * 2, kReadOutBytes));
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const uint32_t pixel = static_cast<uint32_t>(i / 2);
@@ -264,8 +330,23 @@ std::vector<uint32_t> RhoBoard::UploadedTable() const {
 
 void RhoBoard::PrepareReadOutLocked() {
     if (addressGiven_) {
-        const uint64_t address = uint64_t{boardRegs_[kAddressRegister] & 0x7FFFFFFFu} * kUnitBytes;
+        const uint32_t unit = readAddress_ & 0x7FFFFFFFu;
+        const uint64_t address = uint64_t{unit} * kUnitBytes;
         readOut_.assign(kReadOutBytes, 0);
+        if (recording_.complete && unit >= recording_.start && unit <= recording_.end &&
+            memory_.find(address / kChunkBytes) == memory_.end()) {
+            // A recorded frame: the pattern with its frame number.
+            const auto [width, height] = ResolutionLocked();
+            const uint32_t frame = (unit - recording_.start) / recording_.frameStep + 1;
+            const size_t pixels = std::min<size_t>(size_t{width} * height, kReadOutBytes / 2);
+            for (size_t i = 0; i < pixels; ++i) {
+                const uint16_t v = FramePatternPixel(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width), frame);
+                readOut_[2 * i] = static_cast<uint8_t>(v);
+                readOut_[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+            }
+            addressGiven_ = false;
+            return;
+        }
         for (uint32_t done = 0; done < kReadOutBytes;) {
             const uint64_t at = address + done;
             const uint32_t inChunk = static_cast<uint32_t>(at % kChunkBytes);

@@ -20,6 +20,14 @@
 // to read; 68 table data; 72 table mode (2: the head sends its information
 // frame in place of the live image).
 //
+// Recording (start-trigger behaviour): command 1 (register 0) starts
+// recording into the window of registers 40-44, the software trigger
+// (register 20) records the window once, at 500 frames a second; status
+// bit 1 is set while it runs, bit 2 once triggered; at the end register 32
+// holds the window's end. Commands 4 and 5 stop a recording, 6 leaves live
+// (status bit 6). A recorded frame reads out as the head's pattern with its
+// frame number (from 1) as the seed.
+//
 // A DMA transfer moves the prepared read-out (the frame at the memory
 // address, or the live image of the head when no address was given since
 // the last read) into the descriptors' PCI addresses, from each
@@ -30,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/hardware_bus.h"
@@ -119,6 +128,9 @@ private:
     void PrepareReadOutLocked();
     void RunDmaLocked();
     std::vector<uint8_t> LiveImageLocked() const;
+    void CommandLocked(uint32_t command);
+    void UpdateRecordingLocked();
+    std::pair<uint32_t, uint32_t> ResolutionLocked() const;
 
     const RhoBoardConfig config_;
     mutable std::mutex mutex_;
@@ -144,10 +156,21 @@ private:
     uint64_t readyAtUs_ = 0;
     uint64_t readDoneAtUs_ = 0;
     bool addressGiven_ = false;
+    uint32_t readAddress_ = 0;
     std::vector<uint8_t> readOut_;
     std::map<uint64_t, std::vector<uint8_t>> memory_;  // 64 KiB chunks by index
     uint32_t resets_ = 0;
     std::vector<uint32_t> uploaded_;
+    struct Recording {
+        bool running = false;
+        bool triggered = false;
+        bool complete = false;
+        uint64_t triggerUs = 0;
+        uint32_t start = 0;  // window, in 16-pixel units
+        uint32_t end = 0;
+        uint32_t frameStep = 1;
+    } recording_;
+    bool stopped_ = false;
 
     // DMA.
     bool dmaDone_ = true;

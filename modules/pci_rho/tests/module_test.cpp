@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/device_io.h"
 #include "platform/module_loader.h"
+#include "simulated/camera_head/frame_memory.h"
 #include "simulated/pci/plugged_rho_board.h"
 
 namespace {
@@ -136,7 +137,8 @@ TEST_F(QloxPciB, StartUpOpensEachCameraWithItsDefaults) {
 
     EXPECT_EQ(Call(DP_OPEN, 1), 1);
     EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), -1) << "open camera";
-    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), DP_RESULT_UNSUPPORTED);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "live after the open";
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_RECORD_RATE), DP_RESULT_UNSUPPORTED);
     board.ClearWrites();
     EXPECT_EQ(Call(DP_CLOSE, 1), 1);
     EXPECT_EQ(BoardWrites(0, 8), std::vector<uint32_t>{0x40088090u});
@@ -244,6 +246,110 @@ TEST_F(QloxPciB, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
     EXPECT_EQ(identity[1], 0x1412);
     EXPECT_EQ(identity[8], 2);
     unsetenv("KDX_HARDWARE");
+}
+
+}  // namespace
+
+namespace {
+
+uint16_t Level16(uint32_t x, uint32_t y, uint32_t seed) {
+    return static_cast<uint16_t>(kdx::sim::FramePatternPixel(x, y, seed) << 6);
+}
+
+TEST_F(QloxPciB, LiveFrameArrivesInTheCallersBuffer) {
+    Plug(Config(1, false));
+    Load();
+    std::vector<uint16_t> frame(512 * 512 + 8, 0xEEEE);
+    ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(frame.data())), 1);
+    EXPECT_EQ(frame[0], Level16(0, 0, 0));
+    EXPECT_EQ(frame[3 * 512 + 7], Level16(7, 3, 0));
+    EXPECT_EQ(frame[512 * 512 - 1], Level16(511, 511, 0));
+    EXPECT_EQ(frame[512 * 512], 0xEEEE) << "nothing past the frame";
+
+    std::vector<uint8_t> bytes(512 * 512 + 8, 0xEE);
+    ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
+    EXPECT_EQ(bytes[5 * 512 + 100], kdx::sim::FramePatternPixel(100, 5, 0) >> 2);
+    EXPECT_EQ(bytes[512 * 512], 0xEE);
+
+    // The raw diagnostic dump: ten lines of bytes.
+    ASSERT_EQ(Call(1007, 1, 1), 1);
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
+    ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
+    EXPECT_EQ(bytes[1], static_cast<uint8_t>(kdx::sim::FramePatternPixel(1, 0, 0) >> 2));
+    EXPECT_EQ(bytes[512 + 2], static_cast<uint8_t>(kdx::sim::FramePatternPixel(2, 1, 0)));
+    EXPECT_EQ(bytes[10 * 512], 0xEE) << "the dump is ten lines";
+    ASSERT_EQ(Call(1007, 1, 0), 1);
+
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, 0), -1) << "no buffer";
+    Board().StallDma(true);
+    EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(frame.data())), -1);
+    Board().StallDma(false);
+    Board().StallMemoryReads(true);
+    EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(frame.data())), -1);
+    Board().StallMemoryReads(false);
+
+    EXPECT_EQ(Call(DP_CLOSE, 1), 1);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), DP_RESULT_UNSUPPORTED);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME_USE_GAIN, 1, P(frame.data())), -1) << "no transfer buffer after the close";
+}
+
+TEST_F(QloxPciB, StartTriggerRecordingIsFollowedAndItsFramesRead) {
+    Plug(Config(1, false));
+    Load();
+    EXPECT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 4), -1) << "record before arming";
+    ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 2), 1);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 2) << "record ready";
+    EXPECT_EQ(BoardWrites(0, 40).back(), 0u);
+    EXPECT_EQ(BoardWrites(0, 44).back(), 4096u * 16384u - 1u) << "the whole partition: 4096 frames of 512 x 512";
+    ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 4), 1);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 4) << "recording";
+    kdx::Clock::Instance().AdvanceMs(10000);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "the recording ended: live";
+    ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 0), 1);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 0) << "stopped";
+
+    std::vector<uint16_t> frame(512 * 512);
+    for (int n : {1, 5, 4096}) {
+        ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, n, 0, P(frame.data())), 1) << n;
+        EXPECT_EQ(frame[0], Level16(0, 0, static_cast<uint32_t>(n))) << n;
+        EXPECT_EQ(frame[10 * 512 + 20], Level16(20, 10, static_cast<uint32_t>(n))) << n;
+    }
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME_USE_GAIN, 1, P(frame.data())), -1) << "no live image while stopped";
+    ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 1), 1);
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME_USE_GAIN, 1, P(frame.data())), 1);
+    EXPECT_EQ(frame[7], Level16(7, 0, 0));
+    EXPECT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 3), -1) << "no such mode";
+}
+
+TEST_F(QloxPciB, PartitionBlockListsAreCheckedBeforeTheyChangeAnything) {
+    Plug(Config(1));
+    Load();
+    struct Case {
+        std::vector<int32_t> values;
+        int result;
+    } cases[] = {
+        {{8, 8, 0}, -1}, {{40, 30}, -1}, {{-4, 8}, -1}, {{1, 1, 1, 1, 1, 1, 1, 1, 1}, -1}, {{}, -1}, {{32, 32}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, static_cast<intptr_t>(c.values.size()), P(c.values.data())),
+                  c.result)
+            << c.values.size();
+    }
+    int32_t blocks[8] = {};
+    ASSERT_EQ(Call(DP_GET_PARTITION_BLOCK_LIST, 1, P(blocks)), 2);
+    EXPECT_EQ(blocks[0], 32);
+    EXPECT_EQ(blocks[1], 32);
+    int32_t a = 0, b = 0, c = 0;
+    ASSERT_EQ(Call(DP_GET_PARTITION_INFO, 1, P(&a), P(&b), P(&c)), 1);
+    EXPECT_EQ(a, 8);
+    EXPECT_EQ(b, 16);
+    EXPECT_EQ(c, 256);
+    EXPECT_EQ(Call(DP_GET_TWO_STAGE_TRIGGER_INFO, 1, P(&a), P(&b), P(&c)), 0);
+    EXPECT_EQ(a, -1);
+    const int32_t event = 11;
+    EXPECT_EQ(Call(DP_GET_RAND_CENTER_MANUAL_FRAMES, 1, P(&event), P(&a)), -1);
+    EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, 2, 0), -1);
+    EXPECT_EQ(Call(DP_GET_PARTITION_BLOCK_LIST, 1, 0), -1);
 }
 
 }  // namespace
