@@ -185,8 +185,7 @@ struct Recording {
         const uint32_t r = (slot.state & (kTriggered | kWaiting)) ? 5 : 1;
         const uint32_t mode = Mode(live.TriggerMode);
         if (r == 1 && (mode == kCentre || mode == kEnd || mode == kManual)) {
-            slot.state = 3;
-            return 1;
+            return Report(3, 1);
         }
         if (r == 1 && mode == kRandomCentre) {
             RandomEventWindow(static_cast<uint32_t>((live.RandomFrames / 2) * FS - 1));
@@ -202,8 +201,7 @@ struct Recording {
             Write(kWindowEnd, static_cast<uint32_t>(live.MaxFrame * FS - 1 + S));
             Command(r);
         }
-        slot.state = 3;
-        return 1;
+        return Report(3, 1);
     }
 
     int Record() {
@@ -213,8 +211,7 @@ struct Recording {
         if (mode == kStart || mode == kRandom || mode == kTwoStage) {
             if (!MasterCheck()) return -1;
             const int32_t result = Write(kSoftwareTrigger, 0);
-            slot.state = 7;
-            return result;
+            return Report(7, result);
         }
         if (mode == kCentre || mode == kEnd || mode == kManual) {
             if (!(slot.state & kWaiting)) {
@@ -223,25 +220,21 @@ struct Recording {
                 Write(kWindowStart, static_cast<uint32_t>(S));
                 Write(kWindowEnd, static_cast<uint32_t>(live.MaxFrame * FS - 1 + S));
                 const int32_t result = Command(1);
-                slot.state = 11;
-                return result;
+                return Report(11, result);
             }
             if (!MasterCheck()) return -1;
             const int32_t result = Write(kSoftwareTrigger, 0);
-            slot.state = 7;
-            return result;
+            return Report(7, result);
         }
         if (mode == kRandomCentre || mode == kRandomManual) {
             if (!(slot.state & kWaiting)) {
                 p.live.RandCenterManualTimes = 0;
                 const int32_t result = Command(1);
-                slot.state = 11;
-                return result;
+                return Report(11, result);
             }
             if (slot.state & kTriggered) return 1;
             const int32_t result = Write(kSoftwareTrigger, 0);
-            slot.state = 15;
-            return result;
+            return Report(15, result);
         }
         return -1;
     }
@@ -255,13 +248,17 @@ struct Recording {
         p.live.MaxFrame = Frames(end);
     }
 
+    // The new state and the value reported for it.
+    int Report(int state, int value) {
+        slot.state = state;
+        return value;
+    }
+
     int ArmedOrLive(uint32_t status) {
         if (slot.state & kArmed) {
-            slot.state = (status & 1u) ? 15 : 3;
-            return (status & 1u) ? 8 : 2;
+            return Report((status & 1u) ? 15 : 3, (status & 1u) ? 8 : 2);
         }
-        slot.state = 1;
-        return 1;
+        return Report(1, 1);
     }
 
     int RandomEvent() {
@@ -297,65 +294,54 @@ struct Recording {
             Command(0);
             p.MemoryStartAddress = S;
             if (Mode(live.TriggerMode) == kRandomCentre) p.live.ManualAfterFrame = live.RandomFrames / 2;
-            slot.state = 1;
-            return 1;
+            return Report(1, 1);
         }
         Write(kWindowStart, static_cast<uint32_t>(S + FS * rf * (k + 1)));
         Write(kWindowEnd, static_cast<uint32_t>((k + 2) * FS * rf + S - 1));
         Command(0);
         Command(1);
-        slot.state = 11;
-        return 8;
+        return Report(11, 8);
     }
 
     int Poll() {
         Read(reg::kMemoryStatus);
         const uint32_t status = static_cast<uint32_t>(Read(reg::kMemoryStatus));
         if (status & (1u << 6)) {
-            slot.state = 0;
-            return 0;
+            return Report(0, 0);
         }
         const uint32_t mode = Mode(slot.live.TriggerMode);
         const bool triggered = slot.state & kTriggered;
         if (mode == kStart || mode == kTwoStage || (mode == kRandom && !triggered)) {
             if (!triggered) {
                 if (slot.state & kArmed) {
-                    slot.state = (status & 4u) ? 7 : 3;
-                    return (status & 4u) ? 4 : 2;
+                    return Report((status & 4u) ? 7 : 3, (status & 4u) ? 4 : 2);
                 }
-                slot.state = 1;
-                return 1;
+                return Report(1, 1);
             }
             if (status & 2u) {
-                slot.state = 7;
-                return 4;
+                return Report(7, 4);
             }
             const int32_t end = Read(reg::kMemoryAddress);
             Ended(end, true);
             if (mode == kTwoStage) StoreTwoStage(end);
-            slot.state = 1;
-            return 1;
+            return Report(1, 1);
         }
         if (mode == kRandom) {
             if (status & (1u << 10)) {
                 int32_t end = Read(reg::kMemoryAddress);
                 if (end == 0) end = slot.live.RandomFrames * FS - 1;
                 Ended(end, true);
-                slot.state = 1;
-                return 1;
+                return Report(1, 1);
             }
-            slot.state = (status & 2u) ? 7 : 3;
-            return (status & 2u) ? 4 : 2;
+            return Report((status & 2u) ? 7 : 3, (status & 2u) ? 4 : 2);
         }
         if (mode == kCentre || mode == kManual) {
             if (slot.state & kWaiting) {
                 if (status & 4u) {
-                    slot.state = 7;
-                    return 4;
+                    return Report(7, 4);
                 }
                 if (status & 2u) {
-                    slot.state = 15;
-                    return 8;
+                    return Report(15, 8);
                 }
                 const int32_t end = Read(reg::kMemoryAddress);
                 const int32_t trigger = Read(kTriggerPosition);
@@ -370,13 +356,11 @@ struct Recording {
                         p.live.TriggerMode = static_cast<int32_t>(kManual);
                     }
                 }
-                slot.state = 1;
-                return 1;
+                return Report(1, 1);
             }
             if (triggered) {
                 if (status & 2u) {
-                    slot.state = 7;
-                    return 4;
+                    return Report(7, 4);
                 }
                 const int32_t end = Read(reg::kMemoryAddress);
                 const int32_t trigger = Read(kTriggerPosition);
@@ -394,16 +378,14 @@ struct Recording {
                         p.live.TriggerMode = static_cast<int32_t>(kManual);
                     }
                 }
-                slot.state = 1;
-                return 1;
+                return Report(1, 1);
             }
             return ArmedOrLive(status);
         }
         if (mode == kEnd) {
             if (slot.state & kWaiting) {
                 if ((status & 2u) && !(status & 4u)) {
-                    slot.state = 15;
-                    return 8;
+                    return Report(15, 8);
                 }
                 const int32_t end = Read(reg::kMemoryAddress);
                 Copy();
@@ -411,23 +393,19 @@ struct Recording {
                 p.MemoryStartAddress = S;
                 p.MemoryTriggerAddress = Read(kTriggerPosition) - FS + 1;
                 if (!(static_cast<uint32_t>(end) & kWrapped)) p.live.MaxFrame = Frames(end);
-                slot.state = 1;
-                return 1;
+                return Report(1, 1);
             }
             return ArmedOrLive(status);
         }
         if (mode == kRandomCentre || mode == kRandomManual) {
             if (!(slot.state & kWaiting)) return ArmedOrLive(status);
             if (!triggered) {  // no event pending
-                slot.state = (status & 4u) ? 15 : 11;
-                return (status & 4u) ? 4 : 8;
+                return Report((status & 4u) ? 15 : 11, (status & 4u) ? 4 : 8);
             }
             if (status & 8u) return RandomEvent();
-            slot.state = 15;
-            return 4;
+            return Report(15, 4);
         }
-        slot.state = 1;
-        return 1;
+        return Report(1, 1);
     }
 };
 

@@ -28,25 +28,6 @@ uint64_t NowUs() { return Clock::Instance().NowUs(); }
 
 }  // namespace
 
-class RhoBoard::WindowSpace : public kernel::RegisterSpace {
-public:
-    using Read = uint32_t (RhoBoard::*)(uint32_t);
-    using Write = void (RhoBoard::*)(uint32_t, uint32_t);
-    WindowSpace(Read read, Write write) : read_(read), write_(write) {}
-    std::weak_ptr<RhoBoard> board;
-    uint32_t Read32(uint32_t offset) override {
-        auto b = board.lock();
-        return b ? ((*b).*read_)(offset) : 0xFFFFFFFFu;
-    }
-    void Write32(uint32_t offset, uint32_t value) override {
-        if (auto b = board.lock()) ((*b).*write_)(offset, value);
-    }
-
-private:
-    Read read_;
-    Write write_;
-};
-
 RhoBoard::RhoBoard(const RhoBoardConfig& config)
     : config_(config),
       bridge_(std::make_shared<WindowSpace>(&RhoBoard::ReadBridge, &RhoBoard::WriteBridge)),

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/kernel/hardware_bus.h"
+#include "simulated/board_bus/bridge_board.h"
 #include "simulated/pci/rho_board_config.h"
 #include "simulated/pci/serial_eeprom.h"
 
@@ -117,7 +118,7 @@ public:
     uint32_t Resets() const;
 
 private:
-    class WindowSpace;
+    using WindowSpace = BoardWindowSpace<RhoBoard>;
     uint32_t ReadBridge(uint32_t offset);
     void WriteBridge(uint32_t offset, uint32_t value);
     uint32_t ReadBoard(uint32_t offset);
