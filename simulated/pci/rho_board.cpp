@@ -167,7 +167,6 @@ void RhoBoard::WriteBoard(uint32_t offset, uint32_t value) {
     if (offset == kAddressRegister && recording_.complete) {
         // Register 32 reads the end of the last recording; a write sets the read address.
         readAddress_ = value;
-        addressGiven_ = true;
         return;
     }
     boardRegs_[offset] = value;
@@ -180,7 +179,6 @@ void RhoBoard::WriteBoard(uint32_t offset, uint32_t value) {
         ++resets_;
     } else if (offset == kAddressRegister) {
         readAddress_ = value;
-        addressGiven_ = true;
     } else if (offset == 72 && value == 3) {
         uploaded_.clear();
     } else if (offset == 68 && boardRegs_[72] == 3) {
@@ -310,7 +308,9 @@ std::vector<uint32_t> RhoBoard::UploadedTable() const {
 }
 
 void RhoBoard::PrepareReadOutLocked() {
-    if (addressGiven_) {
+    // Live, the head's image is read out; stopped (playback), the memory at
+    // the address of register 32.
+    if (stopped_) {
         const uint32_t unit = readAddress_ & 0x7FFFFFFFu;
         const uint64_t address = uint64_t{unit} * kUnitBytes;
         readOut_.assign(kReadOutBytes, 0);
@@ -325,7 +325,6 @@ void RhoBoard::PrepareReadOutLocked() {
                 readOut_[2 * i] = static_cast<uint8_t>(v);
                 readOut_[2 * i + 1] = static_cast<uint8_t>(v >> 8);
             }
-            addressGiven_ = false;
             return;
         }
         for (uint32_t done = 0; done < kReadOutBytes;) {
@@ -339,7 +338,6 @@ void RhoBoard::PrepareReadOutLocked() {
     } else {
         readOut_ = LiveImageLocked();
     }
-    addressGiven_ = false;
 }
 
 // --- DMA: the descriptor chain from bus memory, the read-out to the PCI side ---

@@ -28,10 +28,10 @@
 // (status bit 6). A recorded frame reads out as the head's pattern with its
 // frame number (from 1) as the seed.
 //
-// A DMA transfer moves the prepared read-out (the frame at the memory
-// address, or the live image of the head when no address was given since
-// the last read) into the descriptors' PCI addresses, from each
-// descriptor's local address on.
+// A DMA transfer moves the prepared read-out (the live image of the head
+// while live, the frame at the memory address once stopped by command 6)
+// into the descriptors' PCI addresses, from each descriptor's local
+// address on.
 #pragma once
 
 #include <cstdint>
@@ -156,7 +156,6 @@ private:
     // Board logic.
     uint64_t readyAtUs_ = 0;
     uint64_t readDoneAtUs_ = 0;
-    bool addressGiven_ = false;
     uint32_t readAddress_ = 0;
     std::vector<uint8_t> readOut_;
     std::map<uint64_t, std::vector<uint8_t>> memory_;  // 64 KiB chunks by index

@@ -171,7 +171,8 @@ TEST_F(Qxbdrv, ChainOverScatteredPagesMovesTheReadOutIntoTheBuffer) {
     EXPECT_EQ(total, 12u * 4096);
     EXPECT_GT(n, 0u) << "a 12-page buffer spans several runs";
 
-    // A memory read: the frame at the address register comes out.
+    // Stopped, a memory read: the frame at the address register comes out.
+    ASSERT_EQ(Write(QXB_IOCTL_WRITE_BOARD32, 0, 6), 0u);
     std::vector<uint8_t> frame(bytes);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7);
     Board().WriteMemory(100 * 32, frame);
