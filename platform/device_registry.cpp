@@ -175,6 +175,12 @@ std::shared_ptr<Device> DeviceRegistry::Find(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Entry& e : entries_)
         if (SamePath(e.path, path)) return e.device;
+    // A device path followed by "\name" opens a file within that device (the
+    // name is the driver's to interpret; ours take none).
+    for (const Entry& e : entries_)
+        if (path.size() > e.path.size() + 1 && path[e.path.size()] == '\\' &&
+            SamePath(e.path, path.substr(0, e.path.size())))
+            return e.device;
     return nullptr;
 }
 

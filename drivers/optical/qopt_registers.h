@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "drivers/plx_bridge_registers.h"
+
 namespace qopt {
 
 // FPGA words.
@@ -36,27 +38,12 @@ constexpr uint32_t kTicksPerUs = 125;
 
 // Bridge registers (byte offsets) and bits.
 namespace bridge {
-constexpr uint32_t kArbitration = 0x08;
-constexpr uint32_t kInterruptControl = 0x68;
-constexpr uint32_t kControl = 0x6C;
-constexpr uint32_t kDmaMode = 0x80;
-constexpr uint32_t kDmaPciAddress = 0x84;
-constexpr uint32_t kDmaLocalAddress = 0x88;
-constexpr uint32_t kDmaCount = 0x8C;
-constexpr uint32_t kDmaDescriptor = 0x90;
-constexpr uint32_t kDmaCommand = 0xA8;
-constexpr uint32_t kDmaThreshold = 0xB0;
-
-constexpr uint32_t kPciInterruptEnable = 1u << 8;
-constexpr uint32_t kLocalInterruptActive = 1u << 15;
-constexpr uint32_t kDmaInterruptActive = 1u << 21;
+using namespace plx;
 constexpr uint32_t kReloadConfigurationBit = 29;
 constexpr uint32_t kSoftwareResetBit = 30;
 
 constexpr uint32_t kDmaEnableStart = 0x3;
 constexpr uint32_t kDmaAbort = 0x4;
-constexpr uint32_t kDmaClearInterrupt = 0x8;
-constexpr uint32_t kDmaDone = 0x10;
 
 constexpr uint32_t kDmaModeNormal = 0x30FC3u;
 constexpr uint32_t kDmaModeAbort = 0xB03u;
@@ -65,10 +52,10 @@ constexpr uint32_t kDmaModeAfterAbort = 0x20FC3u;
 
 // The receive FIFO's data word, the DMA's constant local address.
 constexpr uint32_t kFifoLocalAddress = 0x28;
-// Descriptors: {PCI address, local address, count, next | flags}.
-constexpr uint32_t kDescriptorBytes = 16;
-constexpr uint32_t kNextDescriptorFlags = 9;  // in PCI space, local to PCI
-constexpr uint32_t kLastDescriptorNext = 11;  // the same, end of chain
+// Descriptors: plx.
+using plx::kDescriptorBytes;
+using plx::kNextDescriptorFlags;
+using plx::kLastDescriptorNext;
 constexpr uint32_t kCommonBufferBytes = 0x8000;
 constexpr uint32_t kMaxDescriptors = kCommonBufferBytes / kDescriptorBytes;  // 2048
 

@@ -12,10 +12,14 @@
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "simulated/ieee1394/legacy_camera.h"
 #include "simulated/optical_board/plugged_board.h"
+#include "simulated/pci/plugged_rho_board.h"
+#include "simulated/pci/rho_hardware_section.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
     auto hw = kdx::sim::LoadHardwareFile(path ? path : "", error);
+    std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
+    if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -54,6 +58,18 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
             continue;
         }
         boards.push_back(std::move(board));
+        ++count;
+    }
+    // RhoPCI boards, likewise with QXBDRV on each.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedRhoBoard>> rho;
+    for (const auto& config : rhoBoards) {
+        std::string why;
+        auto board = kdx::sim::PlugRhoBoard(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: RhoPCI board not brought up: %s\n", why.c_str());
+            continue;
+        }
+        rho.push_back(std::move(board));
         ++count;
     }
     return count;

@@ -26,25 +26,6 @@ uint32_t Le32(const uint8_t* p) {
 }  // namespace
 
 // One of the board's memory windows on the bus.
-class OpticalBoard::WindowSpace : public kernel::RegisterSpace {
-public:
-    using Read = uint32_t (OpticalBoard::*)(uint32_t);
-    using Write = void (OpticalBoard::*)(uint32_t, uint32_t);
-    WindowSpace(Read read, Write write) : read_(read), write_(write) {}
-    std::weak_ptr<OpticalBoard> board;
-    uint32_t Read32(uint32_t offset) override {
-        auto b = board.lock();
-        return b ? ((*b).*read_)(offset) : 0xFFFFFFFFu;
-    }
-    void Write32(uint32_t offset, uint32_t value) override {
-        if (auto b = board.lock()) ((*b).*write_)(offset, value);
-    }
-
-private:
-    Read read_;
-    Write write_;
-};
-
 OpticalBoard::OpticalBoard()
     : bridge_(std::make_shared<WindowSpace>(&OpticalBoard::ReadBridge, &OpticalBoard::WriteBridge)),
       fpga_(std::make_shared<WindowSpace>(&OpticalBoard::ReadFpga, &OpticalBoard::WriteFpga)),

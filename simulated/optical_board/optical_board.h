@@ -40,6 +40,7 @@
 
 #include "drivers/optical/qopt_registers.h"
 #include "platform/kernel/hardware_bus.h"
+#include "simulated/board_bus/bridge_board.h"
 #include "simulated/camera_head/camera_head.h"
 #include "simulated/camera_head/camera_output.h"
 
@@ -106,7 +107,7 @@ public:
     uint32_t SoftwareResets() const;
 
 private:
-    class WindowSpace;
+    using WindowSpace = BoardWindowSpace<OpticalBoard>;
     uint32_t ReadBridge(uint32_t offset);
     void WriteBridge(uint32_t offset, uint32_t value);
     uint32_t ReadFpga(uint32_t offset);

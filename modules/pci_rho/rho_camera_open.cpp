@@ -1,0 +1,189 @@
+// Camera open and close with the camera's buffers and defaults, the EEPROM
+// identity write and the table upload of the board service.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "modules/pci_rho/rho_module.h"
+#include "platform/clock.h"
+
+namespace qlox_rho {
+
+namespace {
+
+constexpr uint32_t kReadyBit = 1u << 4;
+constexpr uint32_t kReadyWaitMs = 1000;
+constexpr uint32_t kDefaultModeWord = 0x88090;
+constexpr uint32_t kSyncControlMask = 0x1E1FFFFF;  // bits 21-24 and 29-31 cleared
+constexpr uint32_t kSlaveBit = 1u << 23;
+
+// A BCD word read as a decimal number, each nibble at its value.
+int Bcd(uint32_t word) { return static_cast<int>((word & 15) + 10 * ((word >> 4) & 15) + 100 * ((word >> 8) & 15) + 1000 * ((word >> 12) & 15)); }
+
+// Ends the driver's chain before the buffer it points at is released: a
+// refused build leaves no chain, so no later start can write into it.
+void ForgetChain(int camera) { qlox_pci::BuildDmaChain(Module().Handle(camera), 0, nullptr); }
+
+void SetDefaults(CameraSlot& slot) {
+    CameraSettings& s = slot.settings;
+    LiveInfo& live = slot.live;
+    s.RegAccessCamera1 = kDefaultModeWord;
+    s.RegAccessCamera2 = 0;
+    s.ExtOut1Mode = s.ExtOut2Mode = s.ExtOut1Nega = s.ExtOut2Nega = 0;
+    s.NumberOfPartition = 1;
+    s.CurrentPartition = 1;
+    live = LiveInfo();
+    live.MaxFrame = 4096 * slot.MemoryUnit;
+    live.FrameRate = 500;
+    live.ShutterSpeed = 500;
+    live.TriggerMode = 0;
+    live.ManualAfterFrame = live.MaxFrame / 2;
+    live.RandomFrames = 1;
+    live.FrameWidth = 512;
+    live.FrameHeight = 512;
+    live.Resolution = 512 << 16 | 512;
+    live.ColorTempreture = 0;
+    live.Gain = 1;
+    live.SlaveMode = live.ResetTrigger = live.SensorBitshift = 0;
+    live.ColorBalance = {16, 16, 16};
+    live.UserColorBalance = {16, 16, 16};
+    live.ImageProcessMode = 0;
+    PartitionRecord& p = s.partitions[0];
+    p.BlockSize = 16;
+    p.live = live;
+    p.MemoryStartAddress = 0;
+    p.MemoryTriggerAddress = 0;
+    p.FrameStep = 16384;
+    p.MemoryEndAddress = live.MaxFrame * p.FrameStep - 1;
+    s.SensorBitshift = 0;
+    s.LutMode = 0;
+    s.FreeUserLut = 0;
+}
+
+// The camera's pixel-gain file in the current directory: exactly the table's
+// little-endian words.
+bool LoadPixelGainFile(CameraSlot& slot) {
+    char name[64];
+    std::snprintf(name, sizeof name, "PixelGainData_RhoPCI_%04d%04d%04d.gdf", Bcd(slot.headTable[3] >> 16),
+                  Bcd(slot.headTable[3] & 0xFFFF), Bcd(slot.headTable[4] >> 16));
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> bytes(kPixelGainWords * 2);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<size_t>(in.gcount()) != bytes.size()) return false;
+    for (size_t i = 0; i < kPixelGainWords; ++i)
+        slot.pixelGain[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return true;
+}
+
+bool WaitReady(int camera) {
+    const uint64_t since = kdx::Clock::Instance().NowMs();
+    for (;;) {
+        // A failed read (-1) is no ready bit.
+        const int32_t status = Module().ReadReg(camera, reg::kMemoryStatus);
+        if (status != -1 && (static_cast<uint32_t>(status) & kReadyBit)) return true;
+        if (kdx::Clock::Instance().NowMs() - since > kReadyWaitMs) return false;
+        BoardPause(1);
+    }
+}
+
+}  // namespace
+
+int OpenPciCamera(int camera) {
+    RhoModule& m = Module();
+    if (camera < 1 || camera > kMaxBoards) return 0;
+    CameraSlot& slot = m.Slot(camera);
+    if (slot.open) return 1;
+    ForgetChain(camera);
+    slot.transferBuffer.assign(kTransferBufferBytes / 2, 0);
+    if (slot.pixelGain.empty()) slot.pixelGain.assign(kPixelGainWords, 0);
+    slot.settings.ColorBalanceWords.fill(16);
+    slot.settings.SensorBitshift = 0;
+    slot.rawOutput = false;
+
+    m.WriteReg(camera, reg::kReset, 0);
+    BoardPause(70);
+    if (!WaitReady(camera)) return 0;
+    for (int p = 2; p <= kMaxPartitions; ++p) slot.settings.partitions[static_cast<size_t>(p - 1)].BlockSize = 0;
+
+    // Stored settings are a later step: every camera starts from the defaults.
+    SetDefaults(slot);
+    slot.state = 1;
+
+    BoardPause(33);
+    PartitionRecord& current = slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
+    if (current.BlockSize > 16 * slot.MemoryUnit) current.BlockSize = 16;
+    SelectPartition(camera, slot.settings.CurrentPartition);
+
+    m.WriteReg(camera, reg::kCommand, 0);
+    BoardPause(33);
+    m.WriteReg(camera, reg::kMode, slot.settings.RegAccessCamera1);
+    BoardPause(33);
+    m.WriteReg(camera, reg::kControl, slot.settings.RegAccessCamera2);
+    BoardPause(33);
+    SetPciResolution(camera, static_cast<uint32_t>(slot.live.Resolution));
+    m.WriteReg(camera, reg::kMemoryAddress, 0);
+    BoardPause(33);
+
+    SetPciRandomFrames(camera, slot.live.RandomFrames);
+    SetPciGain(camera, slot.live.Gain - 1);
+
+    if (ReadHeadInformation(camera) != 1) return 0;
+
+    std::fill(slot.pixelGain.begin(), slot.pixelGain.end(), uint16_t{512});
+    if (!LoadPixelGainFile(slot)) slot.settings.PixelGain = false;
+
+    std::error_code ec;
+    m.workingDirectory = std::filesystem::current_path(ec).string();
+    slot.open = true;
+    return 1;
+}
+
+int ClosePciCamera(int camera) {
+    RhoModule& m = Module();
+    if (camera < 1 || camera > kMaxBoards) return 1;
+    CameraSlot& slot = m.Slot(camera);
+    if (!slot.open) return 1;
+    // Saving the settings is a later step.
+    if (slot.settings.RegAccessCamera2 & kSlaveBit) {
+        m.WriteReg(camera, reg::kControl, slot.settings.RegAccessCamera2 & kSyncControlMask);
+        BoardPause(33);
+    }
+    ForgetChain(camera);
+    slot.transferBuffer.clear();
+    slot.transferBuffer.shrink_to_fit();
+    slot.pixelGain.clear();
+    slot.pixelGain.shrink_to_fit();
+    m.WriteReg(camera, reg::kMode, (slot.settings.RegAccessCamera1 & 0xFF000000u) | kDefaultModeWord);
+    slot.open = false;
+    return 1;
+}
+
+int WriteEepromIdentity(int camera, const uint16_t* words) {
+    RhoModule& m = Module();
+    HANDLE handle = m.Handle(camera);
+    for (int i = 0; i < kEepromIdentityWords; ++i)
+        qlox_pci::WriteEepromWord(handle, kEepromIdentityAddress + 2 * static_cast<uint32_t>(i), words[i]);
+    CameraSlot& slot = m.Slot(camera);
+    slot.deviceVersion = words[8];
+    slot.settings.NumberOfPartition = 1;
+    slot.settings.CurrentPartition = 1;
+    slot.settings.partitions[0].BlockSize = 16;
+    return 1;
+}
+
+int UploadBoardTable(int camera, const uint32_t* words, int count) {
+    RhoModule& m = Module();
+    const int n = std::clamp(count, 0, kMaxDefects);
+    m.WriteReg(camera, reg::kTableMode, 3);
+    BoardPause(33);
+    for (int i = 0; i < n + kHeadTableHeaderWords; ++i) {
+        m.WriteReg(camera, reg::kTableData, words[i]);
+        BoardPause(33);
+    }
+    const int32_t result = m.WriteReg(camera, reg::kTableMode, 0);
+    BoardPause(33);
+    return result;
+}
+
+}  // namespace qlox_rho

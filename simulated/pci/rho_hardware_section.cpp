@@ -1,0 +1,82 @@
+#include "simulated/pci/rho_hardware_section.h"
+
+#include <nlohmann/json.hpp>
+
+#include "simulated/hardware/hardware_file.h"
+
+namespace kdx::sim {
+
+namespace {
+
+constexpr size_t kMaxBoards = 15;
+
+bool Field(const nlohmann::json& entry, const char* key, uint32_t max, uint32_t& out, std::string& error) {
+    if (!entry.contains(key)) return true;
+    if (!ParseUnsigned(entry.at(key), out) || out > max) {
+        error = std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max);
+        return false;
+    }
+    return true;
+}
+
+bool ParseBoard(const nlohmann::json& entry, RhoBoardConfig& board, std::string& error) {
+    board.head.width = 512;  // the RhoPCI head's sensor
+    board.head.height = 512;
+    if (!ParseCameraHead(entry, {"device_id", "max_rate_type", "memory_bits", "external_sync", "identity"},
+                         board.head, error))
+        return false;
+    if (!Field(entry, "device_id", 7, board.deviceId, error) ||
+        !Field(entry, "max_rate_type", 15, board.maxRateType, error) ||
+        !Field(entry, "memory_bits", 14, board.memoryBits, error))
+        return false;
+    if (entry.contains("external_sync")) {
+        if (!entry.at("external_sync").is_boolean()) {
+            error = "\"external_sync\" must be true or false";
+            return false;
+        }
+        board.externalSync = entry.at("external_sync").get<bool>();
+    }
+    if (entry.contains("identity")) {
+        const auto& words = entry.at("identity");
+        if (!words.is_array() || words.size() != board.identity.size()) {
+            error = "\"identity\" must be a list of ten words";
+            return false;
+        }
+        for (size_t i = 0; i < words.size(); ++i) {
+            uint32_t w = 0;
+            if (!ParseUnsigned(words[i], w) || w > 0xFFFF) {
+                error = "\"identity\" words must be 16-bit numbers";
+                return false;
+            }
+            board.identity[i] = static_cast<uint16_t>(w);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseRhoSection(const nlohmann::json& document, std::vector<RhoBoardConfig>& boards, std::string& error) {
+    if (!document.is_object() || !document.contains("pci_rho")) return true;
+    const auto& list = document.at("pci_rho");
+    if (!list.is_array()) {
+        error = "\"pci_rho\" must be a list of boards";
+        return false;
+    }
+    if (list.size() > kMaxBoards) {
+        error = "\"pci_rho\" lists more than " + std::to_string(kMaxBoards) + " boards";
+        return false;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        RhoBoardConfig board;
+        std::string why;
+        if (!list[i].is_object() || !ParseBoard(list[i], board, why)) {
+            error = "pci_rho[" + std::to_string(i) + "]: " + (why.empty() ? "must be an object" : why);
+            return false;
+        }
+        boards.push_back(board);
+    }
+    return true;
+}
+
+}  // namespace kdx::sim
