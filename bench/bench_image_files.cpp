@@ -116,33 +116,10 @@ void BM_SaveSequence(benchmark::State& state) {
     std::filesystem::remove_all(std::filesystem::path(first).parent_path());
 }
 
-// Peer of the sequence save: fwrite of a frame's bytes to a new file.
-void BM_PeerFwriteSequence(benchmark::State& state) {
-    const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
-    std::vector<uint8_t> frame(bytes, 0x5A);
-    const std::string first = ScratchName("peer");
-    int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string name = SequenceName(first, n++);
-        std::filesystem::remove(name);
-        state.ResumeTiming();
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
-            if (f) std::fclose(f);
-            state.SkipWithError("write failed");
-            break;
-        }
-        std::fclose(f);
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
-    std::filesystem::remove_all(std::filesystem::path(first).parent_path());
-}
-BENCHMARK(BM_PeerFwriteSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Peer of the sequence save as our saves must write: fwrite of the frame's
-// bytes under a temporary name beside the new file, then a rename to it.
-void BM_PeerFwriteRenameSequence(benchmark::State& state) {
+// Peers of the sequence save: fwrite of a frame's bytes to a new file,
+// straight to its name or (viaTemporary) under a temporary name beside it,
+// then renamed to it, as our saves must write.
+void PeerSequence(benchmark::State& state, bool viaTemporary) {
     const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
     std::vector<uint8_t> frame(bytes, 0x5A);
     const std::string first = ScratchName("peer");
@@ -153,20 +130,23 @@ void BM_PeerFwriteRenameSequence(benchmark::State& state) {
         const std::string name = SequenceName(first, n++);
         std::filesystem::remove(name);
         state.ResumeTiming();
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        std::FILE* f = std::fopen(viaTemporary ? temp.c_str() : name.c_str(), "wb");
         if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
             if (f) std::fclose(f);
             state.SkipWithError("write failed");
             break;
         }
-        if (std::fclose(f) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) {
-            state.SkipWithError("rename failed");
+        if (std::fclose(f) != 0 || (viaTemporary && std::rename(temp.c_str(), name.c_str()) != 0)) {
+            state.SkipWithError("close or rename failed");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));
     std::filesystem::remove_all(std::filesystem::path(first).parent_path());
 }
+void BM_PeerFwriteSequence(benchmark::State& state) { PeerSequence(state, false); }
+void BM_PeerFwriteRenameSequence(benchmark::State& state) { PeerSequence(state, true); }
+BENCHMARK(BM_PeerFwriteSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerFwriteRenameSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 0)->Name("SaveBmpSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 4)->Name("SaveRawSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,10 +18,14 @@ using namespace kdx::imagefile;
 
 namespace {
 
-// Bytes of file rows made before they are written: each write call costs
-// as much as copying tens of kilobytes, so the band is large enough that
-// the calls are few.
-constexpr uint64_t kRawBandBytes = 1024 * 1024;
+// Bytes of file rows made before they are written. Each write call that
+// grows a new file costs several microseconds here, and a large write lets
+// the page cache take the data in large blocks: measured on 1024 x 1024
+// colour frames, bands of 128 KB or 1 MB written as made were far slower
+// (0.5x and 0.6x of a plain write) than the whole frame made first and
+// written in one call (0.8x). So a frame up to this size goes out in one
+// call, and only larger ones in bands, which also bounds the reused buffer.
+constexpr uint64_t kRawBandBytes = 4 * 1024 * 1024;
 
 // Samples (or bytes) of one pixel in the file for the layouts the loaders
 // accept: planar colour files need a plane for each of blue, green and red.
@@ -134,10 +138,19 @@ int CImageData::SaveRawFile(const char* name) {
     // as red, green, blue, through the look-up tables when they are on
     // (blue, green, red maps one after the other).
     const BYTE* maps = useLut_ == 1 ? DisplayMaps8(channels) : nullptr;
-    if (channels == 1 && !maps && step == rowBytes)
-        return WriteWholeFile(path.c_str(), rows, static_cast<size_t>(rowBytes * h)) ? 1 : 0;
-    // Other pictures pass through a band of rows small enough to stay in
-    // the cache between being made and being written.
+    kdx::ReplaceFileWriter writer;
+    // Grey rows go out as they are, without a copy: as one block when they
+    // have no padding, else gathered row by row.
+    if (channels == 1 && !maps) {
+        const bool packed = step == rowBytes;
+        const bool ok = writer.Open(path.c_str()) &&
+                        writer.WriteRows(rows, static_cast<ptrdiff_t>(step),
+                                         static_cast<size_t>(packed ? rowBytes * h : rowBytes),
+                                         static_cast<size_t>(packed ? 1 : h)) &&
+                        writer.Commit();
+        return ok ? 1 : 0;
+    }
+    // Other pictures are made into a reused band of file rows.
     const uint64_t bandRows = std::max<uint64_t>(1, kRawBandBytes / rowBytes);
     try {
         const uint64_t bandBytes = rowBytes * std::min(bandRows, h);
@@ -145,7 +158,6 @@ int CImageData::SaveRawFile(const char* name) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    kdx::ReplaceFileWriter writer;
     if (!writer.Open(path.c_str())) return 0;
     for (uint64_t first = 0; first < h; first += bandRows) {
         const uint64_t rowsHere = std::min(bandRows, h - first);
@@ -153,10 +165,7 @@ int CImageData::SaveRawFile(const char* name) {
             const BYTE* __restrict in = rows + (first + i) * step;
             uint8_t* __restrict to = fileRows_.data() + i * rowBytes;
             if (channels == 1) {
-                if (maps)
-                    for (uint64_t x = 0; x < w; ++x) to[x] = maps[in[x]];
-                else
-                    std::memcpy(to, in, static_cast<size_t>(w));
+                for (uint64_t x = 0; x < w; ++x) to[x] = maps[in[x]];
             } else if (maps) {
                 for (uint64_t x = 0; x < rowBytes; x += 3) {
                     to[x] = maps[512 + in[x + 2]];
