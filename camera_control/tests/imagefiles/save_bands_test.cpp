@@ -4,7 +4,8 @@
 // BMP from a caller's bottom-up rows, on pictures whose rows are padded or
 // not and whose sizes run past the writers' bands (the last band part
 // full) and past the rows one gathered system call takes. QTIF written from
-// the caller's rows is compared with the file written from a copy of them.
+// the caller's rows is compared with the file written from a copy of them;
+// 16-bit RAW from 16-bit rows against its reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,37 @@ TEST(SaveBands, RawAndBmpFilesMatchTheReferenceInEveryRowOrder) {
             std::memcpy(bottomUp.data() + (k.h - 1 - y) * stride, pixels + y * stride, stride);
         ASSERT_EQ(WriteDibToBmp((dir / "dib.bmp").c_str(), bottomUp.data(), bmi), 1) << what;
         EXPECT_TRUE(ReadBytes(dir / "dib.bmp") == ReferenceBmp(bmi, pixels, same)) << what << " BMP from a DIB";
+    }
+}
+
+// 16-bit RAW from bottom-up 16-bit rows (padded as the 8-bit rows are):
+// top row first, little-endian, colour red first, shifted down or not, on
+// pictures past the band (the last band part full).
+TEST(SaveBands, RawwFilesMatchTheReference) {
+    ScratchFolder dir;
+    std::mt19937 rng(33);
+    const Case cases[] = {{8, 1, 1}, {24, 3, 2}, {8, 2049, 1100}, {24, 1283, 600}};
+    for (const Case& k : cases) {
+        CImageData image;
+        RandomPicture(image, k.w, k.h, k.bitCount, rng);
+        const int c = k.bitCount / 8;
+        const size_t step = CImageData::RowSamples16(k.w, k.bitCount);
+        std::vector<uint16_t> source(step * k.h);
+        for (auto& v : source) v = static_cast<uint16_t>(rng());
+        for (int shiftDown : {0, 1}) {
+            const int shift = shiftDown ? 16 - 12 : 0;
+            ASSERT_EQ(image.SaveRawwFile((dir / "frame.raww").c_str(), 12, shiftDown, source.data()), 1);
+            std::vector<uint8_t> want;
+            for (int y = 0; y < k.h; ++y)
+                for (int x = 0; x < k.w; ++x)
+                    for (int s = c - 1; s >= 0; --s) {
+                        const uint16_t v = source[(k.h - 1 - y) * step + size_t(x) * c + s] >> shift;
+                        want.push_back(static_cast<uint8_t>(v));
+                        want.push_back(static_cast<uint8_t>(v >> 8));
+                    }
+            EXPECT_TRUE(ReadBytes(dir / "frame.raww") == want)
+                << k.bitCount << " bits " << k.w << " x " << k.h << " shift " << shift;
+        }
     }
 }
 
