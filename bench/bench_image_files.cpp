@@ -5,6 +5,20 @@
 // Peers in the same run: fwrite of the frame's bytes into a file (the page
 // cache alone), and the same with the file flushed to the disk under a
 // temporary name and renamed, as every save of ours does.
+//
+// How the figures are read: each sequence save (SaveRawSequence,
+// SaveBmpSequence) stands beside two peers of the same bit count that write
+// the same number of pixel bytes to a new file each time:
+//   PeerFwriteSequence        fwrite to the new name (the page cache alone);
+//   PeerFwriteRenameSequence  fwrite under a temporary name in the same
+//                             folder, then rename to the new name, as our
+//                             saves must do (the ceiling a save can reach).
+// A figure is the peer's median time over the save's median time (1.0x:
+// as fast as the peer). The repetitions of all cases are interleaved in a
+// random order by default (--benchmark_enable_random_interleaving), so a
+// busy moment on the machine spreads over every case rather than falling
+// on one; run with --benchmark_repetitions=7 (or more) and read the
+// medians, and note the load (`uptime`) beside the figures.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -102,29 +116,38 @@ void BM_SaveSequence(benchmark::State& state) {
     std::filesystem::remove_all(std::filesystem::path(first).parent_path());
 }
 
-// Peer of the sequence save: fwrite of a frame's bytes to a new file.
-void BM_PeerFwriteSequence(benchmark::State& state) {
+// Peers of the sequence save: fwrite of a frame's bytes to a new file,
+// straight to its name or (viaTemporary) under a temporary name beside it,
+// then renamed to it, as our saves must write.
+void PeerSequence(benchmark::State& state, bool viaTemporary) {
     const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
     std::vector<uint8_t> frame(bytes, 0x5A);
     const std::string first = ScratchName("peer");
+    const std::string temp = first + ".tmp";
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string name = SequenceName(first, n++);
         std::filesystem::remove(name);
         state.ResumeTiming();
-        std::FILE* f = std::fopen(name.c_str(), "wb");
+        std::FILE* f = std::fopen(viaTemporary ? temp.c_str() : name.c_str(), "wb");
         if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
             if (f) std::fclose(f);
             state.SkipWithError("write failed");
             break;
         }
-        std::fclose(f);
+        if (std::fclose(f) != 0 || (viaTemporary && std::rename(temp.c_str(), name.c_str()) != 0)) {
+            state.SkipWithError("close or rename failed");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * int64_t(bytes));
     std::filesystem::remove_all(std::filesystem::path(first).parent_path());
 }
+void BM_PeerFwriteSequence(benchmark::State& state) { PeerSequence(state, false); }
+void BM_PeerFwriteRenameSequence(benchmark::State& state) { PeerSequence(state, true); }
 BENCHMARK(BM_PeerFwriteSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerFwriteRenameSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 0)->Name("SaveBmpSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 4)->Name("SaveRawSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,4 +186,16 @@ BENCHMARK_TEMPLATE(BM_SaveFrame, 4)->Name("SaveRaw")->Arg(8)->Arg(24)->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Repetitions run interleaved unless the command line says otherwise (a
+// flag given later overrides this default).
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

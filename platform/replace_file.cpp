@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -23,12 +24,15 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
     if (targetExists && S_ISDIR(existing.st_mode)) return false;
 
     // A hidden name in the target's folder; O_EXCL makes the name ours alone,
-    // so the generator only has to spread the names, seeded once a thread.
-    thread_local std::mt19937 random{std::random_device{}()};
+    // so the generator only has to spread the names. It is seeded once a
+    // thread and mixed with the clock, which also parts the names of a
+    // forked process from its parent's without asking for the process id on
+    // every file.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%d.%08x.tmp", static_cast<int>(::getpid()),
-                      static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random() ^ now));
         std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + suffix);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
         if (fd >= 0) {

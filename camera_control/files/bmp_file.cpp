@@ -177,25 +177,30 @@ int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
     try {
         out.reserve(54 + 1024);
         if (!BmpHead(bmi, out, imageBytes)) return 0;
-        out.reserve(out.size() + static_cast<size_t>(imageBytes));
+        // 8 and 24 bits: the rows are the file's as they are, written after
+        // the header in the same system call, without a copy.
         if (bmi->bmiHeader.biBitCount != 1) {
-            out.insert(out.end(), bits, bits + imageBytes);
-        } else {
-            // One bit a pixel, most significant first, built from the
-            // matching row of 24-bit blue, green, red source pixels.
-            const uint64_t w = static_cast<uint64_t>(bmi->bmiHeader.biWidth);
-            const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
-            const uint64_t stride = imageBytes / h;
-            const uint64_t sourceStride = DibRowBytes(w, 24);
-            const size_t rowStart = out.size();
-            out.resize(rowStart + static_cast<size_t>(imageBytes), 0);
-            for (uint64_t y = 0; y < h; ++y) {
-                const BYTE* src = bits + y * sourceStride;
-                uint8_t* dst = out.data() + rowStart + y * stride;
-                for (uint64_t x = 0; x < w; ++x, src += 3) {
-                    const int luminance = (11 * src[0] + 59 * src[1] + 30 * src[2]) / 100;
-                    if (luminance > 128) dst[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
-                }
+            kdx::ReplaceFileWriter writer;
+            const bool ok = writer.Open(path) &&
+                            writer.WriteHeadAndRows(out.data(), out.size(), bits, 0,
+                                                    static_cast<size_t>(imageBytes), 1) &&
+                            writer.Commit();
+            return ok ? 1 : 0;
+        }
+        // One bit a pixel, most significant first, built from the matching
+        // row of 24-bit blue, green, red source pixels.
+        const uint64_t w = static_cast<uint64_t>(bmi->bmiHeader.biWidth);
+        const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
+        const uint64_t stride = imageBytes / h;
+        const uint64_t sourceStride = DibRowBytes(w, 24);
+        const size_t rowStart = out.size();
+        out.resize(rowStart + static_cast<size_t>(imageBytes), 0);
+        for (uint64_t y = 0; y < h; ++y) {
+            const BYTE* src = bits + y * sourceStride;
+            uint8_t* dst = out.data() + rowStart + y * stride;
+            for (uint64_t x = 0; x < w; ++x, src += 3) {
+                const int luminance = (11 * src[0] + 59 * src[1] + 30 * src[2]) / 100;
+                if (luminance > 128) dst[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
             }
         }
     } catch (const std::bad_alloc&) {
@@ -218,12 +223,21 @@ int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bm
     }
     const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
     const uint64_t stride = imageBytes / h;
-    // The file holds the bottom row first: the rows are written last first.
+    // The file holds the bottom row first. That row is copied behind the
+    // header, so that a picture of up to 1024 rows (as many as one gathered
+    // system call takes) is written in a single call; the other rows follow
+    // last first.
+    const BYTE* bottom = topRow + (h - 1) * stride;
+    try {
+        head.insert(head.end(), bottom, bottom + stride);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const BYTE* next = h > 1 ? bottom - stride : topRow;
     kdx::ReplaceFileWriter writer;
     const bool ok = writer.Open(path) &&
-                    writer.WriteHeadAndRows(head.data(), head.size(), topRow + (h - 1) * stride,
-                                            -static_cast<ptrdiff_t>(stride), static_cast<size_t>(stride),
-                                            static_cast<size_t>(h)) &&
+                    writer.WriteHeadAndRows(head.data(), head.size(), next, -static_cast<ptrdiff_t>(stride),
+                                            static_cast<size_t>(stride), static_cast<size_t>(h - 1)) &&
                     writer.Commit();
     return ok ? 1 : 0;
 }

@@ -51,6 +51,14 @@ uint32_t DibColorsUsed(const DibBlock& dib) {
 
 int SaveDibAsQtif(const char* path, const DibBlock& dib, const uint8_t* lutR,
                   const uint8_t* lutG, const uint8_t* lutB, const CCameraTiffHeader* hdr) {
+    if (dib.header.biWidth <= 0 || dib.header.biHeight <= 0 ||
+        dib.pixels.size() < dib.StoredRowBytes() * static_cast<uint64_t>(dib.header.biHeight))
+        return 0;
+    return SaveDibRowsAsQtif(path, RowsOf(dib), lutR, lutG, lutB, hdr);
+}
+
+int SaveDibRowsAsQtif(const char* path, const DibRows& dib, const uint8_t* lutR, const uint8_t* lutG,
+                      const uint8_t* lutB, const CCameraTiffHeader* hdr) {
     const BITMAPINFOHEADER& h = dib.header;
     const int bitCount = h.biBitCount;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return 0;
@@ -163,9 +171,10 @@ int WriteDibToQtif(const char* path, const unsigned char* pixels, const BITMAPIN
                    const unsigned char* lutR, const unsigned char* lutG, const unsigned char* lutB,
                    const CCameraTiffHeader* hdr) {
     if (!path || !pixels || !bmi) return 0;
-    std::optional<DibBlock> dib = CopyDibFromCaller(bmi, pixels, false);
+    // The caller's rows are written in place, without a copy of the frame.
+    const std::optional<DibRows> dib = DibRowsFromCaller(bmi, pixels, false);
     if (!dib) return 0;
-    return SaveDibAsQtif(path, *dib, lutR, lutG, lutB, hdr);
+    return SaveDibRowsAsQtif(path, *dib, lutR, lutG, lutB, hdr);
 }
 
 int ReadQtifToDib(const char* path, unsigned char* pixels, BITMAPINFO* bmi,

@@ -26,6 +26,9 @@ uint32_t DibColorsUsed(const DibBlock& dib);
 // fails.
 int SaveDibAsQtif(const char* path, const DibBlock& dib, const uint8_t* lutR,
                   const uint8_t* lutG, const uint8_t* lutB, const CCameraTiffHeader* hdr);
+// The same from rows held elsewhere (a caller's picture, read in place).
+int SaveDibRowsAsQtif(const char* path, const DibRows& dib, const uint8_t* lutR, const uint8_t* lutG,
+                      const uint8_t* lutB, const CCameraTiffHeader* hdr);
 // Reads a QTIF file into a new DIB with its three tables (256 bytes each)
 // and the 127 bytes of its record (zero-padded when the file holds fewer).
 std::optional<DibBlock> LoadQtifDib(const char* path, uint8_t* lutR, uint8_t* lutG,

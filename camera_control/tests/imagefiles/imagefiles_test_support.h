@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,24 @@ inline void ExpectPicture(CImageData& image, int width, int height, int bitCount
                                   << " != " << want;
             }
     EXPECT_EQ(mismatches, 0);
+}
+
+// A random picture of w x h, grey (8) or colour (24), padding included.
+inline void RandomPicture(CImageData& image, int w, int h, int bitCount, std::mt19937& rng) {
+    const size_t bytes = CImageData::RowBytes(w, bitCount) * h;
+    ASSERT_EQ(image.Init(static_cast<int>(bytes)), 1);
+    BitmapInfo256 info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+    info.bmiHeader.biXPelsPerMeter = 3000;
+    info.bmiHeader.biYPelsPerMeter = 4000;
+    for (int i = 0; i < 256; ++i) info.bmiColors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    ASSERT_EQ(image.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info)), 1);
+    BYTE* pixels = image.GetImageBuff();
+    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>(rng());
 }
 
 // A picture that tells rows, columns and channels apart.

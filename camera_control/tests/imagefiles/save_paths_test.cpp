@@ -13,22 +13,6 @@
 
 namespace {
 
-// A random picture of w x h, grey (8) or colour (24), padding included.
-void RandomPicture(CImageData& image, int w, int h, int bitCount, std::mt19937& rng) {
-    const size_t bytes = CImageData::RowBytes(w, bitCount) * h;
-    ASSERT_EQ(image.Init(static_cast<int>(bytes)), 1);
-    BitmapInfo256 info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
-    for (int i = 0; i < 256; ++i) info.bmiColors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
-    ASSERT_EQ(image.SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info)), 1);
-    BYTE* pixels = image.GetImageBuff();
-    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<BYTE>(rng());
-}
-
 // Widths with and without row padding; the last pictures span several of
 // the bands the saves write at a time (the last band part full) and more
 // rows than one gathered write takes.
