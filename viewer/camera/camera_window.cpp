@@ -16,12 +16,24 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_window_services.h"
 #include "viewer/playback/zoom_view.h"
+#include "viewer/setup/more_setup_dlg.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/splitter_wnd.h"
 
 namespace kdx::viewer {
 
 namespace {
+
+// The main window's modal runs, as it has them when a dialog opens.
+class MainFrameModal : public ModalRunner {
+public:
+    explicit MainFrameModal(CMainFrame* main) : main_(main) {}
+    int RunModal(QDialog& dialog) override { return main_ ? main_->Modal().RunModal(dialog) : IDCANCEL; }
+
+private:
+    QPointer<CMainFrame> main_;
+};
 
 class CameraWindow : public QMdiSubWindow, public CameraPaneGrid {
 public:
@@ -44,7 +56,12 @@ public:
         if (main && main->GetToolBar()) toolbar_ = std::make_unique<QtCameraToolbar>(main->GetToolBar());
         popup_ = std::make_unique<QtPopupMenuService>(top);
         if (main && main->GetIIControlBar()) iiBar_ = std::make_unique<QtIIBarService>(main->GetIIControlBar());
+        if (main) {
+            modal_ = std::make_unique<MainFrameModal>(main);
+            detailedSetup_ = std::make_unique<MoreSetupFactory>(SetupContext{frame_.get(), &host_}, *modal_, main);
+        }
         CameraApplyServices services;
+        services.detailedSetup = detailedSetup_.get();
         services.iiBar = iiBar_.get();
         services.toolbar = toolbar_.get();
         services.popup = popup_.get();
@@ -139,6 +156,8 @@ private:
     std::unique_ptr<QtCameraToolbar> toolbar_;
     std::unique_ptr<QtPopupMenuService> popup_;
     std::unique_ptr<QtIIBarService> iiBar_;
+    std::unique_ptr<MainFrameModal> modal_;
+    std::unique_ptr<MoreSetupFactory> detailedSetup_;
     CommandRouter commands_;
     QPointer<CMainFrame> main_;
     CommandRouter* mainRouter_ = nullptr;
