@@ -35,15 +35,17 @@ public:
     int IsChanged() const { return changed_; }
     int GetCameraNo() const { return cameraNo_; }
 
-protected:
-    // Init's common start: false when the page may not be filled yet.
-    bool BeginInit(CZvcDataFromCamera* camera, int cameraNo);
-    // The apply rule: one camera or all, then the page is modified and
-    // (unless `markChanged` is false) changed.
+    // The apply rule, also for the shared blocks a page holds: one camera
+    // or all, then the page is modified and (unless `markChanged` is false)
+    // changed.
     void ApplyParam(int id, int value, void* pointer = nullptr, bool markChanged = true);
     const SetupContext& Context() const { return ctx_; }
     CZvcDataFromCamera* CameraData() const { return camera_; }
     void SetChanged(int changed) { changed_ = changed; }
+
+protected:
+    // Init's common start: false when the page may not be filled yet.
+    bool BeginInit(CZvcDataFromCamera* camera, int cameraNo);
 
 private:
     int templateId_;
