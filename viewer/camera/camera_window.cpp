@@ -17,6 +17,7 @@
 #include "viewer/camera/camera_window_services.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/setup/more_setup_dlg.h"
+#include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/splitter_wnd.h"
@@ -58,7 +59,9 @@ public:
         if (main && main->GetIIControlBar()) iiBar_ = std::make_unique<QtIIBarService>(main->GetIIControlBar());
         if (main) {
             modal_ = std::make_unique<MainFrameModal>(main);
-            detailedSetup_ = std::make_unique<MoreSetupFactory>(SetupContext{frame_.get(), &host_}, *modal_, main);
+            files_ = std::make_unique<QtFileDialogs>(main->MessageBoxes(), main);
+            detailedSetup_ = std::make_unique<MoreSetupFactory>(SetupContext{frame_.get(), &host_, files_.get()},
+                                                                *modal_, main);
         }
         CameraApplyServices services;
         services.detailedSetup = detailedSetup_.get();
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<QtPopupMenuService> popup_;
     std::unique_ptr<QtIIBarService> iiBar_;
     std::unique_ptr<MainFrameModal> modal_;
+    std::unique_ptr<QtFileDialogs> files_;
     std::unique_ptr<MoreSetupFactory> detailedSetup_;
     CommandRouter commands_;
     QPointer<CMainFrame> main_;

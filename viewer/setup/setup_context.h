@@ -1,7 +1,7 @@
 // What the Detailed Setup sheet and its pages work through: the camera
-// window's frame (every setting is applied through it) and the application
-// behind it (the cameras, message boxes). The camera window that opens the
-// sheet hands both over; no Qt here.
+// window's frame (every setting is applied through it), the application
+// behind it (the cameras, message boxes) and the file choosers. The camera
+// window that opens the sheet hands them over; no Qt here.
 #pragma once
 
 #include "platform/win_types.h"
@@ -12,10 +12,13 @@ namespace kdx::viewer {
 
 class CKDXCameraFrame;
 class CameraWindowHost;
+class FileDialogService;
 
 struct SetupContext {
     CKDXCameraFrame* frame = nullptr;
     CameraWindowHost* host = nullptr;
+    // The file choosers of the pages' file buttons; none: they do nothing.
+    FileDialogService* files = nullptr;
 
     int CameraCount() const;
     // Camera n (1-based) of the application, or null.

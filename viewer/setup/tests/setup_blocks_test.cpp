@@ -12,9 +12,13 @@
 #include "driver_api/driver_proc.h"
 #include "scripted_camera.h"
 #include "viewer/setup/external_port_block.h"
+#include "viewer/setup/pixel_gain_block.h"
+#include "viewer/setup/pixel_gain_table.h"
 #include "viewer/setup/sync_output_block.h"
 #include "viewer/setup/tests/setup_sheet_fixture.h"
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kit_combo.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,26 +31,30 @@ class BlockPage : public CKDXPropCameraSetup {
 public:
     explicit BlockPage(const SetupContext& ctx)
         : CKDXPropCameraSetup(1, ctx), sync(new SyncOutputBlock(*this, true, this)),
-          ports(new ExternalPortBlock(*this, true, "( Cannot choose\nin the simultaneous mode )", this)) {
+          ports(new ExternalPortBlock(*this, true, "( Cannot choose\nin the simultaneous mode )", this)),
+          gain(new PixelGainBlock(*this, this)) {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(sync);
         layout->addWidget(ports);
+        layout->addWidget(gain);
     }
     int Init(CZvcDataFromCamera* camera, int cameraNo) override {
         if (!BeginInit(camera, cameraNo)) return 0;
         sync->Init(camera);
         ports->Init(camera, cameraNo);
+        gain->Init(camera, cameraNo);
         return 1;
     }
     SyncOutputBlock* sync;
     ExternalPortBlock* ports;
+    PixelGainBlock* gain;
 };
 
 class SetupBlocksTest : public SetupSheetTest {
 protected:
     BlockPage& OpenPage(int cameraNo) {
         sheet_ = std::make_unique<PropertySheet>(true);
-        page_ = new BlockPage(SetupContext{&Frame(), host_.get()});  // owned by the sheet
+        page_ = new BlockPage(SetupContext{&Frame(), host_.get(), &files_});  // owned by the sheet
         sheet_->AddPage(page_, "Blocks");
         sheet_->show();
         EXPECT_EQ(page_->Init(host_->GetCamera(1), cameraNo), 1);
@@ -76,6 +84,8 @@ protected:
 
     std::unique_ptr<PropertySheet> sheet_;
     BlockPage* page_ = nullptr;
+    ScriptedFileDialogs files_;
+    kdx::test::TempFolder files_dir_;
 };
 
 TEST_F(SetupBlocksTest, SyncBlockShowsTheCameraAndAppliesEachChoice) {
@@ -171,6 +181,78 @@ TEST_F(SetupBlocksTest, AllCamerasPortBlockShowsTheHintAndAppliesToEveryCamera) 
     Choose(ExternalPortBlock::kOut1, 4);
     EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_EXTERNAL_OUT_MODE, 0), 4);
     EXPECT_EQ(scripted::Camera(2).PropertyValue(CP_EXTERNAL_OUT_MODE, 0), 4);
+}
+
+TEST_F(SetupBlocksTest, PixelGainSwitchGoesStraightToTheCamera) {
+    OpenCameras(1, [] { scripted::Camera(1).Property(CP_PIXEL_GAIN, 1); });
+    BlockPage& page = OpenPage(1);
+    auto* enable = Control<QCheckBox>(sheet_.get(), PixelGainBlock::kEnable);
+    EXPECT_TRUE(enable->isChecked());
+    enable->click();
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_PIXEL_GAIN), 0);
+    EXPECT_FALSE(page.IsModified()) << "the switch leaves Apply alone";
+}
+
+TEST_F(SetupBlocksTest, AllCamerasPixelGainIsDisabled) {
+    OpenCameras(2, [] {
+        for (int n : {1, 2}) scripted::Camera(n).Property(CP_PIXEL_GAIN, 1);
+    });
+    OpenPage(0);
+    for (int id : {PixelGainBlock::kEnable, PixelGainBlock::kCalibration, PixelGainBlock::kDataSave,
+                   PixelGainBlock::kDataLoad})
+        EXPECT_FALSE(Control<QWidget>(sheet_.get(), id)->isEnabled()) << id;
+}
+
+TEST_F(SetupBlocksTest, CalibrationTakesTenFramesWithTheGainOff) {
+    OpenCameras(1, [] {
+        scripted::Camera(1).Property(CP_PIXEL_GAIN, 1).Fill(DP_TRANSFER_FRAME_USE_GAIN, 0, {10, 0, 20, 0})
+            .Answer(DP_CREATE_PIXEL_GAIN, 1);
+    });
+    OpenPage(1);
+    const int viewMode = Frame().GetViewMode();
+    host_->boxes.Answer(kdx::viewer::IDCANCEL);
+    Click(sheet_.get(), PixelGainBlock::kCalibration);
+    EXPECT_TRUE(scripted::CallsOf(DP_TRANSFER_FRAME_USE_GAIN).empty()) << "cancelled at the question";
+
+    Click(sheet_.get(), PixelGainBlock::kCalibration);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"O.K.?", "O.K.?", "Finish"}));
+    EXPECT_EQ(scripted::CallsOf(DP_TRANSFER_FRAME_USE_GAIN).size(), 10u);
+    EXPECT_EQ(scripted::CallsOf(DP_CREATE_PIXEL_GAIN).size(), 1u);
+    EXPECT_EQ(Values(CP_PIXEL_GAIN), (std::vector<int>{0, 1})) << "off while capturing, then as it was";
+    EXPECT_EQ(Frame().GetViewMode(), viewMode) << "the view mode as it was";
+}
+
+TEST_F(SetupBlocksTest, GainDataSaveAndLoadThroughFiles) {
+    OpenCameras(1, [] {
+        scripted::Camera(1).Property(CP_PIXEL_GAIN, 0).Fill(DP_GET_PIXEL_GAIN_PARAM, 0, {1, 2, 3, 4})
+            .Answer(DP_SET_PIXEL_GAIN_PARAM, 1);
+    });
+    OpenPage(1);
+    const auto saved = files_dir_.Path() / "gaindata.gdf";
+    files_.Answer(saved.string());
+    Click(sheet_.get(), PixelGainBlock::kDataSave);
+    ASSERT_EQ(files_.Requests().size(), 1u);
+    EXPECT_TRUE(files_.Requests()[0].save);
+    EXPECT_EQ(files_.Requests()[0].defaultExtension, "gdf");
+    EXPECT_EQ(files_.Requests()[0].initialName, "gaindata.gdf");
+    EXPECT_EQ(files_.Requests()[0].filter, "Gain Data File (*.gdf, *.GDF)|*.gdf;*.GDF|");
+    ASSERT_EQ(std::filesystem::file_size(saved), kPixelGainBytes);
+    std::vector<uint16_t> table(kPixelGainWords);
+    ASSERT_TRUE(ReadGainFile(saved.string(), table));
+    EXPECT_EQ(table[0], 0x0201);
+    EXPECT_EQ(table[1], 0x0403);
+
+    // A file larger than the table loads the table's worth; a missing file
+    // and a cancelled chooser send nothing.
+    const auto large = files_dir_.Path() / "large.gdf";
+    std::ofstream(large, std::ios::binary) << std::string(kPixelGainBytes + 100, 'x');
+    files_.Answer(large.string());
+    Click(sheet_.get(), PixelGainBlock::kDataLoad);
+    files_.Answer((files_dir_.Path() / "missing.gdf").string());
+    Click(sheet_.get(), PixelGainBlock::kDataLoad);
+    files_.Cancel();
+    Click(sheet_.get(), PixelGainBlock::kDataLoad);
+    EXPECT_EQ(scripted::CallsOf(DP_SET_PIXEL_GAIN_PARAM).size(), 1u);
 }
 
 }  // namespace
