@@ -21,7 +21,10 @@
 #include "viewer/camera/camera_window_services.h"
 #include "viewer/playback/image_view_host.h"
 #include "viewer/playback/zoom_view.h"
+#include "viewer/setup/more_setup_dlg.h"
+#include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/splitter_wnd.h"
 
 namespace kdx::viewer {
@@ -57,6 +60,16 @@ private:
     QPointer<CMainFrame>& main_;
 };
 
+// The main window's modal runs, as it has them when a dialog opens.
+class MainFrameModal : public ModalRunner {
+public:
+    explicit MainFrameModal(CMainFrame* main) : main_(main) {}
+    int RunModal(QDialog& dialog) override { return main_ ? main_->Modal().RunModal(dialog) : IDCANCEL; }
+
+private:
+    QPointer<CMainFrame> main_;
+};
+
 class CameraWindow : public QMdiSubWindow, public CameraPaneGrid {
 public:
     explicit CameraWindow(CameraWindowHost& host) : host_(host) {
@@ -78,7 +91,14 @@ public:
         if (main && main->GetToolBar()) toolbar_ = std::make_unique<QtCameraToolbar>(main->GetToolBar());
         popup_ = std::make_unique<QtPopupMenuService>(top);
         if (main && main->GetIIControlBar()) iiBar_ = std::make_unique<QtIIBarService>(main->GetIIControlBar());
+        if (main) {
+            modal_ = std::make_unique<MainFrameModal>(main);
+            files_ = std::make_unique<QtFileDialogs>(main->MessageBoxes(), main);
+            detailedSetup_ = std::make_unique<MoreSetupFactory>(SetupContext{frame_.get(), &host_, files_.get()},
+                                                                *modal_, main);
+        }
         CameraApplyServices services;
+        services.detailedSetup = detailedSetup_.get();
         services.iiBar = iiBar_.get();
         services.toolbar = toolbar_.get();
         services.popup = popup_.get();
@@ -175,6 +195,9 @@ private:
     std::unique_ptr<QtCameraToolbar> toolbar_;
     std::unique_ptr<QtPopupMenuService> popup_;
     std::unique_ptr<QtIIBarService> iiBar_;
+    std::unique_ptr<MainFrameModal> modal_;
+    std::unique_ptr<QtFileDialogs> files_;
+    std::unique_ptr<MoreSetupFactory> detailedSetup_;
     CommandRouter commands_;
     CommandRouter* mainRouter_ = nullptr;
 };

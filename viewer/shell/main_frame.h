@@ -137,6 +137,7 @@ public:
     // How the main window runs its modal dialogs and the colour chooser
     // (tests script them), and the IP Address Register of network cameras.
     void SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner);
+    kdx::viewer::ModalRunner& Modal() const { return *modal_; }
     void SetColorChooser(std::function<bool(int32_t& colour)> chooser) { chooseColor_ = std::move(chooser); }
     void SetIpAddressRegisterFactory(std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> factory) {
         makeIpRegister_ = std::move(factory);

@@ -1,0 +1,174 @@
+#include "viewer/setup/more_setup_dlg.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/setup/prop_camera_setup.h"
+#include "viewer/setup/prop_setup_colortemp.h"
+#include "viewer/setup/prop_setup_geometric.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_property_sheet.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_labels.h"
+
+namespace kdx::viewer {
+
+namespace {
+
+// The pages that exist; the other pages of a set are left out.
+CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
+    switch (kind) {
+        case SetupPage::kColortemp: return new CKDXPropCameraSetupColortemp(ctx);
+        case SetupPage::kGeometric: return new CKDXPropCameraSetupGeometric(ctx);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+CKDXMoreSetupDlg::CKDXMoreSetupDlg(const SetupContext& ctx, ModalRunner& modal, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), modal_(modal), sheet_(new PropertySheet(true, this)) {
+    setObjectName(QStringLiteral("DetailedSetup"));
+    ok_ = SetControlId(new QPushButton(tr("OK"), this), IDOK);
+    cancel_ = SetControlId(new QPushButton(tr("Cancel"), this), IDCANCEL);
+    ok_->setDefault(true);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sheet_, 1);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+CKDXMoreSetupDlg::~CKDXMoreSetupDlg() = default;
+
+int CKDXMoreSetupDlg::BuildPages(CZvcDataFromCamera* camera, int cameraNo) {
+    camera_ = camera;
+    cameraNo_ = cameraNo;
+    if (!camera) return 0;
+    kinds_.clear();
+    for (SetupPage kind : PageSetOf(static_cast<uint32_t>(camera->GetDeviceType()))) {
+        CKDXPropCameraSetup* page = MakePage(kind, ctx_);
+        if (!page) continue;
+        pages_.push_back(page);
+        kinds_.push_back(kind);
+    }
+    if (pages_.empty()) {
+        camera_ = nullptr;
+        return 0;
+    }
+    for (size_t i = 0; i < pages_.size(); ++i)
+        sheet_->AddPage(pages_[i], tr(PageInfoOf(kinds_[i]).title));
+    return GetPageCount();
+}
+
+CKDXPropCameraSetup* CKDXMoreSetupDlg::GetSetupPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? pages_[static_cast<size_t>(index)] : nullptr;
+}
+
+CKDXPropCameraSetup* CKDXMoreSetupDlg::FindPage(SetupPage kind) const {
+    for (size_t i = 0; i < kinds_.size(); ++i)
+        if (kinds_[i] == kind) return pages_[i];
+    return nullptr;
+}
+
+void CKDXMoreSetupDlg::SetActivePageIndex(int index) {
+    lastPageIndex_ = index;
+    if (pagesReady_ != 1) return;
+    lastPageIndex_ = std::clamp(index, 0, GetPageCount() - 1);
+    sheet_->SetActivePage(lastPageIndex_);
+}
+
+int CKDXMoreSetupDlg::OnInitDialog() {
+    if (!camera_) return 0;
+    cancel_->setText(QString::fromUtf8(UiLabel(UI_CANCEL)));
+    if (auto* apply = FindControl<QPushButton>(sheet_, kApplyButtonId)) apply->setText(QString::fromUtf8(UiLabel(UI_APPLY)));
+    if (cameraNo_ == 0) {
+        setWindowTitle(QStringLiteral("All cameras Detailed Setup"));
+    } else {
+        char name[kDeviceNameLength + 1] = {};
+        camera_->GetDeviceName(name);
+        name[kDeviceNameLength] = '\0';
+        setWindowTitle(QString::asprintf("Camera No.%03d::%s Detailed Setup", cameraNo_, name));
+    }
+    bool all = true;
+    for (int i = 0; i < GetPageCount() && all; ++i) {
+        sheet_->SetActivePage(i);
+        all = pages_[static_cast<size_t>(i)]->Init(camera_, cameraNo_) != 0;
+    }
+    if (all) {
+        records_.TakeSnapshot(ctx_, camera_);
+        pagesReady_ = 1;
+        SetActivePageIndex(lastPageIndex_);
+    }
+    return pagesReady_;
+}
+
+void CKDXMoreSetupDlg::OnOk() {
+    if (!sheet_->Apply()) return;
+    accept();
+}
+
+bool CKDXMoreSetupDlg::AutoWhiteBalanceRequested() const {
+    SetupPage kind;
+    if (!camera_ || !WhiteBalancePageOf(static_cast<uint32_t>(camera_->GetDeviceType()), &kind)) return false;
+    if (auto* colour = dynamic_cast<CKDXPropCameraSetupColortemp*>(FindPage(kind)))
+        return colour->IsAutoRequested() != 0;
+    return false;
+}
+
+int CKDXMoreSetupDlg::DoModal() {
+    if (!camera_) return IDCANCEL;
+    applyPending_ = 0;
+    OnInitDialog();
+    int result = modal_.RunModal(*this);
+    // What the sheet window left behind as it went.
+    const auto* apply = FindControl<QPushButton>(sheet_, kApplyButtonId);
+    applyPending_ = apply && apply->isEnabled() ? 1 : 0;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (pages_[static_cast<size_t>(i)]->GetLastActive()) {
+            lastPageIndex_ = i;
+            break;
+        }
+    if (AutoWhiteBalanceRequested()) return IDOK;
+    if (result == IDCANCEL) {
+        if (applyPending_) records_.RestoreSnapshot(ctx_, camera_, cameraNo_);
+    } else if (ctx_.CameraCount() > 1) {
+        CopyMasterToSlaves(ctx_);
+    }
+    CheckSynchronousMasters(ctx_);
+    return result;
+}
+
+namespace {
+
+class MoreSetupSheet : public DetailedSetupSheet {
+public:
+    MoreSetupSheet(const SetupContext& ctx, ModalRunner& modal, QWidget* parent)
+        : dialog_(std::make_unique<CKDXMoreSetupDlg>(ctx, modal, parent)) {}
+    void BuildPages(CZvcDataFromCamera* camera, int cameraNo) override { dialog_->BuildPages(camera, cameraNo); }
+    void SetActivePageIndex(int index) override { dialog_->SetActivePageIndex(index); }
+    int GetActivePageIndex() const override { return dialog_->GetActivePageIndex(); }
+    int RunModal() override { return dialog_->DoModal(); }
+    bool IsRestartRequired() const override { return dialog_->IsRestartRequired() != 0; }
+    int GetRestartSetting() const override { return dialog_->GetRestartSetting(); }
+    bool IsExitRequired() const override { return dialog_->IsExitRequired() != 0; }
+
+private:
+    std::unique_ptr<CKDXMoreSetupDlg> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<DetailedSetupSheet> MoreSetupFactory::Create() {
+    return std::make_unique<MoreSetupSheet>(ctx_, modal_, parent_.data());
+}
+
+}  // namespace kdx::viewer

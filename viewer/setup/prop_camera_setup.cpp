@@ -1,0 +1,49 @@
+#include "viewer/setup/prop_camera_setup.h"
+
+namespace kdx::viewer {
+
+CKDXPropCameraSetup::CKDXPropCameraSetup(int templateId, const SetupContext& ctx, QWidget* parent)
+    : PropertyPage(parent), templateId_(templateId), ctx_(ctx) {
+    setObjectName(QString::number(templateId));
+}
+
+bool CKDXPropCameraSetup::OnSetActive() {
+    shown_ = 1;
+    lastActive_ = 1;
+    active_ = 1;
+    if (PropertySheet* sheet = Sheet())
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+            if (auto* page = dynamic_cast<CKDXPropCameraSetup*>(sheet->GetPage(i)); page && page != this)
+                page->OnQuerySiblings(0);
+    return PropertyPage::OnSetActive();
+}
+
+bool CKDXPropCameraSetup::OnKillActive() {
+    active_ = 0;
+    return PropertyPage::OnKillActive();
+}
+
+bool CKDXPropCameraSetup::OnApply() {
+    SetModified(false);
+    changed_ = 0;
+    return PropertyPage::OnApply();
+}
+
+void CKDXPropCameraSetup::OnQuerySiblings(int mark) {
+    if (!active_) lastActive_ = mark;
+}
+
+bool CKDXPropCameraSetup::BeginInit(CZvcDataFromCamera* camera, int cameraNo) {
+    if (!shown_ || !camera) return false;
+    camera_ = camera;
+    cameraNo_ = cameraNo;
+    return true;
+}
+
+void CKDXPropCameraSetup::ApplyParam(int id, int value, void* pointer, bool markChanged) {
+    ctx_.Apply(cameraNo_, id, value, pointer);
+    SetModified(true);
+    if (markChanged) changed_ = 1;
+}
+
+}  // namespace kdx::viewer

@@ -1,0 +1,32 @@
+// What the Detailed Setup sheet and its pages work through: the camera
+// window's frame (every setting is applied through it), the application
+// behind it (the cameras, message boxes) and the file choosers. The camera
+// window that opens the sheet hands them over; no Qt here.
+#pragma once
+
+#include "platform/win_types.h"
+
+class CZvcDataFromCamera;
+
+namespace kdx::viewer {
+
+class CKDXCameraFrame;
+class CameraWindowHost;
+class FileDialogService;
+
+struct SetupContext {
+    CKDXCameraFrame* frame = nullptr;
+    CameraWindowHost* host = nullptr;
+    // The file choosers of the pages' file buttons; none: they do nothing.
+    FileDialogService* files = nullptr;
+
+    int CameraCount() const;
+    // Camera n (1-based) of the application, or null.
+    CZvcDataFromCamera* Camera(int n) const;
+    // The apply rule of every page handler: camera number 0 applies to all
+    // cameras of the frame, any other to that camera. FALSE without a frame.
+    BOOL Apply(int cameraNo, int id, int value, void* pointer = nullptr) const;
+    bool MultiDisplay() const;
+};
+
+}  // namespace kdx::viewer

@@ -1,0 +1,47 @@
+// The external synchronisation and output block that the setup pages of the
+// later PCI cameras share: Ext Sync In, Ext Sync Out and General Out in the
+// group "External Signal I/O Port", and the Random Reset Trigger check box.
+// Every choice is applied at once through the page that holds the block.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class CZvcDataFromCamera;
+
+namespace kdx::viewer {
+
+class CKDXPropCameraSetup;
+class DataComboBox;
+
+class SyncOutputBlock : public QWidget {
+    Q_OBJECT
+public:
+    enum ControlId : int {
+        kSyncIn = 1207,
+        kSyncOut = 1208,
+        kGeneralOut = 1209,
+        kHint = 1088,
+        kRandomReset = 1084,
+    };
+
+    // `realTimeExpose`: the General Out list also offers the real-time
+    // expose signals.
+    SyncOutputBlock(CKDXPropCameraSetup& page, bool realTimeExpose, QWidget* parent = nullptr);
+    // Fills and enables the controls from the camera.
+    void Init(CZvcDataFromCamera* camera);
+
+private:
+    void OnSyncIn();
+    void SelectSyncIn(int mode);
+
+    CKDXPropCameraSetup& page_;
+    DataComboBox* syncIn_;
+    DataComboBox* syncOut_;
+    DataComboBox* generalOut_;
+    QLabel* hint_;
+    QCheckBox* randomReset_;
+};
+
+}  // namespace kdx::viewer
