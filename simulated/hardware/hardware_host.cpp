@@ -12,6 +12,7 @@
 #include "simulated/ieee1394/ieee1394_camera.h"
 #include "simulated/ieee1394/legacy_camera.h"
 #include "simulated/optical_board/plugged_board.h"
+#include "simulated/pci_first/plugged_first_board.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
@@ -55,6 +56,20 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
         }
         boards.push_back(std::move(board));
         ++count;
+    }
+    // First PCI boards: plugged in, then their virtual device driver loaded
+    // once over all of them.
+    static std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> firstBoards;
+    std::vector<kdx::sim::FirstCameraIdentity> firstConfigs;
+    std::string firstError;
+    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, firstError))
+        std::fprintf(stderr, "kdx: first PCI boards not brought up: %s\n", firstError.c_str());
+    for (const auto& config : firstConfigs) firstBoards.push_back(kdx::sim::PlugFirstPciBoard(config));
+    if (!firstConfigs.empty()) {
+        if (kdx::sim::LoadFirstPciDriver(firstError))
+            count += static_cast<int>(firstConfigs.size());
+        else
+            std::fprintf(stderr, "kdx: first PCI board driver not loaded: %s\n", firstError.c_str());
     }
     return count;
 }
