@@ -18,9 +18,6 @@ uint32_t Bytes32(const Record& r, size_t at) {
 }
 uint32_t Bytes24(const Record& r, size_t at) { return uint32_t{r[at]} << 16 | uint32_t{r[at + 1]} << 8 | r[at + 2]; }
 
-constexpr int kRates[] = {30, 60, 125, 250, 500, 1000, 2000, 3000, 5000, 10000};
-constexpr int kResolutions[] = {512 << 16 | 480, 512 << 16 | 240, 256 << 16 | 240, 256 << 16 | 120,
-                                128 << 16 | 120, 128 << 16 | 80,  128 << 16 | 34};
 
 int NowSeconds() { return static_cast<int>(GetTickCount() / 1000); }
 
@@ -49,7 +46,7 @@ Record SendCommand(int b, uint8_t code, uint32_t parameter) {
 }
 
 bool RateKnown(int rate) {
-    for (int r : kRates)
+    for (int r : kRecordRates)
         if (r == rate) return true;
     return false;
 }
@@ -491,7 +488,19 @@ void StartBoardCamera(int b) {
     UpdateImageGeometry(b);
     LimitResolutionForRate(b);
 
-    if (!LoadPciCameraSettings(b)) {
+    if (LoadPciCameraSettings(b)) {
+        // The stored live settings reach the camera, in this order.
+        SetFrameRate(b, r.LiveFrameRate);
+        SetResolution(b, r.LiveResolution);
+        SetShutterSpeed(b, r.LiveShutterSpeed);
+        SetTriggerMode(b, r.LiveTriggerMode, r.LiveManualAfterFrame);
+        SetColorTempreture(b, r.ColorTempreture);
+        SetGamma(b, r.Gamma);
+        SetGain(b, r.Gain, 0);
+        SetSyncMode(b, r.SyncMode);
+        SetBoardExternalOut(b, 0, r.ExtOut1Mode, r.ExtOut1Nega);
+        SetBoardExternalOut(b, 1, r.ExtOut2Mode, r.ExtOut2Nega);
+    } else {
         r.SyncMode = 0;
         r.ExtOut1Mode = r.ExtOut2Mode = 0;
         r.ExtOut1Nega = 0;
@@ -527,7 +536,5 @@ void LeaveCameraAtRest(int b) {
     SetShutterSpeed(b, 0);
 }
 
-bool LoadPciCameraSettings(int) { return false; }
-void SavePciCameraSettings(int) {}
 
 }  // namespace early

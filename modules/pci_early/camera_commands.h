@@ -24,7 +24,13 @@ constexpr int kNoExternalOutputs = -14;
 Record SendCommand(int b, uint8_t code, uint32_t parameter = 0);
 Record SendCommandBytes(int b, const Record& command);
 
-// Rates, resolutions (width << 16 | height) and their codes.
+// The record rates and the seven resolutions (width << 16 | height, the
+// index is the resolution code), largest first.
+inline constexpr int kRecordRates[] = {30, 60, 125, 250, 500, 1000, 2000, 3000, 5000, 10000};
+inline constexpr int kResolutions[] = {512 << 16 | 480, 512 << 16 | 240, 256 << 16 | 240, 256 << 16 | 120,
+                                       128 << 16 | 120, 128 << 16 | 80,  128 << 16 | 34};
+
+// Rates, resolutions and their codes.
 bool RateKnown(int rate);
 int LargestResolutionForRate(int rate);
 int ResolutionCode(int resolution);  // -1 when not one of the seven
@@ -81,8 +87,9 @@ void StartBoardCamera(int b);
 // At unload: the camera is left at 30 frames/s with shutter code 0.
 void LeaveCameraAtRest(int b);
 
-// Per-camera settings kept between runs: none are kept yet, so a board
-// always starts from its defaults.
+// Per-camera settings kept between runs in the registry (camera_settings.cpp):
+// the load answers true when stored settings of a camera of the same
+// hardware type and rate class were read into the record.
 bool LoadPciCameraSettings(int b);
 void SavePciCameraSettings(int b);
 

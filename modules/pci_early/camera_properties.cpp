@@ -13,9 +13,6 @@ namespace early {
 
 namespace {
 
-constexpr int kRates[] = {30, 60, 125, 250, 500, 1000, 2000, 3000, 5000, 10000};
-constexpr int kResolutions[] = {512 << 16 | 480, 512 << 16 | 240, 256 << 16 | 240, 256 << 16 | 120,
-                                128 << 16 | 120, 128 << 16 | 80,  128 << 16 | 34};
 constexpr int kTriggerCodes[] = {0, 0x1000000, 0x2000000, 0x3000001, 0x300000A, 0x3000032, 0x4000000};
 
 struct ListRow {
@@ -323,7 +320,7 @@ int SetPciCameraProperty(int device, int id, int value, int extra) {
 
 std::vector<int> RecordRateList(int device) {
     const BoardFrameInfo& r = Module().boards[device - 1];
-    return std::vector<int>(kRates, kRates + RateCount(r));
+    return std::vector<int>(kRecordRates, kRecordRates + RateCount(r));
 }
 
 std::vector<int> ShutterSpeedList(int device) {

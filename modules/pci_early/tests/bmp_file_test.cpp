@@ -26,6 +26,7 @@ class BmpFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         kdx::Clock::Instance().UseVirtualTime(true, 5000);
+        setenv("KDX_REGISTRY_DIR", registry_.Path().c_str(), 1);
         kdx::sim::FirstCameraIdentity id;
         id.head.memoryFrames = 250;
         id.hardwareType = 1;
@@ -39,6 +40,7 @@ protected:
         early::DetachModule();
         kdx::sim::UnloadFirstPciDriver();
         board_.reset();
+        unsetenv("KDX_REGISTRY_DIR");
         kdx::Clock::Instance().UseVirtualTime(false);
     }
     // A recording whose area the camera reports.
@@ -50,6 +52,7 @@ protected:
 
     std::unique_ptr<kdx::sim::PluggedFirstBoard> board_;
     kdx::test::TempFolder folder_;
+    kdx::test::TempFolder registry_;
 };
 
 TEST_F(BmpFiles, AFrameOfTheRecordedAreaIsWrittenAsAnEightBitBitmap) {

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/module_loader.h"
 #include "simulated/pci_first/plugged_first_board.h"
+#include "tests/support/temp_folder.h"
 
 namespace early_test {
 
@@ -37,12 +38,16 @@ inline FirstCameraIdentity Colour() {
 
 class EarlyBoards : public ::testing::Test {
 protected:
-    void SetUp() override { kdx::Clock::Instance().UseVirtualTime(true, 5000); }
+    void SetUp() override {
+        kdx::Clock::Instance().UseVirtualTime(true, 5000);
+        setenv("KDX_REGISTRY_DIR", registry_.Path().c_str(), 1);
+    }
     void TearDown() override {
         Unload();
         kdx::sim::UnloadFirstPciDriver();
         boards_.clear();
         unsetenv("KDX_WINDOWS_VERSION");
+        unsetenv("KDX_REGISTRY_DIR");
         kdx::Clock::Instance().UseVirtualTime(false);
     }
 
@@ -53,6 +58,10 @@ protected:
         if (!cameras.empty()) {
             ASSERT_TRUE(kdx::sim::LoadFirstPciDriver(error)) << error;
         }
+        LoadModule();
+    }
+    // Loads the module (again) over the boards plugged.
+    void LoadModule() {
         module_ = LoadLibraryA("QloxPci");
         ASSERT_NE(module_, nullptr);
         proc_ = reinterpret_cast<DRIVERPROC>(GetProcAddress(module_, kDriverProcName));
@@ -81,6 +90,7 @@ protected:
         return uint32_t{c[1]} << 24 | uint32_t{c[2]} << 16 | uint32_t{c[3]} << 8 | c[4];
     }
 
+    kdx::test::TempFolder registry_;
     std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> boards_;
     HMODULE module_ = nullptr;
     DRIVERPROC proc_ = nullptr;
