@@ -3,6 +3,7 @@
 // the current user has none. Stored settings are taken only for a camera of
 // the same hardware type and rate class as the one they were saved from.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -41,14 +42,16 @@ const DwordField kLiveAndMemory[] = {
     {"ColorTempreture", &BoardFrameInfo::ColorTempreture},
 };
 
+// The doubles of the record lie on 4-byte boundaries: they are copied by
+// their byte offsets, never through a double pointer.
 struct DoubleField {
     const char* name;
-    double BoardFrameInfo::*field;
+    size_t offset;
 };
 const DoubleField kUserGains[] = {
-    {"UserCalibColorRed", &BoardFrameInfo::UserCalibColorRed},
-    {"UserCalibColorGreen", &BoardFrameInfo::UserCalibColorGreen},
-    {"UserCalibColorBlue", &BoardFrameInfo::UserCalibColorBlue},
+    {"UserCalibColorRed", offsetof(BoardFrameInfo, UserCalibColorRed)},
+    {"UserCalibColorGreen", offsetof(BoardFrameInfo, UserCalibColorGreen)},
+    {"UserCalibColorBlue", offsetof(BoardFrameInfo, UserCalibColorBlue)},
 };
 
 const DwordField kOutputs[] = {
@@ -92,7 +95,8 @@ bool LoadPciCameraSettings(int b) {
         if (!bytes || bytes->size() != sizeof v) continue;
         std::memcpy(&v, bytes->data(), sizeof v);
         // A gain that is not a number the colour tables can take is not taken.
-        if (std::isfinite(v) && v >= 0 && v <= 255.0 / 16) r.*g.field = v;
+        if (std::isfinite(v) && v >= 0 && v <= 255.0 / 16)
+            std::memcpy(reinterpret_cast<uint8_t*>(&r) + g.offset, &v, sizeof v);
     }
     ReadDwords(camera, r, kOutputs, std::size(kOutputs));
     const auto mode = camera.GetDword("ImageProcessMode");
@@ -107,7 +111,7 @@ void SavePciCameraSettings(int b) {
     camera.SetDword("Maxfrate_type", static_cast<uint32_t>(r.Maxfrate_type));
     camera.SetDword("HardWareType", static_cast<uint32_t>(r.HardWareType));
     WriteDwords(camera, r, kLiveAndMemory, std::size(kLiveAndMemory));
-    for (const auto& g : kUserGains) camera.SetBinary(g.name, &(r.*g.field), sizeof(double));
+    for (const auto& g : kUserGains) camera.SetBinary(g.name, reinterpret_cast<const uint8_t*>(&r) + g.offset, sizeof(double));
     WriteDwords(camera, r, kOutputs, std::size(kOutputs));
     camera.SetDword("ImageProcessMode", static_cast<uint32_t>(r.ImageProcessMode));
 }
