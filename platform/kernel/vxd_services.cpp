@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/module_loader.h"
@@ -30,9 +31,12 @@ struct ConfigManager {
     DEVNODE next = 1;
 };
 
+// The configuration manager lives to the very end of the process: boards
+// the device layer keeps in statics of its own leave it during static
+// destruction, whatever the order.
 ConfigManager& Manager() {
-    static ConfigManager manager;
-    return manager;
+    static ConfigManager* const manager = std::make_unique<ConfigManager>().release();
+    return *manager;
 }
 
 std::shared_ptr<PciConfigSpace> ConfigOf(DEVNODE node) {

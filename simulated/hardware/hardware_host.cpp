@@ -21,6 +21,13 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
     }
+    // The first PCI boards' section is read before anything is brought up,
+    // so a bad entry there refuses the whole file too.
+    std::vector<kdx::sim::FirstCameraIdentity> firstConfigs;
+    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, error)) {
+        std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
+        return -1;
+    }
     int count = 0;
     for (const auto& entry : hw->ieee1394) {
         if (kdx::sim::IsLegacyIdentity(entry.identity)) {
@@ -60,16 +67,13 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     // First PCI boards: plugged in, then their virtual device driver loaded
     // once over all of them.
     static std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> firstBoards;
-    std::vector<kdx::sim::FirstCameraIdentity> firstConfigs;
-    std::string firstError;
-    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, firstError))
-        std::fprintf(stderr, "kdx: first PCI boards not brought up: %s\n", firstError.c_str());
     for (const auto& config : firstConfigs) firstBoards.push_back(kdx::sim::PlugFirstPciBoard(config));
     if (!firstConfigs.empty()) {
-        if (kdx::sim::LoadFirstPciDriver(firstError))
+        std::string why;
+        if (kdx::sim::LoadFirstPciDriver(why))
             count += static_cast<int>(firstConfigs.size());
         else
-            std::fprintf(stderr, "kdx: first PCI board driver not loaded: %s\n", firstError.c_str());
+            std::fprintf(stderr, "kdx: first PCI board driver not loaded: %s\n", why.c_str());
     }
     return count;
 }
