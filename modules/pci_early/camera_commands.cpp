@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modules/pci_early/board_access.h"
+#include "modules/pci_early/playback_bookkeeping.h"
 #include "platform/clock.h"
 #include "platform/thread_messages.h"
 
@@ -318,6 +319,7 @@ int GetCaptureArea(int b) {
     }
     rec.AreaStart = static_cast<int32_t>(Bytes32(r, 5));
     rec.AreaEnd = static_cast<int32_t>(Bytes32(r, 9));
+    RecomputeTimeRange();
     return 1;
 }
 
@@ -397,7 +399,8 @@ int LimitResolutionForRate(int b) {
 
 void UpdateImageGeometry(int b) {
     BoardFrameInfo& r = Rec(b);
-    const int width = std::max(r.Width, 0);
+    // A width from a caller's record is bounded before any arithmetic.
+    const int width = std::clamp(r.Width, 0, 1 << 16);
     r.RowBytes = r.HardWareType == 100 ? 4 * ((width + 2) / 3) : width;
     const uint64_t bytes = uint64_t(std::max(r.Height, 0)) * uint64_t(r.RowBytes);
     Module().image.info.length = static_cast<uint32_t>(std::min<uint64_t>(bytes, kImageBufferBytes));
@@ -487,6 +490,7 @@ void StartBoardCamera(int b) {
         ReadSyncCapability(b);
     UpdateImageGeometry(b);
     LimitResolutionForRate(b);
+    RecomputeTimeRange();
 
     if (LoadPciCameraSettings(b)) {
         // The stored live settings reach the camera, in this order.

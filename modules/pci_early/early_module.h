@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "drivers/vxd/qxvd_requests.h"
 #include "modules/pci_early/board_frame_info.h"
 #include "platform/device_io.h"
+#include "platform/win_types.h"
 
 namespace early {
 
@@ -43,6 +45,20 @@ struct EarlyModule {
     bool displayDisabled = false;
     int playMode = 0;
     bool sizeLimitGuard = false;
+
+    // Bookkeeping of the flat interface for callers that play recordings
+    // back themselves.
+    HWND displayHandles[kBoardRecords] = {};
+    int32_t timeRange[3] = {};  // current (0), start, end: microseconds from the trigger
+    int32_t playArea[2] = {};
+    int32_t playSpeed[2] = {};
+    int32_t playOffset = 0;
+    uint32_t playStartTick = 0;
+    int32_t compose[7] = {};  // image (2), image offset (2), offset (2), shift
+    double composeZoom = 1.0;
+    std::string cameraName;
+    // The colour divide filter's four 3 x 3 matrices.
+    int32_t divideMatrices[4][9] = {};
 };
 
 EarlyModule& Module();
