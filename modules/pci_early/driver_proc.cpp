@@ -68,6 +68,7 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
     case DP_OPEN:
         if (device < 0 || device > m.boardCount) return DP_RESULT_UNSUPPORTED;
         CameraModeOf(device) = 1;
+        m.displayDisabled = true;
         return 1;
     case DP_CLOSE:
     case DP_GET_DEVICE_COUNT:

@@ -246,6 +246,15 @@ TEST_F(QloxPciModule, OnLaterSystemsEachBoardIsADeviceOfItsOwn) {
     EXPECT_EQ(Camera(0).Gain(), 1u);
 }
 
+TEST_F(QloxPciModule, OnNt4TheSingleNtDeviceServesTheBoards) {
+    setenv("KDX_WINDOWS_VERSION", "nt4", 1);
+    Start({Mono(), Colour()});
+    EXPECT_EQ(Dp(DP_GET_DEVICE_COUNT, 0), 2);
+    EXPECT_EQ(Get(CP_COLOR, 2), 1);
+    EXPECT_EQ(Set(CP_GAIN_LEVEL, 2, 2), 1);
+    EXPECT_EQ(Camera(1).Gain(), 3u);
+}
+
 TEST_F(QloxPciModule, ATransferWhoseDoneBitNeverComesEndsAfterItsTimeOut) {
     Start({Mono()});
     Board().SetStalled(true);
