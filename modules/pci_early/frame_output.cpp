@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image_core/orientation.h"
 #include "modules/pci_early/board_access.h"
 #include "modules/pci_early/camera_commands.h"
 #include "platform/clock.h"
@@ -14,37 +15,6 @@ namespace early {
 namespace {
 
 constexpr uint32_t kBmpDataOffset = 14 + 40 + 1024;
-
-enum Orientation { kNone, kRotateCw, kRotateCcw, kTranspose, kTurnMirror, kRotate180, kMirrorLr, kMirrorTb };
-
-Orientation OrientationOf(int mode) {
-    switch (mode) {
-    case 1: case 28: return kRotateCw;
-    case 4: case 25: return kRotateCcw;
-    case 9: case 20: return kTranspose;
-    case 12: case 17: return kTurnMirror;
-    case 2: case 24: return kRotate180;
-    case 8: case 18: return kMirrorLr;
-    case 10: case 16: return kMirrorTb;
-    default: return kNone;
-    }
-}
-
-bool Turned(Orientation o) { return o == kRotateCw || o == kRotateCcw || o == kTranspose || o == kTurnMirror; }
-
-// Target (line, column) of source (r, k).
-void Target(Orientation o, int w, int h, int r, int k, int& line, int& column) {
-    switch (o) {
-    case kRotateCw: line = k; column = h - 1 - r; break;
-    case kRotateCcw: line = w - 1 - k; column = r; break;
-    case kTranspose: line = k; column = r; break;
-    case kTurnMirror: line = w - 1 - k; column = h - 1 - r; break;
-    case kRotate180: line = h - 1 - r; column = w - 1 - k; break;
-    case kMirrorLr: line = r; column = w - 1 - k; break;
-    case kMirrorTb: line = h - 1 - r; column = k; break;
-    default: line = r; column = k; break;
-    }
-}
 
 // Bytes of the grey header's image: rows padded to 4 bytes.
 uint32_t ImageSize(int w, int h) { return static_cast<uint32_t>((w + 3) / 4 * 4 * h); }
@@ -151,26 +121,20 @@ void Demosaic(const uint8_t* s, int w, int h, std::vector<uint8_t>& bgr) {
     }
 }
 
-// Places W x H pixels of `bytes` bytes each by orientation into `out`. With
-// no orientation lines are W x bytes with no padding (bytes 1: the padded
-// image size copied as it is); oriented lines are padded to 4 bytes.
-void Place(Orientation o, const uint8_t* src, int w, int h, int bytes, uint8_t* out) {
-    if (o == kNone) {
-        const size_t n = bytes == 1 ? ImageSize(w, h) : size_t(w) * h * 3;
-        std::memcpy(out, src, n);
+// Places W x H pixels of `bytes` bytes each, turned or mirrored by the
+// orientation mode, into `out` (the shared rotate/mirror kernel). With no
+// orientation lines are W x bytes with no padding (8-bit: the padded image
+// size copied as it is); oriented lines are padded to 4 bytes.
+void Place(int mode, const uint8_t* src, int w, int h, int bytes, uint8_t* out) {
+    const OrientTransform t = OrientationTransformOf(mode);
+    if (t == OrientTransform::None || t == OrientTransform::Unknown) {
+        std::memcpy(out, src, bytes == 1 ? ImageSize(w, h) : size_t(w) * h * 3);
         return;
     }
-    const int lineLength = Turned(o) ? h : w;
-    const size_t stride = bytes == 1 ? (Turned(o) ? size_t(h + 3) / 4 * 4 : size_t(w))
-                                     : (size_t(lineLength) * 3 + 3) / 4 * 4;
-    for (int r = 0; r < h; ++r) {
-        for (int k = 0; k < w; ++k) {
-            int line = 0, column = 0;
-            Target(o, w, h, r, k, line, column);
-            std::memcpy(out + size_t(line) * stride + size_t(column) * bytes, src + (size_t(r) * w + k) * bytes,
-                        static_cast<size_t>(bytes));
-        }
-    }
+    const size_t lineLength = TransformTransposes(t) ? size_t(h) : size_t(w);
+    const size_t stride = bytes == 1 ? (TransformTransposes(t) ? (lineLength + 3) / 4 * 4 : lineLength)
+                                     : (lineLength * 3 + 3) / 4 * 4;
+    OrientPicture(t, uint32_t(w), uint32_t(h), 8 * bytes, src, size_t(w) * bytes, out, stride);
 }
 
 }  // namespace
@@ -210,7 +174,7 @@ void ReconstructColorImage(int b, int width, int height, uint8_t* out) {
         bgr[i + 1] = tg[bgr[i + 1]];
         bgr[i + 2] = tr[bgr[i + 2]];
     }
-    Place(OrientationOf(r.ImageProcessMode), bgr.data(), width, height, 3, out);
+    Place(r.ImageProcessMode, bgr.data(), width, height, 3, out);
 }
 
 int TransferPciFrame(int device, int frame, int raw, uint8_t* buffer) {
@@ -235,7 +199,7 @@ int TransferPciFrame(int device, int frame, int raw, uint8_t* buffer) {
         return 1;
     }
     std::vector<uint8_t> unpacked;
-    Place(OrientationOf(r.ImageProcessMode), Samples(r, unpacked), r.Width, r.Height, 1, buffer);
+    Place(r.ImageProcessMode, Samples(r, unpacked), r.Width, r.Height, 1, buffer);
     return 1;
 }
 
