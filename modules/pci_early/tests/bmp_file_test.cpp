@@ -1,7 +1,8 @@
 // BMP files of recorded frames, written by the module's core over a
-// simulated board behind QXVD and read back by the camera-control
-// library's BMP reader and by file(1).
+// simulated board behind QXVD, read back field by field and checked by
+// file(1).
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera_control/files/bmp_file.h"
-#include "camera_control/image/image_data.h"
+#include "platform/win_types.h"
 #include "modules/pci_early/board_access.h"
 #include "modules/pci_early/camera_commands.h"
 #include "modules/pci_early/frame_output.h"
@@ -67,19 +67,25 @@ TEST_F(BmpFiles, AFrameOfTheRecordedAreaIsWrittenAsAnEightBitBitmap) {
         EXPECT_EQ(board_->Camera().Log().at(0)[4], 8);  // AreaStart + 3
         EXPECT_EQ(std::filesystem::file_size(path), 1078u + uint64_t(rec.Width) * rec.Height);
 
-        std::vector<uint8_t> pixels(size_t(rec.Width) * rec.Height);
-        BitmapInfo256 info{};
-        ImageBufferRequest request{};
-        request.imageBufferSize = static_cast<int>(pixels.size());
-        ASSERT_EQ(ReadBmpToDib(path.c_str(), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), &request), 1);
-        EXPECT_EQ(info.bmiHeader.biWidth, rec.Width);
-        EXPECT_EQ(info.bmiHeader.biHeight, rec.Height);
-        EXPECT_EQ(info.bmiHeader.biBitCount, 8);
-        // The reader gives the top row first; the file holds the buffer's
-        // first line at the bottom.
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 1078u);
+        BITMAPFILEHEADER fh;
+        BITMAPINFOHEADER ih;
+        std::memcpy(&fh, bytes.data(), sizeof fh);
+        std::memcpy(&ih, bytes.data() + 14, sizeof ih);
+        EXPECT_EQ(fh.bfType, BITMAP_FILE_TYPE);
+        EXPECT_EQ(fh.bfOffBits, 1078u);
+        EXPECT_EQ(fh.bfSize, bytes.size());
+        EXPECT_EQ(ih.biWidth, rec.Width);
+        EXPECT_EQ(ih.biHeight, rec.Height);
+        EXPECT_EQ(ih.biBitCount, 8);
+        EXPECT_EQ(bytes[54 + 4 * 200], 200);  // grey palette
+        // The buffer's first line is the file's first row: the bottom one.
+        const uint8_t* rows = bytes.data() + 1078;
         for (int y : {0, 1, rec.Height - 1})
             for (int x : {0, 9, rec.Width - 1})
-                EXPECT_EQ(pixels[size_t(rec.Height - 1 - y) * rec.Width + x], FirstPciCamera::Sample(8, x, y));
+                EXPECT_EQ(rows[size_t(y) * rec.Width + x], FirstPciCamera::Sample(8, x, y));
 
         const std::string command = "file -b '" + path + "'";
         FILE* pipe = popen(command.c_str(), "r");
