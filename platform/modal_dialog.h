@@ -25,6 +25,11 @@ constexpr int SB_ENDSCROLL = 8;
 
 // Notification of a drop-down list whose selection changed.
 constexpr int CBN_SELCHANGE = 1;
+// Notifications of a button that was clicked and of an edit whose text is
+// about to be shown changed (update) or has changed (change).
+constexpr int BN_CLICKED = 0;
+constexpr int EN_CHANGE = 0x0300;
+constexpr int EN_UPDATE = 0x0400;
 
 namespace kdx {
 
@@ -43,6 +48,10 @@ public:
     virtual void SetScrollRange(int id, int low, int high) = 0;
     virtual void SetScrollPos(int id, int position) = 0;
     virtual int GetScrollPos(int id) const = 0;
+    // Edits and check boxes (dialogs without them need not serve these).
+    virtual std::string GetControlText(int id) const { return {}; }
+    virtual void SetCheck(int id, bool checked) {}
+    virtual bool GetCheck(int id) const { return false; }
 };
 
 // The rules of one dialog. The services call OnInitDialog once the
@@ -63,7 +72,7 @@ public:
 // What the window looks like: template id, caption, size in dialog units
 // and the controls to make (the widget side lays them out).
 struct DialogControlSetup {
-    enum Kind { Button, DefaultButton, Static, DropDownList, HScrollBar, ReadOnlyEdit };
+    enum Kind { Button, DefaultButton, Static, DropDownList, HScrollBar, ReadOnlyEdit, Edit, CheckBox };
     int id;
     Kind kind;
     std::string text;

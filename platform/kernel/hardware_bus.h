@@ -39,6 +39,20 @@ public:
     virtual ~RegisterSpace() = default;
     virtual uint32_t Read32(uint32_t offset) = 0;
     virtual void Write32(uint32_t offset, uint32_t value) = 0;
+    // Narrow accesses: a board that decodes byte lanes overrides these; by
+    // default they go to the 32-bit register that holds them (a write as
+    // read-modify-write of that register).
+    virtual uint8_t Read8(uint32_t offset) { return static_cast<uint8_t>(Read32(offset & ~3u) >> (8 * (offset & 3))); }
+    virtual void Write8(uint32_t offset, uint8_t value) {
+        const uint32_t shift = 8 * (offset & 3);
+        const uint32_t word = Read32(offset & ~3u) & ~(0xFFu << shift);
+        Write32(offset & ~3u, word | (uint32_t{value} << shift));
+    }
+    virtual void Write16(uint32_t offset, uint16_t value) {
+        const uint32_t shift = 8 * (offset & 2);
+        const uint32_t word = Read32(offset & ~3u) & ~(0xFFFFu << shift);
+        Write32(offset & ~3u, word | (uint32_t{value} << shift));
+    }
 };
 
 class InterruptObject;

@@ -21,6 +21,9 @@ public:
     void SetScrollRange(int id, int low, int high) override { ranges_[id] = {low, high}; }
     void SetScrollPos(int id, int position) override { positions_[id] = position; }
     int GetScrollPos(int id) const override { return Find(positions_, id, 0); }
+    std::string GetControlText(int id) const override { return Text(id); }
+    void SetCheck(int id, bool checked) override { checks_[id] = checked; }
+    bool GetCheck(int id) const override { return Find(checks_, id, false); }
 
     // Controls start enabled and shown, as a dialog template makes them.
     bool IsEnabled(int id) const { return Find(enabled_, id, true); }
@@ -43,6 +46,7 @@ private:
     std::map<int, int> selection_;
     std::map<int, std::pair<int, int>> ranges_;
     std::map<int, int> positions_;
+    std::map<int, bool> checks_;
 };
 
 }  // namespace kdx::testing

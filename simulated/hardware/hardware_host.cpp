@@ -14,6 +14,7 @@
 #include "simulated/optical_board/plugged_board.h"
 #include "simulated/pci/plugged_rho_board.h"
 #include "simulated/pci/rho_hardware_section.h"
+#include "simulated/pci_first/plugged_first_board.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
@@ -21,6 +22,13 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
     if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
     if (!hw) {
+        std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
+        return -1;
+    }
+    // The first PCI boards' section is read before anything is brought up,
+    // so a bad entry there refuses the whole file too.
+    std::vector<kdx::sim::FirstCameraIdentity> firstConfigs;
+    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, error)) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
     }
@@ -71,6 +79,17 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
         }
         rho.push_back(std::move(board));
         ++count;
+    }
+    // First PCI boards: plugged in, then their virtual device driver loaded
+    // once over all of them.
+    static std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> firstBoards;
+    for (const auto& config : firstConfigs) firstBoards.push_back(kdx::sim::PlugFirstPciBoard(config));
+    if (!firstConfigs.empty()) {
+        std::string why;
+        if (kdx::sim::LoadFirstPciDriver(why))
+            count += static_cast<int>(firstConfigs.size());
+        else
+            std::fprintf(stderr, "kdx: first PCI board driver not loaded: %s\n", why.c_str());
     }
     return count;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -77,6 +78,20 @@ public:
     int GetScrollPos(int id) const override {
         auto* s = FindControl<QScrollBar>(&dialog_, id);
         return s ? s->value() : 0;
+    }
+    std::string GetControlText(int id) const override {
+        auto* e = FindControl<QLineEdit>(&dialog_, id);
+        return e ? e->text().toStdString() : std::string();
+    }
+    void SetCheck(int id, bool checked) override {
+        if (auto* b = FindControl<QCheckBox>(&dialog_, id)) {
+            const QSignalBlocker quiet(b);
+            b->setChecked(checked);
+        }
+    }
+    bool GetCheck(int id) const override {
+        auto* b = FindControl<QCheckBox>(&dialog_, id);
+        return b && b->isChecked();
     }
 
 private:
@@ -161,6 +176,23 @@ int RunTemplateDialog(QWidget* parent, const kdx::ModalDialogSetup& setup, kdx::
                 auto* edit = new QLineEdit(text, &dialog);
                 edit->setReadOnly(true);
                 widget = edit;
+                break;
+            }
+            case C::Edit: {
+                // The user's typing: first the change, then the update.
+                auto* edit = new QLineEdit(text, &dialog);
+                QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&, id](const QString&) {
+                    logic.OnCommand(id, EN_CHANGE, controls);
+                    logic.OnCommand(id, EN_UPDATE, controls);
+                });
+                widget = edit;
+                break;
+            }
+            case C::CheckBox: {
+                auto* box = new QCheckBox(text, &dialog);
+                QObject::connect(box, &QCheckBox::clicked, &dialog,
+                                 [&, id] { logic.OnCommand(id, BN_CLICKED, controls); });
+                widget = box;
                 break;
             }
         }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,3 +189,47 @@ TEST_F(QtLibraryDialogsTest, CompressOptionsDialogEditsOnlyOnOk) {
     EXPECT_EQ(options.dwQuality, 6000u);
     EXPECT_NE(options.dwFlags & AVICOMPRESSF_VALID, 0u);
 }
+
+namespace {
+
+// A logic that records what its edit and check box tell it.
+class EditAndCheckLogic : public kdx::DialogLogic {
+public:
+    void OnInitDialog(kdx::DialogControls& c) override { c.SetCheck(20, true); }
+    void OnCommand(int id, int notification, kdx::DialogControls& c) override {
+        events.push_back(std::to_string(id) + ":" + std::to_string(notification) + ":" +
+                         (id == 10 ? c.GetControlText(10) : std::to_string(c.GetCheck(20))));
+    }
+    void OnHScroll(int, int, int, kdx::DialogControls&) override {}
+    void OnOK(kdx::DialogControls&) override {}
+    void OnCancel(kdx::DialogControls&) override {}
+    std::vector<std::string> events;
+};
+
+TEST_F(QtLibraryDialogsTest, EditsAndCheckBoxesReportToTheLogic) {
+    using C = kdx::DialogControlSetup;
+    kdx::ModalDialogSetup setup;
+    setup.caption = "edits";
+    setup.size = SIZE{120, 60};
+    setup.controls = {{1, C::DefaultButton, "OK", RECT{60, 40, 110, 52}},
+                      {10, C::Edit, "", RECT{4, 4, 60, 14}},
+                      {20, C::CheckBox, "SYNC", RECT{4, 20, 60, 30}}};
+    EditAndCheckLogic logic;
+    WhenShown([](QWidget* dialog) {
+        auto* box = FindControl<QCheckBox>(dialog, 20);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isChecked());
+        auto* edit = FindControl<QLineEdit>(dialog, 10);
+        ASSERT_NE(edit, nullptr);
+        edit->setText("42");
+        emit edit->textEdited("42");
+        box->click();
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(kdx::viewer::RunTemplateDialog(nullptr, setup, logic), IDOK);
+    EXPECT_EQ(logic.events, (std::vector<std::string>{"10:" + std::to_string(EN_CHANGE) + ":42",
+                                                      "10:" + std::to_string(EN_UPDATE) + ":42",
+                                                      "20:" + std::to_string(BN_CLICKED) + ":0"}));
+}
+
+}  // namespace
