@@ -227,21 +227,20 @@ CAIO_EXPORT int CaioSimDeliverEvents() {
     Board& b = State();
     std::unique_lock<std::mutex> lock(b.mutex);
     // One pass on this thread's behalf: the library's thread delivers; the
-    // caller waits for that thread to pass again.
-    bool due = false;
-    for (Device& d : b.device) {
-        if (!d.open || !d.callback) continue;
-        Taken(d);
-        due = due || (d.startEventDue && !d.startEventSent) || (d.stopped && d.startEventSent && !d.endEventSent);
-    }
-    while (due && b.thread.joinable()) {
+    // caller waits for that thread to pass again. An event the thread has
+    // taken but not yet handed to its callback counts as due too.
+    const auto due = [&b] {
+        for (Device& d : b.device) {
+            if (!d.open || !d.callback) continue;
+            Taken(d);
+            if ((d.startEventDue && !d.startEventSent) || (d.stopped && d.startEventSent && !d.endEventSent))
+                return true;
+        }
+        return b.delivering;
+    };
+    while (due() && b.thread.joinable()) {
         b.changed.notify_all();
         b.changed.wait_for(lock, std::chrono::milliseconds(10));
-        due = false;
-        for (Device& d : b.device)
-            due = due || (d.open && d.callback &&
-                          ((d.startEventDue && !d.startEventSent) || (d.stopped && d.startEventSent && !d.endEventSent)));
-        due = due || b.delivering;
     }
     return b.eventsDelivered;
 }

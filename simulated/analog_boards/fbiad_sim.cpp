@@ -44,6 +44,7 @@ struct Boards {
     std::map<std::pair<std::string, int>, int32_t> failures;
     std::array<Device, kBoards> device{};
     int delivered = 0;
+    bool delivering = false;  // a callback is running, the lock let go
     uint32_t overreport = 0;
     std::thread thread;
     bool quit = false;
@@ -129,7 +130,7 @@ bool Due(Boards& b) {
         Taken(d);
         if (!d.endSent && d.callback) return true;
     }
-    return false;
+    return b.delivering;
 }
 
 void EventThread() {
@@ -143,9 +144,11 @@ void EventThread() {
             d.endSent = true;
             const FbiadCallbackProc callback = d.callback;
             const uint32_t user = d.user;
+            b.delivering = true;
             lock.unlock();
             callback(user);
             lock.lock();
+            b.delivering = false;
             ++b.delivered;
         }
         b.changed.notify_all();
