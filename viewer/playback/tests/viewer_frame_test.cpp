@@ -1,0 +1,204 @@
+// The viewer window in the running viewer, offscreen: recordings written by
+// the container's own save opened through File > Open, the shown pixels,
+// numbering and renumbering, activation binding the control bar, refused
+// files and play commands moving the current frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "camera_control/files/cih.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/test_recording.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
+using kdx::viewer::CKDXViewerFrameWnd;
+
+constexpr int kFrames = 6;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class ViewerFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(running_.started);
+        main_ = running_.frame;
+        main_->resize(1000, 800);
+        running_.app.SetFileDialogs(dialogs_);
+        ASSERT_EQ(source_.Init(owner_.Hwnd()), 1);
+        ASSERT_TRUE(source_.SetFrames(kFrames, kWidth, kHeight, 8));
+    }
+
+    // Saves the scripted recording into `folder` as `title` in a format.
+    std::filesystem::path Save(const std::string& folder, int format) {
+        const std::filesystem::path dir = env_ / folder;
+        std::filesystem::create_directories(dir);
+        EXPECT_EQ(source_.Save(dir.c_str(), "rec", 0, kFrames - 1, 1, format, 0, nullptr, 1, 0, 0), 1);
+        return dir;
+    }
+
+    // Opens `path` through a new viewer window; the window, or null when it
+    // closed again.
+    CKDXViewerFrameWnd* Open(const std::filesystem::path& path) {
+        dialogs_->Answer(path.string());
+        const int before = main_->GetViewerCount();
+        main_->NewViewerFrame(TRUE);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (main_->GetViewerCount() == before) return nullptr;
+        return dynamic_cast<CKDXViewerFrameWnd*>(main_->GetViewerFrame(main_->GetViewerCount()));
+    }
+
+    // Whether the view shows frame n of the scripted recording, row by row.
+    static bool ShowsFrame(CKDXViewerFrameWnd* viewer, int n) {
+        const QImage image = viewer->View()->Image();
+        if (image.width() != kWidth || image.height() != kHeight) return false;
+        std::vector<BYTE> expected(static_cast<size_t>(kWidth) * kHeight);
+        zvctest::TestRecording::FillFrame(expected.data(), n, kWidth, kHeight, 8);
+        // The grabbed image and the frame's buffer are both top row first.
+        for (int y = 0; y < kHeight; ++y)
+            if (std::memcmp(image.constScanLine(y), expected.data() + static_cast<size_t>(y) * kWidth, kWidth) != 0)
+                return false;
+        return true;
+    }
+
+    AppEnvironment env_;
+    kdx::test::ScriptedApp running_;
+    std::shared_ptr<kdx::viewer::ScriptedFileDialogs> dialogs_ = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    CMainFrame* main_ = nullptr;
+    zvctest::OwnerWindow owner_;
+    zvctest::TestRecording source_;
+};
+
+TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
+    const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
+    const std::filesystem::path avi = Save("avi", CIH_FORMAT_AVI);
+    struct Case {
+        const char* what;
+        std::filesystem::path path;
+        int headerLoaded;
+    } cases[] = {
+        {"recording header", bmp / "rec.cih", 1},
+        {"AVI file", avi / "rec.avi", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKDXViewerFrameWnd* viewer = Open(c.path);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->IsHeaderLoaded(), c.headerLoaded);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+        EXPECT_EQ(viewer->FileName(), c.path.string());
+        EXPECT_EQ(viewer->Title(), "rec");
+        EXPECT_EQ(viewer->Folder(), c.path.parent_path().string());
+        EXPECT_EQ(viewer->windowTitle().toStdString(),
+                  " VIEWER No." + std::string(viewer->GetWindowNo() < 10 ? " " : "") +
+                      std::to_string(viewer->GetWindowNo()) + " ( " + c.path.string() + " )");
+    }
+    EXPECT_TRUE(running_.boxes->Boxes().empty());
+}
+
+TEST_F(ViewerFrame, PlayCommandsMoveTheShownFrame) {
+    CKDXViewerFrameWnd* viewer = Open(Save("bmp", CIH_FORMAT_BMP) / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+    viewer->DispatchPlayCommand(8, 3, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 3); }));
+    viewer->DispatchPlayCommand(3, 0, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 4); }));
+    viewer->DispatchPlayCommand(4, 0, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 3); }));
+    viewer->DispatchPlayCommand(6, 0, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, kFrames - 1); }));
+    viewer->DispatchPlayCommand(5, 0, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+}
+
+TEST_F(ViewerFrame, ViewersAreNumberedAndRenumberedAfterAClose) {
+    const std::filesystem::path cih = Save("bmp", CIH_FORMAT_BMP) / "rec.cih";
+    std::vector<CKDXViewerFrameWnd*> viewers;
+    for (int i = 0; i < 3; ++i) viewers.push_back(Open(cih));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(viewers[static_cast<size_t>(i)], nullptr);
+        EXPECT_EQ(viewers[static_cast<size_t>(i)]->GetWindowNo(), i + 1);
+    }
+    viewers[0]->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(main_->GetViewerCount(), 2);
+    EXPECT_EQ(viewers[1]->GetWindowNo(), 1);
+    EXPECT_EQ(viewers[2]->GetWindowNo(), 2);
+    EXPECT_EQ(main_->GetViewerFrame(1), viewers[1]);
+    // The title follows on the next activation.
+    EXPECT_TRUE(viewers[1]->windowTitle().startsWith(" VIEWER No. 2 ( "));
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(viewers[1]->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewers[1]->windowTitle().startsWith(" VIEWER No. 1 ( ")) << viewers[1]->windowTitle().toStdString();
+}
+
+TEST_F(ViewerFrame, ActivationBindsTheControlBarAndPlayedFramesFillItsBox) {
+    const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
+    CKDXViewerFrameWnd* first = Open(bmp / "rec.cih");
+    CKDXViewerFrameWnd* second = Open(bmp / "rec.cih");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    CKDXControlBar* bar = main_->GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetData(), first->GetRecording());
+    EXPECT_EQ(bar->GetMode(), 3);
+    EXPECT_TRUE(first->IsActive());
+    EXPECT_FALSE(second->IsActive());
+    first->DispatchPlayCommand(8, 2, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(first, 2); }));
+    // The box shows the frame's display number, as the recording counts it.
+    CZvcDataFromFile& r = first->Recording();
+    EXPECT_EQ(r.GetInnerCurrentFrame(), 2);
+    EXPECT_EQ(bar->GetEditNumber(1069), r.GetDisplayCurrentFrame(r.GetInnerFrame(), 0));
+    first->DispatchPlayCommand(8, 4, 0, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(first, 4); }));
+    EXPECT_EQ(bar->GetEditNumber(1069), r.GetDisplayCurrentFrame(r.GetInnerFrame(), 0));
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetData(), second->GetRecording());
+    EXPECT_FALSE(first->IsActive());
+}
+
+TEST_F(ViewerFrame, MissingDamagedOrCancelledOpensCloseTheWindow) {
+    const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
+    std::ofstream(env_ / "damaged.cih") << "not a header";
+    std::ofstream(env_ / "noextension") << "x";
+    const std::filesystem::path refused[] = {env_ / "missing.cih", env_ / "damaged.cih", env_ / "missing.avi",
+                                             env_ / "noextension"};
+    for (const std::filesystem::path& path : refused) {
+        SCOPED_TRACE(path.string());
+        const size_t shown = running_.boxes->Boxes().size();
+        EXPECT_EQ(Open(path), nullptr);
+        ASSERT_EQ(running_.boxes->Boxes().size(), shown + 1);
+        EXPECT_EQ(running_.boxes->Boxes().back().text, "File open error !");
+        EXPECT_EQ(main_->GetViewerCount(), 0);
+    }
+    // Cancel closes the window, also one that showed a recording.
+    CKDXViewerFrameWnd* viewer = Open(bmp / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    dialogs_->Cancel();
+    viewer->OnViewerOpen();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main_->GetViewerCount(), 0);
+}
+
+}  // namespace
