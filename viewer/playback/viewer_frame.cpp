@@ -158,16 +158,35 @@ bool CKDXViewerFrameWnd::LoadChosen(const std::string& path, bool* handedOver) {
     return recording_.LoadFiles(names, 1, 1, 1) == 1;
 }
 
+// Several files: the first recording header, AVI or wave data file reached
+// decides alone; otherwise every name is one image of a sorted sequence.
+bool CKDXViewerFrameWnd::LoadSelection(const std::vector<std::string>& paths) {
+    std::vector<const char*> sequence;
+    for (const std::string& path : paths) {
+        const std::string tail = Tail4(path);
+        if (tail == ".cih") {
+            if (recording_.LoadCihFile(path.c_str(), 1) != 1) return false;
+            headerLoaded_ = 1;
+            return true;
+        }
+        if (tail == ".avi") return recording_.LoadAviFile(path.c_str(), 1) == 1;
+        if (tail == ".wvb" || tail == ".txt") return recording_.LoadWaveDataFile(path.c_str()) == 1;
+        sequence.push_back(path.c_str());
+    }
+    if (sequence.empty()) return false;
+    return recording_.LoadFiles(sequence.data(), static_cast<int>(sequence.size()), 1, 1) == 1;
+}
+
 void CKDXViewerFrameWnd::OnViewerOpen() {
     FileDialogRequest request;
     request.initialName = folder_.empty() ? std::string() : folder_ + "/";
     request.filter = kViewerOpenFilter;
-    const std::optional<std::string> chosen = app_.ChooseFile(request);
+    const std::optional<std::vector<std::string>> chosen = app_.ChooseFiles(request);
     if (!chosen) {
         OnClose();
         return;
     }
-    const std::string path = *chosen;
+    const std::vector<std::string>& paths = *chosen;
     recording_.Exit();
     recording_.Init(Hwnd(), view_ ? view_->Hwnd() : 0);
     recording_.SetWindowNumber(windowNo_);
@@ -176,27 +195,42 @@ void CKDXViewerFrameWnd::OnViewerOpen() {
     if (view_) view_->ClearImage();
     headerLoaded_ = 0;
 
-    // A name without an extension stands for a selection without names.
-    const std::filesystem::path p(path);
-    if (!p.has_extension()) {
-        Fail();
-        return;
+    if (paths.size() == 1) {
+        const std::string& path = paths.front();
+        // A name without an extension stands for a selection without names.
+        if (!std::filesystem::path(path).has_extension()) {
+            Fail();
+            return;
+        }
+        bool handedOver = false;
+        if (!LoadChosen(path, &handedOver)) {
+            Fail();
+            return;
+        }
+        if (handedOver) {
+            // A wave data file alone is a graph frame's document.
+            main_.NewGraphFrame(TRUE, path);
+            recording_.Exit();
+            OnClose();
+            return;
+        }
+        const std::filesystem::path p(path);
+        fileName_ = path;
+        title_ = p.stem().string();
+        folder_ = p.parent_path().string();
+    } else {
+        if (paths.empty() || !LoadSelection(paths)) {
+            Fail();
+            return;
+        }
+        const std::string folder = std::filesystem::path(paths.front()).parent_path().string();
+        const std::string& last = paths.back();
+        const std::string first = std::filesystem::path(paths.front()).filename().string();
+        fileName_ = folder + "/*." + (last.size() >= 3 ? last.substr(last.size() - 3) : last);
+        title_ = first.size() >= 4 ? first.substr(0, first.size() - 4) : std::string();
+        folder_ = folder;
     }
-    bool handedOver = false;
-    if (!LoadChosen(path, &handedOver)) {
-        Fail();
-        return;
-    }
-    if (handedOver) {
-        // A wave data file is a graph frame's document.
-        main_.NewGraphFrame(TRUE, path);
-        recording_.Exit();
-        OnClose();
-        return;
-    }
-    fileName_ = path;
-    title_ = p.stem().string();
-    folder_ = p.parent_path().string();
+    const std::string path = paths.back();
 
     main_.raise();
     saveFormat_ = recording_.GetFileFormat();

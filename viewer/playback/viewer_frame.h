@@ -86,6 +86,7 @@ private:
     // Loads one chosen file by its extension; false on failure. A wave data
     // file opens a graph frame instead (`handedOver` set).
     bool LoadChosen(const std::string& path, bool* handedOver);
+    bool LoadSelection(const std::vector<std::string>& paths);
     void Fail();
     void RewriteTitle();
     void TakeHeaderShotData();

@@ -135,10 +135,10 @@ int CKDXApp::SaveCameraSetupFile() {
     return kdx::viewer::SaveCameraSetupFile(host);
 }
 
-std::optional<std::string> CKDXApp::ChooseFile(const kdx::viewer::FileDialogRequest& request) {
+std::optional<std::vector<std::string>> CKDXApp::ChooseFiles(const kdx::viewer::FileDialogRequest& request) {
     kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
     kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
-    return dialogs.Choose(request);
+    return dialogs.ChooseFiles(request);
 }
 
 int CKDXApp::LoadCameraSetupFile() {

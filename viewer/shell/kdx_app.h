@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/shell/address_list_file.h"
 #include "viewer/shell/camera_table.h"
@@ -112,7 +113,7 @@ public:
     // one the viewer's own forms are shown.
     void SetFileDialogs(std::shared_ptr<kdx::viewer::FileDialogService> dialogs) { fileDialogs_ = std::move(dialogs); }
     // Asks for a file in those choosers; nothing when cancelled.
-    std::optional<std::string> ChooseFile(const kdx::viewer::FileDialogRequest& request);
+    std::optional<std::vector<std::string>> ChooseFiles(const kdx::viewer::FileDialogRequest& request);
 
 private:
     void InitApplication();

@@ -4,6 +4,7 @@
 // files and play commands moving the current frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -109,6 +110,49 @@ TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
                   " VIEWER No." + std::string(viewer->GetWindowNo() < 10 ? " " : "") +
                       std::to_string(viewer->GetWindowNo()) + " ( " + c.path.string() + " )");
     }
+    EXPECT_TRUE(running_.boxes->Boxes().empty());
+}
+
+// The images of a saved sequence (without its header), sorted by name.
+std::vector<std::string> ImagesOf(const std::filesystem::path& folder) {
+    std::vector<std::string> images;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp") images.push_back(entry.path().string());
+    std::sort(images.begin(), images.end());
+    return images;
+}
+
+TEST_F(ViewerFrame, SeveralChosenFilesOpenAsASequenceUnlessAHeaderIsAmongThem) {
+    const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
+    std::vector<std::string> images = ImagesOf(bmp);
+    ASSERT_EQ(images.size(), static_cast<size_t>(kFrames));
+    // Chosen in reverse: the sequence is sorted.
+    std::vector<std::string> reversed(images.rbegin(), images.rend());
+    dialogs_->AnswerFiles(reversed);
+    main_->NewViewerFrame(TRUE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main_->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main_->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->IsHeaderLoaded(), 0);
+    EXPECT_EQ(viewer->Recording().GetNumberOfFiles(), kFrames);
+    EXPECT_EQ(viewer->FileName(), bmp.string() + "/*.bmp");
+    EXPECT_EQ(viewer->windowTitle().toStdString(), " VIEWER No. 1 ( " + bmp.string() + "/*.bmp )");
+    EXPECT_EQ(viewer->Folder(), bmp.string());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+    viewer->DispatchPlayCommand(8, kFrames - 1, 0, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, kFrames - 1); }));
+
+    // A header among the names decides alone.
+    images.insert(images.begin() + 2, (bmp / "rec.cih").string());
+    CKDXViewerFrameWnd* withHeader = nullptr;
+    dialogs_->AnswerFiles(images);
+    main_->NewViewerFrame(TRUE);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main_->GetViewerCount(), 2);
+    withHeader = dynamic_cast<CKDXViewerFrameWnd*>(main_->GetViewerFrame(2));
+    ASSERT_NE(withHeader, nullptr);
+    EXPECT_EQ(withHeader->IsHeaderLoaded(), 1);
     EXPECT_TRUE(running_.boxes->Boxes().empty());
 }
 
