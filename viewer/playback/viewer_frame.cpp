@@ -370,6 +370,8 @@ LRESULT CKDXViewerFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam
         if (recording_.GetEnableTRVA())
             if (CKDXGraphViewerDlg* graph = main_.GetGraphViewer(windowNo_)) graph->SetCurrentFrame(f.Current);
         recording_.SetWaitThreadMessage(0);
+        // Frames played meanwhile are not drawn late: the next one comes.
+        RemovePostedMessages(Hwnd(), WM_ZVC_NEWFRAME);
         return 1;
     }
     case WM_ZVC_IMAGESIZE:

@@ -69,6 +69,7 @@ public:
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND Hwnd() const { return binding_->Hwnd(); }
+    QtWindowBinding& Binding() { return *binding_; }
     CKDXZoomView* View() const { return view_; }
     CZvcDataFromFile& Recording() { return recording_; }
     const std::string& FileName() const { return fileName_; }

@@ -14,7 +14,9 @@
 #include <QMdiSubWindow>
 
 #include "camera_control/files/cih.h"
+#include "platform/window_messages.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/zvc_messages.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/playback/zoom_view.h"
@@ -216,6 +218,16 @@ TEST_F(ViewerFrame, ActivationBindsTheControlBarAndPlayedFramesFillItsBox) {
     first->DispatchPlayCommand(8, 4, 0, 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(first, 4); }));
     EXPECT_EQ(bar->GetEditNumber(1069), r.GetDisplayCurrentFrame(r.GetInnerFrame(), 0));
+
+    // Played-frame notices that came faster than drawn: drawing one drops
+    // the stale ones queued behind it, and only those.
+    QCoreApplication::processEvents();
+    for (WPARAM frame : {1, 2, 3}) ASSERT_TRUE(PostMessage(first->Hwnd(), WM_ZVC_NEWFRAME, frame, frame));
+    ASSERT_TRUE(PostMessage(first->Hwnd(), WM_ZVC_IMAGESIZE, 0, 0));
+    ASSERT_EQ(first->Binding().PendingCount(), 4u);
+    EXPECT_EQ(first->DefWindowProc(WM_ZVC_NEWFRAME, 4, 4), 1);
+    EXPECT_EQ(first->Binding().PendingCount(), 1u);
+
     main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->GetData(), second->GetRecording());
