@@ -258,3 +258,95 @@ TEST_F(ViewerFrame, MissingDamagedOrCancelledOpensCloseTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two viewers over recordings of 20 frames triggered at frames 10 and 4.
+class ViewerFrameSync : public ViewerFrame {
+protected:
+    CKDXViewerFrameWnd* OpenTriggeredAt(int trigger, const std::string& folder) {
+        EXPECT_TRUE(source_.SetFrames(kLong, kWidth, kHeight, 8, trigger));
+        const std::filesystem::path dir = env_ / folder;
+        std::filesystem::create_directories(dir);
+        EXPECT_EQ(source_.Save(dir.c_str(), "rec", 0, kLong - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+        CKDXViewerFrameWnd* viewer = Open(dir / "rec.cih");
+        if (viewer) {
+            EXPECT_EQ(viewer->Recording().GetInnerTriggerFrame(), trigger);
+        }
+        return viewer;
+    }
+    static constexpr int kLong = 20;
+};
+
+int AreaStart(CKDXViewerFrameWnd* v) { return v->Recording().GetInnerAreaStartFrame(); }
+int AreaEnd(CKDXViewerFrameWnd* v) { return v->Recording().GetInnerAreaEndFrame(); }
+
+}  // namespace
+
+TEST_F(ViewerFrameSync, AreaCommandsInSingleAndSynchronisedPlay) {
+    CKDXViewerFrameWnd* a = OpenTriggeredAt(10, "a");
+    CKDXViewerFrameWnd* b = OpenTriggeredAt(4, "b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    // Single play: only this recording, clamped to its frames.
+    a->DispatchPlayCommand(13, 100, 0, 0);
+    EXPECT_EQ(AreaStart(a), kLong - 1);
+    EXPECT_EQ(AreaStart(b), 0);
+    a->DispatchPlayCommand(13, 5, 0, 0);
+    // An end below the area start takes the area start; the frame shown
+    // stays inside the new area.
+    a->DispatchPlayCommand(15, 6, 2, 50);
+    EXPECT_EQ(AreaStart(a), 6);
+    EXPECT_EQ(AreaEnd(a), 5);
+    a->DispatchPlayCommand(15, 3, 12, 50);
+    EXPECT_EQ(AreaStart(a), 3);
+    EXPECT_EQ(AreaEnd(a), 12);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(a, 12); }));
+
+    // Synchronised: the same window around each recording's own trigger.
+    a->SetUseSyncPlay(1);
+    b->SetUseSyncPlay(1);
+    a->DispatchPlayCommand(13, 7, 0, 0);
+    EXPECT_EQ(AreaStart(a), 7);
+    EXPECT_EQ(AreaStart(b), 1);
+    a->DispatchPlayCommand(13, 3, 0, 0);
+    EXPECT_EQ(AreaStart(a), 3);
+    EXPECT_EQ(AreaStart(b), 0);  // -3 lies before its first frame
+    a->DispatchPlayCommand(15, 8, 15, 9);
+    EXPECT_EQ(AreaStart(a), 8);
+    EXPECT_EQ(AreaEnd(a), 15);
+    EXPECT_EQ(AreaStart(b), 2);
+    EXPECT_EQ(AreaEnd(b), 9);
+    // Measured from the key frame of a recording that uses one.
+    a->Recording().SetKey(12);
+    a->Recording().SetUseKeyFrame(1);
+    a->DispatchPlayCommand(14, 14, 0, 0);
+    EXPECT_EQ(AreaEnd(a), 14);
+    EXPECT_EQ(AreaEnd(b), 6);
+}
+
+TEST_F(ViewerFrameSync, KeyFrameAndRateCommandsReachEveryViewerInSynchronisedPlay) {
+    CKDXViewerFrameWnd* a = OpenTriggeredAt(10, "a");
+    CKDXViewerFrameWnd* b = OpenTriggeredAt(4, "b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(a, 10) && ShowsFrame(b, 4); }));
+    // Single play: the key frame of this recording only.
+    const int keyOfB = b->Recording().GetInnerKeyFrame();
+    a->DispatchPlayCommand(8, 12, 0, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(a, 12); }));
+    a->DispatchPlayCommand(10, 0, 0, 0);
+    EXPECT_EQ(a->Recording().GetInnerKeyFrame(), 12);
+    EXPECT_EQ(b->Recording().GetInnerKeyFrame(), keyOfB);
+    a->SetUseSyncPlay(1);
+    b->SetUseSyncPlay(1);
+    b->DispatchPlayCommand(10, 0, 0, 0);
+    EXPECT_EQ(a->Recording().GetInnerKeyFrame(), 12);
+    EXPECT_EQ(b->Recording().GetInnerKeyFrame(), 4);
+    a->DispatchPlayCommand(11, 1, 0, 0);
+    EXPECT_EQ(a->Recording().GetUseKeyFrame(), 1);
+    EXPECT_EQ(b->Recording().GetUseKeyFrame(), 1);
+    a->DispatchPlayCommand(12, 0, 0, 0);
+    EXPECT_EQ(b->Recording().GetPlayRate(), 0);
+}
