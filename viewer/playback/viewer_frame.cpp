@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <QCloseEvent>
@@ -142,14 +143,20 @@ void CKDXViewerFrameWnd::Fail() {
     OnClose();
 }
 
-bool CKDXViewerFrameWnd::LoadChosen(const std::string& path, bool* handedOver) {
+int CKDXViewerFrameWnd::LoadHeaderOrAvi(const std::string& path) {
     const std::string tail = Tail4(path);
     if (tail == ".cih") {
-        if (recording_.LoadCihFile(path.c_str(), 1) != 1) return false;
+        if (recording_.LoadCihFile(path.c_str(), 1) != 1) return 0;
         headerLoaded_ = 1;
-        return true;
+        return 1;
     }
-    if (tail == ".avi") return recording_.LoadAviFile(path.c_str(), 1) == 1;
+    if (tail == ".avi") return recording_.LoadAviFile(path.c_str(), 1) == 1 ? 1 : 0;
+    return -1;
+}
+
+bool CKDXViewerFrameWnd::LoadChosen(const std::string& path, bool* handedOver) {
+    if (const int loaded = LoadHeaderOrAvi(path); loaded >= 0) return loaded == 1;
+    const std::string tail = Tail4(path);
     if (tail == ".wvb" || tail == ".txt") {
         *handedOver = true;
         return true;
@@ -163,13 +170,8 @@ bool CKDXViewerFrameWnd::LoadChosen(const std::string& path, bool* handedOver) {
 bool CKDXViewerFrameWnd::LoadSelection(const std::vector<std::string>& paths) {
     std::vector<const char*> sequence;
     for (const std::string& path : paths) {
+        if (const int loaded = LoadHeaderOrAvi(path); loaded >= 0) return loaded == 1;
         const std::string tail = Tail4(path);
-        if (tail == ".cih") {
-            if (recording_.LoadCihFile(path.c_str(), 1) != 1) return false;
-            headerLoaded_ = 1;
-            return true;
-        }
-        if (tail == ".avi") return recording_.LoadAviFile(path.c_str(), 1) == 1;
         if (tail == ".wvb" || tail == ".txt") return recording_.LoadWaveDataFile(path.c_str()) == 1;
         sequence.push_back(path.c_str());
     }
@@ -263,10 +265,40 @@ void CKDXViewerFrameWnd::OnViewerOpen() {
 void CKDXViewerFrameWnd::TakeHeaderShotData() {
     frameParams_ = recording_.GetInnerFrame();
     const CAMERAINFOHEADER h = recording_.GetCameraInfoHeader();
-    cameraParams_.RecordRate = h.recordRate;
-    cameraParams_.ShutterSpeed = h.shutterSpeed;
-    cameraParams_.TriggerMode = h.triggerMode;
-    piezo_ = 0;
+    CAMERA_PARAMS& cp = cameraParams_;
+    CAMERA_PARAMS_EX& cpx = cameraParamsEx_;
+    static_assert(sizeof cp.DeviceName <= sizeof h.cameraType);
+    std::memcpy(cp.DeviceName, h.cameraType, sizeof cp.DeviceName);
+    cp.DeviceName[sizeof cp.DeviceName - 1] = '\0';
+    cp.MaxFrame = frameParams_.Total;
+    cp.RecordRate = h.recordRate;
+    cp.ShutterSpeed = h.shutterSpeed;
+    // The shutter entry is left out when it says no more than the rate.
+    cp.ShutterSpeedCount = (h.shutterSpeed == 0 || h.shutterSpeed == h.recordRate) ? 0 : 2;
+    cp.TriggerMode = h.triggerMode;
+    cp.ManualTriggerPosition = h.manualFrames;
+    cp.RandomTriggerNumber = h.randomFrames;
+    cp.RandomManualPosition = h.randomMFrames2;
+    cp.TwoStageTriggerInfo[0] = h.twoStageLtoH;
+    cp.TwoStageTriggerInfo[1] = h.twoStageHtoL;
+    cp.TwoStageTriggerInfo[2] = h.twoStageDelay;
+    cp.Resolution = static_cast<int32_t>((static_cast<uint32_t>(h.imageWidth) << 16) +
+                                         static_cast<uint32_t>(h.imageHeight & 0xFFFF));
+    cpx.ShutterSpeedType2 = h.shutterType2Usec;
+    cp.EdgeEnhancementMode = h.edgeEnhance;
+    cpx.HaveEdgeEnhancement = h.edgeEnhance != -1 ? 1 : 0;
+    cpx.AutoExposure = h.autoExposure;
+    cpx.HaveAutoExposure = 1;
+
+    piezo_ = h.piezoEnabled;
+    if (piezo_) {
+        const int ninth = piezoParams_[8];
+        piezoParams_ = {h.piezoSlice,      h.piezoZStroke,      h.piezoTimePerCapture,   h.piezoRepeat,
+                        h.piezoTimelapse,  h.piezoTimelapseInterval, h.piezoTimelapseRepeat, h.piezoAdAutoSetup,
+                        ninth,             h.piezoTriggerTimes, h.piezoDataDropTimes};
+        main_.SetPiezoBarParams(piezoParams_);
+        main_.ShowPiezoBar(TRUE);
+    }
 }
 
 void CKDXViewerFrameWnd::BindControlBar() {

@@ -79,6 +79,10 @@ public:
     int IsHeaderLoaded() const { return headerLoaded_; }
     int IsColour() const { return colour_; }
     int GetSaveFormat() const { return saveFormat_; }
+    const CAMERA_PARAMS& GetCameraParams() const { return cameraParams_; }
+    const CAMERA_PARAMS_EX& GetCameraParamsEx() const { return cameraParamsEx_; }
+    int GetPiezo() const { return piezo_; }
+    const std::array<int, 11>& GetPiezoParams() const { return piezoParams_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +90,8 @@ protected:
 private:
     // Loads one chosen file by its extension; false on failure. A wave data
     // file opens a graph frame instead (`handedOver` set).
+    // A recording header or AVI file: 1 loaded, 0 failed; -1 for another name.
+    int LoadHeaderOrAvi(const std::string& path);
     bool LoadChosen(const std::string& path, bool* handedOver);
     bool LoadSelection(const std::vector<std::string>& paths);
     void Fail();

@@ -158,6 +158,35 @@ TEST_F(ViewerFrame, SeveralChosenFilesOpenAsASequenceUnlessAHeaderIsAmongThem) {
     EXPECT_TRUE(running_.boxes->Boxes().empty());
 }
 
+TEST_F(ViewerFrame, ShotDataOfTheHeaderGoesToTheInformationOverlay) {
+    const std::filesystem::path cih = Save("bmp", CIH_FORMAT_BMP) / "rec.cih";
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad(cih.c_str(), &h), 1);
+    std::strcpy(h.cameraType, "TEST CAMERA");
+    h.recordRate = 5000;
+    h.shutterSpeed = 5000;
+    h.shutterType2Usec = 150;
+    h.edgeEnhance = 2;
+    h.piezoEnabled = 1;
+    h.piezoSlice = 11;
+    h.piezoDataDropTimes = 4;
+    ASSERT_EQ(CihFileSave(cih.c_str(), &h), 1);
+
+    CKDXViewerFrameWnd* viewer = Open(cih);
+    ASSERT_NE(viewer, nullptr);
+    const CAMERA_PARAMS& cp = viewer->GetCameraParams();
+    EXPECT_STREQ(cp.DeviceName, "TEST CAMERA");
+    EXPECT_EQ(cp.RecordRate, 5000);
+    EXPECT_EQ(cp.ShutterSpeedCount, 0);  // the same as the rate: not shown
+    EXPECT_EQ(cp.MaxFrame, kFrames);
+    EXPECT_EQ(cp.Resolution, kWidth * 65536 + kHeight);
+    EXPECT_EQ(viewer->GetCameraParamsEx().ShutterSpeedType2, 150);
+    EXPECT_EQ(viewer->GetCameraParamsEx().HaveEdgeEnhancement, 1);
+    EXPECT_EQ(viewer->GetPiezo(), 1);
+    EXPECT_EQ(viewer->GetPiezoParams()[0], 11);
+    EXPECT_EQ(viewer->GetPiezoParams()[10], 4);
+}
+
 TEST_F(ViewerFrame, PlayCommandsMoveTheShownFrame) {
     CKDXViewerFrameWnd* viewer = Open(Save("bmp", CIH_FORMAT_BMP) / "rec.cih");
     ASSERT_NE(viewer, nullptr);
