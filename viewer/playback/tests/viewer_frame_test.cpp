@@ -55,12 +55,12 @@ protected:
         return dir;
     }
 
-    // Opens `path` through a new viewer window; the window, or null when it
-    // closed again.
+    // Opens `path` through File > Open of the main window; the new viewer
+    // window, or null when it closed again.
     CKDXViewerFrameWnd* Open(const std::filesystem::path& path) {
         dialogs_->Answer(path.string());
         const int before = main_->GetViewerCount();
-        main_->NewViewerFrame(TRUE);
+        EXPECT_TRUE(main_->Router().Execute(kdx::viewer::cmd::kViewerOpen));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (main_->GetViewerCount() == before) return nullptr;
