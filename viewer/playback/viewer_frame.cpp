@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "recording_container/zvc_messages.h"
+#include "viewer/analog/recording_wave_data.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/camera/view_messages.h"
 #include "viewer/playback/zoom_view.h"
@@ -290,6 +291,11 @@ void CKDXViewerFrameWnd::TakeHeaderShotData() {
     cpx.AutoExposure = h.autoExposure;
     cpx.HaveAutoExposure = 1;
 
+    if (h.analogBoardMode != 0) {
+        analogBoardCount_ = h.analogBoardNum;
+        LoadWaveData(folder_ + "/" + title_);
+    }
+
     piezo_ = h.piezoEnabled;
     if (piezo_) {
         const int ninth = piezoParams_[8];
@@ -299,6 +305,14 @@ void CKDXViewerFrameWnd::TakeHeaderShotData() {
         main_.SetPiezoBarParams(piezoParams_);
         main_.ShowPiezoBar(TRUE);
     }
+}
+
+int CKDXViewerFrameWnd::LoadWaveData(const std::string& basePath) {
+    if (!waveData_) waveData_ = std::make_unique<CKDXWaveDataFile>();
+    waveData_->SetBasePath(basePath);
+    waveData_->SetOwner(&recording_);
+    waveData_->SetFileCount(analogBoardCount_);
+    return 1;
 }
 
 void CKDXViewerFrameWnd::BindControlBar() {

@@ -19,6 +19,7 @@
 #include "viewer/shell/qt_window_binding.h"
 
 class CKDXApp;
+class CKDXWaveDataFile;
 class CMainFrame;
 class QMdiSubWindow;
 
@@ -66,6 +67,9 @@ public:
     // The window's close: the recording released, the window taken out of
     // the main window's list (which closes it and renumbers the others).
     void OnClose();
+    // The analog wave data of the recording's boards, beside its header.
+    int LoadWaveData(const std::string& basePath);
+    CKDXWaveDataFile* GetWaveData() const { return waveData_.get(); }
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND Hwnd() const { return binding_->Hwnd(); }
@@ -124,6 +128,7 @@ private:
     std::string title_;
     std::string folder_;
     int saveFormat_ = 0;
+    std::unique_ptr<CKDXWaveDataFile> waveData_;
     int analogBoardCount_ = 0;
     int piezo_ = 0;
     std::array<int, 11> piezoParams_{};

@@ -18,6 +18,7 @@
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/zvc_messages.h"
 #include "recording_container/tests/support/test_recording.h"
+#include "viewer/analog/recording_wave_data.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
@@ -185,6 +186,22 @@ TEST_F(ViewerFrame, ShotDataOfTheHeaderGoesToTheInformationOverlay) {
     EXPECT_EQ(viewer->GetPiezo(), 1);
     EXPECT_EQ(viewer->GetPiezoParams()[0], 11);
     EXPECT_EQ(viewer->GetPiezoParams()[10], 4);
+    EXPECT_EQ(viewer->GetWaveData(), nullptr);  // no analog board named
+}
+
+TEST_F(ViewerFrame, AnAnalogBoardInTheHeaderPreparesTheWaveDataBesideIt) {
+    const std::filesystem::path dir = Save("bmp", CIH_FORMAT_BMP);
+    const std::filesystem::path cih = dir / "rec.cih";
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad(cih.c_str(), &h), 1);
+    h.analogBoardMode = CIH_ANALOG_PCI3525;
+    h.analogBoardNum = 2;
+    ASSERT_EQ(CihFileSave(cih.c_str(), &h), 1);
+    CKDXViewerFrameWnd* viewer = Open(cih);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->GetWaveData(), nullptr);
+    EXPECT_EQ(viewer->GetWaveData()->GetFileCount(), 2);
+    EXPECT_EQ(viewer->GetWaveData()->GetBasePath(), (dir / "rec").string());
 }
 
 TEST_F(ViewerFrame, PlayCommandsMoveTheShownFrame) {
