@@ -2,12 +2,18 @@
 
 namespace kdx::viewer {
 
-std::optional<std::string> ScriptedFileDialogs::Choose(const FileDialogRequest& request) {
+std::optional<std::vector<std::string>> ScriptedFileDialogs::ChooseFiles(const FileDialogRequest& request) {
     requests_.push_back(request);
     if (answers_.empty()) return std::nullopt;
     auto answer = std::move(answers_.front());
     answers_.pop_front();
     return answer;
+}
+
+std::optional<std::string> ScriptedFileDialogs::Choose(const FileDialogRequest& request) {
+    const std::optional<std::vector<std::string>> answer = ChooseFiles(request);
+    if (!answer || answer->empty()) return std::nullopt;
+    return answer->front();
 }
 
 }  // namespace kdx::viewer

@@ -25,6 +25,13 @@ public:
     virtual ~FileDialogService() = default;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> Choose(const FileDialogRequest& request) = 0;
+    // Several files to open from one folder, in the order chosen; nothing
+    // when the user cancelled. A chooser of single files gives one.
+    virtual std::optional<std::vector<std::string>> ChooseFiles(const FileDialogRequest& request) {
+        std::optional<std::string> one = Choose(request);
+        if (!one) return std::nullopt;
+        return std::vector<std::string>{*one};
+    }
 };
 
 // Answers from a script in order and records every request; without a
@@ -32,12 +39,15 @@ public:
 class ScriptedFileDialogs : public FileDialogService {
 public:
     std::optional<std::string> Choose(const FileDialogRequest& request) override;
-    void Answer(std::string path) { answers_.emplace_back(std::move(path)); }
+    std::optional<std::vector<std::string>> ChooseFiles(const FileDialogRequest& request) override;
+    void Answer(std::string path) { answers_.emplace_back(std::vector<std::string>{std::move(path)}); }
+    void AnswerFiles(std::vector<std::string> paths) { answers_.emplace_back(std::move(paths)); }
     void Cancel() { answers_.emplace_back(std::nullopt); }
     const std::vector<FileDialogRequest>& Requests() const { return requests_; }
 
 private:
-    std::deque<std::optional<std::string>> answers_;
+    // A single-file chooser takes the first path of an answer.
+    std::deque<std::optional<std::vector<std::string>>> answers_;
     std::vector<FileDialogRequest> requests_;
 };
 

@@ -175,6 +175,16 @@ std::optional<std::string> QtFileDialogs::Choose(const FileDialogRequest& reques
     return path.string();
 }
 
+std::optional<std::vector<std::string>> QtFileDialogs::ChooseFiles(const FileDialogRequest& request) {
+    const std::filesystem::path initial(request.initialName);
+    CDirDialog dlg(FolderDialogModel::Form::Open, initial.parent_path().string(), request.filter, boxes_, {},
+                   parent_);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> names = dlg.GetPathNames();
+    if (names.empty()) return std::nullopt;
+    return names;
+}
+
 void CDirDialog::done(int result) {
     // The title box's text is kept however the form ends.
     if (titleBox_) model_.SetTitle(titleBox_->text().toStdString());

@@ -56,6 +56,7 @@ class QtFileDialogs : public FileDialogService {
 public:
     QtFileDialogs(MessageBoxService& boxes, QWidget* parent = nullptr) : boxes_(boxes), parent_(parent) {}
     std::optional<std::string> Choose(const FileDialogRequest& request) override;
+    std::optional<std::vector<std::string>> ChooseFiles(const FileDialogRequest& request) override;
 
 private:
     MessageBoxService& boxes_;

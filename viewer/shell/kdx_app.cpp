@@ -14,6 +14,7 @@
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
@@ -108,6 +109,9 @@ bool CKDXApp::InitInstance() {
 
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
+    mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
+        return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
+    });
 
     uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());
@@ -129,6 +133,12 @@ int CKDXApp::SaveCameraSetupFile() {
     kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
     kdx::viewer::CameraSetupOverViewer host(*this, cameras_, mainFrame_.get(), dialogs, *messageBoxes_);
     return kdx::viewer::SaveCameraSetupFile(host);
+}
+
+std::optional<std::vector<std::string>> CKDXApp::ChooseFiles(const kdx::viewer::FileDialogRequest& request) {
+    kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
+    kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
+    return dialogs.ChooseFiles(request);
 }
 
 int CKDXApp::LoadCameraSetupFile() {

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/shell/address_list_file.h"
 #include "viewer/shell/camera_table.h"
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/save_defaults.h"
 #include "viewer/shell/settings_registry.h"
@@ -109,6 +112,8 @@ public:
     // The file choosers these use from now on (tests script them); without
     // one the viewer's own forms are shown.
     void SetFileDialogs(std::shared_ptr<kdx::viewer::FileDialogService> dialogs) { fileDialogs_ = std::move(dialogs); }
+    // Asks for a file in those choosers; nothing when cancelled.
+    std::optional<std::vector<std::string>> ChooseFiles(const kdx::viewer::FileDialogRequest& request);
 
 private:
     void InitApplication();

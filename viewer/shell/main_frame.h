@@ -206,6 +206,9 @@ public:
     // The windows the lists hold come from these factories; the commands
     // that open them stay disabled until they are set.
     void SetChildFrameFactories(kdx::viewer::ChildFrameFactories factories) { factories_ = std::move(factories); }
+    void SetViewerFrameFactory(std::function<std::unique_ptr<kdx::viewer::CKDXViewerFrame>()> factory) {
+        factories_.viewer = std::move(factory);
+    }
     // Opens an empty viewer window numbered after the last one, handing it
     // the sync-play state; with openFile it runs its Open command. False
     // when it cannot be made.
