@@ -158,22 +158,22 @@ void FrameRangeBarLogic::DragStep(int x) {
     Redisplay();
 }
 
-std::optional<int> FrameRangeBarLogic::ApplyStartEdit(int typed) {
-    if (!dataAvailable_ || typed == display_.AreaStart) return std::nullopt;
-    const int v = CorrectDisplayNumber(typed, display_.AreaStart, display_.Start, display_.AreaEnd);
-    frames_.AreaStart = std::clamp(numbering_.toInner(v, frames_, useKeyFrame_), frames_.Start,
-                                   frames_.AreaEnd);
-    frames_.AreaTotal = frames_.AreaEnd - frames_.AreaStart + 1;
-    Resnap();
-    Redisplay();
-    return v;
-}
+std::optional<int> FrameRangeBarLogic::ApplyStartEdit(int typed) { return ApplyEdit(true, typed); }
 
-std::optional<int> FrameRangeBarLogic::ApplyEndEdit(int typed) {
-    if (!dataAvailable_ || typed == display_.AreaEnd) return std::nullopt;
-    const int v = CorrectDisplayNumber(typed, display_.AreaEnd, display_.AreaStart, display_.End);
-    frames_.AreaEnd = std::clamp(numbering_.toInner(v, frames_, useKeyFrame_), frames_.AreaStart,
-                                 frames_.End);
+std::optional<int> FrameRangeBarLogic::ApplyEndEdit(int typed) { return ApplyEdit(false, typed); }
+
+// The start edit keeps within the recording's start and the selection's end,
+// the end edit within the selection's start and the recording's end.
+std::optional<int> FrameRangeBarLogic::ApplyEdit(bool start, int typed) {
+    const int previous = start ? display_.AreaStart : display_.AreaEnd;
+    if (!dataAvailable_ || typed == previous) return std::nullopt;
+    const int v = start ? CorrectDisplayNumber(typed, previous, display_.Start, display_.AreaEnd)
+                        : CorrectDisplayNumber(typed, previous, display_.AreaStart, display_.End);
+    const int inner = numbering_.toInner(v, frames_, useKeyFrame_);
+    if (start)
+        frames_.AreaStart = std::clamp(inner, frames_.Start, frames_.AreaEnd);
+    else
+        frames_.AreaEnd = std::clamp(inner, frames_.AreaStart, frames_.End);
     frames_.AreaTotal = frames_.AreaEnd - frames_.AreaStart + 1;
     Resnap();
     Redisplay();

@@ -79,6 +79,7 @@ private:
     int HitTest(int x, int y) const;  // kDragStart, kDragEnd, kDragArea or 0
     int HalfFrame() const;            // trunc(0.5 / frames per pixel), not below 0
     int MarkerX(int frame) const;
+    std::optional<int> ApplyEdit(bool start, int typed);
     void DragStep(int x);
     void Resnap();
     void Redisplay();
