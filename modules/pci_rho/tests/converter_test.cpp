@@ -177,4 +177,56 @@ TEST_F(RhoConverters, OutputKindsAndDepthsOnTheTestFrame) {
     }
 }
 
+// Defects from the head's information frame: x | y << 16 on the sensor.
+constexpr uint32_t Defect(uint32_t x, uint32_t y) { return y << 16 | x; }
+
+TEST_F(RhoConverters, DefectsOfTheHeadAreCorrectedFromTheirNeighbours) {
+    // An interior defect, two side by side, and a corner whose right and
+    // lower neighbours are listed too (so it keeps its value).
+    const std::vector<uint32_t> defects = {Defect(100, 50), Defect(200, 60), Defect(201, 60),
+                                           Defect(0, 0),    Defect(1, 0),    Defect(0, 1)};
+    auto mean = [](std::initializer_list<uint32_t> values) {
+        uint32_t sum = 0;
+        for (uint32_t v : values) sum += v;
+        return sum / static_cast<uint32_t>(values.size());
+    };
+    auto H6 = [](uint32_t x, uint32_t y) { return uint32_t{Head(x, y)} << 6; };
+    struct Expect {
+        uint32_t x, y, value;
+    };
+    // Monochrome sensor: the four neighbours, on the 16-bit output.
+    const std::vector<Expect> mono = {
+        {100, 50, mean({H6(99, 50), H6(101, 50), H6(100, 49), H6(100, 51)})},
+        {200, 60, mean({H6(199, 60), H6(200, 59), H6(200, 61)})},
+        {201, 60, mean({H6(202, 60), H6(201, 59), H6(201, 61)})},
+        {0, 0, H6(0, 0)},
+        {5, 5, H6(5, 5)},
+    };
+    // Colour sensor, raw output: diagonals of a green site (x + y even),
+    // two steps away for red and blue; (1, 0) is red, (0, 1) blue.
+    const std::vector<Expect> bayer = {
+        {100, 50, mean({H6(99, 49), H6(101, 49), H6(99, 51), H6(101, 51)})},
+        {201, 60, mean({H6(199, 60), H6(203, 60), H6(201, 58), H6(201, 62)})},
+        {0, 0, H6(1, 1)},
+        {1, 0, mean({H6(3, 0), H6(1, 2)})},
+        {0, 1, mean({H6(2, 1), H6(0, 3)})},
+    };
+    for (bool colour : {false, true})
+        for (int orientation : {0, 1}) {
+            RhoBoardConfig config = Config(1, colour);
+            config.headInformation.defects = defects;
+            Plug(config);
+            Load();
+            RecordTurned(orientation);
+            const auto out = Read(DP_TRANSFER_16BIT_FRAME, colour, kPixels * 2);
+            for (const Expect& e : colour ? bayer : mono) {
+                const size_t at = orientation == 1 ? size_t{e.x} * kSide + (kSide - 1 - e.y) : size_t{e.y} * kSide + e.x;
+                EXPECT_EQ(Word(out, at), e.value) << (colour ? "colour" : "monochrome") << ", orientation "
+                                                  << orientation << ", pixel (" << e.x << ", " << e.y << ")";
+            }
+            TearDown();
+            SetUp();
+        }
+}
+
 }  // namespace
