@@ -120,7 +120,8 @@ bool ConvertPixels(CameraSlot& slot, PixelOutput kind, int orientation, uint32_t
     const int shift = BitShift(slot);
     switch (kind) {
     case PixelOutput::Mono8:
-        MapPixels(words, pixels, work, [&](uint16_t w) { return slot.luts8.red[CameraLuts<uint8_t>::At(ShiftedLevel(w, shift))]; });
+        MapPixels(words, pixels, work,
+                  [&](uint16_t w) { return slot.luts8.red[CameraLuts<uint8_t>::At(ShiftedLevel(w, shift))]; });
         break;
     case PixelOutput::Mono16:
         MapPixels(words, pixels, reinterpret_cast<uint16_t*>(work),
