@@ -67,7 +67,8 @@ int BoardService(RhoModule& m, int msg, int camera, intptr_t a, intptr_t b) {
     }
 }
 
-// The properties served so far: the device version and the camera state.
+// The properties served so far: the device version, the camera state and
+// the orientation.
 int GetProperty(int camera, int32_t id) {
     RhoModule& m = Module();
     std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
@@ -77,6 +78,12 @@ int GetProperty(int camera, int32_t id) {
     case CP_CAMERA_STATE:
     case CP_CAMERA_MODE:
         return GetPciCameraMode(camera);
+    case CP_GEOMETRIC_CONVERT: {
+        const CameraSlot& slot = m.Slot(camera);
+        if (slot.state != 0) return slot.live.ImageProcessMode;
+        const auto& s = slot.settings;
+        return s.partitions[static_cast<size_t>(s.CurrentPartition - 1)].live.ImageProcessMode;
+    }
     default:
         return DP_RESULT_UNSUPPORTED;
     }
@@ -89,6 +96,13 @@ int SetProperty(int camera, int32_t id, int32_t value) {
     case CP_CAMERA_STATE:
     case CP_CAMERA_MODE:
         return SetPciCameraMode(camera, value);
+    case CP_GEOMETRIC_CONVERT: {
+        // The orientation of frames read while the camera runs.
+        CameraSlot& slot = m.Slot(camera);
+        if (value < 0 || value >= 32 || slot.state == 0) return -1;
+        slot.live.ImageProcessMode = value;
+        return 1;
+    }
     default:
         return DP_RESULT_UNSUPPORTED;
     }

@@ -1,9 +1,8 @@
 // Frame read: a frame number becomes a board memory address (or the live
 // image), the frame is read out of board memory by DMA into the camera's
-// transfer buffer and handed to the caller. Also the partition, two-stage
+// transfer buffer and converted into the caller's buffer. Also the partition, two-stage
 // and random-event messages.
 #include <algorithm>
-#include <cstring>
 
 #include "modules/pci_rho/rho_module.h"
 
@@ -22,21 +21,6 @@ bool RandomEventMode(int32_t trigger) {
 
 PartitionRecord& Current(CameraSlot& slot) {
     return slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
-}
-
-// Until the pixel converters exist, frames leave as their sensor levels:
-// 16-bit outputs carry the 10-bit level shifted left by 6, 8-bit outputs
-// its top eight bits.
-void CopyLevels(const uint16_t* words, size_t pixels, int bits, uint8_t* out) {
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint16_t level = words[i] & 0x3FF;
-        if (bits == 16) {
-            const uint16_t v = static_cast<uint16_t>(level << 6);
-            std::memcpy(out + 2 * i, &v, 2);
-        } else {
-            out[i] = static_cast<uint8_t>(level >> 2);
-        }
-    }
 }
 
 }  // namespace
@@ -91,9 +75,10 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
         ExtractRawBytes(static_cast<int>(width), slot.transferBuffer.data(), buffer);
         return 1;
     }
-    (void)raw;
-    CopyLevels(slot.transferBuffer.data(), width * height, bits, buffer);
-    return 1;
+    // The frame leaves in the orientation of the record it came from.
+    const bool converted = ConvertPixels(slot, ChooseOutput(slot, raw, bits), record.ImageProcessMode,
+                                         static_cast<uint32_t>(width), static_cast<uint32_t>(height), buffer);
+    return converted ? 1 : -1;
 }
 
 int GetPartitionBlockList(int camera, int32_t* out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modules/pci_rho/access/pci_board_access.h"
+#include "modules/pci_rho/rho_converters.h"
 #include "modules/pci_rho/rho_records.h"
 
 namespace qlox_rho {
@@ -56,6 +57,8 @@ struct CameraSlot {
     std::vector<uint16_t> transferBuffer;  // frames read from the board
     std::vector<uint16_t> pixelGain;       // 512 x 512 gains, 512 = 1.0
     bool rawOutput = false;
+    CameraLuts<uint8_t> luts8;    // identity until the tone settings compute them
+    CameraLuts<uint16_t> luts16;
 
     CameraSettings settings;
     LiveInfo live;
@@ -73,6 +76,7 @@ struct RhoModule {
     std::array<CameraSlot, kMaxBoards + 1> slots;  // by board number 1-15
     std::array<int, 16> cameraOrder{};             // entry n-1: 0-based board index of camera n
     std::vector<uint8_t> workBuffer;
+    std::mutex workLock;  // one conversion at a time through the work buffer
     std::string workingDirectory;
     std::recursive_mutex propertyLock;
 
