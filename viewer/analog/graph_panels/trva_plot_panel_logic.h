@@ -15,6 +15,15 @@ class QPainter;
 
 namespace kdx::viewer {
 
+// Helpers shared by the graph panels.
+// Tick step and label interval for n visible frames (or samples).
+void GraphTicksFor(int n, int* step, int* interval);
+// Tick length 10, axis colour (0, 0, 50), tick colour (0, 0, 100), widths 1.
+void GraphStyleAxis(TQGraphAxis& axis);
+// The position a scroll request (SB_... code) asks for: the thumb's, a page
+// (20) or a line (3) before or after `old`; false for other requests.
+bool GraphScrollRequest(int code, int old, int thumbPosition, int* next);
+
 // Receives the mouse results of the panel.
 class TrvaPlotPanelOwner {
 public:
