@@ -6,23 +6,16 @@
 // WavePlotPanelLogic.
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include <QWidget>
-
+#include "viewer/analog/graph_panels/graph_panel_window.h"
 #include "viewer/analog/graph_panels/wave_plot_panel_logic.h"
-
-class QScrollBar;
 
 namespace kdx::viewer {
 
 class ModalRunner;
 
-class CKDXWavePlotPanel : public QWidget, private WavePlotPanelView {
+class CKDXWavePlotPanel : public GraphPanelWindow<WavePlotPanelView, WavePlotPanelLogic> {
 public:
     static constexpr int kTemplateId = 248;
-    static constexpr int kChildId = 100000;
 
     // The dialogs run through `modal`.
     CKDXWavePlotPanel(WavePlotPanelOwner* owner, ModalRunner& modal, QWidget* parent = nullptr);
@@ -33,46 +26,15 @@ public:
     void Destroy();
 
     WavePlotPanelLogic& Logic() { return logic_; }
-    // Child window i, null while it does not exist.
-    QWidget* Child(int i) const;
-    QScrollBar* HScrollBar() const { return hBar_; }
-    QScrollBar* VScrollBar() const { return vBar_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    class PlotWindow;
-
     // WavePlotPanelView
-    bool GetClientRect(RECT& rect) const override;
-    void ShowHScrollBar(bool show) override;
-    void SetHScrollRange(int low, int high) override;
-    void SetHScrollPos(int position) override;
-    int GetHScrollPos() const override;
-    void ShowVScrollBar(bool show) override;
-    void SetVScrollRange(int low, int high) override;
-    void SetVScrollPos(int position) override;
-    int GetVScrollPos() const override;
-    void MakeChildren(int count) override;
-    void PlaceChild(int child, int x, int y, int width, int height, bool show) override;
-    void ScrollChildren(int dy) override;
-    void Invalidate() override;
+    void MakeChildren(int count) override { MakeChildWindows(count); }
     void RunChannelDialog(WaveChannelChoice& choice) override;
     void RunSampleOffsetDialog(WaveOffsetChoice& choice) override;
 
-    void PlaceScrollBars();
-    void OnScrollAction(QScrollBar* bar, int action);
-    bool HandleMouse(QEvent* event, bool overChild, QPoint panelPos);
-
     ModalRunner& modal_;
     WavePlotPanelLogic logic_;
-    QScrollBar* hBar_;
-    QScrollBar* vBar_;
-    std::vector<std::unique_ptr<PlotWindow>> children_;
 };
 
 }  // namespace kdx::viewer
