@@ -387,14 +387,18 @@ bool GraphScrollRequest(int code, int old, int thumbPosition, int* next) {
     }
 }
 
-void TrvaPlotPanelLogic::OnVScroll(int code, int thumbPosition) {
-    const int old = view_.GetVScrollPos();
+void GraphVScroll(GraphPanelView& view, int code, int thumbPosition, int overflow) {
+    const int old = view.GetVScrollPos();
     int next = old;
     if (!GraphScrollRequest(code, old, thumbPosition, &next)) return;
-    next = std::max(0, std::min(next, verticalOverflow_));
+    next = std::max(0, std::min(next, overflow));
     if (next == old) return;
-    view_.ScrollChildren(old - next);
-    view_.SetVScrollPos(next);
+    view.ScrollChildren(old - next);
+    view.SetVScrollPos(next);
+}
+
+void TrvaPlotPanelLogic::OnVScroll(int code, int thumbPosition) {
+    GraphVScroll(view_, code, thumbPosition, verticalOverflow_);
 }
 
 void TrvaPlotPanelLogic::OnHScroll(int code, int thumbPosition) {

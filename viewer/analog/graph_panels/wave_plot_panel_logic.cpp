@@ -269,13 +269,7 @@ void WavePlotPanelLogic::OnSize() {
 }
 
 void WavePlotPanelLogic::OnVScroll(int code, int thumbPosition) {
-    const int old = view_.GetVScrollPos();
-    int next = old;
-    if (!GraphScrollRequest(code, old, thumbPosition, &next)) return;
-    next = std::max(0, std::min(next, verticalOverflow_));
-    if (next == old) return;
-    view_.ScrollChildren(old - next);
-    view_.SetVScrollPos(next);
+    GraphVScroll(view_, code, thumbPosition, verticalOverflow_);
 }
 
 void WavePlotPanelLogic::OnHScroll(int code, int thumbPosition) {

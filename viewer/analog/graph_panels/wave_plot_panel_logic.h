@@ -11,6 +11,7 @@
 #include "ToolKit/TQGraph/tqgraph_frame.h"
 #include "ToolKit/TQGraph/tqgraph_wave_source.h"
 #include "recording_container/wave_data_file.h"
+#include "viewer/analog/graph_panels/trva_plot_panel_logic.h"
 
 class QPainter;
 
@@ -41,24 +42,11 @@ struct WaveChannelChoice : WaveOffsetChoice {
     }
 };
 
-class WavePlotPanelView {
+// The wave panel's window: a child window per channel.
+class WavePlotPanelView : public GraphPanelView {
 public:
-    virtual ~WavePlotPanelView() = default;
-    // The client rectangle; false while the window does not exist.
-    virtual bool GetClientRect(RECT& rect) const = 0;
-    virtual void ShowHScrollBar(bool show) = 0;
-    virtual void SetHScrollRange(int low, int high) = 0;
-    virtual void SetHScrollPos(int position) = 0;
-    virtual int GetHScrollPos() const = 0;
-    virtual void ShowVScrollBar(bool show) = 0;
-    virtual void SetVScrollRange(int low, int high) = 0;
-    virtual void SetVScrollPos(int position) = 0;
-    virtual int GetVScrollPos() const = 0;
     // (Re)creates the plain child windows 0 .. count - 1 and drops the rest.
     virtual void MakeChildren(int count) = 0;
-    virtual void PlaceChild(int child, int x, int y, int width, int height, bool show) = 0;
-    virtual void ScrollChildren(int dy) = 0;
-    virtual void Invalidate() = 0;
     // Modal dialogs; the choice comes back as the dialog leaves it.
     virtual void RunChannelDialog(WaveChannelChoice& choice) = 0;
     virtual void RunSampleOffsetDialog(WaveOffsetChoice& choice) = 0;
