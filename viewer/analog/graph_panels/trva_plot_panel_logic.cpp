@@ -27,8 +27,10 @@ constexpr VScale kVScales[] = {
 constexpr COLORREF kAnalogColors[] = {TQGraphRgb(180, 0, 0), TQGraphRgb(0, 130, 0),
                                       TQGraphRgb(0, 0, 180), TQGraphRgb(0, 130, 180)};
 
-// Tick step and label interval, in frames, for n visible frames.
-void TicksFor(int n, int* step, int* interval) {
+}  // namespace
+
+// Tick step and label interval for n visible frames (or samples).
+void GraphTicksFor(int n, int* step, int* interval) {
     struct Row {
         int from, step, interval;
     };
@@ -49,19 +51,21 @@ void TicksFor(int n, int* step, int* interval) {
     *interval = n >= 10 ? 2 : 1;
 }
 
-}  // namespace
+// Axis look shared by the graph panels.
+void GraphStyleAxis(TQGraphAxis& axis) {
+    axis.SetTickLength(10);
+    axis.SetAxisColor(TQGraphRgb(0, 0, 50));
+    axis.SetTickColor(TQGraphRgb(0, 0, 100));
+    axis.SetAxisWidth(1);
+    axis.SetTickWidth(1);
+}
 
 TrvaPlotPanelLogic::TrvaPlotPanelLogic(TrvaPlotPanelView& view, TrvaPlotPanelOwner* owner)
     : view_(view), owner_(owner) {}
 
 void TrvaPlotPanelLogic::StyleAxes(TQGraphAxis& x, TQGraphAxis& y) {
-    for (TQGraphAxis* axis : {&x, &y}) {
-        axis->SetTickLength(10);
-        axis->SetAxisColor(TQGraphRgb(0, 0, 50));
-        axis->SetTickColor(TQGraphRgb(0, 0, 100));
-        axis->SetAxisWidth(1);
-        axis->SetTickWidth(1);
-    }
+    GraphStyleAxis(x);
+    GraphStyleAxis(y);
 }
 
 void TrvaPlotPanelLogic::OnInitDialog() {
@@ -256,7 +260,7 @@ void TrvaPlotPanelLogic::SetVisibleRange(int first, int last) {
 
     int step = 1;
     int interval = 1;
-    TicksFor(visibleCount_, &step, &interval);
+    GraphTicksFor(visibleCount_, &step, &interval);
     auto setRange = [&](TQGraphXAxis& axis) {
         axis.SetMin(first);
         axis.SetMax(last);
@@ -369,11 +373,9 @@ void TrvaPlotPanelLogic::OnSize() {
     view_.Invalidate();
 }
 
-namespace {
-
 // The position a scroll request asks for: the thumb's, a page (20) or a
 // line (3) before or after the old one; false for other requests.
-bool RequestedPosition(int code, int old, int thumbPosition, int* next) {
+bool GraphScrollRequest(int code, int old, int thumbPosition, int* next) {
     switch (code) {
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: *next = thumbPosition; return true;
@@ -385,22 +387,24 @@ bool RequestedPosition(int code, int old, int thumbPosition, int* next) {
     }
 }
 
-}  // namespace
+void GraphVScroll(GraphPanelView& view, int code, int thumbPosition, int overflow) {
+    const int old = view.GetVScrollPos();
+    int next = old;
+    if (!GraphScrollRequest(code, old, thumbPosition, &next)) return;
+    next = std::max(0, std::min(next, overflow));
+    if (next == old) return;
+    view.ScrollChildren(old - next);
+    view.SetVScrollPos(next);
+}
 
 void TrvaPlotPanelLogic::OnVScroll(int code, int thumbPosition) {
-    const int old = view_.GetVScrollPos();
-    int next = old;
-    if (!RequestedPosition(code, old, thumbPosition, &next)) return;
-    next = std::max(0, std::min(next, verticalOverflow_));
-    if (next == old) return;
-    view_.ScrollChildren(old - next);
-    view_.SetVScrollPos(next);
+    GraphVScroll(view_, code, thumbPosition, verticalOverflow_);
 }
 
 void TrvaPlotPanelLogic::OnHScroll(int code, int thumbPosition) {
     const int old = view_.GetHScrollPos();
     int p = old;
-    if (!RequestedPosition(code, old, thumbPosition, &p)) return;
+    if (!GraphScrollRequest(code, old, thumbPosition, &p)) return;
     p = std::max(0, std::min(p, scrollLimit_));
     view_.SetHScrollPos(p);
     const int first = FirstOfHScrollPos(p);

@@ -15,6 +15,15 @@ class QPainter;
 
 namespace kdx::viewer {
 
+// Helpers shared by the graph panels.
+// Tick step and label interval for n visible frames (or samples).
+void GraphTicksFor(int n, int* step, int* interval);
+// Tick length 10, axis colour (0, 0, 50), tick colour (0, 0, 100), widths 1.
+void GraphStyleAxis(TQGraphAxis& axis);
+// The position a scroll request (SB_... code) asks for: the thumb's, a page
+// (20) or a line (3) before or after `old`; false for other requests.
+bool GraphScrollRequest(int code, int old, int thumbPosition, int* next);
+
 // Receives the mouse results of the panel.
 class TrvaPlotPanelOwner {
 public:
@@ -34,10 +43,10 @@ struct GraphScaleChoices {
     BOOL showDigital = 1;
 };
 
-// The panel's window as the rules need it.
-class TrvaPlotPanelView {
+// A graph panel's window as its rules need it.
+class GraphPanelView {
 public:
-    virtual ~TrvaPlotPanelView() = default;
+    virtual ~GraphPanelView() = default;
     // The client rectangle; false while the window does not exist.
     virtual bool GetClientRect(RECT& rect) const = 0;
     virtual void ShowHScrollBar(bool show) = 0;
@@ -48,11 +57,20 @@ public:
     virtual void SetVScrollRange(int low, int high) = 0;
     virtual void SetVScrollPos(int position) = 0;
     virtual int GetVScrollPos() const = 0;
-    // Child window i (0-3 analog, 4 digital): place at (x, y), size, shown.
+    // Child window i: place at (x, y), size, shown.
     virtual void PlaceChild(int child, int x, int y, int width, int height, bool show) = 0;
     // Moves every child window by dy pixels.
     virtual void ScrollChildren(int dy) = 0;
     virtual void Invalidate() = 0;
+};
+
+// Moves a panel's windows for a vertical scroll request (SB_... code),
+// within 0 .. overflow.
+void GraphVScroll(GraphPanelView& view, int code, int thumbPosition, int overflow);
+
+// The TRVA panel's window: child windows 0-3 analog, 4 digital.
+class TrvaPlotPanelView : public GraphPanelView {
+public:
     // Runs the scale dialog modally with these check boxes; they come back
     // as the dialog leaves them.
     virtual void RunScaleDialog(GraphScaleChoices& choices) = 0;
