@@ -14,11 +14,8 @@ namespace {
 constexpr int kFrameLeft = 80;  // room for the vertical axis labels
 constexpr int kFrameTop = 20;
 
-// Vertical scale of the analog axes, in hundredths of a volt.
-struct VScale {
-    int minimum, maximum, step, labelInterval;
-};
-constexpr VScale kVScales[] = {
+// Vertical scales of the analog axes.
+constexpr GraphVoltScale kVScales[] = {
     {-100, 100, 10, 50},           {-500, 500, 50, 250},         {-1000, 1000, 100, 500},
     {-5000, 5000, 500, 2500},      {-10000, 10000, 1000, 5000},  {-50000, 50000, 5000, 25000},
     {-100000, 100000, 10000, 50000},
@@ -28,6 +25,15 @@ constexpr COLORREF kAnalogColors[] = {TQGraphRgb(180, 0, 0), TQGraphRgb(0, 130, 
                                       TQGraphRgb(0, 0, 180), TQGraphRgb(0, 130, 180)};
 
 }  // namespace
+
+void GraphApplyVoltScale(TQGraphAxis& axis, const GraphVoltScale& scale) {
+    axis.SetMin(scale.minimum);
+    axis.SetMax(scale.maximum);
+    axis.SetStep(scale.step);
+    axis.SetLabelInterval(scale.labelInterval);
+    axis.SetScale(0.01);  // hundredths of a volt, labelled in volts
+    axis.SetTitle("[v]");
+}
 
 // Tick step and label interval for n visible frames (or samples).
 void GraphTicksFor(int n, int* step, int* interval) {
@@ -291,15 +297,7 @@ void TrvaPlotPanelLogic::GetVisibleRange(int* first, int* last) const {
 void TrvaPlotPanelLogic::SetVScale(int index) {
     vScaleIndex_ = index;
     if (index < 0 || index >= static_cast<int>(std::size(kVScales))) return;
-    const VScale& scale = kVScales[index];
-    for (auto& axis : analogY_) {
-        axis.SetMin(scale.minimum);
-        axis.SetMax(scale.maximum);
-        axis.SetStep(scale.step);
-        axis.SetLabelInterval(scale.labelInterval);
-        axis.SetScale(0.01);  // hundredths of a volt, labelled in volts
-        axis.SetTitle("[v]");
-    }
+    for (auto& axis : analogY_) GraphApplyVoltScale(axis, kVScales[index]);
     if (created_) {
         UpdateFrames();
         view_.Invalidate();

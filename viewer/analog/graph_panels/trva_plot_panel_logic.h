@@ -20,6 +20,12 @@ namespace kdx::viewer {
 void GraphTicksFor(int n, int* step, int* interval);
 // Tick length 10, axis colour (0, 0, 50), tick colour (0, 0, 100), widths 1.
 void GraphStyleAxis(TQGraphAxis& axis);
+// A vertical scale of an analog axis, in hundredths of a volt.
+struct GraphVoltScale {
+    int minimum, maximum, step, labelInterval;
+};
+// Sets the axis to the scale, labelled in volts ("[v]").
+void GraphApplyVoltScale(TQGraphAxis& axis, const GraphVoltScale& scale);
 // The position a scroll request (SB_... code) asks for: the thumb's, a page
 // (20) or a line (3) before or after `old`; false for other requests.
 bool GraphScrollRequest(int code, int old, int thumbPosition, int* next);

@@ -14,11 +14,8 @@ namespace {
 constexpr int kFrameLeft = 80;  // room for the vertical axis labels
 constexpr int kFrameTop = 20;
 
-// Vertical scale of the wave axes, in hundredths of a volt.
-struct VScale {
-    int minimum, maximum, step, labelInterval;
-};
-constexpr VScale kVScales[] = {
+// Vertical scales of the wave axes.
+constexpr GraphVoltScale kVScales[] = {
     {-1000, 1000, 100, 500}, {-500, 500, 50, 250}, {-250, 250, 25, 125},
     {-125, 125, 10, 50},     {-100, 100, 10, 50},
 };
@@ -211,15 +208,7 @@ void WavePlotPanelLogic::GetVisibleRange(int* first, int* last) const {
 void WavePlotPanelLogic::SetVScale(int index) {
     vScaleIndex_ = index;
     if (index < 0 || index >= static_cast<int>(std::size(kVScales))) return;
-    const VScale& scale = kVScales[index];
-    for (auto& axis : yAxes_) {
-        axis.SetMin(scale.minimum);
-        axis.SetMax(scale.maximum);
-        axis.SetStep(scale.step);
-        axis.SetLabelInterval(scale.labelInterval);
-        axis.SetScale(0.01);  // hundredths of a volt, labelled in volts
-        axis.SetTitle("[v]");
-    }
+    for (auto& axis : yAxes_) GraphApplyVoltScale(axis, kVScales[index]);
     Refresh();
 }
 
