@@ -15,6 +15,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/viewer_frame.h"
+#include "viewer/setup/ip_address_dlg.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
@@ -109,6 +110,10 @@ bool CKDXApp::InitInstance() {
 
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
+    mainFrame_->SetIpAddressRegisterFactory([this] {
+        return kdx::viewer::MakeIpAddressRegister(appDirectory_, mainFrame_->Modal(), *messageBoxes_,
+                                                  mainFrame_.get());
+    });
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });
