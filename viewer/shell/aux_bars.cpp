@@ -16,8 +16,4 @@ void SetUpBar(QDockWidget& bar, const char* id, const char* title) {
 
 }  // namespace
 
-CKDXIIControlBar::CKDXIIControlBar(QWidget* parent) : QDockWidget(parent) {
-    SetUpBar(*this, "32865", "I.I. Toolbar");
-}
-
 CKDXPiezoBar::CKDXPiezoBar(QWidget* parent) : QDockWidget(parent) { SetUpBar(*this, "32870", "Piezo"); }

@@ -1,32 +1,14 @@
-// The image-intensifier bar and the piezo stage bar: docks of the main
-// window with the operations the rest of the viewer calls on them. Their
-// controls come later; until then the bars keep their enabling and the
-// values they are given, and stay hidden unless shown.
+// The piezo stage bar: a dock of the main window with the operations the
+// rest of the viewer calls on it. Its controls come later; until then the
+// bar keeps its enabling and the values it is given, and stays hidden unless
+// shown. The image-intensifier bar lives with the camera setup.
 #pragma once
 
 #include <array>
 
 #include <QDockWidget>
 
-class CKDXIIControlBar : public QDockWidget {
-    Q_OBJECT
-public:
-    explicit CKDXIIControlBar(QWidget* parent = nullptr);
-
-    void Initialize() { initialised_ = true; }
-    bool IsInitialised() const { return initialised_; }
-    void EnableIIControls(bool enable) { controlsEnabled_ = enable; }
-    bool ControlsEnabled() const { return controlsEnabled_; }
-    void UpdateFromCamera() {}
-    void LoadIIParams() {}
-    void ShowOptions() {}
-    // Set when the bar wants to be reloaded from the camera on an idle pass.
-    bool refreshFlag = false;
-
-private:
-    bool initialised_ = false;
-    bool controlsEnabled_ = false;
-};
+#include "viewer/setup/ii_control_bar.h"
 
 class CKDXPiezoBar : public QDockWidget {
     Q_OBJECT

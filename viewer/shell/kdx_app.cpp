@@ -162,12 +162,12 @@ void CKDXApp::OnIdle() {
         bar->EnableIIControls(false);
         return;
     }
-    // The camera is asked only when the bar wants a refresh.
-    if (!bar->refreshFlag) return;
     CZvcDataFromCamera* camera = GetCamera(cameraFrame->GetCameraNo());
     if (!camera) return;
+    // The camera switched its I.I. off by itself (its hardware protection,
+    // say) while the bar still shows it powered: the bar reloads.
     const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
-    if (ex.HaveII && ex.IIPowerOn == 0) {
+    if (ex.HaveII && ex.IIPowerOn == 0 && bar->PowerOn()) {
         bar->LoadIIParams();
         bar->UpdateFromCamera();
     }

@@ -69,9 +69,7 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     controlBar_->InitControls();
     controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets([this] { return cameraFrame_; }));
 
-    iiBar_ = new CKDXIIControlBar(this);
-    iiBar_->setObjectName(QStringLiteral("32865"));
-    iiBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    iiBar_ = new CKDXIIControlBar(kdx::viewer::MakeMainFrameIIBarHost(*this, app_), this);
     addDockWidget(Qt::TopDockWidgetArea, iiBar_);
     iiBar_->Initialize();
     iiBar_->hide();

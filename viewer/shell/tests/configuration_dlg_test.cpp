@@ -135,12 +135,17 @@ TEST_F(ConfigurationDialog, CancelKeepsTheSettings) {
 }
 
 TEST_F(ConfigurationDialog, IpAddressRegisterHandsItsListBack) {
-    // Without a register its button is disabled.
-    runner_->Then([](QDialog& dialog) {
-        EXPECT_FALSE(Control<QPushButton>(dialog, 1270)->isEnabled());
+    // The application's own register opens from the Setup button; cancelled,
+    // it hands nothing back.
+    runner_->Then([this](QDialog& dialog) {
+        EXPECT_TRUE(Control<QPushButton>(dialog, 1270)->isEnabled());
+        runner_->Then([](QDialog&) { return IDCANCEL; });
+        Control<QPushButton>(dialog, 1270)->click();
         return IDCANCEL;
     });
     frame_->Router().Execute(cmd::kConfiguration);
+    ASSERT_EQ(runner_->Runs().size(), 2u);
+    EXPECT_EQ(runner_->Runs()[1], "IP Address Register");
 
     frame_->SetIpAddressRegisterFactory([] { return std::make_unique<ScriptedRegister>(); });
     runner_->Then([](QDialog& dialog) {

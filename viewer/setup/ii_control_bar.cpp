@@ -1,0 +1,239 @@
+#include "viewer/setup/ii_control_bar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QWidget>
+
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/kit_edit.h"
+#include "viewer/shell/kit_updown.h"
+#include "viewer/shell/main_frame.h"
+
+using namespace kdx::viewer;
+
+namespace {
+
+template <class T>
+T* Named(std::map<int, QWidget*>& controls, T* control, int id) {
+    controls[id] = SetControlId(control, id);
+    return control;
+}
+
+}  // namespace
+
+CKDXIIControlBar::CKDXIIControlBar(std::unique_ptr<IIBarHost> host, QWidget* parent)
+    : QDockWidget(parent), host_(std::move(host)), logic_(*host_) {
+    setObjectName(QStringLiteral("32865"));
+    setWindowTitle(QStringLiteral("I.I. Toolbar"));
+    setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    auto* body = new QWidget(this);
+    auto* row = new QHBoxLayout(body);
+    row->addWidget(new QLabel("I.I. POWER", body));
+    power_ = Named(controls_, new QPushButton(body), kIdIIPower);
+    power_->setCheckable(false);
+    row->addWidget(power_);
+    row->addWidget(new QLabel("GATE MODE", body));
+    gateMode_ = Named(controls_, new QComboBox(body), kIdIIGateMode);
+    gateMode_->addItems({"OFF", "CONTINUOUS", "GATING", "DELAY", "EXTERNAL"});
+    row->addWidget(gateMode_);
+    row->addWidget(new QLabel("GAIN", body));
+    gain_ = Named(controls_, new ApplyEdit(body), kIdIIGain);
+    gainSpin_ = Named(controls_, new UpDownControl(body), kIdIIGainSpin);
+    gainSpin_->SetRange32(0, kIIGainMax);
+    row->addWidget(gain_);
+    row->addWidget(gainSpin_);
+    row->addWidget(new QLabel("V", body));
+    row->addWidget(new QLabel("WIDTH", body));
+    auto* width = new ApplyEdit(body);
+    width->SetDigitsOnly(true);
+    width_ = Named(controls_, width, kIdIIWidth);
+    widthSpin_ = Named(controls_, new UpDownControl(body), kIdIIWidthSpin);
+    unit_ = Named(controls_, new QComboBox(body), kIdIIWidthUnit);
+    unit_->addItems({"ns", "us", "ms"});
+    row->addWidget(width_);
+    row->addWidget(widthSpin_);
+    row->addWidget(unit_);
+    row->addWidget(Named(controls_, new QPushButton("APPLY", body), kIdIIApply));
+    row->addWidget(Named(controls_, new QPushButton("OPTION", body), kIdIIOption));
+    focusState_ = Named(controls_, new QLabel(body), kIdIIFocusState);
+    focusCount_ = Named(controls_, new QLabel(body), kIdIIFocusCount);
+    row->addWidget(focusState_);
+    row->addWidget(focusCount_);
+    setWidget(body);
+
+    connect(power_, &QPushButton::clicked, this, [this] {
+        logic_.OnPower();
+        Refresh();
+    });
+    connect(gateMode_, &QComboBox::activated, this, [this](int index) {
+        logic_.OnGateMode(index);
+        Refresh();
+    });
+    connect(unit_, &QComboBox::activated, this, [this](int index) {
+        logic_.OnUnit(index);
+        Refresh();
+    });
+    connect(static_cast<QPushButton*>(controls_[kIdIIApply]), &QPushButton::clicked, this, [this] {
+        logic_.SetWidthDisplay(width_->text().toUInt());
+        logic_.OnApply();
+        Refresh();
+    });
+    connect(static_cast<QPushButton*>(controls_[kIdIIOption]), &QPushButton::clicked, this, [this] {
+        logic_.OnOption();
+        Refresh();
+    });
+    // Typed text is taken as it comes; a gain outside 0..4.6 V is refused
+    // with a message and the edit shows the last good value.
+    connect(gain_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!logic_.Initialised() || text.isEmpty()) return;
+        if (!logic_.SetGainText(text.toStdString())) gain_->setText(QString::number(logic_.GainDisplay()));
+    });
+    connect(width_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (logic_.Initialised()) logic_.SetWidthDisplay(text.toUInt());
+    });
+    connect(static_cast<ApplyEdit*>(gain_), &ApplyEdit::applied, this, [this](const QString&) {
+        logic_.GainFocusLost();
+        Refresh();
+    });
+    connect(width, &ApplyEdit::applied, this, [this](const QString& text) {
+        logic_.SetWidthDisplay(text.toUInt());
+        logic_.WidthFocusLost();
+        Refresh();
+    });
+    // The arrows step the camera value by one hundredth of a volt; the
+    // spin's own step is not taken.
+    gainSpin_->SetOnDeltaPos([this](int32_t, int32_t delta) {
+        logic_.GainDelta(delta);
+        Refresh();
+        return true;
+    });
+    connect(widthSpin_, &QSpinBox::valueChanged, this, [this](int value) {
+        logic_.SetWidthDisplay(static_cast<uint32_t>(value));
+        Refresh();
+    });
+    hide();
+}
+
+CKDXIIControlBar::~CKDXIIControlBar() = default;
+
+void CKDXIIControlBar::Initialize() {
+    logic_.Initialize();
+    Refresh();
+}
+
+void CKDXIIControlBar::EnableIIControls(bool enable) {
+    logic_.EnableIIControls(enable);
+    Refresh();
+}
+
+void CKDXIIControlBar::UpdateFromCamera() {
+    logic_.UpdateFromCamera();
+    Refresh();
+}
+
+void CKDXIIControlBar::LoadIIParams() {
+    logic_.LoadIIParams();
+    Refresh();
+}
+
+void CKDXIIControlBar::ShowOptions() {
+    logic_.ShowOptions();
+    Refresh();
+}
+
+void CKDXIIControlBar::UpdateFocusModeTimer(int state) {
+    logic_.UpdateFocusModeTimer(state);
+    Refresh();
+}
+
+void CKDXIIControlBar::ApplyFocusModeSetting() {
+    logic_.ApplyFocusModeSetting();
+    Refresh();
+}
+
+void CKDXIIControlBar::Refresh() {
+    for (auto& [id, widget] : controls_) widget->setEnabled(logic_.Enabled(id));
+    // The power button's picture: lit while the I.I. is powered.
+    power_->setText(logic_.PowerOn() ? "ON" : "OFF");
+    power_->setStyleSheet(logic_.PowerOn() ? "background-color: rgb(255, 160, 0);" : "");
+    const QSignalBlocker a(gateMode_), b(unit_), c(widthSpin_), d(gainSpin_);
+    gateMode_->setCurrentIndex(logic_.GateIndex());
+    unit_->setCurrentIndex(logic_.Unit());
+    if (!gain_->hasFocus()) gain_->setText(QString::number(logic_.GainDisplay(), 'f', 2));
+    gainSpin_->SetRange32(logic_.GainMinimum(), kIIGainMax);
+    gainSpin_->SetPos32(IIControlBarLogic::GainValue(logic_.GainDisplay()));
+    if (!width_->hasFocus()) width_->setText(QString::number(logic_.WidthDisplay()));
+    widthSpin_->SetRange32(static_cast<int32_t>(std::min<uint32_t>(logic_.WidthDisplayMinimum(), INT32_MAX)),
+                           static_cast<int32_t>(std::min<uint32_t>(logic_.WidthDisplayMaximum(), INT32_MAX)));
+    widthSpin_->SetPos32(static_cast<int32_t>(std::min<uint32_t>(logic_.WidthDisplay(), INT32_MAX)));
+    focusState_->setText(QString::fromStdString(logic_.FocusStateText()));
+    focusCount_->setText(QString::fromStdString(logic_.FocusCountText()));
+    focusCount_->setStyleSheet(logic_.FocusCountRed() ? "color: rgb(255, 0, 0);" : "");
+}
+
+namespace kdx::viewer {
+
+namespace {
+
+class MainFrameIIBarHost : public IIBarHost {
+public:
+    MainFrameIIBarHost(CMainFrame& frame, CKDXApp& app) : frame_(frame), app_(app) {}
+
+    bool HasCameraFrame() const override { return frame_.GetCameraFrame() != nullptr; }
+    bool MultiDisplay() const override {
+        const CKDXCameraFrame* f = frame_.GetCameraFrame();
+        return f && f->IsMultiDisplay();
+    }
+    int FrameCameraNo() const override {
+        const CKDXCameraFrame* f = frame_.GetCameraFrame();
+        return f ? f->GetCameraNo() : 1;
+    }
+    bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override {
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        if (!c) return false;
+        ex = c->GetCameraParamsEx();
+        return true;
+    }
+    bool RecordArmed(int camera) override {
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        return c && (c->IsRecordReady() || c->IsRecord());
+    }
+    bool IIWidthRange(int camera, uint32_t& minimum, uint32_t& maximum) override {
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        CCameraControl* control = c ? c->GetCameraControl() : nullptr;
+        if (!control) return false;
+        control->GetIIWidthRange(&minimum, &maximum);
+        return true;
+    }
+    void Apply(bool all, int camera, int id, int value) override {
+        CKDXCameraFrame* f = frame_.GetCameraFrame();
+        if (!f) return;
+        if (all)
+            f->ApplyCameraParameterAll(id, value, nullptr, 0);
+        else
+            f->ApplyCameraParameter(camera, id, value, nullptr, 0);
+    }
+    KdxSettings Settings() const override { return app_.GetSettings(); }
+    FocusModeTimeOut FocusMode() const override { return app_.StoredValues().focusModeTimeOut; }
+    MessageBoxService& Boxes() override { return frame_.MessageBoxes(); }
+    TimerService& Timers() override { return frame_.Timers(); }
+    int RunOptions(int, int&) override { return 0; }
+
+private:
+    CMainFrame& frame_;
+    CKDXApp& app_;
+};
+
+}  // namespace
+
+std::unique_ptr<IIBarHost> MakeMainFrameIIBarHost(CMainFrame& frame, CKDXApp& app) {
+    return std::make_unique<MainFrameIIBarHost>(frame, app);
+}
+
+}  // namespace kdx::viewer

@@ -1,0 +1,78 @@
+// The image-intensifier bar in the running application over a scripted
+// camera with an intensifier: shown for it, power and gain reaching the
+// camera through the camera window.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
+#include "viewer/setup/ii_control_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
+using namespace kdx::viewer;
+
+class IIBarAppTest : public camtest::ScriptedModuleTest {
+protected:
+    AppEnvironment env_;
+};
+
+TEST_F(IIBarAppTest, PowerGateModeAndGainReachTheCamera) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    scripted::Camera(1)
+        .Property(CP_DEVICE_TYPE, 21)
+        .Property(CP_II_POWER, 1)
+        .Property(CP_II_GAIN, 200)
+        .Property(CP_II_GAIN_MIN, 50)
+        .Property(CP_II_GATE_MODE, 2)
+        .Property(CP_II_GATE_CYCLE, 10000)
+        .Property(CP_II_GATE_WIDTH, 1500)
+        .Property(CP_II_GATE_TIMES, 1)
+        .Property(CP_II_GATE_DELAY, 0)
+        .Property(CP_II_GATE_WIDTH_MIN, 20);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    CKDXIIControlBar* bar = main->GetIIControlBar();
+    ASSERT_NE(bar, nullptr);
+    main->ShowIIBar(1, true);
+    ASSERT_TRUE(bar->ControlsEnabled());
+    EXPECT_FALSE(bar->PowerOn());
+    auto* gain = FindControl<QLineEdit>(bar, kIdIIGain);
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->text(), "2.00");
+
+    FindControl<QPushButton>(bar, kIdIIPower)->click();
+    EXPECT_TRUE(bar->PowerOn());
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_POWER), 2);
+    EXPECT_EQ(FindControl<QPushButton>(bar, kIdIIPower)->text(), "ON");
+
+    // GATING picked in the combo goes to the camera as mode 4.
+    auto* mode = FindControl<QComboBox>(bar, kIdIIGateMode);
+    mode->setCurrentIndex(2);
+    emit mode->activated(2);
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GATE_MODE), 4);
+
+    gain->setText("2.35");
+    emit gain->textEdited("2.35");
+    FindControl<QPushButton>(bar, kIdIIApply)->click();
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GAIN), 235);
+
+    FindControl<QPushButton>(bar, kIdIIPower)->click();
+    EXPECT_FALSE(bar->PowerOn());
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_POWER), 1);
+}
+
+}  // namespace
