@@ -9,7 +9,10 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/setup/ii_options_dlg.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/folder_dialog_form.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/kit_updown.h"
@@ -223,12 +226,60 @@ public:
     FocusModeTimeOut FocusMode() const override { return app_.StoredValues().focusModeTimeOut; }
     MessageBoxService& Boxes() override { return frame_.MessageBoxes(); }
     TimerService& Timers() override { return frame_.Timers(); }
-    int RunOptions(int, int&) override { return 0; }
+    int RunOptions(IIControlBarLogic& bar, int camera, int& page) override;
 
 private:
     CMainFrame& frame_;
     CKDXApp& app_;
 };
+
+// What the options sheet needs, over the same main window and application.
+class MainFrameIIOptionsHost : public IIOptionsHost {
+public:
+    MainFrameIIOptionsHost(CMainFrame& frame, CKDXApp& app, IIBarHost& bar)
+        : frame_(frame), app_(app), bar_(bar), ownFiles_(frame.MessageBoxes(), &frame) {}
+
+    bool FrameWithII() override {
+        if (!bar_.HasCameraFrame()) return false;
+        CAMERA_PARAMS_EX ex{};
+        return bar_.ReadCameraParamsEx(ShownCamera(), ex) && ex.HaveII != 0;
+    }
+    bool MultiDisplay() const override { return bar_.MultiDisplay(); }
+    int ShownCamera() const override { return bar_.MultiDisplay() ? 1 : bar_.FrameCameraNo(); }
+    bool ReadCameraParams(int camera, CAMERA_PARAMS& params) override {
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        if (!c) return false;
+        params = c->GetCameraParams();
+        return true;
+    }
+    bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override { return bar_.ReadCameraParamsEx(camera, ex); }
+    void Apply(int id, int value) override { bar_.Apply(bar_.MultiDisplay(), ShownCamera(), id, value); }
+    KdxSettings Settings() const override { return app_.GetSettings(); }
+    FocusModeTimeOut FocusMode() const override { return app_.StoredValues().focusModeTimeOut; }
+    void SetFocusModeEnable(int32_t enable) override { app_.StoredValues().focusModeTimeOut.Enable = enable; }
+    MessageBoxService& Boxes() override { return frame_.MessageBoxes(); }
+    FileDialogService& Files() override {
+        if (FileDialogService* set = app_.FileDialogs()) return *set;
+        return ownFiles_;
+    }
+
+private:
+    CMainFrame& frame_;
+    CKDXApp& app_;
+    IIBarHost& bar_;
+    QtFileDialogs ownFiles_;
+};
+
+int MainFrameIIBarHost::RunOptions(IIControlBarLogic& bar, int camera, int& page) {
+    MainFrameIIOptionsHost host(frame_, app_, *this);
+    CKDXIIOptionsDlg sheet(host, bar, &frame_);
+    sheet.AddPages(camera);
+    sheet.SetStartPage(page);
+    sheet.InitDialog();
+    const int result = frame_.Modal().RunModal(sheet);
+    page = sheet.Logic().StartPage();
+    return result == IDOK ? 1 : 0;
+}
 
 }  // namespace
 

@@ -96,7 +96,7 @@ void IIControlBarLogic::ShowOptions() {
 void IIControlBarLogic::OnOption() {
     if (!FrameWithII()) return;
     int page = optionsPage_;
-    const int result = host_.RunOptions(Camera(), page);
+    const int result = host_.RunOptions(*this, Camera(), page);
     UpdateWidthUnit();
     if (result != 0) gainDisplay_ = gain / 100.0;  // the gate mode shows from its member
     optionsPage_ = page;

@@ -14,6 +14,7 @@
 
 namespace kdx::viewer {
 
+class IIControlBarLogic;
 class MessageBoxService;
 class TimerService;
 
@@ -68,9 +69,10 @@ public:
     virtual FocusModeTimeOut FocusMode() const = 0;
     virtual MessageBoxService& Boxes() = 0;
     virtual TimerService& Timers() = 0;
-    // Runs the I.I. options sheet for `camera` opening on `page`; its result
-    // (0 when nothing was changed) and in `page` the page last active.
-    virtual int RunOptions(int camera, int& page) = 0;
+    // Runs the I.I. options sheet for `camera` over the bar's values,
+    // opening on `page`; its result (0 when nothing was changed) and in
+    // `page` the page last active.
+    virtual int RunOptions(IIControlBarLogic& bar, int camera, int& page) = 0;
 };
 
 class IIControlBarLogic {

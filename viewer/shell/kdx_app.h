@@ -112,6 +112,8 @@ public:
     // The file choosers these use from now on (tests script them); without
     // one the viewer's own forms are shown.
     void SetFileDialogs(std::shared_ptr<kdx::viewer::FileDialogService> dialogs) { fileDialogs_ = std::move(dialogs); }
+    // The file choosers set in place of the Qt ones, or null.
+    kdx::viewer::FileDialogService* FileDialogs() const { return fileDialogs_.get(); }
     // Asks for a file in those choosers; nothing when cancelled.
     std::optional<std::vector<std::string>> ChooseFiles(const kdx::viewer::FileDialogRequest& request);
 

@@ -10,6 +10,9 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
 #include "viewer/setup/ii_control_bar.h"
+#include "viewer/setup/ii_options_dlg.h"
+#include "viewer/shell/kit_edit.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
@@ -69,6 +72,28 @@ TEST_F(IIBarAppTest, PowerGateModeAndGainReachTheCamera) {
     emit gain->textEdited("2.35");
     FindControl<QPushButton>(bar, kIdIIApply)->click();
     EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GAIN), 235);
+
+    // OPTION: the sheet opens on GATING; a width typed in us and OK reach
+    // the powered camera and the bar.
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    modal->Then([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "I.I. Options");
+        auto* unit = FindControl<QComboBox>(&d, kIdGateWidthUnit);
+        unit->setCurrentIndex(1);
+        emit unit->activated(1);
+        auto* width = FindControl<QLineEdit>(&d, kIdGateWidth);
+        EXPECT_EQ(width->text(), "1");  // 1500 ns in us
+        width->setText("2");
+        emit static_cast<ApplyEdit*>(width)->applied("2");
+        EXPECT_TRUE(FindControl<QPushButton>(&d, kIdIIOptPrev)->isEnabled());
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return d.result();
+    });
+    FindControl<QPushButton>(bar, kIdIIOption)->click();
+    EXPECT_EQ(modal->Runs().size(), 1u);
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GATE_WIDTH), 2000);
+    EXPECT_EQ(bar->Logic().width, 2000u);
 
     FindControl<QPushButton>(bar, kIdIIPower)->click();
     EXPECT_FALSE(bar->PowerOn());

@@ -2,6 +2,7 @@
 // count-down, the gain and width arithmetic, the power confirmation and the
 // multi-camera writes.
 #include "viewer/setup/ii_control_bar_logic.h"
+#include "viewer/setup/tests/ii_recording_host.h"
 
 #include <map>
 #include <tuple>
@@ -13,80 +14,6 @@
 
 namespace kdx::viewer {
 namespace {
-
-class RecordingHost : public IIBarHost {
-public:
-    struct Write {
-        bool all;
-        int camera, id, value;
-        bool operator==(const Write&) const = default;
-    };
-
-    RecordingHost() {
-        for (int n : {1, 2}) {
-            CAMERA_PARAMS_EX ex{};
-            ex.HaveII = 1;
-            ex.IIGain = 200;
-            ex.IIGainMin = 50;
-            ex.IIGateMode = 2;
-            ex.IIGateWidth = 1500;
-            ex.IIGateCycle = 10000;
-            cameras[n] = ex;
-        }
-    }
-
-    bool HasCameraFrame() const override { return frame; }
-    bool MultiDisplay() const override { return multi; }
-    int FrameCameraNo() const override { return shown; }
-    bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override {
-        auto it = cameras.find(camera);
-        if (it == cameras.end()) return false;
-        ex = it->second;
-        return true;
-    }
-    bool RecordArmed(int) override { return armed; }
-    bool IIWidthRange(int, uint32_t& minimum, uint32_t& maximum) override {
-        minimum = 20;
-        maximum = 100000000;
-        return true;
-    }
-    void Apply(bool all, int camera, int id, int value) override {
-        writes.push_back({all, camera, id, value});
-        // The camera follows the power parameter: 1 off, 2 on.
-        auto follow = [&](CAMERA_PARAMS_EX& ex) {
-            if (id == kParamIIPower) ex.IIPowerOn = value == 2 ? 1 : 0;
-        };
-        if (all)
-            for (auto& [n, ex] : cameras) follow(ex);
-        else if (cameras.count(camera))
-            follow(cameras[camera]);
-    }
-    KdxSettings Settings() const override { return settings; }
-    FocusModeTimeOut FocusMode() const override { return focus; }
-    MessageBoxService& Boxes() override { return boxes; }
-    TimerService& Timers() override { return timers; }
-    int RunOptions(int camera, int& page) override {
-        optionsCamera = camera;
-        page = 2;
-        return 1;
-    }
-
-    std::vector<int> IdsWritten() const {
-        std::vector<int> ids;
-        for (const Write& w : writes) ids.push_back(w.id);
-        return ids;
-    }
-
-    bool frame = true, multi = false, armed = false;
-    int shown = 2;
-    std::map<int, CAMERA_PARAMS_EX> cameras;
-    std::vector<Write> writes;
-    KdxSettings settings{};
-    FocusModeTimeOut focus;
-    ScriptedMessageBox boxes;
-    ManualTimers timers;
-    int optionsCamera = 0;
-};
 
 class IIBar : public ::testing::Test {
 protected:

@@ -1,0 +1,371 @@
+#include "viewer/setup/ii_options_dlg.h"
+
+#include <functional>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_edit.h"
+#include "viewer/shell/kit_property_sheet.h"
+#include "viewer/shell/kit_updown.h"
+#include "viewer/shell/ui_services.h"
+
+namespace kdx::viewer {
+
+namespace {
+
+// A page that tells the sheet when it is shown.
+class IIOptionsPageWidget : public PropertyPage {
+public:
+    explicit IIOptionsPageWidget(std::function<void()> onShown) : onShown_(std::move(onShown)) {}
+    bool OnSetActive() override {
+        onShown_();
+        return true;
+    }
+
+private:
+    std::function<void()> onShown_;
+};
+
+QComboBox* UnitCombo(QWidget* parent, int id) {
+    auto* combo = SetControlId(new QComboBox(parent), id);
+    combo->addItems({"ns", "us", "ms"});
+    return combo;
+}
+
+ApplyEdit* NumberEdit(QWidget* parent, int id) {
+    auto* edit = SetControlId(new ApplyEdit(parent), id);
+    edit->SetDigitsOnly(true);
+    return edit;
+}
+
+QLabel* Legend(QWidget* parent, int id, const char* colour) {
+    auto* legend = SetControlId(new QLabel(parent), id);
+    legend->setFixedSize(16, 8);
+    legend->setStyleSheet(QString("background-color: %1;").arg(colour));
+    return legend;
+}
+
+int32_t ToSpin(uint32_t value) { return static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)); }
+
+}  // namespace
+
+void IIChartWidget::SetLines(std::vector<IIChartLine> lines) {
+    lines_ = std::move(lines);
+    update();
+}
+
+void IIChartWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    for (const IIChartLine& l : lines_) {
+        QPen pen(Qt::black, 1);
+        switch (l.pen) {
+        case IIChartLine::Dotted: pen.setStyle(Qt::DotLine); break;
+        case IIChartLine::Red: pen.setColor(QColor(255, 0, 0)); break;
+        case IIChartLine::Green: pen.setColor(QColor(0, 255, 0)); break;
+        case IIChartLine::Blue: pen.setColor(QColor(0, 0, 255)); break;
+        case IIChartLine::Black: break;
+        }
+        painter.setPen(pen);
+        painter.drawLine(l.x1, l.y1, l.x2, l.y2);
+    }
+}
+
+CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, QWidget* parent)
+    : QDialog(parent), logic_(host, bar) {
+    setWindowTitle("I.I. Options");
+    auto* layout = new QVBoxLayout(this);
+    sheet_ = new PropertySheet(false, this);
+    layout->addWidget(sheet_);
+    // The pages fill themselves when shown, once the sheet is set up.
+    auto* gating = new IIOptionsPageWidget([this] { if (initialised_) ShowGating(); });
+    auto* delay = new IIOptionsPageWidget([this] { if (initialised_) ShowDelay(); });
+    auto* safety2 = new IIOptionsPageWidget([this] { if (initialised_) ShowSafety2(); });
+    BuildGating(gating);
+    BuildDelay(delay);
+    BuildSafety2(safety2);
+    sheet_->AddPage(gating, "GATING");
+    sheet_->AddPage(delay, "DELAY");
+    sheet_->AddPage(safety2, "SAFETY2");
+
+    auto* buttons = new QHBoxLayout;
+    auto* load = SetControlId(new QPushButton("Load", this), kIdIIOptLoad);
+    auto* save = SetControlId(new QPushButton("Save", this), kIdIIOptSave);
+    prev_ = SetControlId(new QPushButton("Prev", this), kIdIIOptPrev);
+    auto* ok = SetControlId(new QPushButton("OK", this), IDOK);
+    auto* cancel = SetControlId(new QPushButton("Cancel", this), IDCANCEL);
+    for (QPushButton* b : {prev_, save, load, ok, cancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(load, &QPushButton::clicked, this, [this] {
+        if (logic_.LoadConfig()) {
+            logic_.ApplyToCamera();
+            ShowPage(sheet_->GetActiveIndex());
+        }
+    });
+    connect(save, &QPushButton::clicked, this, [this] { logic_.SaveConfig(); });
+    connect(prev_, &QPushButton::clicked, this, [this] {
+        logic_.Prev();
+        RefreshButtons();
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        OnOk();
+        done(IDOK);
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        OnCancel();
+        done(IDCANCEL);
+    });
+}
+
+void CKDXIIOptionsDlg::BuildGating(PropertyPage* page) {
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel("1V Term(1/fps) = ", page), 0, 0);
+    period_ = SetControlId(new QLineEdit(page), kIdGatePeriod);
+    period_->setReadOnly(true);
+    periodUnit_ = UnitCombo(page, kIdGatePeriodUnit);
+    grid->addWidget(period_, 0, 1);
+    grid->addWidget(periodUnit_, 0, 2);
+    gatingChart_ = SetControlId(new IIChartWidget(page), kIdGateChart);
+    gatingChart_->setMinimumSize(300, 130);
+    grid->addWidget(gatingChart_, 1, 0, 1, 4);
+    auto row = [&](int r, const char* label, QLineEdit*& edit, int editId, UpDownControl*& spin, int spinId,
+                   QComboBox** unit, int unitId) {
+        grid->addWidget(new QLabel(label, page), r, 0);
+        edit = NumberEdit(page, editId);
+        spin = SetControlId(new UpDownControl(page), spinId);
+        grid->addWidget(edit, r, 1);
+        grid->addWidget(spin, r, 2);
+        if (unit) {
+            *unit = UnitCombo(page, unitId);
+            grid->addWidget(*unit, r, 3);
+        }
+    };
+    row(2, "WIDTH", width_, kIdGateWidth, widthSpin_, kIdGateWidthSpin, &widthUnit_, kIdGateWidthUnit);
+    row(3, "CYCLE", cycle_, kIdGateCycle, cycleSpin_, kIdGateCycleSpin, &cycleUnit_, kIdGateCycleUnit);
+    row(4, "TIME", times_, kIdGateTimes, timesSpin_, kIdGateTimesSpin, nullptr, 0);
+    grid->addWidget(Legend(page, kIdGateWidthLegend, "rgb(255, 0, 0)"), 5, 0);
+    grid->addWidget(Legend(page, kIdGateCycleLegend, "rgb(0, 0, 255)"), 5, 1);
+
+    // Typing enables Prev and shows the other two values again from the
+    // working copy; focus loss or Enter validates.
+    auto typed = [this](QLineEdit* edit, void (IIOptionsSheetLogic::*set)(uint32_t)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, set](const QString& text) {
+            if (filling_) return;
+            (logic_.*set)(text.toUInt());
+            logic_.EnablePrev();
+            ShowGating();
+            (void)edit;
+        });
+    };
+    typed(width_, &IIOptionsSheetLogic::SetWidthDisplay);
+    typed(cycle_, &IIOptionsSheetLogic::SetCycleDisplay);
+    typed(times_, &IIOptionsSheetLogic::SetTimesDisplay);
+    auto validate = [this](QLineEdit* edit, void (IIOptionsSheetLogic::*check)()) {
+        connect(static_cast<ApplyEdit*>(edit), &ApplyEdit::applied, this, [this, check](const QString&) {
+            (logic_.*check)();
+            ShowGating();
+        });
+    };
+    validate(width_, &IIOptionsSheetLogic::ValidateWidth);
+    validate(cycle_, &IIOptionsSheetLogic::ValidateCycle);
+    validate(times_, &IIOptionsSheetLogic::ValidateTimes);
+    auto unitChanged = [this](QComboBox* combo, int IIOptionsSheetLogic::*unit) {
+        connect(combo, &QComboBox::activated, this, [this, unit](int index) {
+            logic_.*unit = index;
+            logic_.RefreshDisplays();
+            ShowGating();
+        });
+    };
+    unitChanged(widthUnit_, &IIOptionsSheetLogic::widthUnit);
+    unitChanged(cycleUnit_, &IIOptionsSheetLogic::cycleUnit);
+    unitChanged(periodUnit_, &IIOptionsSheetLogic::gatingPeriodUnit);
+    for (auto [spin, edit] : {std::pair{widthSpin_, width_}, {cycleSpin_, cycle_}, {timesSpin_, times_}}) {
+        QLineEdit* target = edit;
+        connect(spin, &QSpinBox::valueChanged, this, [this, target](int value) {
+            if (filling_) return;
+            target->setText(QString::number(value));
+            emit static_cast<ApplyEdit*>(target)->applied(target->text());
+        });
+    }
+}
+
+void CKDXIIOptionsDlg::BuildDelay(PropertyPage* page) {
+    auto* grid = new QGridLayout(page);
+    auto* labels = new QVBoxLayout;
+    for (const char* text : {"REC Sig.", "V Term", "GATE"}) labels->addWidget(new QLabel(text, page));
+    grid->addLayout(labels, 0, 0);
+    delayChart_ = SetControlId(new IIChartWidget(page), kIdDelayChart);
+    delayChart_->setMinimumSize(300, 130);
+    grid->addWidget(delayChart_, 0, 1, 1, 3);
+    grid->addWidget(new QLabel("DELAY", page), 1, 0);
+    delay_ = NumberEdit(page, kIdDelay);
+    delaySpin_ = SetControlId(new UpDownControl(page), kIdDelaySpin);
+    delayUnit_ = UnitCombo(page, kIdDelayUnit);
+    grid->addWidget(delay_, 1, 1);
+    grid->addWidget(delaySpin_, 1, 2);
+    grid->addWidget(delayUnit_, 1, 3);
+    grid->addWidget(new QLabel("1V Term(1/fps) = ", page), 2, 0);
+    delayPeriod_ = SetControlId(new QLineEdit(page), kIdDelayPeriod);
+    delayPeriod_->setReadOnly(true);
+    delayPeriodUnit_ = UnitCombo(page, kIdDelayPeriodUnit);
+    grid->addWidget(delayPeriod_, 2, 1);
+    grid->addWidget(delayPeriodUnit_, 2, 3);
+    grid->addWidget(Legend(page, kIdDelayLegend, "rgb(0, 255, 0)"), 3, 0);
+
+    connect(delay_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (filling_) return;
+        logic_.SetDelayDisplay(text.toUInt());
+        logic_.EnablePrev();
+        RefreshButtons();
+    });
+    connect(static_cast<ApplyEdit*>(delay_), &ApplyEdit::applied, this, [this](const QString&) {
+        logic_.ValidateDelay();
+        ShowDelay();
+    });
+    connect(delayUnit_, &QComboBox::activated, this, [this](int index) {
+        logic_.delayUnit = index;
+        logic_.RefreshDisplays();
+        ShowDelay();
+    });
+    connect(delayPeriodUnit_, &QComboBox::activated, this, [this](int index) {
+        logic_.delayPeriodUnit = index;
+        ShowDelay();
+    });
+    connect(delaySpin_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (filling_) return;
+        delay_->setText(QString::number(value));
+        emit static_cast<ApplyEdit*>(delay_)->applied(delay_->text());
+    });
+}
+
+void CKDXIIOptionsDlg::BuildSafety2(PropertyPage* page) {
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel("H/W Protection Level", page), 0, 0);
+    protection_ = SetControlId(new QComboBox(page), kIdProtectionLevel);
+    protection_->addItems({"1", "2", "3", "4", "5"});
+    grid->addWidget(protection_, 0, 1);
+    focus_ = SetControlId(new QCheckBox("Focus Mode Time Out", page), kIdFocusTimeOut);
+    grid->addWidget(focus_, 1, 0, 1, 2);
+    connect(protection_, &QComboBox::activated, this, [this](int index) {
+        logic_.SelectProtection(index);
+        RefreshButtons();
+    });
+    connect(focus_, &QCheckBox::clicked, this, [this](bool on) {
+        logic_.SetFocusSwitch(on);
+        RefreshButtons();
+    });
+}
+
+void CKDXIIOptionsDlg::SetStartPage(int page) {
+    logic_.SetStartPage(page);
+    if (initialised_) sheet_->SetActivePage(logic_.StartPage());
+}
+
+void CKDXIIOptionsDlg::InitDialog() {
+    if (!logic_.InitDialog()) return;
+    initialised_ = true;
+    sheet_->SetActivePage(logic_.StartPage());
+    ShowPage(logic_.StartPage());
+}
+
+void CKDXIIOptionsDlg::ShowPage(int index) {
+    switch (index) {
+    case 0: ShowGating(); break;
+    case 1: ShowDelay(); break;
+    case 2: ShowSafety2(); break;
+    default: break;
+    }
+}
+
+void CKDXIIOptionsDlg::ShowGating() {
+    if (!logic_.GatingOpened()) logic_.OpenGating();
+    if (!logic_.GatingOpened()) return;
+    filling_ = true;
+    const auto w = logic_.WidthRange(), c = logic_.CycleRange(), t = logic_.TimesRange();
+    const uint32_t wf = IIUnitFactor(logic_.widthUnit), cf = IIUnitFactor(logic_.cycleUnit);
+    auto put = [](QLineEdit* edit, uint32_t value) {
+        if (!edit->hasFocus() || edit->text().toUInt() != value) {
+            const int caret = edit->cursorPosition();
+            edit->setText(QString::number(value));
+            edit->setCursorPosition(std::min(caret, static_cast<int>(edit->text().size())));
+        }
+    };
+    put(width_, logic_.WidthDisplay());
+    put(cycle_, logic_.CycleDisplay());
+    put(times_, logic_.TimesDisplay());
+    period_->setText(QString::number(IIOptionsSheetLogic::InUnit(logic_.Period(), logic_.gatingPeriodUnit)));
+    widthSpin_->SetRange32(ToSpin(w.low / wf), ToSpin(w.high / wf));
+    widthSpin_->SetPos32(ToSpin(logic_.WidthDisplay()));
+    cycleSpin_->SetRange32(ToSpin(c.low / cf), ToSpin(c.high / cf));
+    cycleSpin_->SetPos32(ToSpin(logic_.CycleDisplay()));
+    timesSpin_->SetRange32(ToSpin(t.low), ToSpin(t.high));
+    timesSpin_->SetPos32(ToSpin(logic_.TimesDisplay()));
+    widthUnit_->setCurrentIndex(logic_.widthUnit);
+    cycleUnit_->setCurrentIndex(logic_.cycleUnit);
+    periodUnit_->setCurrentIndex(logic_.gatingPeriodUnit);
+    const QRect r = gatingChart_->rect();
+    const auto& copy = logic_.Copy();
+    gatingChart_->SetLines(GatingChart(r.left(), r.top(), r.right(), logic_.Period(),
+                                       static_cast<uint32_t>(copy.width), static_cast<uint32_t>(copy.cycle),
+                                       copy.times));
+    filling_ = false;
+    RefreshButtons();
+}
+
+void CKDXIIOptionsDlg::ShowDelay() {
+    if (!logic_.DelayOpened()) logic_.OpenDelay();
+    if (!logic_.DelayOpened()) return;
+    filling_ = true;
+    const auto d = logic_.DelayRange();
+    const uint32_t f = IIUnitFactor(logic_.delayUnit);
+    if (!delay_->hasFocus() || delay_->text().toUInt() != logic_.DelayDisplay())
+        delay_->setText(QString::number(logic_.DelayDisplay()));
+    delaySpin_->SetRange32(ToSpin(d.low / f), ToSpin(d.high / f));
+    delaySpin_->SetPos32(ToSpin(logic_.DelayDisplay()));
+    delayUnit_->setCurrentIndex(logic_.delayUnit);
+    delayPeriodUnit_->setCurrentIndex(logic_.delayPeriodUnit);
+    delayPeriod_->setText(QString::number(IIOptionsSheetLogic::InUnit(logic_.Period(), logic_.delayPeriodUnit)));
+    const QRect r = delayChart_->rect();
+    delayChart_->SetLines(
+        DelayChart(r.left(), r.top(), r.right(), logic_.Period(), static_cast<uint32_t>(logic_.Copy().delay)));
+    filling_ = false;
+    RefreshButtons();
+}
+
+void CKDXIIOptionsDlg::ShowSafety2() {
+    if (!logic_.Safety2Opened()) logic_.OpenSafety2();
+    if (!logic_.Safety2Opened()) return;
+    const QSignalBlocker a(protection_), b(focus_);
+    const int32_t level = logic_.ProtectionLevel();
+    protection_->setEnabled(level > 0);
+    if (level > 0) protection_->setCurrentIndex(std::min(level, 5) - 1);
+    focus_->setChecked(logic_.FocusSwitch() != 0);
+    RefreshButtons();
+}
+
+void CKDXIIOptionsDlg::RefreshButtons() { prev_->setEnabled(logic_.PrevEnabled()); }
+
+void CKDXIIOptionsDlg::OnOk() {
+    logic_.NoteActivePage(sheet_->GetActiveIndex());
+    logic_.Ok();
+}
+
+void CKDXIIOptionsDlg::OnCancel() {
+    logic_.NoteActivePage(sheet_->GetActiveIndex());
+    logic_.Cancel();
+}
+
+}  // namespace kdx::viewer

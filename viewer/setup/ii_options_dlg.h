@@ -1,0 +1,89 @@
+// The "I.I. Options" sheet the I.I. bar's OPTION button opens: the GATING
+// and DELAY pages with their timing charts and the SAFETY2 page, and the
+// Load, Save and Prev buttons beside OK and Cancel. Its rules live in
+// ii_options_logic.h; controls carry their ids.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include "viewer/setup/ii_options_logic.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kdx::viewer {
+
+class PropertySheet;
+class PropertyPage;
+class UpDownControl;
+
+// A timing chart: the lines the logic computes for the widget's size.
+class IIChartWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit IIChartWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    void SetLines(std::vector<IIChartLine> lines);
+    const std::vector<IIChartLine>& Lines() const { return lines_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<IIChartLine> lines_;
+};
+
+class CKDXIIOptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, QWidget* parent = nullptr);
+
+    IIOptionsSheetLogic& Logic() { return logic_; }
+    void AddPages(int camera) { logic_.AddPages(camera); }
+    void SetStartPage(int page);
+    // Sets the sheet up (start page shown); then the caller runs it modally.
+    void InitDialog();
+    // OK and Cancel as the sheet's buttons run them.
+    void OnOk();
+    void OnCancel();
+    PropertySheet* Sheet() const { return sheet_; }
+
+private:
+    void BuildGating(PropertyPage* page);
+    void BuildDelay(PropertyPage* page);
+    void BuildSafety2(PropertyPage* page);
+    void ShowGating();
+    void ShowDelay();
+    void ShowSafety2();
+    void ShowPage(int index);
+    void RefreshButtons();
+
+    IIOptionsSheetLogic logic_;
+    PropertySheet* sheet_ = nullptr;
+    QPushButton* prev_ = nullptr;
+    QLineEdit* period_ = nullptr;
+    QComboBox* periodUnit_ = nullptr;
+    QLineEdit* width_ = nullptr;
+    QComboBox* widthUnit_ = nullptr;
+    UpDownControl* widthSpin_ = nullptr;
+    QLineEdit* cycle_ = nullptr;
+    QComboBox* cycleUnit_ = nullptr;
+    UpDownControl* cycleSpin_ = nullptr;
+    QLineEdit* times_ = nullptr;
+    UpDownControl* timesSpin_ = nullptr;
+    IIChartWidget* gatingChart_ = nullptr;
+    QLineEdit* delay_ = nullptr;
+    QComboBox* delayUnit_ = nullptr;
+    UpDownControl* delaySpin_ = nullptr;
+    QLineEdit* delayPeriod_ = nullptr;
+    QComboBox* delayPeriodUnit_ = nullptr;
+    IIChartWidget* delayChart_ = nullptr;
+    QComboBox* protection_ = nullptr;
+    QCheckBox* focus_ = nullptr;
+    bool filling_ = false;
+    bool initialised_ = false;
+};
+
+}  // namespace kdx::viewer
