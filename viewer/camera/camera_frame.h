@@ -152,6 +152,9 @@ public:
     void BeginVariableResolutionArea(int flag);
     void BeginSafetyAreaPick(int flag);
     void BeginSafetyLinePick(int flag);
+    // Typed safety-area edges (image pixels of the shown camera) stored for
+    // every shown camera in sensor coordinates, as a mouse pick is.
+    void ApplySafetyEdges(int left, int top, int right, int bottom);
     void BeginAeArea(int flag);
 
     // ---- Pop-up menus (camera_frame_menus.cpp) ----

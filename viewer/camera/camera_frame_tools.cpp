@@ -458,6 +458,11 @@ void CKDXCameraFrame::BeginSafetyLinePick(int flag) {
     CameraFrameTools::BeginArea(*this, kToolSafetyLine);
 }
 
+void CKDXCameraFrame::ApplySafetyEdges(int left, int top, int right, int bottom) {
+    const int area[4] = {left, top, right, bottom};
+    CameraFrameTools::ApplySafetyArea(*this, area);
+}
+
 void CKDXCameraFrame::BeginAeArea(int flag) {
     tools_.aeFlag = flag;
     CameraFrameTools::BeginArea(*this, kToolAeArea);

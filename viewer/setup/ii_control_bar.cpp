@@ -9,6 +9,7 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_pane.h"
 #include "viewer/setup/ii_options_dlg.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/folder_dialog_form.h"
@@ -262,6 +263,44 @@ public:
         if (FileDialogService* set = app_.FileDialogs()) return *set;
         return ownFiles_;
     }
+    void SetSettings(const KdxSettings& settings) override { app_.SetSettings(settings); }
+    std::vector<int> FrameCameras() const override {
+        CKDXCameraFrame* f = frame_.GetCameraFrame();
+        if (!f) return {};
+        if (!f->IsMultiDisplay()) return {f->GetCameraNo()};
+        std::vector<int> cameras;
+        for (int n = 1; n <= app_.GetCameraCount(); ++n)
+            if (f->GetCameraPane(n)) cameras.push_back(n);
+        return cameras;
+    }
+    uint32_t Resolution(int camera) override {
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        return c ? c->GetResolution() : 0;
+    }
+    void SensorPosition(int camera, uint32_t& x, uint32_t& y) override {
+        x = y = 0;
+        CZvcDataFromCamera* c = app_.GetCamera(camera);
+        if (CCameraControl* control = c ? c->GetCameraControl() : nullptr) control->GetVSensorPosition(&x, &y);
+    }
+    void SetViewSafetyArea(int camera, const RECT& area, bool shown) override {
+        CKDXCameraFrame* f = frame_.GetCameraFrame();
+        if (!f) return;
+        CameraPane* pane = nullptr;
+        if (f->IsMultiDisplay()) {
+            pane = f->GetCameraPane(camera);
+        } else {
+            int single = 0;
+            pane = f->GetSinglePane(&single);
+            if (single != camera) pane = nullptr;
+        }
+        if (pane) pane->SetSafetyArea(area, shown);
+    }
+    void ApplySafetyArea(int left, int top, int right, int bottom) override {
+        if (CKDXCameraFrame* f = frame_.GetCameraFrame()) f->ApplySafetyEdges(left, top, right, bottom);
+    }
+    void FitSafetyAreaToSensor(int camera, int width, int height, int sx, int sy) override {
+        if (CKDXCameraFrame* f = frame_.GetCameraFrame()) f->FitSafetyAreaToSensor(camera, width, height, sx, sy);
+    }
 
 private:
     CMainFrame& frame_;
@@ -278,6 +317,12 @@ int MainFrameIIBarHost::RunOptions(IIControlBarLogic& bar, int camera, int& page
     sheet.InitDialog();
     const int result = frame_.Modal().RunModal(sheet);
     page = sheet.Logic().StartPage();
+    // The SAFETY page closed the sheet for a pick on the live image; the
+    // camera window reopens the sheet when the pick ends.
+    if (CKDXCameraFrame* f = frame_.GetCameraFrame()) {
+        if (sheet.Logic().PendingPick() == 1) f->BeginSafetyAreaPick(1);
+        if (sheet.Logic().PendingPick() == 2) f->BeginSafetyLinePick(1);
+    }
     return result == IDOK ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -81,7 +82,8 @@ void IIChartWidget::paintEvent(QPaintEvent*) {
 }
 
 CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, QWidget* parent)
-    : QDialog(parent), logic_(host, bar) {
+    : QDialog(parent), logic_(host, bar), safety_(host, bar, logic_) {
+    logic_.AttachSafety(&safety_);
     setWindowTitle("I.I. Options");
     auto* layout = new QVBoxLayout(this);
     sheet_ = new PropertySheet(false, this);
@@ -89,12 +91,15 @@ CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, 
     // The pages fill themselves when shown, once the sheet is set up.
     auto* gating = new IIOptionsPageWidget([this] { if (initialised_) ShowGating(); });
     auto* delay = new IIOptionsPageWidget([this] { if (initialised_) ShowDelay(); });
+    auto* safety = new IIOptionsPageWidget([this] { if (initialised_) ShowSafety(); });
     auto* safety2 = new IIOptionsPageWidget([this] { if (initialised_) ShowSafety2(); });
     BuildGating(gating);
     BuildDelay(delay);
+    BuildSafety(safety);
     BuildSafety2(safety2);
     sheet_->AddPage(gating, "GATING");
     sheet_->AddPage(delay, "DELAY");
+    sheet_->AddPage(safety, "SAFETY");
     sheet_->AddPage(safety2, "SAFETY2");
 
     auto* buttons = new QHBoxLayout;
@@ -109,15 +114,28 @@ CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, 
     }
     layout->addLayout(buttons);
 
-    connect(load, &QPushButton::clicked, this, [this] {
-        if (logic_.LoadConfig()) {
+    // Load, Save and Prev belong to the active page.
+    const auto onSafety = [this] { return sheet_->GetActiveIndex() == static_cast<int>(IIOptionsPage::Safety); };
+    connect(load, &QPushButton::clicked, this, [this, onSafety] {
+        if (onSafety()) {
+            safety_.Load();
+        } else if (logic_.LoadConfig()) {
             logic_.ApplyToCamera();
-            ShowPage(sheet_->GetActiveIndex());
         }
+        ShowPage(sheet_->GetActiveIndex());
     });
-    connect(save, &QPushButton::clicked, this, [this] { logic_.SaveConfig(); });
-    connect(prev_, &QPushButton::clicked, this, [this] {
-        logic_.Prev();
+    connect(save, &QPushButton::clicked, this, [this, onSafety] {
+        if (onSafety())
+            safety_.Save();
+        else
+            logic_.SaveConfig();
+        RefreshButtons();
+    });
+    connect(prev_, &QPushButton::clicked, this, [this, onSafety] {
+        if (onSafety())
+            safety_.Prev();
+        else
+            logic_.Prev();
         RefreshButtons();
     });
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -251,6 +269,127 @@ void CKDXIIOptionsDlg::BuildDelay(PropertyPage* page) {
     });
 }
 
+void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
+    auto* grid = new QGridLayout(page);
+    auto add = [&](QWidget* w, int id, int row, int column, int span = 1) {
+        safetyControls_[id] = SetControlId(w, id);
+        grid->addWidget(w, row, column, 1, span);
+        return w;
+    };
+    auto* enable = static_cast<QCheckBox*>(add(new QCheckBox("Enable I.I. Safety Function", page), kIdSafetyEnable, 0, 0, 3));
+    grid->addWidget(new QLabel("Base Level", page), 1, 0);
+    auto* base = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyBase, 1, 1));
+    baseSlider_ = static_cast<QSlider*>(add(new QSlider(Qt::Horizontal, page), kIdSafetyBaseSlider, 1, 2, 2));
+    baseSlider_->setRange(-64, 64);
+    baseSlider_->setTickInterval(16);
+    baseSlider_->setTickPosition(QSlider::TicksBelow);
+    grid->addWidget(new QLabel("Area Rate", page), 2, 0);
+    auto* rate = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyAreaRate, 2, 1));
+    grid->addWidget(new QLabel("%", page), 2, 2);
+    auto* lock = static_cast<QCheckBox*>(add(new QCheckBox("Value lock", page), kIdSafetyLock, 3, 0));
+    const char* volts[] = {"2.0V", "3.0V", "4.0V", "4.6V"};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(new QLabel(volts[i], page), 4, i);
+        auto* factor = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyFactor1 + i, 5, i));
+        connect(static_cast<ApplyEdit*>(factor), &ApplyEdit::applied, this, [this, factor, i](const QString& text) {
+            if (!safety_.SetFactorText(i, text.toStdString())) factor->setText(QString::number(safety_.factors[static_cast<size_t>(i)]));
+            RefreshButtons();
+        });
+    }
+    auto* spec = static_cast<QCheckBox*>(add(new QCheckBox("Area Specification", page), kIdSafetyAreaSpec, 6, 0, 2));
+    auto* display = static_cast<QCheckBox*>(add(new QCheckBox("Display Area", page), kIdSafetyAreaDisplay, 6, 2, 2));
+    auto* change = static_cast<QPushButton*>(add(new QPushButton("Change with mouse", page), kIdSafetyChangeMouse, 7, 0, 2));
+    auto* move = static_cast<QPushButton*>(add(new QPushButton("Move with mouse", page), kIdSafetyMoveMouse, 7, 2, 2));
+    auto* line = static_cast<QComboBox*>(add(new QComboBox(page), kIdSafetySelectLine, 8, 0, 2));
+    line->addItem("No", 0);
+    line->addItem("Vertical", 1);
+    line->addItem("Horizontal", 2);
+    grid->addWidget(new QLabel("line width", page), 8, 2);
+    auto* width = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyLineWidth, 8, 3));
+    const std::pair<int, int> edges[] = {{kIdSafetyLeft, kIdSafetyLeftSpin},
+                                         {kIdSafetyRight, kIdSafetyRightSpin},
+                                         {kIdSafetyTop, kIdSafetyTopSpin},
+                                         {kIdSafetyBottom, kIdSafetyBottomSpin}};
+    const char* names[] = {"Left", "Right", "Top", "Bottom"};
+    const IIAreaEdge kinds[] = {IIAreaEdge::Left, IIAreaEdge::Right, IIAreaEdge::Top, IIAreaEdge::Bottom};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(new QLabel(names[i], page), 9 + i, 0);
+        auto* edit = static_cast<QLineEdit*>(add(new QLineEdit(page), edges[i].first, 9 + i, 1));
+        edit->setReadOnly(true);
+        auto* spin = static_cast<UpDownControl*>(add(new UpDownControl(page), edges[i].second, 9 + i, 2));
+        spin->SetRange32(-1000000, 1000000);
+        const IIAreaEdge kind = kinds[i];
+        spin->SetOnDeltaPos([this, kind](int32_t, int32_t delta) {
+            safety_.StepEdge(kind, delta);
+            ShowSafety();
+            return true;  // the edges show the page's values, not the spin's
+        });
+    }
+    connect(enable, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyEnable, on); ShowSafety(); });
+    connect(lock, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyLock, on); ShowSafety(); });
+    connect(spec, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaSpec, on); ShowSafety(); });
+    connect(display, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaDisplay, on); ShowSafety(); });
+    connect(baseSlider_, &QSlider::valueChanged, this, [this](int value) {
+        if (filling_) return;
+        safety_.SetBase(value);
+        ShowSafety();
+    });
+    connect(static_cast<ApplyEdit*>(base), &ApplyEdit::applied, this, [this](const QString& text) {
+        safety_.SetBase(text.toInt());
+        ShowSafety();
+    });
+    connect(static_cast<ApplyEdit*>(rate), &ApplyEdit::applied, this, [this, rate](const QString& text) {
+        if (!safety_.SetAreaRateText(text.toStdString())) rate->setText(QString::number(safety_.areaRate));
+        RefreshButtons();
+    });
+    connect(static_cast<ApplyEdit*>(width), &ApplyEdit::applied, this, [this, width](const QString& text) {
+        if (!safety_.SetLineWidthText(text.toStdString())) width->setText(QString::number(safety_.lineWidth));
+        ShowSafety();
+    });
+    connect(line, &QComboBox::activated, this, [this, line](int index) {
+        safety_.SelectLine(line->itemData(index).toInt());
+        ShowSafety();
+    });
+    // A pick on the live image closes the sheet; the camera window opens it
+    // again when the pick ends.
+    for (auto [button, moveBand] : {std::pair{change, false}, std::pair{move, true}}) {
+        const bool m = moveBand;
+        connect(button, &QPushButton::clicked, this, [this, m] {
+            safety_.PickWithMouse(m);
+            OnCancel();
+            done(IDCANCEL);
+        });
+    }
+}
+
+void CKDXIIOptionsDlg::ShowSafety() {
+    if (!safety_.Opened()) safety_.Open();
+    if (!safety_.Opened()) return;
+    filling_ = true;
+    for (auto& [id, widget] : safetyControls_) widget->setEnabled(safety_.Enabled(id));
+    auto check = [&](int id, int32_t value) { static_cast<QCheckBox*>(safetyControls_[id])->setChecked(value != 0); };
+    auto text = [&](int id, const QString& value) {
+        auto* edit = static_cast<QLineEdit*>(safetyControls_[id]);
+        if (!edit->hasFocus()) edit->setText(value);
+    };
+    check(kIdSafetyEnable, safety_.enable);
+    check(kIdSafetyLock, safety_.lock);
+    check(kIdSafetyAreaSpec, safety_.areaSpec);
+    check(kIdSafetyAreaDisplay, safety_.display);
+    text(kIdSafetyBase, QString::number(safety_.base));
+    baseSlider_->setValue(safety_.base);
+    text(kIdSafetyAreaRate, QString::number(safety_.areaRate));
+    for (int i = 0; i < 4; ++i) text(kIdSafetyFactor1 + i, QString::number(safety_.factors[static_cast<size_t>(i)]));
+    static_cast<QComboBox*>(safetyControls_[kIdSafetySelectLine])->setCurrentIndex(safety_.selectLine);
+    text(kIdSafetyLineWidth, QString::number(safety_.lineWidth));
+    text(kIdSafetyLeft, QString::number(safety_.left));
+    text(kIdSafetyRight, QString::number(safety_.right));
+    text(kIdSafetyTop, QString::number(safety_.top));
+    text(kIdSafetyBottom, QString::number(safety_.bottom));
+    filling_ = false;
+    RefreshButtons();
+}
+
 void CKDXIIOptionsDlg::BuildSafety2(PropertyPage* page) {
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel("H/W Protection Level", page), 0, 0);
@@ -285,7 +424,8 @@ void CKDXIIOptionsDlg::ShowPage(int index) {
     switch (index) {
     case 0: ShowGating(); break;
     case 1: ShowDelay(); break;
-    case 2: ShowSafety2(); break;
+    case 2: ShowSafety(); break;
+    case 3: ShowSafety2(); break;
     default: break;
     }
 }

@@ -4,15 +4,19 @@
 // ii_options_logic.h; controls carry their ids.
 #pragma once
 
+#include <map>
+
 #include <QDialog>
 #include <QWidget>
 
 #include "viewer/setup/ii_options_logic.h"
+#include "viewer/setup/ii_safety_page_logic.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 
 namespace kdx::viewer {
 
@@ -41,6 +45,7 @@ public:
     CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, QWidget* parent = nullptr);
 
     IIOptionsSheetLogic& Logic() { return logic_; }
+    IISafetyPageLogic& SafetyLogic() { return safety_; }
     void AddPages(int camera) { logic_.AddPages(camera); }
     void SetStartPage(int page);
     // Sets the sheet up (start page shown); then the caller runs it modally.
@@ -53,14 +58,17 @@ public:
 private:
     void BuildGating(PropertyPage* page);
     void BuildDelay(PropertyPage* page);
+    void BuildSafety(PropertyPage* page);
     void BuildSafety2(PropertyPage* page);
     void ShowGating();
     void ShowDelay();
+    void ShowSafety();
     void ShowSafety2();
     void ShowPage(int index);
     void RefreshButtons();
 
     IIOptionsSheetLogic logic_;
+    IISafetyPageLogic safety_;
     PropertySheet* sheet_ = nullptr;
     QPushButton* prev_ = nullptr;
     QLineEdit* period_ = nullptr;
@@ -80,6 +88,8 @@ private:
     QLineEdit* delayPeriod_ = nullptr;
     QComboBox* delayPeriodUnit_ = nullptr;
     IIChartWidget* delayChart_ = nullptr;
+    std::map<int, QWidget*> safetyControls_;
+    QSlider* baseSlider_ = nullptr;
     QComboBox* protection_ = nullptr;
     QCheckBox* focus_ = nullptr;
     bool filling_ = false;

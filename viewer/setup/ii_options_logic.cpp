@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "viewer/setup/ii_safety_page_logic.h"
 #include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/ui_services.h"
 
@@ -171,7 +172,7 @@ bool IIOptionsSheetLogic::InitDialog() {
 
 void IIOptionsSheetLogic::NoteActivePage(int page) {
     activePage_ = page;
-    if (page >= 0 && page < kIIOptionsPageCount) startPage_ = page;
+    if (page >= 0 && page < kIIOptionsRememberedPages) startPage_ = page;
 }
 
 bool IIOptionsSheetLogic::Powered() {
@@ -317,6 +318,7 @@ void IIOptionsSheetLogic::ApplyToCamera() {
             static_cast<uint64_t>(delayDisplay_) * IIUnitFactor(delayUnit), INT32_MAX));
     if (safety2Opened_ && protection_ >= 0) copy_.protection = protection_;
     if (GateDiffersFromBar() && Powered()) SendGate();
+    if (safety_ && safety_->Opened()) safety_->WriteSettings();
     copy_.focusTimeOut = focusSwitch_;
 }
 
@@ -347,18 +349,21 @@ void IIOptionsSheetLogic::Revert() {
         host_.Apply(kParamIIGateDelay, static_cast<int32_t>(bar_.delay));
         host_.Apply(kParamIIProtectionLevel, bar_.protectionLevel);
     }
+    if (safety_ && safety_->Opened() && !bar_.safetyPickPending) safety_->RestoreSettings();
     NoteActivePage(activePage_);
 }
 
 void IIOptionsSheetLogic::Ok() {
     // Whichever page the user worked on, its values are sent and kept.
-    if (!gatingOpened_ && !delayOpened_ && !safety2Opened_) return;
+    const bool safetyOpened = safety_ && safety_->Opened();
+    if (!gatingOpened_ && !delayOpened_ && !safety2Opened_ && !safetyOpened) return;
+    if (safetyOpened) safety_->HandEdgesToCamera();
     ApplyToCamera();
     CommitToBar();
 }
 
 void IIOptionsSheetLogic::Cancel() {
-    if (gatingOpened_ || delayOpened_ || safety2Opened_) Revert();
+    if (gatingOpened_ || delayOpened_ || safety2Opened_ || (safety_ && safety_->Opened())) Revert();
 }
 
 void IIOptionsSheetLogic::Prev() {

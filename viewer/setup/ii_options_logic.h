@@ -50,8 +50,10 @@ enum IIOptionsControl : int {
 };
 
 // The pages, in sheet order.
-enum class IIOptionsPage { Gating = 0, Delay = 1, Safety2 = 2 };
-constexpr int kIIOptionsPageCount = 3;
+enum class IIOptionsPage { Gating = 0, Delay = 1, Safety = 2, Safety2 = 3 };
+constexpr int kIIOptionsPageCount = 4;
+// The pages remembered as the one to open next.
+constexpr int kIIOptionsRememberedPages = 3;
 
 // Units of the time edits: ns, us, ms.
 uint32_t IIUnitFactor(int unit);
@@ -73,7 +75,24 @@ public:
     virtual void SetFocusModeEnable(int32_t enable) = 0;
     virtual MessageBoxService& Boxes() = 0;
     virtual FileDialogService& Files() = 0;
+
+    // --- the safety area ---
+    virtual void SetSettings(const KdxSettings& settings) = 0;
+    // The cameras the shown frame's views belong to: the shown one, or
+    // every camera of a multi-camera display.
+    virtual std::vector<int> FrameCameras() const = 0;
+    // The camera's sensor size (width << 16 | height) and read-out position.
+    virtual uint32_t Resolution(int camera) = 0;
+    virtual void SensorPosition(int camera, uint32_t& x, uint32_t& y) = 0;
+    // The area over camera n's view, drawn when `shown`.
+    virtual void SetViewSafetyArea(int camera, const RECT& area, bool shown) = 0;
+    // Typed edges stored by the camera window in sensor coordinates.
+    virtual void ApplySafetyArea(int left, int top, int right, int bottom) = 0;
+    // The stored area of camera n moved to its current read-out window.
+    virtual void FitSafetyAreaToSensor(int camera, int width, int height, int sx, int sy) = 0;
 };
+
+class IISafetyPageLogic;
 
 // A line of a timing chart in the chart's own pixels.
 struct IIChartLine {
@@ -154,6 +173,17 @@ public:
     void SelectProtection(int index);
     void SetFocusSwitch(bool on);
 
+    // The SAFETY page, when the sheet has one; its values go to the
+    // settings with the others once it has been opened.
+    void AttachSafety(IISafetyPageLogic* safety) { safety_ = safety; }
+    IISafetyPageLogic* Safety() const { return safety_; }
+    CKDXIIConfigFile& MutableCopy() { return copy_; }
+    // A mouse pick the SAFETY page closed the sheet for: 0 none, 1 area,
+    // 2 band.
+    int PendingPick() const { return pendingPick_; }
+    void SetPendingPick(int pick) { pendingPick_ = pick; }
+    bool IsPowered() { return Powered(); }
+
     // --- the sheet's buttons ---
     bool LoadConfig();
     bool SaveConfig();
@@ -184,6 +214,8 @@ private:
     uint32_t widthDisplay_ = 0, cycleDisplay_ = 0, timesDisplay_ = 0, delayDisplay_ = 0;
     int32_t protection_ = -1;
     int32_t focusSwitch_ = 1;
+    IISafetyPageLogic* safety_ = nullptr;
+    int pendingPick_ = 0;
 };
 
 }  // namespace kdx::viewer

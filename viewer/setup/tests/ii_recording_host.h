@@ -47,6 +47,15 @@ public:
     void Apply(int id, int value) override { Apply(multi, ShownCamera(), id, value); }
     void SetFocusModeEnable(int32_t enable) override { focus.Enable = enable; }
     FileDialogService& Files() override { return files; }
+    void SetSettings(const KdxSettings& s) override { settings = s; }
+    std::vector<int> FrameCameras() const override {
+        return multi ? std::vector<int>{1, 2} : std::vector<int>{ShownCamera()};
+    }
+    uint32_t Resolution(int) override { return sensorWidth << 16 | sensorHeight; }
+    void SensorPosition(int, uint32_t& x, uint32_t& y) override { x = y = 0; }
+    void SetViewSafetyArea(int camera, const RECT& area, bool shown) override { views[camera] = {area, shown}; }
+    void ApplySafetyArea(int l, int t, int r, int b) override { typedEdges.push_back({l, t, r, b}); }
+    void FitSafetyAreaToSensor(int, int, int, int, int) override { ++fits; }
     int FrameCameraNo() const override { return shown; }
     bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override {
         auto it = cameras.find(camera);
@@ -97,6 +106,10 @@ public:
     ScriptedMessageBox boxes;
     ManualTimers timers;
     ScriptedFileDialogs files;
+    uint32_t sensorWidth = 1024, sensorHeight = 1024;
+    std::map<int, std::pair<RECT, bool>> views;
+    std::vector<RECT> typedEdges;
+    int fits = 0;
     CAMERA_PARAMS params{};
     int optionsCamera = 0;
 };
