@@ -1,9 +1,11 @@
 // Camera open and close with the camera's buffers and defaults, the EEPROM
 // identity write and the table upload of the board service.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "modules/pci_rho/lut/rho_lut.h"
 #include "modules/pci_rho/rho_module.h"
 #include "platform/clock.h"
 
@@ -57,6 +59,7 @@ void SetDefaults(CameraSlot& slot) {
     p.MemoryEndAddress = live.MaxFrame * p.FrameStep - 1;
     s.SensorBitshift = 0;
     s.LutMode = 0;
+    s.UserLut = rho_lut::NeutralLut();
     s.FreeUserLut = 0;
 }
 
@@ -98,6 +101,8 @@ int OpenPciCamera(int camera) {
     slot.transferBuffer.assign(kTransferBufferBytes / 2, 0);
     if (slot.pixelGain.empty()) slot.pixelGain.assign(kPixelGainWords, 0);
     slot.settings.ColorBalanceWords.fill(16);
+    const auto& presets = rho_lut::LutPresets();
+    std::copy(presets.begin(), presets.end(), slot.settings.LutPresets.begin());
     slot.settings.SensorBitshift = 0;
     slot.rawOutput = false;
 
@@ -114,6 +119,7 @@ int OpenPciCamera(int camera) {
     PartitionRecord& current = slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
     if (current.BlockSize > 16 * slot.MemoryUnit) current.BlockSize = 16;
     SelectPartition(camera, slot.settings.CurrentPartition);
+    ComputePciLut(camera, slot.settings.LutMode);
 
     m.WriteReg(camera, reg::kCommand, 0);
     BoardPause(33);

@@ -84,6 +84,9 @@ int GetProperty(int camera, int32_t id) {
         const auto& s = slot.settings;
         return s.partitions[static_cast<size_t>(s.CurrentPartition - 1)].live.ImageProcessMode;
     }
+    case CP_LUT_MODE:
+    case CP_SENSOR_BITSHIFT:
+        return GetLutProperty(camera, id);
     default:
         return DP_RESULT_UNSUPPORTED;
     }
@@ -103,6 +106,9 @@ int SetProperty(int camera, int32_t id, int32_t value) {
         slot.live.ImageProcessMode = value;
         return 1;
     }
+    case CP_LUT_MODE:
+    case CP_SENSOR_BITSHIFT:
+        return SetLutProperty(camera, id, value);
     default:
         return DP_RESULT_UNSUPPORTED;
     }
@@ -148,6 +154,11 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16);
     case DP_TRANSFER_FRAME_USE_GAIN:
         return TransferPciFrame(camera, 0, true, reinterpret_cast<uint8_t*>(a), 16);
+    case DP_GET_LUT:
+    case DP_CALC_LUT:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM:
+        return LutMessage(msg, camera, a, b, c);
     case DP_GET_PARTITION_BLOCK_LIST:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
         return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));
