@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "modules/pci_rho/lut/rho_lut.h"
+#include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
 #include "platform/clock.h"
 
@@ -18,9 +18,6 @@ constexpr uint32_t kReadyWaitMs = 1000;
 constexpr uint32_t kDefaultModeWord = 0x88090;
 constexpr uint32_t kSyncControlMask = 0x1E1FFFFF;  // bits 21-24 and 29-31 cleared
 constexpr uint32_t kSlaveBit = 1u << 23;
-
-// A BCD word read as a decimal number, each nibble at its value.
-int Bcd(uint32_t word) { return static_cast<int>((word & 15) + 10 * ((word >> 4) & 15) + 100 * ((word >> 8) & 15) + 1000 * ((word >> 12) & 15)); }
 
 // Ends the driver's chain before the buffer it points at is released: a
 // refused build leaves no chain, so no later start can write into it.
@@ -61,22 +58,6 @@ void SetDefaults(CameraSlot& slot) {
     s.LutMode = 0;
     s.UserLut = rho_lut::NeutralLut();
     s.FreeUserLut = 0;
-}
-
-// The camera's pixel-gain file in the current directory: exactly the table's
-// little-endian words.
-bool LoadPixelGainFile(CameraSlot& slot) {
-    char name[64];
-    std::snprintf(name, sizeof name, "PixelGainData_RhoPCI_%04d%04d%04d.gdf", Bcd(slot.headTable[3] >> 16),
-                  Bcd(slot.headTable[3] & 0xFFFF), Bcd(slot.headTable[4] >> 16));
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes(kPixelGainWords * 2);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<size_t>(in.gcount()) != bytes.size()) return false;
-    for (size_t i = 0; i < kPixelGainWords; ++i)
-        slot.pixelGain[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return true;
 }
 
 bool WaitReady(int camera) {
@@ -136,8 +117,7 @@ int OpenPciCamera(int camera) {
 
     if (ReadHeadInformation(camera) != 1) return 0;
 
-    std::fill(slot.pixelGain.begin(), slot.pixelGain.end(), uint16_t{512});
-    if (!LoadPixelGainFile(slot)) slot.settings.PixelGain = false;
+    LoadPciPixelGain(camera);
 
     std::error_code ec;
     m.workingDirectory = std::filesystem::current_path(ec).string();
