@@ -60,29 +60,37 @@ std::string PixelGainFileName(uint32_t kind, int32_t cameraId, int32_t headInfo)
     return name;
 }
 
-int WritePixelGainFile(CameraModule& m, int slot, const std::string& path) {
-    const std::vector<uint16_t>* table = TableOf(m, slot);
+int WritePixelGainTable(const uint16_t* table, const std::string& path) {
     if (!table) return 0;
     std::vector<uint8_t> bytes(kPixelGainBytes);
     for (size_t i = 0; i < kPixelGainWords; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>((*table)[i]);
-        bytes[2 * i + 1] = static_cast<uint8_t>((*table)[i] >> 8);
+        bytes[2 * i] = static_cast<uint8_t>(table[i]);
+        bytes[2 * i + 1] = static_cast<uint8_t>(table[i] >> 8);
     }
     // Written beside the file and renamed over it once complete, so a
     // failed write never leaves a short table behind.
     return kdx::ReplaceFileContents(path, bytes.data(), bytes.size()) ? 1 : 0;
 }
 
-int ReadPixelGainFile(CameraModule& m, int slot, const std::string& path) {
-    std::vector<uint16_t>* table = TableOf(m, slot);
+int ReadPixelGainTable(uint16_t* table, const std::string& path) {
     if (!table) return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return 0;
     std::vector<uint8_t> bytes(kPixelGainBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const size_t words = static_cast<size_t>(in.gcount()) / 2;
-    for (size_t i = 0; i < words; ++i) (*table)[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    for (size_t i = 0; i < words; ++i) table[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     return words == kPixelGainWords ? 1 : 0;
+}
+
+int WritePixelGainFile(CameraModule& m, int slot, const std::string& path) {
+    const std::vector<uint16_t>* table = TableOf(m, slot);
+    return table ? WritePixelGainTable(table->data(), path) : 0;
+}
+
+int ReadPixelGainFile(CameraModule& m, int slot, const std::string& path) {
+    std::vector<uint16_t>* table = TableOf(m, slot);
+    return table ? ReadPixelGainTable(table->data(), path) : 0;
 }
 
 bool ComputePixelGain(const CameraModule& m, int slot, const uint16_t* frame, uint16_t* table) {

@@ -26,6 +26,10 @@ std::string PixelGainFileName(uint32_t kind, int32_t cameraId, int32_t headInfo)
 // only once it is complete.
 int WritePixelGainFile(CameraModule& module, int slot, const std::string& path);
 int ReadPixelGainFile(CameraModule& module, int slot, const std::string& path);
+// The same for a table of 0x100000 words held elsewhere (the PCI board
+// modules keep theirs in their own camera records).
+int WritePixelGainTable(const uint16_t* table, const std::string& path);
+int ReadPixelGainTable(uint16_t* table, const std::string& path);
 
 // The gain table for the frame (W x H 16-bit values of the camera's current
 // window) into `table` (0x100000 words). False, with the table untouched,

@@ -1,9 +1,11 @@
 // Camera open and close with the camera's buffers and defaults, the EEPROM
 // identity write and the table upload of the board service.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "modules/pci_rho/lut/rho_lut.h"
+#include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
 #include "platform/clock.h"
 
@@ -16,9 +18,6 @@ constexpr uint32_t kReadyWaitMs = 1000;
 constexpr uint32_t kDefaultModeWord = 0x88090;
 constexpr uint32_t kSyncControlMask = 0x1E1FFFFF;  // bits 21-24 and 29-31 cleared
 constexpr uint32_t kSlaveBit = 1u << 23;
-
-// A BCD word read as a decimal number, each nibble at its value.
-int Bcd(uint32_t word) { return static_cast<int>((word & 15) + 10 * ((word >> 4) & 15) + 100 * ((word >> 8) & 15) + 1000 * ((word >> 12) & 15)); }
 
 // Ends the driver's chain before the buffer it points at is released: a
 // refused build leaves no chain, so no later start can write into it.
@@ -57,23 +56,8 @@ void SetDefaults(CameraSlot& slot) {
     p.MemoryEndAddress = live.MaxFrame * p.FrameStep - 1;
     s.SensorBitshift = 0;
     s.LutMode = 0;
+    s.UserLut = rho_lut::NeutralLut();
     s.FreeUserLut = 0;
-}
-
-// The camera's pixel-gain file in the current directory: exactly the table's
-// little-endian words.
-bool LoadPixelGainFile(CameraSlot& slot) {
-    char name[64];
-    std::snprintf(name, sizeof name, "PixelGainData_RhoPCI_%04d%04d%04d.gdf", Bcd(slot.headTable[3] >> 16),
-                  Bcd(slot.headTable[3] & 0xFFFF), Bcd(slot.headTable[4] >> 16));
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes(kPixelGainWords * 2);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<size_t>(in.gcount()) != bytes.size()) return false;
-    for (size_t i = 0; i < kPixelGainWords; ++i)
-        slot.pixelGain[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return true;
 }
 
 bool WaitReady(int camera) {
@@ -98,6 +82,8 @@ int OpenPciCamera(int camera) {
     slot.transferBuffer.assign(kTransferBufferBytes / 2, 0);
     if (slot.pixelGain.empty()) slot.pixelGain.assign(kPixelGainWords, 0);
     slot.settings.ColorBalanceWords.fill(16);
+    const auto& presets = rho_lut::LutPresets();
+    std::copy(presets.begin(), presets.end(), slot.settings.LutPresets.begin());
     slot.settings.SensorBitshift = 0;
     slot.rawOutput = false;
 
@@ -114,6 +100,7 @@ int OpenPciCamera(int camera) {
     PartitionRecord& current = slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
     if (current.BlockSize > 16 * slot.MemoryUnit) current.BlockSize = 16;
     SelectPartition(camera, slot.settings.CurrentPartition);
+    ComputePciLut(camera, slot.settings.LutMode);
 
     m.WriteReg(camera, reg::kCommand, 0);
     BoardPause(33);
@@ -130,8 +117,7 @@ int OpenPciCamera(int camera) {
 
     if (ReadHeadInformation(camera) != 1) return 0;
 
-    std::fill(slot.pixelGain.begin(), slot.pixelGain.end(), uint16_t{512});
-    if (!LoadPixelGainFile(slot)) slot.settings.PixelGain = false;
+    LoadPciPixelGain(camera);
 
     std::error_code ec;
     m.workingDirectory = std::filesystem::current_path(ec).string();

@@ -7,6 +7,7 @@
 
 #include "image_core/orientation.h"
 #include "modules/camera_logic/colour_converters_demosaic.h"
+#include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
 
 namespace qlox_rho {
@@ -116,6 +117,7 @@ bool ConvertPixels(CameraSlot& slot, PixelOutput kind, int orientation, uint32_t
     std::lock_guard<std::mutex> lock(m.workLock);
     if (bytes > m.workBuffer.size()) return false;
     uint8_t* work = m.workBuffer.data();
+    ApplyPixelGain(slot, width, height);
     uint16_t* words = slot.transferBuffer.data();
     const int shift = BitShift(slot);
     switch (kind) {

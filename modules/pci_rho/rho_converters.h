@@ -16,9 +16,10 @@ constexpr size_t kLutEntries = 1024;
 
 // A camera's red, green and blue tables of one output depth, indexed by a
 // 10-bit level. They are kept stretched over levels -1024..2047 (entry
-// level + 1024), the range the shared demosaic indexes, with the ends
-// repeated outside 0..1023. Until the tone settings compute them they hold
-// the identity: the level's top eight bits, or the level shifted left by 6.
+// level + 1024), the range the shared demosaic indexes. The camera's tone
+// settings compute them at open (modules/pci_rho/lut); before that they
+// hold the identity: the level's top eight bits, or the level shifted left
+// by 6, with the ends repeated outside 0..1023.
 template <class Pixel>
 struct CameraLuts {
     using Table = std::array<Pixel, 3 * kLutEntries>;

@@ -3,6 +3,7 @@
 // board-service messages are served, and the messages whose workers are
 // later steps answer "not supported".
 #include "driver_api/driver_proc.h"
+#include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
 
 namespace qlox_rho {
@@ -84,6 +85,11 @@ int GetProperty(int camera, int32_t id) {
         const auto& s = slot.settings;
         return s.partitions[static_cast<size_t>(s.CurrentPartition - 1)].live.ImageProcessMode;
     }
+    case CP_LUT_MODE:
+    case CP_SENSOR_BITSHIFT:
+        return GetLutProperty(camera, id);
+    case CP_PIXEL_GAIN:
+        return m.Slot(camera).settings.PixelGain ? 1 : 0;
     default:
         return DP_RESULT_UNSUPPORTED;
     }
@@ -102,6 +108,15 @@ int SetProperty(int camera, int32_t id, int32_t value) {
         if (value < 0 || value >= 32 || slot.state == 0) return -1;
         slot.live.ImageProcessMode = value;
         return 1;
+    }
+    case CP_LUT_MODE:
+    case CP_SENSOR_BITSHIFT:
+        return SetLutProperty(camera, id, value);
+    case CP_PIXEL_GAIN: {
+        // The converters read the switch under the work-buffer lock.
+        std::lock_guard<std::mutex> work(m.workLock);
+        m.Slot(camera).settings.PixelGain = value != 0;
+        return value;
     }
     default:
         return DP_RESULT_UNSUPPORTED;
@@ -135,10 +150,27 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_BOARD_READ_REG8:
         return BoardService(m, msg, camera, a, b);
     case DP_GET_PROPERTY:
-        return slot.open ? GetProperty(camera, static_cast<int32_t>(a)) : DP_RESULT_UNSUPPORTED;
     case DP_SET_PROPERTY:
-        return slot.open ? SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b))
-                         : DP_RESULT_UNSUPPORTED;
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        if (IsHeadIdentityProperty(static_cast<int32_t>(a)))
+            return GetHeadIdentityProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b),
+                                           msg == DP_SET_PROPERTY);
+        return msg == DP_GET_PROPERTY ? GetProperty(camera, static_cast<int32_t>(a))
+                                      : SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
+    case DP_GET_DEVICE_NAME:
+        return slot.open ? GetPciModelName(camera, reinterpret_cast<char*>(a)) : DP_RESULT_UNSUPPORTED;
+    case DP_GET_DEFECT_PIXEL_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return GetDefectPixelList(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<uint32_t*>(b));
+    case DP_SET_DEFECT_PIXEL_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return SetDefectPixelList(camera, static_cast<int32_t>(a), reinterpret_cast<const uint32_t*>(b));
+    case DP_CREATE_PIXEL_GAIN:
+        return CreatePciPixelGain(camera, reinterpret_cast<uint16_t*>(a));
+    case DP_GET_PIXEL_GAIN_PARAM:
+        return GetPciPixelGainParam(camera, reinterpret_cast<uint16_t*>(a));
+    case DP_SET_PIXEL_GAIN_PARAM:
+        return SetPciPixelGainParam(camera, reinterpret_cast<const uint16_t*>(a));
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_FRAME_ALT:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
@@ -148,6 +180,11 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16);
     case DP_TRANSFER_FRAME_USE_GAIN:
         return TransferPciFrame(camera, 0, true, reinterpret_cast<uint8_t*>(a), 16);
+    case DP_GET_LUT:
+    case DP_CALC_LUT:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM:
+        return LutMessage(msg, camera, a, b, c);
     case DP_GET_PARTITION_BLOCK_LIST:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
         return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));

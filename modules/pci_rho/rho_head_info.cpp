@@ -62,6 +62,7 @@ int ReadHeadInformation(int camera) {
     slot.headPresets[0] = {block[23], block[22], block[21]};
     slot.headPresets[1] = {block[27], block[26], block[25]};
     ReapplyColourBalance(slot);
+    ComputePciLut(camera, slot.settings.LutMode);
 
     const uint32_t count = std::min<uint32_t>(Value14(&block[30]), kMaxDefects);
     slot.settings.DefectCorrection = count != 0;

@@ -143,6 +143,12 @@ int GetPciCameraMode(int camera);
 void ExtractRawBytes(int width, const uint16_t* transfer, uint8_t* out);
 int ReadHeadInformation(int camera);
 
+// rho_lut.cpp: the camera's tone tables and the LUT messages.
+int ComputePciLut(int camera, int32_t index);
+int LutMessage(int msg, int camera, intptr_t a, intptr_t b, intptr_t c);
+int GetLutProperty(int camera, int32_t id);
+int SetLutProperty(int camera, int32_t id, int32_t value);
+
 // The board protocol's pause after a register write.
 void BoardPause(uint32_t ms);
 

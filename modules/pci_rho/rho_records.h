@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "driver_api/lut_params.h"
+
 namespace qlox_rho {
 
 constexpr int kMaxPartitions = 8;
@@ -64,7 +66,9 @@ struct CameraSettings {
     std::array<PartitionRecord, kMaxPartitions> partitions{};  // partition p at index p - 1
     std::array<int32_t, 9> ColorBalanceWords{};                // the first three: R, G, B gains (16 = 1.0)
     int32_t SensorBitshift = 0;
-    int32_t LutMode = 0;
+    int32_t LutMode = 0;                    // 0-4 a preset block, 5 the user block
+    std::array<LutParams, 5> LutPresets{};  // copied from the module's presets at open
+    LutParams UserLut{};
     int32_t FreeUserLut = 0;
     bool PixelGain = false;
     bool DefectCorrection = false;

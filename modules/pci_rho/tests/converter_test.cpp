@@ -1,7 +1,8 @@
 // QloxPciB's frame conversion through DriverProc: a known frame written into
 // the simulated board's recording memory is read back as monochrome, colour
 // and raw images in 8 and 16 bits, turned by the orientation the camera
-// recorded with. The camera's tone tables are still the identity here.
+// recorded with. The camera's tone tables are the identity here (neutral
+// LUT mode and colour balance).
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -25,25 +26,7 @@ uint16_t Head(uint32_t x, uint32_t y) { return static_cast<uint16_t>((x * 5 + y 
 
 class RhoConverters : public QloxPciB {
 protected:
-    // Records a frame with the camera turned by `orientation`, stops, and
-    // puts the test frame (with junk in bits 10-15) where frame 1 lies.
-    void RecordTurned(int orientation) {
-        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 1), 1);
-        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_GEOMETRIC_CONVERT, orientation), 1);
-        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 2), 1);
-        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 4), 1);
-        kdx::Clock::Instance().AdvanceMs(10000);
-        ASSERT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "the recording ended";
-        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 0), 1);
-        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_GEOMETRIC_CONVERT), orientation);
-        std::vector<uint8_t> bytes(kPixels * 2);
-        for (size_t i = 0; i < kPixels; ++i) {
-            const uint16_t word = static_cast<uint16_t>(Head(i % kSide, static_cast<uint32_t>(i / kSide)) | 0xA400);
-            bytes[2 * i] = static_cast<uint8_t>(word);
-            bytes[2 * i + 1] = static_cast<uint8_t>(word >> 8);
-        }
-        Board().WriteMemory(0, bytes);
-    }
+    void RecordTurned(int orientation) { RecordFrame(orientation, Head); }
 
     // Reads frame 1 into a buffer of exactly `bytes` followed by a guard,
     // and checks the guard is untouched.
@@ -151,7 +134,10 @@ TEST_F(RhoConverters, OutputKindsAndDepthsOnTheTestFrame) {
     // Code 9 transposes: input (x, y) lands at (y, x).
     for (int orientation : {0, 9}) {
         for (const Case& c : cases) {
-            Plug(Config(1, c.colourCamera));
+            // A neutral head balance, so the tone tables stay the identity.
+            RhoBoardConfig config = Config(1, c.colourCamera);
+            config.headInformation.preset0 = {16, 16, 16};
+            Plug(config);
             Load();
             RecordTurned(orientation);
             const auto out = Read(c.msg, c.rawBayer, kPixels * c.elementBytes);

@@ -70,6 +70,28 @@ protected:
     static intptr_t P(const void* p) { return reinterpret_cast<intptr_t>(p); }
     RhoBoard& Board(size_t i = 0) { return boards_.at(i)->Board(); }
 
+    // Records a frame with the camera turned by `orientation`, stops, and
+    // puts the 512 x 512 frame `pixel(x, y)` (with `junk` in bits 10-15)
+    // where frame 1 lies.
+    void RecordFrame(int orientation, uint16_t (*pixel)(uint32_t x, uint32_t y), uint16_t junk = 0xA400) {
+        constexpr uint32_t kSide = 512;
+        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 1), 1);
+        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_GEOMETRIC_CONVERT, orientation), 1);
+        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 2), 1);
+        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 4), 1);
+        kdx::Clock::Instance().AdvanceMs(10000);
+        ASSERT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "the recording ended";
+        ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_CAMERA_MODE, 0), 1);
+        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_GEOMETRIC_CONVERT), orientation);
+        std::vector<uint8_t> bytes(size_t{kSide} * kSide * 2);
+        for (size_t i = 0; i < size_t{kSide} * kSide; ++i) {
+            const uint16_t word = static_cast<uint16_t>(pixel(i % kSide, static_cast<uint32_t>(i / kSide)) | junk);
+            bytes[2 * i] = static_cast<uint8_t>(word);
+            bytes[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+        }
+        Board().WriteMemory(0, bytes);
+    }
+
     std::vector<uint32_t> BoardWrites(size_t board, uint32_t offset) {
         std::vector<uint32_t> values;
         for (const auto& w : Board(board).Writes())
