@@ -7,6 +7,7 @@
 #include "viewer/camera/camera_popup_path.h"
 #include "viewer/camera/camera_wait_dlg.h"
 #include "viewer/camera/random_trigger_dlg.h"
+#include "viewer/camera/recording_option_dlg.h"
 #include "viewer/camera/trigger_position_dlg.h"
 #include "viewer/camera/trigger_wait_animation.h"
 #include "viewer/camera/camera_window.h"
@@ -59,7 +60,11 @@ public:
         random_.reset();
     }
 
-    int RunRecordingOption(int) override { return IDCANCEL; }
+    int RunRecordingOption(int cameraNo) override {
+        CKDXRecordingOptionDlg dlg([this] { return Path(); }, s_.owner);
+        dlg.Prepare(cameraNo);
+        return Modal(dlg);
+    }
     int RunVariableRate(int) override { return IDCANCEL; }
     int RunVariableResolution(int) override { return IDCANCEL; }
     int RunVariableRateFromArea(const RECT&) override { return IDCANCEL; }

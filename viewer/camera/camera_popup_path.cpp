@@ -21,6 +21,10 @@ CZvcDataFromCamera* CameraPopupPath::Camera(int n) const {
 
 int CameraPopupPath::CameraCount() const { return host_.GetCameraCount(); }
 
+uint32_t CameraPopupPath::DeviceType() const { return host_.GetDeviceType(); }
+
+int CameraPopupPath::GetAutoDownload() const { return frame_ ? frame_->GetAutoDownload() : 0; }
+
 BOOL CameraPopupPath::Apply(int id, int value) {
     if (!frame_) return FALSE;
     if (frame_->IsMultiDisplay()) return frame_->ApplyCameraParameterAll(id, value);

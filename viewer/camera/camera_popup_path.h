@@ -5,6 +5,7 @@
 // CKDXCameraFrame; no Qt here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win_types.h"
@@ -30,6 +31,8 @@ public:
     int ShownCameraNo() const;
     CZvcDataFromCamera* Camera(int n) const;
     int CameraCount() const;
+    // The device type of the program's cameras.
+    uint32_t DeviceType() const;
     // Applies a camera parameter to every camera while all are shown, else
     // to the shown camera.
     BOOL Apply(int id, int value);
@@ -39,6 +42,7 @@ public:
     MessageBoxService& MessageBoxes();
 
     // The recording options the window acts on.
+    int GetAutoDownload() const;
     void SetAutoDownload(BOOL on);
     void SetSaveAlert(int on);
     void SetLoopRec(int on);
