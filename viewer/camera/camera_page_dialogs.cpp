@@ -8,6 +8,7 @@
 #include "viewer/camera/camera_wait_dlg.h"
 #include "viewer/camera/random_trigger_dlg.h"
 #include "viewer/camera/recording_option_dlg.h"
+#include "viewer/camera/shutter_speed_dlg.h"
 #include "viewer/camera/trigger_position_dlg.h"
 #include "viewer/camera/trigger_wait_animation.h"
 #include "viewer/camera/camera_window.h"
@@ -24,7 +25,7 @@ public:
 
     int RunCameraWait(const std::string& caption, const std::string& text, CZvcDataFromCamera* camera,
                       int cameraNo) override {
-        CKDXCameraWaitDlg dlg(s_.owner);
+        CKDXCameraWaitDlg dlg(s_.owner, s_.timers);
         dlg.SetCaption(caption);
         dlg.SetText(text);
         dlg.SetCamera(camera, cameraNo);
@@ -53,11 +54,18 @@ public:
     void ShowManualTriggerPosDlg(POINT at) override { Float(manual_, at); }
     void ShowTriggerPositionDlg(POINT at) override { Float(position_, at); }
     void ShowRandomTriggerDlg(POINT at) override { Float(random_, at); }
-    void ShowShutterSpeedDlg(POINT) override {}
+    void ShowShutterSpeedDlg(POINT at) override {
+        shutter_ = std::make_unique<CKDXShutterSpeedDlg>([this] { return Path(); }, s_.timers);
+        shutter_->OnInitDialog();
+        PlaceNear(*shutter_, at);
+        shutter_->show();
+        shutter_->raise();
+    }
     void OnMainWindowActivated() override {
         manual_.reset();
         position_.reset();
         random_.reset();
+        shutter_.reset();
     }
 
     int RunRecordingOption(int cameraNo) override {
@@ -103,6 +111,7 @@ private:
     std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
     std::unique_ptr<CKDXTriggerPositionDlg> position_;
     std::unique_ptr<CKDXRandomTriggerDlg> random_;
+    std::unique_ptr<CKDXShutterSpeedDlg> shutter_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace kdx::viewer {
 class CameraWindowHost;
 class CKDXCameraFrame;
 class ModalRunner;
+class TimerService;
 
 class CameraPageDialogs {
 public:
@@ -78,6 +79,8 @@ struct CameraPageDialogServices {
     ModalRunner* modal = nullptr;
     // Owner of the modal dialogs (the main window), may be null.
     QWidget* owner = nullptr;
+    // Timers of the popups' polls (null: their own Qt timers).
+    TimerService* timers = nullptr;
     // The main window's frame in screen coordinates (the hourglass centres
     // on it).
     std::function<RECT()> mainWindowRect;
