@@ -5,12 +5,14 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_popup_kit.h"
 #include "viewer/camera/camera_popup_path.h"
+#include "viewer/camera/camera_setup_file_dlg.h"
 #include "viewer/camera/camera_wait_dlg.h"
 #include "viewer/camera/random_trigger_dlg.h"
 #include "viewer/camera/recording_option_dlg.h"
 #include "viewer/camera/shutter_speed_dlg.h"
 #include "viewer/camera/trigger_position_dlg.h"
 #include "viewer/camera/trigger_wait_animation.h"
+#include "viewer/camera/variable_setting_dlg.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/shell/qt_ui_services.h"
 
@@ -73,21 +75,44 @@ public:
         dlg.Prepare(cameraNo);
         return Modal(dlg);
     }
-    int RunVariableRate(int) override { return IDCANCEL; }
-    int RunVariableResolution(int) override { return IDCANCEL; }
-    int RunVariableRateFromArea(const RECT&) override { return IDCANCEL; }
-    int RunVariableResolutionFromArea(const RECT&) override { return IDCANCEL; }
-    int GetVariableMaxHeight(int, int* maxWidth) override {
-        if (maxWidth) *maxWidth = 1024;
-        return 1024;
+    int RunVariableRate(int cameraNo) override {
+        RateDlg().SetCameraNo(cameraNo);
+        return RunVariable(RateDlg());
     }
-    int GetVariableMaxWidth(int, int* maxHeight) override {
-        if (maxHeight) *maxHeight = 1024;
-        return 1024;
+    int RunVariableResolution(int cameraNo) override {
+        ResolutionDlg().SetCameraNo(cameraNo);
+        return RunVariable(ResolutionDlg());
     }
-    bool IsVariableOpticalCentred(int) override { return false; }
-    bool GetActiveVariableArea(RECT*) override { return false; }
-    int RunCameraSetupFile() override { return 0; }
+    int RunVariableRateFromArea(const RECT& area) override {
+        RateDlg().SetAreaFromRect(area);
+        return RunVariable(RateDlg());
+    }
+    int RunVariableResolutionFromArea(const RECT& area) override {
+        ResolutionDlg().SetAreaFromRect(area);
+        return RunVariable(ResolutionDlg());
+    }
+    int GetVariableMaxHeight(int width, int* maxWidth) override { return RateDlg().GetMaxHeight(width, maxWidth); }
+    int GetVariableMaxWidth(int height, int* maxHeight) override { return RateDlg().GetMaxWidth(height, maxHeight); }
+    bool IsVariableOpticalCentred(int mode) override {
+        if (mode == 11) return RateDlg().Logic().OpticalCentred();
+        if (mode == 12) return ResolutionDlg().Logic().OpticalCentred();
+        return false;
+    }
+    bool GetActiveVariableArea(RECT* area) override {
+        for (CKDXVariableSettingDlg* dlg : {static_cast<CKDXVariableSettingDlg*>(rate_.get()),
+                                            static_cast<CKDXVariableSettingDlg*>(resolution_.get())}) {
+            if (!dlg || !dlg->Logic().Active()) continue;
+            const auto& a = dlg->Logic().GetArea();
+            if (area) *area = RECT{a.x, a.y, a.x + a.width, a.y + a.height};
+            return true;
+        }
+        return false;
+    }
+    int RunCameraSetupFile() override {
+        CKDXCameraSetupFileDlg dlg(s_.owner);
+        Modal(dlg);
+        return dlg.Choice();
+    }
 
 private:
     CameraPopupPath Path() const { return CameraPopupPath(s_.frame ? s_.frame() : nullptr, *s_.host); }
@@ -106,12 +131,30 @@ private:
         dlg->raise();
     }
 
+    // The variable-setting dialogs live as long as the page: their area,
+    // rate and camera carry over from one run to the next.
+    CKDXVariableRateDlg& RateDlg() {
+        if (!rate_) rate_ = std::make_unique<CKDXVariableRateDlg>([this] { return Path(); }, s_.owner);
+        return *rate_;
+    }
+    CKDXVariableResolutionDlg& ResolutionDlg() {
+        if (!resolution_)
+            resolution_ = std::make_unique<CKDXVariableResolutionDlg>([this] { return Path(); }, s_.owner);
+        return *resolution_;
+    }
+    int RunVariable(CKDXVariableSettingDlg& dlg) {
+        dlg.OnInitDialog();
+        return Modal(dlg);
+    }
+
     CameraPageDialogServices s_;
     std::unique_ptr<CKDXAnimationDlg> animation_;
     std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
     std::unique_ptr<CKDXTriggerPositionDlg> position_;
     std::unique_ptr<CKDXRandomTriggerDlg> random_;
     std::unique_ptr<CKDXShutterSpeedDlg> shutter_;
+    std::unique_ptr<CKDXVariableRateDlg> rate_;
+    std::unique_ptr<CKDXVariableResolutionDlg> resolution_;
 };
 
 }  // namespace
