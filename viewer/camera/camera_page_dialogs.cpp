@@ -56,13 +56,7 @@ public:
     void ShowManualTriggerPosDlg(POINT at) override { Float(manual_, at); }
     void ShowTriggerPositionDlg(POINT at) override { Float(position_, at); }
     void ShowRandomTriggerDlg(POINT at) override { Float(random_, at); }
-    void ShowShutterSpeedDlg(POINT at) override {
-        shutter_ = std::make_unique<CKDXShutterSpeedDlg>([this] { return Path(); }, s_.timers);
-        shutter_->OnInitDialog();
-        PlaceNear(*shutter_, at);
-        shutter_->show();
-        shutter_->raise();
-    }
+    void ShowShutterSpeedDlg(POINT at) override { Float(shutter_, at, s_.timers); }
     void OnMainWindowActivated() override {
         manual_.reset();
         position_.reset();
@@ -122,9 +116,9 @@ private:
         return runner.RunModal(dlg);
     }
     // A floating popup is made anew for each request.
-    template <class Dlg>
-    void Float(std::unique_ptr<Dlg>& dlg, POINT at) {
-        dlg = std::make_unique<Dlg>([this] { return Path(); });
+    template <class Dlg, class... Extra>
+    void Float(std::unique_ptr<Dlg>& dlg, POINT at, Extra... extra) {
+        dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
         dlg->OnInitDialog();
         PlaceNear(*dlg, at);
         dlg->show();

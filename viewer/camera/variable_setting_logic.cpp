@@ -234,38 +234,35 @@ void VariableSettingLogic::StartDrag(CameraPopupPath& path) {
     else path.BeginVariableResolutionArea(1);
 }
 
-int VariableSettingLogic::GetMaxWidth(int height, int* maxHeight, CameraPopupPath& path) const {
-    int width = kSensor, outHeight = kSensor;
+// The largest side the camera allows at the chosen rate for the other side
+// `other`, within the sensor, and the other side's largest value for it in
+// turn. No rate: the whole sensor; no camera: the least area.
+int VariableSettingLogic::MaxSide(bool width, int other, int* otherMax, CameraPopupPath& path) const {
+    using Limit = int (CCameraControl::*)(int, int, int*);
+    const Limit side = width ? &CCameraControl::GetVariableMaxWidth : &CCameraControl::GetVariableMaxHeight;
+    const Limit back = width ? &CCameraControl::GetVariableMaxHeight : &CCameraControl::GetVariableMaxWidth;
+    const int least = width ? kWidthStep : kHeightStep;
+    int value = kSensor, otherValue = kSensor;
     if (rate_ != 0) {
-        CCameraControl* camera = ShownControl(path);
-        if (!camera) {
-            width = kWidthStep;
-            outHeight = kHeightStep;
+        if (CCameraControl* camera = ShownControl(path)) {
+            (camera->*side)(rate_, other, &value);
+            value = std::clamp(value, least, kSensor);
+            (camera->*back)(rate_, value, &otherValue);
         } else {
-            camera->GetVariableMaxWidth(rate_, height, &width);
-            width = std::clamp(width, kWidthStep, kSensor);
-            camera->GetVariableMaxHeight(rate_, width, &outHeight);
+            value = least;
+            otherValue = width ? kHeightStep : kWidthStep;
         }
     }
-    if (maxHeight) *maxHeight = outHeight;
-    return width;
+    if (otherMax) *otherMax = otherValue;
+    return value;
+}
+
+int VariableSettingLogic::GetMaxWidth(int height, int* maxHeight, CameraPopupPath& path) const {
+    return MaxSide(true, height, maxHeight, path);
 }
 
 int VariableSettingLogic::GetMaxHeight(int width, int* maxWidth, CameraPopupPath& path) const {
-    int height = kSensor, outWidth = kSensor;
-    if (rate_ != 0) {
-        CCameraControl* camera = ShownControl(path);
-        if (!camera) {
-            height = kHeightStep;
-            outWidth = kWidthStep;
-        } else {
-            camera->GetVariableMaxHeight(rate_, width, &height);
-            height = std::clamp(height, kHeightStep, kSensor);
-            camera->GetVariableMaxWidth(rate_, height, &outWidth);
-        }
-    }
-    if (maxWidth) *maxWidth = outWidth;
-    return height;
+    return MaxSide(false, width, maxWidth, path);
 }
 
 }  // namespace kdx::viewer

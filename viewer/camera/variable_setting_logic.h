@@ -107,6 +107,7 @@ public:
 
 private:
     CCameraControl* ShownControl(CameraPopupPath& path) const;
+    int MaxSide(bool width, int other, int* otherMax, CameraPopupPath& path) const;
     void FillRates(CCameraControl& camera);
     void FillChannels(CCameraControl& camera);
     void ReadMode(CCameraControl& camera);

@@ -4,6 +4,8 @@
 // stored into the cameras' channels, selected and erased.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QListWidget>
@@ -116,6 +118,10 @@ TEST_F(VariableSettingTest, FromARecordRateIntoAChannel) {
                   return w;
               }()));
     EXPECT_GE(outHeight, 16);
+    int outWidth = 0, expected = 0;
+    Control(1).GetVariableMaxHeight(rate, 128, &expected);
+    EXPECT_EQ(dialogs_->GetVariableMaxHeight(128, &outWidth), std::clamp(expected, 16, 1024));
+    EXPECT_GE(outWidth, 128);
 }
 
 TEST_F(VariableSettingTest, FromADraggedArea) {
