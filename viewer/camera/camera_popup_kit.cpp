@@ -59,6 +59,13 @@ void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease) {
     control->installEventFilter(new ReleaseFilter(control, std::move(onRelease)));
 }
 
+void DetachEdits(QWidget& popup) {
+    for (ApplyEdit* edit : popup.findChildren<ApplyEdit*>()) {
+        edit->SetOnApply(nullptr);
+        edit->disconnect();
+    }
+}
+
 void BindBuddy(UpDownControl* spin, ApplyEdit* edit) {
     spin->setFixedWidth(20);
     QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int value) { edit->SetInt(value); });

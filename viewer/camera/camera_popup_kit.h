@@ -23,6 +23,9 @@ void MakeFloatingPopup(QDialog& popup);
 void PlaceNear(QWidget& popup, POINT at);
 // Calls `onRelease` when the left mouse button is released over `control`.
 void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease);
+// Unhooks the popup's edits: a popup that goes while an edit has the focus
+// must not apply that edit from its own destruction.
+void DetachEdits(QWidget& popup);
 // The spin writes its position into the edit as a plain integer.
 void BindBuddy(UpDownControl* spin, ApplyEdit* edit);
 

@@ -52,6 +52,8 @@ CKDXRandomTriggerDlg::CKDXRandomTriggerDlg(PathSource path, QWidget* parent)
     MakeFloatingPopup(*this);
 }
 
+CKDXRandomTriggerDlg::~CKDXRandomTriggerDlg() { DetachEdits(*this); }
+
 void CKDXRandomTriggerDlg::OnInitDialog() {
     CameraPopupPath path = path_();
     if (!logic_.Init(path)) return;

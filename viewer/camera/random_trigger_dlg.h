@@ -19,6 +19,7 @@ public:
     using PathSource = std::function<CameraPopupPath()>;
 
     explicit CKDXRandomTriggerDlg(PathSource path, QWidget* parent = nullptr);
+    ~CKDXRandomTriggerDlg() override;
 
     void OnInitDialog();
     const RandomTriggerLogic& Logic() const { return logic_; }

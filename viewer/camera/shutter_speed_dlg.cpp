@@ -47,7 +47,10 @@ CKDXShutterSpeedDlg::CKDXShutterSpeedDlg(PathSource path, TimerService* timers, 
     MakeFloatingPopup(*this);
 }
 
-CKDXShutterSpeedDlg::~CKDXShutterSpeedDlg() { timers_->KillTimer(kPollTimer); }
+CKDXShutterSpeedDlg::~CKDXShutterSpeedDlg() {
+    DetachEdits(*this);
+    timers_->KillTimer(kPollTimer);
+}
 
 void CKDXShutterSpeedDlg::OnInitDialog() {
     CameraPopupPath path = path_();

@@ -119,6 +119,8 @@ void CKDXTriggerPosDlgBase::Run(Step step) {
     Show();
 }
 
+CKDXTriggerPosDlgBase::~CKDXTriggerPosDlgBase() { DetachEdits(*this); }
+
 void CKDXTriggerPosDlgBase::OnInitDialog() {
     CameraPopupPath path = path_();
     if (!logic_.Init(path)) return;

@@ -20,6 +20,7 @@ public:
     using PathSource = std::function<CameraPopupPath()>;
 
     CKDXTriggerPosDlgBase(TriggerPositionLogic::Kind kind, PathSource path, QWidget* parent);
+    ~CKDXTriggerPosDlgBase() override;
 
     // Reads the camera and fills the controls.
     void OnInitDialog();

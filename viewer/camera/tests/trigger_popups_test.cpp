@@ -177,6 +177,19 @@ TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopu
     dialogs_->ShowRandomTriggerDlg(kAt);
     ASSERT_TRUE(Popup(227));
     EXPECT_EQ(Text(Popup(227), 1198), "40");
+    // A popup that goes while an edit has the focus does not run that
+    // edit's apply from its own destruction.
+    QWidget* again = Popup(227);
+    again->activateWindow();
+    QApplication::setActiveWindow(again);
+    auto* frames = FindControl<ApplyEdit>(again, 1198);
+    frames->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frames->hasFocus());
+    dialogs_->OnMainWindowActivated();
+    EXPECT_FALSE(Popup(227));
+    dialogs_->ShowRandomTriggerDlg(kAt);
+    ASSERT_TRUE(Popup(227));
     // Close ends it too.
     FindControl<QPushButton>(Popup(227), 1)->click();
     EXPECT_FALSE(Popup(227));
