@@ -404,6 +404,18 @@ void CKDXCameraFrame::SetPartitionAutoIncrement(int on) {
 
 int CKDXCameraFrame::GetStopAutoIncrementAfterLast() const { return host_.GetSettings().StopAutoIncrementAfterLast; }
 
+void CKDXCameraFrame::SetStopAfterLastPartition(int on) {
+    KdxSettings settings = host_.GetSettings();
+    settings.StopAutoIncrementAfterLast = on;
+    host_.SetSettings(settings);
+}
+
+void CKDXCameraFrame::RefreshCameraInfo(int n) {
+    CameraPane* pane = multiDisplay_ ? GetCameraPane(n) : grid_.GetPane(0, 0);
+    CZvcDataFromCamera* c = ValidCamera(n) ? Camera(n) : nullptr;
+    if (pane && c && (multiDisplay_ || pane->GetCameraNo() == n)) WriteInfoText(pane, c);
+}
+
 // ---- Images, information and monitor output ----
 
 void CKDXCameraFrame::WriteInfoText(CameraPane* pane, CZvcDataFromCamera* camera) {

@@ -102,6 +102,11 @@ public:
     // Restart recording after an automatic download.
     void SetLoopRec(int on) { loopRecord_ = on; }
     int GetLoopRec() const { return loopRecord_; }
+    // The automatic-download state (the control bar follows it) and the
+    // alert shown before an automatic download.
+    void SetAutoDownload(BOOL on) { ShowMemoryTimeline(on ? 1 : 0); }
+    void SetSaveAlert(int on) { saveAlert_ = on; }
+    int GetSaveAlert() const { return saveAlert_; }
 
     // ---- Busy flag (a save or download from the camera page) ----
     void SetBusy(int on) { busy_ = on; }
@@ -125,6 +130,9 @@ public:
     int GetPartitionAutoIncrement() const;
     void SetPartitionAutoIncrement(int on);
     int GetStopAutoIncrementAfterLast() const;
+    void SetStopAfterLastPartition(int on);
+    // Rewrites camera n's shot information from its current parameters.
+    void RefreshCameraInfo(int n);
 
     // ---- The restriction-time watch (timer 1) ----
     void OnTimer(UINT id);

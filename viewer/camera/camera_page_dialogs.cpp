@@ -1,0 +1,160 @@
+#include "viewer/camera/camera_page_dialogs.h"
+
+#include <QWidget>
+
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_popup_kit.h"
+#include "viewer/camera/camera_popup_path.h"
+#include "viewer/camera/camera_setup_file_dlg.h"
+#include "viewer/camera/camera_wait_dlg.h"
+#include "viewer/camera/random_trigger_dlg.h"
+#include "viewer/camera/recording_option_dlg.h"
+#include "viewer/camera/shutter_speed_dlg.h"
+#include "viewer/camera/trigger_position_dlg.h"
+#include "viewer/camera/trigger_wait_animation.h"
+#include "viewer/camera/variable_setting_dlg.h"
+#include "viewer/camera/camera_window.h"
+#include "viewer/shell/qt_ui_services.h"
+
+namespace kdx::viewer {
+
+namespace {
+
+class QtCameraPageDialogs : public CameraPageDialogs {
+public:
+    explicit QtCameraPageDialogs(CameraPageDialogServices services) : s_(std::move(services)) {}
+    ~QtCameraPageDialogs() override { OnMainWindowActivated(); }
+
+    int RunCameraWait(const std::string& caption, const std::string& text, CZvcDataFromCamera* camera,
+                      int cameraNo) override {
+        CKDXCameraWaitDlg dlg(s_.owner, s_.timers);
+        dlg.SetCaption(caption);
+        dlg.SetText(text);
+        dlg.SetCamera(camera, cameraNo);
+        dlg.OnInitDialog();
+        return Modal(dlg);
+    }
+
+    void ShowTriggerWaiting(int zoomRate) override {
+        HideTriggerWaiting();
+        CKDXAnimationDlg::Services services;
+        services.getSettings = [this] { return s_.host->GetSettings(); };
+        services.setSettings = [this](const KdxSettings& k) { s_.host->SetSettings(k); };
+        services.mainWindowRect = s_.mainWindowRect;
+        animation_ = std::make_unique<CKDXAnimationDlg>(services);
+        animation_->SetZoomRate(zoomRate);
+        animation_->OnInitDialog();
+    }
+    int RestartTriggerWaiting() override { return animation_ ? animation_->RestartIfStopped() : 0; }
+    void HideTriggerWaiting() override {
+        if (!animation_) return;
+        animation_->DestroyWindow();
+        animation_->SavePosition();
+        animation_.reset();
+    }
+
+    void ShowManualTriggerPosDlg(POINT at) override { Float(manual_, at); }
+    void ShowTriggerPositionDlg(POINT at) override { Float(position_, at); }
+    void ShowRandomTriggerDlg(POINT at) override { Float(random_, at); }
+    void ShowShutterSpeedDlg(POINT at) override { Float(shutter_, at, s_.timers); }
+    void OnMainWindowActivated() override {
+        manual_.reset();
+        position_.reset();
+        random_.reset();
+        shutter_.reset();
+    }
+
+    int RunRecordingOption(int cameraNo) override {
+        CKDXRecordingOptionDlg dlg([this] { return Path(); }, s_.owner);
+        dlg.Prepare(cameraNo);
+        return Modal(dlg);
+    }
+    int RunVariableRate(int cameraNo) override {
+        RateDlg().SetCameraNo(cameraNo);
+        return RunVariable(RateDlg());
+    }
+    int RunVariableResolution(int cameraNo) override {
+        ResolutionDlg().SetCameraNo(cameraNo);
+        return RunVariable(ResolutionDlg());
+    }
+    int RunVariableRateFromArea(const RECT& area) override {
+        RateDlg().SetAreaFromRect(area);
+        return RunVariable(RateDlg());
+    }
+    int RunVariableResolutionFromArea(const RECT& area) override {
+        ResolutionDlg().SetAreaFromRect(area);
+        return RunVariable(ResolutionDlg());
+    }
+    int GetVariableMaxHeight(int width, int* maxWidth) override { return RateDlg().GetMaxHeight(width, maxWidth); }
+    int GetVariableMaxWidth(int height, int* maxHeight) override { return RateDlg().GetMaxWidth(height, maxHeight); }
+    bool IsVariableOpticalCentred(int mode) override {
+        if (mode == 11) return RateDlg().Logic().OpticalCentred();
+        if (mode == 12) return ResolutionDlg().Logic().OpticalCentred();
+        return false;
+    }
+    bool GetActiveVariableArea(RECT* area) override {
+        for (CKDXVariableSettingDlg* dlg : {static_cast<CKDXVariableSettingDlg*>(rate_.get()),
+                                            static_cast<CKDXVariableSettingDlg*>(resolution_.get())}) {
+            if (!dlg || !dlg->Logic().Active()) continue;
+            const auto& a = dlg->Logic().GetArea();
+            if (area) *area = RECT{a.x, a.y, a.x + a.width, a.y + a.height};
+            return true;
+        }
+        return false;
+    }
+    int RunCameraSetupFile() override {
+        CKDXCameraSetupFileDlg dlg(s_.owner);
+        Modal(dlg);
+        return dlg.Choice();
+    }
+
+private:
+    CameraPopupPath Path() const { return CameraPopupPath(s_.frame ? s_.frame() : nullptr, *s_.host); }
+    int Modal(QDialog& dlg) {
+        if (s_.modal) return s_.modal->RunModal(dlg);
+        QtModalRunner runner;
+        return runner.RunModal(dlg);
+    }
+    // A floating popup is made anew for each request.
+    template <class Dlg, class... Extra>
+    void Float(std::unique_ptr<Dlg>& dlg, POINT at, Extra... extra) {
+        dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
+        dlg->OnInitDialog();
+        PlaceNear(*dlg, at);
+        dlg->show();
+        dlg->raise();
+    }
+
+    // The variable-setting dialogs live as long as the page: their area,
+    // rate and camera carry over from one run to the next.
+    CKDXVariableRateDlg& RateDlg() {
+        if (!rate_) rate_ = std::make_unique<CKDXVariableRateDlg>([this] { return Path(); }, s_.owner);
+        return *rate_;
+    }
+    CKDXVariableResolutionDlg& ResolutionDlg() {
+        if (!resolution_)
+            resolution_ = std::make_unique<CKDXVariableResolutionDlg>([this] { return Path(); }, s_.owner);
+        return *resolution_;
+    }
+    int RunVariable(CKDXVariableSettingDlg& dlg) {
+        dlg.OnInitDialog();
+        return Modal(dlg);
+    }
+
+    CameraPageDialogServices s_;
+    std::unique_ptr<CKDXAnimationDlg> animation_;
+    std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
+    std::unique_ptr<CKDXTriggerPositionDlg> position_;
+    std::unique_ptr<CKDXRandomTriggerDlg> random_;
+    std::unique_ptr<CKDXShutterSpeedDlg> shutter_;
+    std::unique_ptr<CKDXVariableRateDlg> rate_;
+    std::unique_ptr<CKDXVariableResolutionDlg> resolution_;
+};
+
+}  // namespace
+
+std::unique_ptr<CameraPageDialogs> MakeQtCameraPageDialogs(CameraPageDialogServices services) {
+    return std::make_unique<QtCameraPageDialogs>(std::move(services));
+}
+
+}  // namespace kdx::viewer
