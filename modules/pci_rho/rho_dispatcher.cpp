@@ -4,6 +4,8 @@
 // later steps answer "not supported".
 #include "driver_api/driver_proc.h"
 #include "modules/pci_rho/rho_module.h"
+#include "modules/pci_rho/rho_properties.h"
+#include "modules/pci_rho/rho_rate_tables.h"
 
 namespace qlox_rho {
 
@@ -67,44 +69,14 @@ int BoardService(RhoModule& m, int msg, int camera, intptr_t a, intptr_t b) {
     }
 }
 
-// The properties served so far: the device version, the camera state and
-// the orientation.
-int GetProperty(int camera, int32_t id) {
-    RhoModule& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
-    switch (id) {
-    case CP_DEVICE_VERSION:
-        return m.Slot(camera).deviceVersion;
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return GetPciCameraMode(camera);
-    case CP_GEOMETRIC_CONVERT: {
-        const CameraSlot& slot = m.Slot(camera);
-        if (slot.state != 0) return slot.live.ImageProcessMode;
-        const auto& s = slot.settings;
-        return s.partitions[static_cast<size_t>(s.CurrentPartition - 1)].live.ImageProcessMode;
-    }
-    default:
-        return DP_RESULT_UNSUPPORTED;
-    }
-}
-
-int SetProperty(int camera, int32_t id, int32_t value) {
-    RhoModule& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
-    switch (id) {
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return SetPciCameraMode(camera, value);
-    case CP_GEOMETRIC_CONVERT: {
-        // The orientation of frames read while the camera runs.
-        CameraSlot& slot = m.Slot(camera);
-        if (value < 0 || value >= 32 || slot.state == 0) return -1;
-        slot.live.ImageProcessMode = value;
-        return 1;
-    }
-    default:
-        return DP_RESULT_UNSUPPORTED;
+// The list messages: each fills the caller's buffer and answers the count.
+int GetList(int msg, int camera, int32_t* out) {
+    switch (msg) {
+    case DP_GET_RECORD_RATE_LIST: return GetRecordRateList(camera, out);
+    case DP_GET_SHUTTER_SPEED_LIST: return GetShutterSpeedList(camera, out);
+    case DP_GET_RESOLUTION_LIST: return GetResolutionList(camera, out);
+    case DP_GET_TRIGGER_MODE_LIST: return GetTriggerModeList(out);
+    default: return GetGainLevelList(out);
     }
 }
 
@@ -135,10 +107,19 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_BOARD_READ_REG8:
         return BoardService(m, msg, camera, a, b);
     case DP_GET_PROPERTY:
-        return slot.open ? GetProperty(camera, static_cast<int32_t>(a)) : DP_RESULT_UNSUPPORTED;
-    case DP_SET_PROPERTY:
-        return slot.open ? SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b))
+        return slot.open ? GetPciCameraProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b))
                          : DP_RESULT_UNSUPPORTED;
+    case DP_SET_PROPERTY:
+        return slot.open ? SetPciCameraProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b),
+                                                static_cast<int32_t>(c))
+                         : DP_RESULT_UNSUPPORTED;
+    case DP_GET_RECORD_RATE_LIST:
+    case DP_GET_SHUTTER_SPEED_LIST:
+    case DP_GET_RESOLUTION_LIST:
+    case DP_GET_TRIGGER_MODE_LIST:
+    case DP_GET_GAIN_LEVEL_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return a ? GetList(msg, camera, reinterpret_cast<int32_t*>(a)) : -1;
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_FRAME_ALT:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
