@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "driver_api/lut_params.h"
+
 namespace qlox_rho {
 
 constexpr int kMaxPartitions = 8;
@@ -66,6 +68,9 @@ struct CameraSettings {
     int32_t SensorBitshift = 0;
     int32_t LutMode = 0;
     int32_t FreeUserLut = 0;
+    int32_t LiveResokutionMode = 0;
+    int32_t ChromaMode = 0;
+    LutParams UserLut{{0, 0, 0}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {0, 0, 0}};
     bool PixelGain = false;
     bool DefectCorrection = false;
 };
