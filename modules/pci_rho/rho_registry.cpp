@@ -136,20 +136,34 @@ const EventField kEventFields[] = {
 // A record holds ten events; a stored count beyond that reads ten.
 int32_t EventCount(int32_t stored) { return std::clamp(stored, 0, kRandomEvents); }
 
+// A partition's own values after the record's, in the order they are stored;
+// only the orientation may be missing.
+struct PartitionField {
+    const char* name;
+    int32_t* (*at)(PartitionRecord&);
+    bool optional;
+};
+const PartitionField kPartitionFields[] = {
+    {"MaxFrame", [](PartitionRecord& p) { return &p.live.MaxFrame; }, false},
+    {"BlockSize", [](PartitionRecord& p) { return &p.BlockSize; }, false},
+    {"MemoryStartAddress", [](PartitionRecord& p) { return &p.MemoryStartAddress; }, false},
+    {"MemoryEndAddress", [](PartitionRecord& p) { return &p.MemoryEndAddress; }, false},
+    {"MemoryTriggerAddress", [](PartitionRecord& p) { return &p.MemoryTriggerAddress; }, false},
+    {"ImageProcessMode", [](PartitionRecord& p) { return &p.live.ImageProcessMode; }, true},
+    {"MemoryTwoStageOnAddress", [](PartitionRecord& p) { return &p.MemoryTwoStageOnAddress; }, false},
+    {"MemoryTwoStageOffAddress", [](PartitionRecord& p) { return &p.MemoryTwoStageOffAddress; }, false},
+    {"MemoryTwoStageFrameDev", [](PartitionRecord& p) { return &p.MemoryTwoStageFrameDev; }, false},
+    {"RandCenterManualTimes", [](PartitionRecord& p) { return &p.live.RandCenterManualTimes; }, false},
+};
+
 bool ReadPartition(const kdx::RegKey& key, PartitionRecord& p) {
     ValueReader r(key);
     ReadRecordFields(r, p.live);
     ReadBalance(r, "ColorTemp", p.live.ColorBalance);
-    r.Dword("MaxFrame", p.live.MaxFrame);
-    r.Dword("BlockSize", p.BlockSize);
-    r.Dword("MemoryStartAddress", p.MemoryStartAddress);
-    r.Dword("MemoryEndAddress", p.MemoryEndAddress);
-    r.Dword("MemoryTriggerAddress", p.MemoryTriggerAddress);
-    r.DwordOr("ImageProcessMode", p.live.ImageProcessMode, 0);
-    r.Dword("MemoryTwoStageOnAddress", p.MemoryTwoStageOnAddress);
-    r.Dword("MemoryTwoStageOffAddress", p.MemoryTwoStageOffAddress);
-    r.Dword("MemoryTwoStageFrameDev", p.MemoryTwoStageFrameDev);
-    r.Dword("RandCenterManualTimes", p.live.RandCenterManualTimes);
+    for (const PartitionField& f : kPartitionFields) {
+        if (f.optional) r.DwordOr(f.name, *f.at(p), 0);
+        else r.Dword(f.name, *f.at(p));
+    }
     p.live.RandCenterManualTimes = EventCount(p.live.RandCenterManualTimes);
     for (int32_t k = 0; k < p.live.RandCenterManualTimes; ++k)
         for (const EventField& f : kEventFields)
@@ -160,16 +174,7 @@ bool ReadPartition(const kdx::RegKey& key, PartitionRecord& p) {
 void WritePartition(kdx::RegKey& key, PartitionRecord p) {
     WriteRecordFields(key, p.live);
     WriteBalance(key, "ColorTemp", p.live.ColorBalance);
-    WriteDword(key, "MaxFrame", p.live.MaxFrame);
-    WriteDword(key, "BlockSize", p.BlockSize);
-    WriteDword(key, "MemoryStartAddress", p.MemoryStartAddress);
-    WriteDword(key, "MemoryEndAddress", p.MemoryEndAddress);
-    WriteDword(key, "MemoryTriggerAddress", p.MemoryTriggerAddress);
-    WriteDword(key, "ImageProcessMode", p.live.ImageProcessMode);
-    WriteDword(key, "MemoryTwoStageOnAddress", p.MemoryTwoStageOnAddress);
-    WriteDword(key, "MemoryTwoStageOffAddress", p.MemoryTwoStageOffAddress);
-    WriteDword(key, "MemoryTwoStageFrameDev", p.MemoryTwoStageFrameDev);
-    WriteDword(key, "RandCenterManualTimes", p.live.RandCenterManualTimes);
+    for (const PartitionField& f : kPartitionFields) WriteDword(key, f.name, *f.at(p));
     const int32_t events = EventCount(p.live.RandCenterManualTimes);
     for (int32_t k = 0; k < events; ++k)
         for (const EventField& f : kEventFields)
