@@ -4,7 +4,9 @@
 // resolution register (12), what the getters report back, and what is
 // refused.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -370,6 +372,57 @@ TEST_F(RhoProperties, SlaveCameraTakesTheReferenceBoardsSettings) {
     ASSERT_EQ(Set(CP_EXTERNAL_SYNC_MODE, 1, 0, 2), 0);
     EXPECT_EQ(Get(CP_EXTERNAL_SYNC_MODE, 0, 2), 1);
     EXPECT_EQ(Last(1, 28) & (0xFu << 21), 1u << 23);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rho_test;
+
+class RhoPropertiesLive : public QloxPciB {
+protected:
+    int Set(int32_t id, int32_t value, intptr_t c = 0) { return Call(DP_SET_PROPERTY, 1, id, value, c); }
+    int Get(int32_t id) { return Call(DP_GET_PROPERTY, 1, id); }
+};
+
+TEST_F(RhoPropertiesLive, LiveOnResumesExternalSynchronisation) {
+    RhoBoard& board = Plug(Config(0));
+    Load();
+    board.SetExternalPeriod(145067);  // 300 frames a second
+    ASSERT_EQ(Set(CP_EXTERNAL_SYNC_MODE, 4), 0);
+    ASSERT_EQ(Set(CP_CAMERA_MODE, 0), 1);
+    board.ClearWrites();
+    ASSERT_EQ(Set(CP_CAMERA_MODE, 1), 1);
+    const auto control = BoardWrites(0, 28);
+    ASSERT_FALSE(control.empty());
+    EXPECT_EQ(control.front() & (0xFu << 21), (1u << 21) | (1u << 23) | (1u << 24));
+    const auto commands = BoardWrites(0, 0);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], 16u);
+    EXPECT_EQ(commands[1], 0u) << "then live";
+    EXPECT_EQ(Get(CP_EXTERNAL_SYNC_MODE), 4);
+    EXPECT_EQ(Get(CP_SHUTTER_SPEED), 300);
+}
+
+// Property calls from one thread and frame transfers from another are
+// served one at a time, and neither sees the other's half-done work.
+TEST_F(RhoPropertiesLive, PropertyCallsAndFrameTransfersTakeTurns) {
+    Plug(Config(0));
+    Load();
+    ASSERT_EQ(Set(CP_RESOLUTION, (128 << 16) | 64), 0);
+    std::atomic<bool> failed{false};
+    std::thread frames([&] {
+        std::vector<uint8_t> frame(512 * 512 * 3);
+        for (int i = 0; i < 30; ++i)
+            if (Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())) != 1) failed = true;
+    });
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(Set(CP_SHUTTER_SPEED, i % 2 ? 1000 : 2000), 1);
+        EXPECT_EQ(Set(CP_GAIN_LEVEL, 2 + i % 3), 1);
+    }
+    frames.join();
+    EXPECT_FALSE(failed);
 }
 
 }  // namespace
