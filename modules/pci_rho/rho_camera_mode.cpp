@@ -3,6 +3,7 @@
 // recording end and stores where it lies in the partition.
 #include <algorithm>
 
+#include "modules/pci_rho/rho_board_control.h"
 #include "modules/pci_rho/rho_module.h"
 
 namespace qlox_rho {
@@ -31,6 +32,7 @@ constexpr uint32_t kTwoStageDivisor = 64;
 // State bits.
 constexpr int kArmed = 2, kTriggered = 4, kWaiting = 8;
 constexpr uint32_t kSyncInputBit = 1u << 21;
+constexpr uint32_t kSecondSyncBit = 1u << 24;
 constexpr uint32_t kWrapped = 0x80000000u;
 
 uint32_t Mode(int32_t trigger) {
@@ -151,10 +153,18 @@ struct Recording {
             CloseOnLive();
             Command(4);
         } else {
+            const uint32_t control = slot.settings.RegAccessCamera2;
+            if (control & kSyncInputBit) {
+                slot.state = 1;
+                ResumeExternalSync(camera, (control & kSecondSyncBit) ? 4 : 3);
+                BoardPause(33);
+            }
             Command(0);
         }
         slot.state = 1;
+        if (slot.live.FrameRate != p.live.FrameRate) SetPciRecordRate(camera, slot.live.FrameRate);
         SetPciResolution(camera, static_cast<uint32_t>(slot.live.Resolution));
+        SetPciShutterSpeed(camera, slot.live.ShutterSpeed);
         if (slot.live.MaxFrame < slot.live.RandomFrames) slot.live.RandomFrames = slot.live.MaxFrame;
         return 1;
     }
@@ -164,6 +174,7 @@ struct Recording {
         slot.state = 0;
         if (slot.settings.RegAccessCamera2 & kSyncInputBit)
             Write(reg::kControl, slot.settings.RegAccessCamera2 & 0x1E1FFFFFu);
+        if (p.live.FrameRate != slot.live.FrameRate) SetPciRecordRate(camera, p.live.FrameRate);
         SetPciResolution(camera, static_cast<uint32_t>(p.live.Resolution));
         return 1;
     }

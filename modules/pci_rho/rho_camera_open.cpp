@@ -5,8 +5,11 @@
 #include <filesystem>
 
 #include "modules/pci_rho/lut/rho_lut.h"
+#include "modules/pci_rho/rho_board_control.h"
 #include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
+#include "modules/pci_rho/rho_properties.h"
+#include "modules/pci_rho/rho_registry.h"
 #include "platform/clock.h"
 
 namespace qlox_rho {
@@ -17,7 +20,9 @@ constexpr uint32_t kReadyBit = 1u << 4;
 constexpr uint32_t kReadyWaitMs = 1000;
 constexpr uint32_t kDefaultModeWord = 0x88090;
 constexpr uint32_t kSyncControlMask = 0x1E1FFFFF;  // bits 21-24 and 29-31 cleared
+constexpr uint32_t kSyncInputBit = 1u << 21;
 constexpr uint32_t kSlaveBit = 1u << 23;
+constexpr uint32_t kSecondSyncBit = 1u << 24;
 
 // Ends the driver's chain before the buffer it points at is released: a
 // refused build leaves no chain, so no later start can write into it.
@@ -92,15 +97,28 @@ int OpenPciCamera(int camera) {
     if (!WaitReady(camera)) return 0;
     for (int p = 2; p <= kMaxPartitions; ++p) slot.settings.partitions[static_cast<size_t>(p - 1)].BlockSize = 0;
 
-    // Stored settings are a later step: every camera starts from the defaults.
-    SetDefaults(slot);
+    if (LoadPciCameraSettings(camera) == 1) {
+        // A partition without blocks ends the stored list.
+        CameraSettings& s = slot.settings;
+        for (int p = 1; p <= s.NumberOfPartition; ++p) {
+            PartitionRecord& record = s.partitions[static_cast<size_t>(p - 1)];
+            if (record.BlockSize == 0 && p > 1) {
+                s.NumberOfPartition = p - 1;
+                break;
+            }
+            record.FrameStep = record.live.FrameWidth * record.live.FrameHeight / 16;
+        }
+        s.CurrentPartition = std::min(s.CurrentPartition, s.NumberOfPartition);
+    } else {
+        SetDefaults(slot);
+    }
     slot.state = 1;
 
     BoardPause(33);
     PartitionRecord& current = slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
     if (current.BlockSize > 16 * slot.MemoryUnit) current.BlockSize = 16;
     SelectPartition(camera, slot.settings.CurrentPartition);
-    ComputePciLut(camera, slot.settings.LutMode);
+    RecomputeCameraLut(camera);
 
     m.WriteReg(camera, reg::kCommand, 0);
     BoardPause(33);
@@ -111,6 +129,11 @@ int OpenPciCamera(int camera) {
     SetPciResolution(camera, static_cast<uint32_t>(slot.live.Resolution));
     m.WriteReg(camera, reg::kMemoryAddress, 0);
     BoardPause(33);
+    const uint32_t control = slot.settings.RegAccessCamera2;
+    if (control & kSlaveBit) {
+        const bool input = control & kSyncInputBit, second = control & kSecondSyncBit;
+        SetPciSyncMode(camera, input && second ? 4 : input ? 3 : second ? 2 : 1);
+    }
 
     SetPciRandomFrames(camera, slot.live.RandomFrames);
     SetPciGain(camera, slot.live.Gain - 1);
@@ -130,7 +153,7 @@ int ClosePciCamera(int camera) {
     if (camera < 1 || camera > kMaxBoards) return 1;
     CameraSlot& slot = m.Slot(camera);
     if (!slot.open) return 1;
-    // Saving the settings is a later step.
+    SavePciCameraSettings(camera);
     if (slot.settings.RegAccessCamera2 & kSlaveBit) {
         m.WriteReg(camera, reg::kControl, slot.settings.RegAccessCamera2 & kSyncControlMask);
         BoardPause(33);

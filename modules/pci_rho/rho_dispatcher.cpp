@@ -5,6 +5,8 @@
 #include "driver_api/driver_proc.h"
 #include "modules/pci_rho/rho_head_data.h"
 #include "modules/pci_rho/rho_module.h"
+#include "modules/pci_rho/rho_properties.h"
+#include "modules/pci_rho/rho_rate_tables.h"
 
 namespace qlox_rho {
 
@@ -68,58 +70,14 @@ int BoardService(RhoModule& m, int msg, int camera, intptr_t a, intptr_t b) {
     }
 }
 
-// The properties served so far: the device version, the camera state and
-// the orientation.
-int GetProperty(int camera, int32_t id) {
-    RhoModule& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
-    switch (id) {
-    case CP_DEVICE_VERSION:
-        return m.Slot(camera).deviceVersion;
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return GetPciCameraMode(camera);
-    case CP_GEOMETRIC_CONVERT: {
-        const CameraSlot& slot = m.Slot(camera);
-        if (slot.state != 0) return slot.live.ImageProcessMode;
-        const auto& s = slot.settings;
-        return s.partitions[static_cast<size_t>(s.CurrentPartition - 1)].live.ImageProcessMode;
-    }
-    case CP_LUT_MODE:
-    case CP_SENSOR_BITSHIFT:
-        return GetLutProperty(camera, id);
-    case CP_PIXEL_GAIN:
-        return m.Slot(camera).settings.PixelGain ? 1 : 0;
-    default:
-        return DP_RESULT_UNSUPPORTED;
-    }
-}
-
-int SetProperty(int camera, int32_t id, int32_t value) {
-    RhoModule& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
-    switch (id) {
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return SetPciCameraMode(camera, value);
-    case CP_GEOMETRIC_CONVERT: {
-        // The orientation of frames read while the camera runs.
-        CameraSlot& slot = m.Slot(camera);
-        if (value < 0 || value >= 32 || slot.state == 0) return -1;
-        slot.live.ImageProcessMode = value;
-        return 1;
-    }
-    case CP_LUT_MODE:
-    case CP_SENSOR_BITSHIFT:
-        return SetLutProperty(camera, id, value);
-    case CP_PIXEL_GAIN: {
-        // The converters read the switch under the work-buffer lock.
-        std::lock_guard<std::mutex> work(m.workLock);
-        m.Slot(camera).settings.PixelGain = value != 0;
-        return value;
-    }
-    default:
-        return DP_RESULT_UNSUPPORTED;
+// The list messages: each fills the caller's buffer and answers the count.
+int GetList(int msg, int camera, int32_t* out) {
+    switch (msg) {
+    case DP_GET_RECORD_RATE_LIST: return GetRecordRateList(camera, out);
+    case DP_GET_SHUTTER_SPEED_LIST: return GetShutterSpeedList(camera, out);
+    case DP_GET_RESOLUTION_LIST: return GetResolutionList(camera, out);
+    case DP_GET_TRIGGER_MODE_LIST: return GetTriggerModeList(out);
+    default: return GetGainLevelList(out);
     }
 }
 
@@ -150,13 +108,23 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_BOARD_READ_REG8:
         return BoardService(m, msg, camera, a, b);
     case DP_GET_PROPERTY:
-    case DP_SET_PROPERTY:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
         if (IsHeadIdentityProperty(static_cast<int32_t>(a)))
-            return GetHeadIdentityProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b),
-                                           msg == DP_SET_PROPERTY);
-        return msg == DP_GET_PROPERTY ? GetProperty(camera, static_cast<int32_t>(a))
-                                      : SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
+            return GetHeadIdentityProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), false);
+        return GetPciCameraProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
+    case DP_SET_PROPERTY:
+        if (slot.open && IsHeadIdentityProperty(static_cast<int32_t>(a)))
+            return GetHeadIdentityProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), true);
+        return slot.open ? SetPciCameraProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b),
+                                                static_cast<int32_t>(c))
+                         : DP_RESULT_UNSUPPORTED;
+    case DP_GET_RECORD_RATE_LIST:
+    case DP_GET_SHUTTER_SPEED_LIST:
+    case DP_GET_RESOLUTION_LIST:
+    case DP_GET_TRIGGER_MODE_LIST:
+    case DP_GET_GAIN_LEVEL_LIST:
+        if (!slot.open) return DP_RESULT_UNSUPPORTED;
+        return a ? GetList(msg, camera, reinterpret_cast<int32_t*>(a)) : -1;
     case DP_GET_DEVICE_NAME:
         return slot.open ? GetPciModelName(camera, reinterpret_cast<char*>(a)) : DP_RESULT_UNSUPPORTED;
     case DP_GET_DEFECT_PIXEL_LIST:
@@ -171,6 +139,11 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return GetPciPixelGainParam(camera, reinterpret_cast<uint16_t*>(a));
     case DP_SET_PIXEL_GAIN_PARAM:
         return SetPciPixelGainParam(camera, reinterpret_cast<const uint16_t*>(a));
+    case DP_GET_LUT:
+    case DP_CALC_LUT:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM:
+        return LutMessage(msg, camera, a, b, c);
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_FRAME_ALT:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
@@ -180,11 +153,6 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16);
     case DP_TRANSFER_FRAME_USE_GAIN:
         return TransferPciFrame(camera, 0, true, reinterpret_cast<uint8_t*>(a), 16);
-    case DP_GET_LUT:
-    case DP_CALC_LUT:
-    case DP_GET_LUT_PARAM:
-    case DP_SET_LUT_PARAM:
-        return LutMessage(msg, camera, a, b, c);
     case DP_GET_PARTITION_BLOCK_LIST:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
         return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));

@@ -4,6 +4,7 @@
 // frame count and the gain.
 #include <algorithm>
 
+#include "modules/pci_rho/rho_board_control.h"
 #include "modules/pci_rho/rho_module.h"
 #include "platform/clock.h"
 
@@ -29,20 +30,6 @@ bool ManualMode(int32_t trigger) { return (static_cast<uint32_t>(trigger) & 0xFF
 bool RandomMode(int32_t trigger) {
     const uint32_t top = static_cast<uint32_t>(trigger) & 0xFF000000u;
     return top == 0x3000000u || top == 0x5000000u || top == 0x6000000u || top == 0x7000000u;
-}
-
-// Every change of the mode word is written three times, 1 ms apart, the
-// load strobe (bit 31) set in the middle one.
-int StrobedModeWrite(int camera, uint32_t word) {
-    RhoModule& m = Module();
-    int32_t result = -1;
-    const uint32_t values[3] = {word & ~0x80000000u, word | 0x80000000u, word & ~0x80000000u};
-    for (uint32_t v : values) {
-        result = m.WriteReg(camera, reg::kMode, v);
-        if (result != 1) return -1;
-        BoardPause(1);
-    }
-    return result;
 }
 
 }  // namespace

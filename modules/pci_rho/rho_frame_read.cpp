@@ -67,6 +67,8 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
     // The record's size must lie inside what the transfer buffer holds.
     if (width * height > slot.transferBuffer.size()) return -1;
     {
+        // A property call that waits goes first.
+        while (m.propertyWaiting.load() > 0) BoardPause(1);
         std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
         if (ReadBoardMemory(camera, address) != 1) return -1;
     }

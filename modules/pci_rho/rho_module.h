@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -79,6 +80,7 @@ struct RhoModule {
     std::mutex workLock;  // one conversion at a time through the work buffer
     std::string workingDirectory;
     std::recursive_mutex propertyLock;
+    std::atomic<int> propertyWaiting{0};  // property calls waiting for the lock
 
     CameraSlot& Slot(int camera) { return slots[static_cast<size_t>(camera)]; }
     HANDLE Handle(int camera) const { return boards.Handle(camera); }

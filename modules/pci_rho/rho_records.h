@@ -70,6 +70,8 @@ struct CameraSettings {
     std::array<LutParams, 5> LutPresets{};  // copied from the module's presets at open
     LutParams UserLut{};
     int32_t FreeUserLut = 0;
+    int32_t LiveResokutionMode = 0;
+    int32_t ChromaMode = 0;
     bool PixelGain = false;
     bool DefectCorrection = false;
 };

@@ -19,6 +19,7 @@ constexpr uint32_t kUnitBytes = 32;           // one memory address unit: 16 pix
 constexpr uint32_t kStatusRegister = 4;
 constexpr uint32_t kResetRegister = 24;
 constexpr uint32_t kAddressRegister = 32;
+constexpr uint32_t kExternalPeriodRegister = 48;
 constexpr uint32_t kStartMemoryRead = 32;
 constexpr uint32_t kReadyBit = 1u << 4;
 constexpr uint32_t kReadBusyBit = 1u << 9;
@@ -421,6 +422,11 @@ void RhoBoard::EepromNeverReady(bool on) {
 void RhoBoard::Pull() {
     std::lock_guard<std::mutex> lock(mutex_);
     pulled_ = true;
+}
+
+void RhoBoard::SetExternalPeriod(uint32_t ticks) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardRegs_[kExternalPeriodRegister] = ticks;
 }
 
 std::vector<RhoBoard::RegisterWrite> RhoBoard::Writes() const {

@@ -97,6 +97,11 @@ public:
     // The board is pulled: reads give all ones, writes are lost.
     void Pull();
 
+    // --- the external synchronisation input ---
+    // The period the board measures on its synchronisation input, in ticks
+    // of 43.52 MHz (board register 48; 0: no signal).
+    void SetExternalPeriod(uint32_t ticks);
+
     // --- observation, for tests ---
     SerialEeprom& Eeprom() { return eeprom_; }
     enum class Window : uint8_t { Bridge, Board };

@@ -77,7 +77,7 @@ TEST_F(QloxPciB, StartUpOpensEachCameraWithItsDefaults) {
     EXPECT_EQ(Call(DP_OPEN, 1), 1);
     EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), -1) << "open camera";
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "live after the open";
-    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_RECORD_RATE), DP_RESULT_UNSUPPORTED);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_RECORD_RATE), 500) << "default rate";
     board.ClearWrites();
     EXPECT_EQ(Call(DP_CLOSE, 1), 1);
     EXPECT_EQ(BoardWrites(0, 8), std::vector<uint32_t>{0x40088090u});

@@ -15,6 +15,7 @@
 #include "platform/device_io.h"
 #include "platform/module_loader.h"
 #include "simulated/pci/plugged_rho_board.h"
+#include "tests/support/temp_folder.h"
 
 namespace rho_test {
 
@@ -37,6 +38,9 @@ class QloxPciB : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("KDX_HARDWARE");
+        // Camera settings saved at close go to a registry of the test's own.
+        registry_ = std::make_unique<kdx::test::TempFolder>("qloxpcib-registry");
+        setenv("KDX_REGISTRY_DIR", registry_->Path().c_str(), 1);
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
     }
@@ -46,6 +50,8 @@ protected:
         boards_.clear();
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_REGISTRY_DIR");
+        registry_.reset();
     }
 
     RhoBoard& Plug(const RhoBoardConfig& config) {
@@ -100,6 +106,7 @@ protected:
     }
 
     std::vector<std::shared_ptr<kdx::sim::PluggedRhoBoard>> boards_;
+    std::unique_ptr<kdx::test::TempFolder> registry_;
     HMODULE module_ = nullptr;
     DRIVERPROC proc_ = nullptr;
 };
