@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drivers/pci_rho/qxb_registers.h"
+#include "platform/device_registry.h"
 #include "platform/kernel/device_object.h"
 #include "platform/kernel/dma.h"
 #include "platform/kernel/interrupt.h"
@@ -25,6 +26,11 @@ constexpr NTSTATUS STATUS_DEVICE_CONFIGURATION_ERROR = Status(0xC0000182);
 constexpr uint32_t kPowerD0 = 1;
 constexpr uint32_t kPowerD3 = 4;
 constexpr uint32_t kSystemWorking = 1;
+
+// The device interface class the driver registers its boards under: the
+// RhoPCI board's for QXBDRV; the same driver code serves the other board
+// generations' request set under theirs.
+const GUID& QxbBoardInterfaceClass();
 
 // One per board.
 struct QxbExtension {

@@ -153,7 +153,7 @@ NTSTATUS QxbAddDevice(DriverObject& driver, DeviceObject& physicalDevice) {
     auto& ext = device->Extension<QxbExtension>();
     ext.deviceObject = device;
     ext.physicalDevice = &physicalDevice;
-    status = IoRegisterDeviceInterface(physicalDevice, kQxbInterfaceClass, ext.symbolicLink);
+    status = IoRegisterDeviceInterface(physicalDevice, QxbBoardInterfaceClass(), ext.symbolicLink);
     if (NT_SUCCESS(status)) status = IoSetDeviceInterfaceState(ext.symbolicLink, true);
     if (!NT_SUCCESS(status)) {
         IoDeleteDevice(*device);

@@ -14,19 +14,14 @@
 #include <cstdint>
 #include <string>
 
+#include "drivers/pci_rho/board_interfaces.h"
 #include "drivers/pci_rho/qxb_requests.h"
 #include "platform/device_io.h"
 
 namespace qlox_pci {
 
-// What a module tells the layer about its boards.
-struct BoardInterface {
-    GUID interfaceClass;
-    const char* deviceName;  // appended to the interface path
-};
-
 // The RhoPCI board module's interface and device name.
-inline constexpr BoardInterface kRhoInterface{kQxbInterfaceClass, kQxbDeviceName};
+inline constexpr BoardInterface kRhoInterface = kRhoBoardInterface;
 
 constexpr int kMaxBoards = 15;
 // A board's path buffer, terminator included.

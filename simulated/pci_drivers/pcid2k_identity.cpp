@@ -1,0 +1,10 @@
+// Stand-in for the TauPCI board's driver PCID2K: the RhoPCI driver's code,
+// registering its boards under the TauPCI interface class.
+#include "drivers/pci_rho/board_interfaces.h"
+#include "drivers/pci_rho/qxb_extension.h"
+
+namespace qxb {
+
+const GUID& QxbBoardInterfaceClass() { return qlox_pci::kTauBoardInterface.interfaceClass; }
+
+}  // namespace qxb
