@@ -5,6 +5,7 @@
 
 #include "drivers/pci_rho/qxb_registers.h"
 #include "platform/clock.h"
+#include "simulated/board_bus/chain_dma.h"
 #include "simulated/camera_head/frame_memory.h"
 
 namespace kdx::sim {
@@ -60,6 +61,17 @@ uint32_t SigMemoryGeometry::FrameAt(uint32_t address) const {
     return (s.p * row * s.a + (column + 1) / 5) / (s.p * s.q) + block * FramesPerBlock();
 }
 
+uint32_t SigMemoryGeometry::EndAddress(uint32_t frames) const {
+    const Shape s = ShapeOf(*this);
+    const uint32_t perBlock = FramesPerBlock();
+    const uint32_t n = std::max<uint32_t>(frames, 1);
+    const uint32_t block = (n - 1) / perBlock;
+    const uint32_t d = (n - 1) % perBlock + 1;
+    const uint32_t row = static_cast<uint32_t>(static_cast<double>(d) * s.q / s.a - 0.001);
+    const uint32_t column = 5 * s.p * (d * s.q - row * s.a) - 1;
+    return (block & 31) << 26 | (row & 0x3FFF) << 12 | (column & 0xFFF);
+}
+
 // --- the board ---
 
 SigBoard::SigBoard(const SigBoardConfig& config)
@@ -106,7 +118,7 @@ SigMemoryGeometry SigBoard::GeometryLocked() const {
     return g;
 }
 
-uint32_t SigBoard::FramesInSpanLocked(uint32_t span) const { return GeometryLocked().FrameAt(span) + 1; }
+uint32_t SigBoard::FramesInSpanLocked(uint32_t span) const { return std::max<uint32_t>(GeometryLocked().FrameAt(span), 1); }
 
 uint64_t SigBoard::FramePeriodUsLocked() const {
     const auto rate = boardRegs_.find(8);
@@ -163,22 +175,9 @@ void SigBoard::WriteBridge(uint32_t offset, uint32_t value) {
 
 void SigBoard::RunDmaLocked() {
     dmaDone_ = false;
-    auto& bus = kernel::HardwareBus::Instance();
-    uint64_t descriptor = bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu;
-    for (uint32_t n = 0; n <= qxb::kMaxDescriptors; ++n) {
-        uint32_t words[4];
-        if (!bus.ReadMemory(descriptor, reinterpret_cast<uint8_t*>(words), sizeof words)) break;
-        const uint32_t pci = words[0], local = words[1], count = words[2], next = words[3];
-        std::vector<uint8_t> data(count, 0);
-        if (local < readOut_.size())
-            std::memcpy(data.data(), readOut_.data() + local, std::min<size_t>(count, readOut_.size() - local));
-        if (!bus.WriteMemory(pci, data.data(), data.size())) break;
-        if (next & qxb::kEndOfChain) {
-            ++dmaTransfers_;
-            break;
-        }
-        descriptor = next & ~0xFu;
-    }
+    const ChainDmaResult result = RunChainDma(bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu, readOut_,
+                                              qxb::kMaxDescriptors, qxb::kEndOfChain);
+    if (result.completed) ++dmaTransfers_;
     dmaDone_ = !stallDma_;
 }
 
@@ -270,8 +269,8 @@ void SigBoard::CommandLocked(uint32_t command) {
         rec_.armed = true;
         rec_.code = boardRegs_[28] & 0xF;
         rec_.first = g.FrameAt(boardRegs_[40]);
-        const uint32_t last = g.FrameAt(boardRegs_[44]);
-        rec_.capacity = last >= rec_.first ? last - rec_.first + 1 : 1;
+        const uint32_t end = g.FrameAt(boardRegs_[44]);
+        rec_.capacity = end > rec_.first ? end - rec_.first : 1;
         rec_.postFrames = FramesInSpanLocked(boardRegs_[36]);
         if (rec_.code == 1) {
             // Pre-trigger ring: frames go to memory at once.
@@ -318,7 +317,7 @@ void SigBoard::TriggerLocked() {
         // Each trigger records the random span at once.
         rec_.randomDone = std::min(rec_.capacity, rec_.randomDone + FramesInSpanLocked(boardRegs_[56]));
         const SigMemoryGeometry g = GeometryLocked();
-        endAddress_ = g.FrameAddress(rec_.first + rec_.randomDone - 1);
+        endAddress_ = g.EndAddress(rec_.first + rec_.randomDone);
         if (rec_.randomDone >= rec_.capacity) rec_.full = true;
     } else if (!rec_.running) {
         rec_.running = true;
@@ -346,7 +345,7 @@ void SigBoard::FinishLocked(uint64_t framesWritten) {
     rec_.eventEnded = true;
     rec_.wrapped = framesWritten > rec_.capacity;
     const uint32_t last = rec_.first + static_cast<uint32_t>((framesWritten - 1) % rec_.capacity);
-    endAddress_ = g.FrameAddress(last) | (rec_.wrapped ? kWrappedBit : 0u);
+    endAddress_ = g.EndAddress(last + 1) | (rec_.wrapped ? kWrappedBit : 0u);
     triggerAddress_ = g.FrameAddress(rec_.first + rec_.triggerFrame % rec_.capacity);
 }
 

@@ -59,7 +59,10 @@ struct SigMemoryGeometry {
     uint32_t height = 1024;
     uint32_t FramesPerBlock() const;
     uint32_t FrameAddress(uint32_t frame) const;  // first address of frame index `frame`
-    uint32_t FrameAt(uint32_t address) const;     // index of the frame holding `address`
+    // Frames before `address`: the index of the frame starting there, or
+    // the count of frames up to an end address.
+    uint32_t FrameAt(uint32_t address) const;
+    uint32_t EndAddress(uint32_t frames) const;   // last address of `frames` frames from 0
 };
 
 class SigBoard : public std::enable_shared_from_this<SigBoard> {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulated/hardware/hardware_file.h"
+#include "simulated/pci/rho_hardware_section.h"
 
 namespace kdx::sim {
 
@@ -57,21 +58,7 @@ bool ParseBoard(const nlohmann::json& entry, SigBoardConfig& board, std::string&
     head.identity1 = static_cast<uint16_t>(id1);
     head.identity2 = static_cast<uint16_t>(id2);
     head.headValue = static_cast<uint16_t>(value);
-    if (entry.contains("identity")) {
-        const auto& words = entry.at("identity");
-        if (!words.is_array() || words.size() != board.identity.size()) {
-            error = "\"identity\" must be a list of ten words";
-            return false;
-        }
-        for (size_t i = 0; i < words.size(); ++i) {
-            uint32_t w = 0;
-            if (!ParseUnsigned(words[i], w) || w > 0xFFFF) {
-                error = "\"identity\" words must be 16-bit numbers";
-                return false;
-            }
-            board.identity[i] = static_cast<uint16_t>(w);
-        }
-    }
+    if (!ParseIdentityWords(entry, board.identity, error)) return false;
     if (entry.contains("defects")) {
         const auto& list = entry.at("defects");
         if (!list.is_array() || list.size() > 1999) {

@@ -36,8 +36,10 @@ TEST(SigMemoryGeometryTest, FramesAndAddresses) {
     for (const auto& c : cases) {
         SigMemoryGeometry g{c.dimm, c.width, c.height};
         EXPECT_EQ(g.FramesPerBlock(), c.perBlock) << c.dimm << " " << c.width << "x" << c.height;
-        for (uint32_t f : {0u, 1u, c.perBlock - 1, c.perBlock, 3 * c.perBlock + 7})
+        for (uint32_t f : {0u, 1u, c.perBlock - 1, c.perBlock, 3 * c.perBlock + 7}) {
             EXPECT_EQ(g.FrameAt(g.FrameAddress(f)), f) << c.dimm << " frame " << f;
+            EXPECT_EQ(g.FrameAt(g.EndAddress(f + 1)), f + 1) << c.dimm << " end of " << f + 1 << " frames";
+        }
     }
     SigMemoryGeometry g{1, 1024, 1024};
     EXPECT_EQ(g.FrameAddress(192), 1u << 26);  // the next block starts a frame
@@ -84,14 +86,14 @@ TEST_F(SimSigBoard, StartRecordingFillsItsWindow) {
     logic_->Write32(8, 1000);
     logic_->Write32(28, 0);
     logic_->Write32(40, g.FrameAddress(10));
-    logic_->Write32(44, g.FrameAddress(19));
+    logic_->Write32(44, g.EndAddress(20));
     logic_->Write32(0, 1);
     EXPECT_EQ(logic_->Read32(4) & 6u, 0u) << "armed, waiting for the trigger";
     logic_->Write32(20, 0);
     EXPECT_EQ(logic_->Read32(4) & 6u, 6u);
     kdx::Clock::Instance().AdvanceUs(10 * 1000);
     EXPECT_EQ(logic_->Read32(4) & 6u, 0u);
-    EXPECT_EQ(logic_->Read32(32), g.FrameAddress(19));
+    EXPECT_EQ(logic_->Read32(32), g.EndAddress(20));
 
     // Leaving live shows memory: frame index 12 reads with seed 13.
     logic_->Write32(0, 6);
@@ -106,8 +108,8 @@ TEST_F(SimSigBoard, CentreRecordingWrapsAroundItsRing) {
     logic_->Write32(8, 1000);
     logic_->Write32(28, 1);
     logic_->Write32(40, g.FrameAddress(0));
-    logic_->Write32(44, g.FrameAddress(99));
-    logic_->Write32(36, g.FrameAddress(10));  // span of 11 frames
+    logic_->Write32(44, g.EndAddress(100));
+    logic_->Write32(36, g.EndAddress(11));  // span of 11 frames
     logic_->Write32(0, 1);
     EXPECT_EQ(logic_->Read32(4) & 6u, 2u);
     kdx::Clock::Instance().AdvanceUs(150 * 1000);
@@ -120,7 +122,7 @@ TEST_F(SimSigBoard, CentreRecordingWrapsAroundItsRing) {
     const uint32_t end = logic_->Read32(32);
     EXPECT_TRUE(end & (1u << 31)) << "the ring wrapped";
     const uint32_t trigger = logic_->Read32(36);
-    EXPECT_EQ((g.FrameAt(end & 0x7FFFFFFF) + 100 - g.FrameAt(trigger)) % 100, 10u) << "the trigger frame and ten after it";
+    EXPECT_EQ((g.FrameAt(end & 0x7FFFFFFF) + 100 - g.FrameAt(trigger)) % 100, 11u);
 }
 
 TEST(SigHardwareSection, ReadsBoardsAndRefusesBadEntries) {
