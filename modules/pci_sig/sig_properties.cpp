@@ -387,7 +387,13 @@ int SetProperty(int camera, int32_t id, int32_t value, int32_t index) {
         return 1;
     case CP_PARTITION: {
         const int result = SelectPartition(camera, value);
-        if (result == 1) ApplyPartitionWindow(camera);
+        if (result != 1) return result;
+        // Live, the live settings go to the board again; stopped, the
+        // selected partition's.
+        if (Running(slot))
+            ApplyLiveWindow(camera);
+        else
+            ApplyPartitionWindow(camera);
         return result;
     }
     case CP_GEOMETRIC_CONVERT:
