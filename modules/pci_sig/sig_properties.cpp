@@ -8,12 +8,14 @@
 #include "modules/pci_sig/sig_module.h"
 #include "modules/pci_sig/sig_rate_tables.h"
 #include "modules/pci_sig/sig_variable.h"
+#include "platform/clock.h"
 
 namespace qlox_sig {
 
 namespace {
 
 constexpr int32_t kHighSpeed = 89999;
+constexpr uint64_t kMeasureWaitMs = 1000;
 
 bool Running(const CameraSlot& slot) { return slot.state != 0; }
 
@@ -37,11 +39,73 @@ int WriteControl(int camera, uint32_t word) {
     return result;
 }
 
+// Back to the internal clock at 1000 fps, 1024 x 1024, shutter 1000.
+void UndoExternalClock(int camera) {
+    SigModule& m = Module();
+    CameraSlot& slot = m.Slot(camera);
+    slot.live.SlaveMode = 0;
+    WriteControl(camera, slot.RegAccessCamera2 & ctl::kSyncMask);
+    slot.live.VariableMode = 0;
+    SetRecordRate(camera, 1000);
+    BoardPause(30);
+    SetResolution(camera, static_cast<uint32_t>(kSensor) << 16 | kSensor);
+    BoardPause(30);
+    SetShutterSpeed(camera, 1000);
+    BoardPause(30);
+}
+
+// The camera runs on an outside clock: its period is measured and the
+// largest window for that rate is taken.
+int MeasureExternalClock(int camera, int32_t mode) {
+    SigModule& m = Module();
+    CameraSlot& slot = m.Slot(camera);
+    slot.live.SlaveMode = 1;
+    const uint32_t word = (slot.RegAccessCamera2 & 0xFE1FFFFFu) + (mode == 4 ? 0x1A00000u : 0xA00000u);
+    WriteControl(camera, word);
+    m.WriteReg(camera, reg::kCommand, 16);
+    BoardPause(33);
+    slot.live.VariableMode = 2;
+    auto& clock = kdx::Clock::Instance();
+    const uint64_t since = clock.NowMs();
+    while (clock.NowMs() - since < 101) m.ReadReg(camera, reg::kStatus);
+    // The measurement ends with bit 10; one that never ends counts as no clock.
+    const uint64_t waitFrom = clock.NowMs();
+    bool ended = false;
+    while (clock.NowMs() - waitFrom < kMeasureWaitMs) {
+        const int32_t status = m.ReadReg(camera, reg::kStatus);
+        if (status != -1 && !(static_cast<uint32_t>(status) & (1u << 10))) {
+            ended = true;
+            break;
+        }
+        BoardPause(1);
+    }
+    m.WriteReg(camera, reg::kCommand, 0);
+    const uint32_t period = ended ? static_cast<uint32_t>(m.ReadReg(camera, reg::kBlockSpan)) : 0;
+    const int32_t rate = period != 0 && period != 0xFFFFFFFFu
+                             ? static_cast<int32_t>((static_cast<uint64_t>(kExternalClock) + period / 2) / period)
+                             : 0;
+    if (rate < 60 || rate > MaxRate(slot)) {
+        UndoExternalClock(camera);
+        return -1;
+    }
+    const WindowSize window = LargestWindow(rate);
+    slot.live.FrameRate = rate;
+    m.WriteReg(camera, reg::kRate, static_cast<uint32_t>(rate));
+    BoardPause(33);
+    SetVariableWindow(camera, static_cast<uint32_t>(window.width) << 16 | static_cast<uint32_t>(window.height),
+                      static_cast<uint32_t>((kSensor - window.width) / 2) << 16 |
+                          static_cast<uint32_t>((kSensor - window.height) / 2));
+    slot.live.VariableMode = 2;
+    SetShutterSpeed(camera, rate);
+    return WriteControl(camera, word);
+}
+
 int SetExternalSync(int camera, int32_t mode) {
     SigModule& m = Module();
     CameraSlot& slot = m.Slot(camera);
     if (!slot.slaveCapable) return -2;
-    if (mode < 0 || mode > 2) return -1;  // the measured external clock modes are not served
+    if (mode < 0 || mode > 4) return -1;
+    if (mode >= 3) return MeasureExternalClock(camera, mode);
     uint32_t k = slot.RegAccessCamera2 & ~(ctl::kExternalClock | ctl::kResetTrigger | 0xE0000000u);
     if (slot.live.ResetTrigger == 1) k |= ctl::kResetTrigger;
     if (slot.RegAccessCamera2 & ctl::kExternalClock) {

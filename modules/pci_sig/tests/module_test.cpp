@@ -275,6 +275,32 @@ TEST_F(QloxPciC, SwitchesAndOutputs) {
     EXPECT_EQ(Get(CP_MAX_RANDOM_TIMES), 10);
 }
 
+TEST_F(QloxPciC, ExternalClockIsMeasured) {
+    SigBoard& board = Plug(Config(0));
+    Load();
+    struct Case {
+        int mode;
+        uint32_t period;
+        int result, syncMode, rate, resolution;
+    } cases[] = {
+        {3, 39420, 1, 3, 2000, 768 << 16 | 672},   // 78840000 / 39420
+        {4, 78840, 1, 4, 1000, 1024 << 16 | 1024},
+        {3, 0, -1, 0, 1000, 1024 << 16 | 1024},    // no clock: undone
+        {3, 2000000, -1, 0, 1000, 1024 << 16 | 1024},  // 39 fps, too slow
+    };
+    for (const Case& c : cases) {
+        board.SetExternalPeriod(c.period);
+        EXPECT_EQ(Set(CP_EXTERNAL_SYNC_MODE, c.mode), c.result) << c.period;
+        EXPECT_EQ(Get(CP_EXTERNAL_SYNC_MODE), c.syncMode) << c.period;
+        EXPECT_EQ(Get(CP_RECORD_RATE), c.rate) << c.period;
+        EXPECT_EQ(Get(CP_RESOLUTION), c.resolution) << c.period;
+    }
+    int32_t rates[40] = {};
+    board.SetExternalPeriod(78840);
+    ASSERT_EQ(Set(CP_EXTERNAL_SYNC_MODE, 3), 1);
+    EXPECT_EQ(Call(DP_GET_RECORD_RATE_LIST, 1, P(rates)), 1) << "no rate list on an outside clock";
+}
+
 TEST_F(QloxPciC, VariableResolution) {
     Plug(Config(0));
     Load();
