@@ -231,8 +231,11 @@ int VariableMessage(int camera, int msg, intptr_t a, intptr_t b, intptr_t c) {
         if (pb) *pb = slot.live.VariableChannel;
         return 1;
     }
-    case DP_GET_VARIABLE_MAX_FRAME_RATE:
-        return static_cast<int32_t>(kShutterClock / (ReadOutTime(ia, static_cast<int32_t>(b)) + kMargin));
+    case DP_GET_VARIABLE_MAX_FRAME_RATE: {
+        // The window comes from the caller: one with no read-out time has no rate.
+        const int32_t time = ReadOutTime(ia, static_cast<int32_t>(b)) + kMargin;
+        return time > 0 ? kShutterClock / time : -1;
+    }
     default:
         return DP_RESULT_UNSUPPORTED;
     }

@@ -314,6 +314,7 @@ TEST_F(QloxPciC, VariableResolution) {
         EXPECT_EQ(h, c.height) << c.rate;
     }
     EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_FRAME_RATE, 1, 1024, 1024), 1034);
+    EXPECT_EQ(Call(DP_GET_VARIABLE_MAX_FRAME_RATE, 1, -352, 36), -1) << "a window with no read-out time";
     int32_t mode = -1, channel = -1;
     EXPECT_EQ(Call(DP_GET_VARIABLE_CAM_MODE, 1, P(&mode), P(&channel)), 1);
     EXPECT_EQ(mode, 0);
