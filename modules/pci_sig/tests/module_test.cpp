@@ -103,15 +103,12 @@ TEST_F(QloxPciC, AHeadDefectCountAboveTheLimitIsCapped) {
 }
 
 TEST_F(QloxPciC, ABoardThatNeverReportsReadyStaysClosed) {
-    SigBoard& good = Plug(Config(0));
+    Plug(Config(0));
     SigBoard& bad = Plug(Config(1));
-    (void)good;
     bad.NeverReady(true);
-    bad.Eeprom();  // the EEPROM still answers
-    // The ready wait only starts after the reset the start-up writes.
     Load();
-    // The module reset the board (register 24) and waited in vain: the
-    // failed board is not counted.
+    // The module reset the board and waited for it in vain: the failed
+    // board is not counted, and the good one stays device 1.
     EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
     EXPECT_EQ(Call(kReadStatus, 1), 41);
 }
