@@ -14,6 +14,8 @@
 #include "simulated/optical_board/plugged_board.h"
 #include "simulated/pci/plugged_rho_board.h"
 #include "simulated/pci/rho_hardware_section.h"
+#include "simulated/pci_sig/plugged_sig_board.h"
+#include "simulated/pci_sig/sig_hardware_section.h"
 #include "simulated/pci_first/plugged_first_board.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
@@ -21,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     auto hw = kdx::sim::LoadHardwareFile(path ? path : "", error);
     std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
     if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
+    std::vector<kdx::sim::SigBoardConfig> sigBoards;
+    if (hw && hw->document && !kdx::sim::ParseSigSection(*hw->document, sigBoards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -78,6 +82,18 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
             continue;
         }
         rho.push_back(std::move(board));
+        ++count;
+    }
+    // SigPCI boards, with QXCDRV on each.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedSigBoard>> sig;
+    for (const auto& config : sigBoards) {
+        std::string why;
+        auto board = kdx::sim::PlugSigBoard(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: SigPCI board not brought up: %s\n", why.c_str());
+            continue;
+        }
+        sig.push_back(std::move(board));
         ++count;
     }
     // First PCI boards: plugged in, then their virtual device driver loaded

@@ -5,6 +5,7 @@
 
 #include "drivers/pci_rho/qxb_registers.h"
 #include "platform/clock.h"
+#include "simulated/board_bus/chain_dma.h"
 #include "simulated/camera_head/frame_memory.h"
 
 namespace kdx::sim {
@@ -345,28 +346,10 @@ void RhoBoard::PrepareReadOutLocked() {
 
 void RhoBoard::RunDmaLocked() {
     dmaDone_ = false;
-    auto& bus = kernel::HardwareBus::Instance();
-    uint64_t descriptor = bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu;
-    for (uint32_t n = 0; n <= qxb::kMaxDescriptors; ++n) {
-        uint32_t words[4];
-        if (!bus.ReadMemory(descriptor, reinterpret_cast<uint8_t*>(words), sizeof words)) {
-            ++dmaBusErrors_;
-            break;
-        }
-        const uint32_t pci = words[0], local = words[1], count = words[2], next = words[3];
-        std::vector<uint8_t> data(count, 0);
-        if (local < readOut_.size())
-            std::memcpy(data.data(), readOut_.data() + local, std::min<size_t>(count, readOut_.size() - local));
-        if (!bus.WriteMemory(pci, data.data(), data.size())) {
-            ++dmaBusErrors_;
-            break;
-        }
-        if (next & qxb::kEndOfChain) {
-            ++dmaTransfers_;
-            break;
-        }
-        descriptor = next & ~0xFu;
-    }
+    const ChainDmaResult result = RunChainDma(bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu, readOut_,
+                                              qxb::kMaxDescriptors, qxb::kEndOfChain);
+    if (result.busError) ++dmaBusErrors_;
+    if (result.completed) ++dmaTransfers_;
     dmaDone_ = !stallDma_;
 }
 

@@ -36,25 +36,28 @@ bool ParseBoard(const nlohmann::json& entry, RhoBoardConfig& board, std::string&
         }
         board.externalSync = entry.at("external_sync").get<bool>();
     }
-    if (entry.contains("identity")) {
-        const auto& words = entry.at("identity");
-        if (!words.is_array() || words.size() != board.identity.size()) {
-            error = "\"identity\" must be a list of ten words";
-            return false;
-        }
-        for (size_t i = 0; i < words.size(); ++i) {
-            uint32_t w = 0;
-            if (!ParseUnsigned(words[i], w) || w > 0xFFFF) {
-                error = "\"identity\" words must be 16-bit numbers";
-                return false;
-            }
-            board.identity[i] = static_cast<uint16_t>(w);
-        }
-    }
-    return true;
+    return ParseIdentityWords(entry, board.identity, error);
 }
 
 }  // namespace
+
+bool ParseIdentityWords(const nlohmann::json& entry, std::array<uint16_t, 10>& words, std::string& error) {
+    if (!entry.contains("identity")) return true;
+    const auto& list = entry.at("identity");
+    if (!list.is_array() || list.size() != words.size()) {
+        error = "\"identity\" must be a list of ten words";
+        return false;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        uint32_t w = 0;
+        if (!ParseUnsigned(list[i], w) || w > 0xFFFF) {
+            error = "\"identity\" words must be 16-bit numbers";
+            return false;
+        }
+        words[i] = static_cast<uint16_t>(w);
+    }
+    return true;
+}
 
 bool ParseRhoSection(const nlohmann::json& document, std::vector<RhoBoardConfig>& boards, std::string& error) {
     if (!document.is_object() || !document.contains("pci_rho")) return true;

@@ -13,6 +13,8 @@
 // ("color", "width", "height" ...). At most 15 boards.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@
 #include "simulated/pci/rho_board_config.h"
 
 namespace kdx::sim {
+
+// The "identity" key of a PCI board entry, when it has one: ten 16-bit
+// EEPROM identity words; false with the reason for a bad list.
+bool ParseIdentityWords(const nlohmann::json& entry, std::array<uint16_t, 10>& words, std::string& error);
 
 // Reads the section when the document has one; false with the reason for
 // a bad entry (the whole file is then refused).
