@@ -273,10 +273,17 @@ void TauBoard::AdvanceLocked() {
     const uint64_t now = NowUs();
     if (r.phase != Phase::PreTrigger && r.phase != Phase::Recording) {
         r.lastUs = now;
+        pendingFrames_ = 0;
         return;
     }
-    const uint64_t frames = (now - r.lastUs) / r.frameUs;
-    r.lastUs += frames * r.frameUs;
+    uint64_t frames = 0;
+    if (manualFrames_) {
+        frames = pendingFrames_;
+        pendingFrames_ = 0;
+    } else {
+        frames = (now - r.lastUs) / r.frameUs;
+        r.lastUs += frames * r.frameUs;
+    }
     if (r.phase == Phase::PreTrigger) {
         r.written += frames;
         return;
@@ -358,6 +365,18 @@ void TauBoard::SetSensorPixel(uint32_t x, uint32_t y, uint8_t value) {
 void TauBoard::ExternalTrigger() {
     std::lock_guard<std::mutex> lock(mutex_);
     TriggerLocked();
+}
+
+void TauBoard::UseManualFrameClock(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    manualFrames_ = on;
+    pendingFrames_ = 0;
+}
+
+void TauBoard::RunFrames(uint32_t frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pendingFrames_ += frames;
+    AdvanceLocked();
 }
 
 void TauBoard::StallReadOut(bool on) {

@@ -74,6 +74,10 @@ public:
     std::vector<uint8_t> PackedFrame(uint32_t sequence) const;
     // An external trigger input pulse.
     void ExternalTrigger();
+    // Frames are written at the camera's rate as time passes, or, with the
+    // manual frame clock, only when a test runs them.
+    void UseManualFrameClock(bool on);
+    void RunFrames(uint32_t frames);
 
     // --- fault injection ---
     void StallReadOut(bool on);   // register 4 bit 9 stays set
@@ -153,6 +157,9 @@ private:
     uint64_t readDoneAtUs_ = 0;
     std::vector<uint8_t> readOut_;
     std::map<uint64_t, uint8_t> sensorOverrides_;
+
+    bool manualFrames_ = false;
+    uint64_t pendingFrames_ = 0;
 
     bool dmaDone_ = true;
     uint32_t dmaTransfers_ = 0;
