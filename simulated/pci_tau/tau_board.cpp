@@ -109,6 +109,7 @@ void TauBoard::WriteBridge(uint32_t offset, uint32_t value) {
 
 void TauBoard::RunDmaLocked() {
     dmaDone_ = false;
+    if (stallDma_) return;  // a stalled transfer moves nothing and never ends
     auto& bus = kernel::HardwareBus::Instance();
     uint64_t descriptor = bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu;
     for (uint32_t n = 0; n <= qxb::kMaxDescriptors; ++n) {
@@ -125,7 +126,7 @@ void TauBoard::RunDmaLocked() {
         }
         descriptor = next & ~0xFu;
     }
-    dmaDone_ = !stallDma_;
+    dmaDone_ = true;
 }
 
 // --- board logic ---
