@@ -15,12 +15,16 @@
 #include "simulated/pci/plugged_rho_board.h"
 #include "simulated/pci/rho_hardware_section.h"
 #include "simulated/pci_first/plugged_first_board.h"
+#include "simulated/pci_tau/plugged_tau_board.h"
+#include "simulated/pci_tau/tau_hardware_section.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
     auto hw = kdx::sim::LoadHardwareFile(path ? path : "", error);
     std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
     if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
+    std::vector<kdx::sim::TauBoardConfig> tauBoards;
+    if (hw && hw->document && !kdx::sim::ParseTauSection(*hw->document, tauBoards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -78,6 +82,18 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
             continue;
         }
         rho.push_back(std::move(board));
+        ++count;
+    }
+    // TauPCI boards, with PCID2K on each.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedTauBoard>> tau;
+    for (const auto& config : tauBoards) {
+        std::string why;
+        auto board = kdx::sim::PlugTauBoard(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: TauPCI board not brought up: %s\n", why.c_str());
+            continue;
+        }
+        tau.push_back(std::move(board));
         ++count;
     }
     // First PCI boards: plugged in, then their virtual device driver loaded

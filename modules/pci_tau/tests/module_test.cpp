@@ -148,3 +148,25 @@ TEST_F(QloxPciD, WritesTheEepromIdentityAndTakesTheNewSerialNumber) {
 
 }  // namespace
 }  // namespace tau_test
+
+namespace tau_test {
+namespace {
+
+TEST_F(QloxPciD, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
+    setenv("KDX_HARDWARE", KDX_HARDWARE_EXAMPLES "/pci_tau.json", 1);
+    kdx::DeviceRegistry::Instance().Clear();
+    Load();
+    EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 2);
+    // Device 1 is the monochrome board (ID 0), device 2 the colour one.
+    EXPECT_EQ(Get(CP_DEVICE_TYPE, 0, 1), kMono);
+    EXPECT_EQ(Get(CP_DEVICE_TYPE, 0, 2), kColour);
+    EXPECT_EQ(Get(CP_MAX_FRAME, 0, 1), 2048);
+    uint16_t identity[6] = {};
+    ASSERT_EQ(Call(kReadId, 2, P(identity)), 1);
+    EXPECT_EQ(identity[1], 0x0D2A);
+    EXPECT_EQ(identity[4], 0x1234);
+    unsetenv("KDX_HARDWARE");
+}
+
+}  // namespace
+}  // namespace tau_test

@@ -1,12 +1,16 @@
 // The simulated TauPCI board on its own, driven through its register
 // windows in virtual time: the identity word, the packed read-out of the
 // centred window, and the recording ring in each trigger mode.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
+#include "simulated/hardware/hardware_file.h"
 #include "simulated/pci_tau/tau_board.h"
+#include "simulated/pci_tau/tau_hardware_section.h"
 
 namespace {
 
@@ -129,6 +133,30 @@ TEST_F(SimTauBoard, PulledBoardReadsAllOnes) {
     board_->Pull();
     EXPECT_EQ(logic_->Read32(0), 0xFFFFFFFFu);
     EXPECT_EQ(board_->BridgeWindow()->Read32(0x6C), 0xFFFFFFFFu);
+}
+
+TEST(TauHardwareSection, ExampleFileListsTwoBoards) {
+    std::string error;
+    auto hw = kdx::sim::LoadHardwareFile(KDX_HARDWARE_EXAMPLES "/pci_tau.json", error);
+    ASSERT_TRUE(hw && hw->document) << error;
+    std::vector<TauBoardConfig> boards;
+    ASSERT_TRUE(kdx::sim::ParseTauSection(*hw->document, boards, error)) << error;
+    ASSERT_EQ(boards.size(), 2u);
+    EXPECT_EQ(boards[0].RegisterZero(), 0x0C102160u);
+    EXPECT_EQ(boards[0].identity[4], 0x1234);
+    EXPECT_EQ(boards[1].kind, 13u);
+    EXPECT_FALSE(boards[1].slaveCapable);
+}
+
+TEST(TauHardwareSection, BadEntriesRefuseTheFile) {
+    for (const char* text : {R"({"pci_tau": {}})", R"({"pci_tau": [{"device_id": 4}]})",
+                             R"({"pci_tau": [{"identity": [1, 2, 3]}]})", R"({"pci_tau": [{"colour": true}]})",
+                             R"({"pci_tau": [{"slave": 1}]})", R"({"pci_tau": [{}, {}, {}, {}, {}]})"}) {
+        std::vector<TauBoardConfig> boards;
+        std::string error;
+        EXPECT_FALSE(kdx::sim::ParseTauSection(nlohmann::json::parse(text), boards, error)) << text;
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 }  // namespace
