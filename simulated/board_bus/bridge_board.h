@@ -5,7 +5,9 @@
 // loaded and started by the PnP manager.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,29 @@ private:
     Read read_;
     Write write_;
 };
+
+// Runs a DMA descriptor chain read from bus memory (per descriptor {PCI
+// address, local address, count, next | flags}, `endOfChain` in next
+// ending it): each descriptor's count of bytes from `source` at its local
+// address (zeros past the end) is written to its PCI address. At most
+// `maxDescriptors` + 1 descriptors are run.
+enum class ChainResult { Ended, BusError, TooLong };
+inline ChainResult RunDescriptorChain(uint64_t descriptor, const std::vector<uint8_t>& source, uint32_t endOfChain,
+                                      uint32_t maxDescriptors) {
+    auto& bus = kernel::HardwareBus::Instance();
+    for (uint32_t n = 0; n <= maxDescriptors; ++n) {
+        uint32_t words[4];
+        if (!bus.ReadMemory(descriptor, reinterpret_cast<uint8_t*>(words), sizeof words)) return ChainResult::BusError;
+        const uint32_t pci = words[0], local = words[1], count = words[2], next = words[3];
+        std::vector<uint8_t> data(count, 0);
+        if (local < source.size())
+            std::memcpy(data.data(), source.data() + local, std::min<size_t>(count, source.size() - local));
+        if (!bus.WriteMemory(pci, data.data(), data.size())) return ChainResult::BusError;
+        if (next & endOfChain) return ChainResult::Ended;
+        descriptor = next & ~0xFu;
+    }
+    return ChainResult::TooLong;
+}
 
 struct BridgeBoardNode {
     std::shared_ptr<kernel::DeviceNode> node;  // null when the driver refused the board

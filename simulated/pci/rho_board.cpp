@@ -344,28 +344,10 @@ void RhoBoard::PrepareReadOutLocked() {
 
 void RhoBoard::RunDmaLocked() {
     dmaDone_ = false;
-    auto& bus = kernel::HardwareBus::Instance();
-    uint64_t descriptor = bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu;
-    for (uint32_t n = 0; n <= qxb::kMaxDescriptors; ++n) {
-        uint32_t words[4];
-        if (!bus.ReadMemory(descriptor, reinterpret_cast<uint8_t*>(words), sizeof words)) {
-            ++dmaBusErrors_;
-            break;
-        }
-        const uint32_t pci = words[0], local = words[1], count = words[2], next = words[3];
-        std::vector<uint8_t> data(count, 0);
-        if (local < readOut_.size())
-            std::memcpy(data.data(), readOut_.data() + local, std::min<size_t>(count, readOut_.size() - local));
-        if (!bus.WriteMemory(pci, data.data(), data.size())) {
-            ++dmaBusErrors_;
-            break;
-        }
-        if (next & qxb::kEndOfChain) {
-            ++dmaTransfers_;
-            break;
-        }
-        descriptor = next & ~0xFu;
-    }
+    const auto result = RunDescriptorChain(bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu, readOut_,
+                                           qxb::kEndOfChain, qxb::kMaxDescriptors);
+    if (result == ChainResult::Ended) ++dmaTransfers_;
+    if (result == ChainResult::BusError) ++dmaBusErrors_;
     dmaDone_ = !stallDma_;
 }
 

@@ -110,22 +110,9 @@ void TauBoard::WriteBridge(uint32_t offset, uint32_t value) {
 void TauBoard::RunDmaLocked() {
     dmaDone_ = false;
     if (stallDma_) return;  // a stalled transfer moves nothing and never ends
-    auto& bus = kernel::HardwareBus::Instance();
-    uint64_t descriptor = bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu;
-    for (uint32_t n = 0; n <= qxb::kMaxDescriptors; ++n) {
-        uint32_t words[4];
-        if (!bus.ReadMemory(descriptor, reinterpret_cast<uint8_t*>(words), sizeof words)) break;
-        const uint32_t pci = words[0], local = words[1], count = words[2], next = words[3];
-        std::vector<uint8_t> data(count, 0);
-        if (local < readOut_.size())
-            std::memcpy(data.data(), readOut_.data() + local, std::min<size_t>(count, readOut_.size() - local));
-        if (!bus.WriteMemory(pci, data.data(), data.size())) break;
-        if (next & qxb::kEndOfChain) {
-            ++dmaTransfers_;
-            break;
-        }
-        descriptor = next & ~0xFu;
-    }
+    if (RunDescriptorChain(bridgeRegs_[qxb::bridge::kDmaDescriptor] & ~0xFu, readOut_, qxb::kEndOfChain,
+                           qxb::kMaxDescriptors) == ChainResult::Ended)
+        ++dmaTransfers_;
     dmaDone_ = true;
 }
 

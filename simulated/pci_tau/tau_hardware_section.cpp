@@ -10,15 +10,6 @@ namespace {
 
 constexpr size_t kMaxBoards = 4;
 
-bool Field(const nlohmann::json& entry, const char* key, uint32_t max, uint32_t& out, std::string& error) {
-    if (!entry.contains(key)) return true;
-    if (!ParseUnsigned(entry.at(key), out) || out > max) {
-        error = std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max);
-        return false;
-    }
-    return true;
-}
-
 bool Flag(const nlohmann::json& entry, const char* key, bool& out, std::string& error) {
     if (!entry.contains(key)) return true;
     if (!entry.at(key).is_boolean()) {
@@ -46,10 +37,10 @@ bool ParseBoard(const nlohmann::json& entry, TauBoardConfig& board, std::string&
     }
     bool colour = true;
     if (!Flag(entry, "color", colour, error) || !Flag(entry, "slave", board.slaveCapable, error) ||
-        !Field(entry, "device_id", 3, board.deviceId, error) ||
-        !Field(entry, "max_rate_type", 3, board.maxRateType, error) ||
-        !Field(entry, "memory_code", 15, board.memoryCode, error) ||
-        !Field(entry, "device_version", 255, board.deviceVersion, error))
+        !ParseBoundedField(entry, "device_id", 3, board.deviceId, error) ||
+        !ParseBoundedField(entry, "max_rate_type", 3, board.maxRateType, error) ||
+        !ParseBoundedField(entry, "memory_code", 15, board.memoryCode, error) ||
+        !ParseBoundedField(entry, "device_version", 255, board.deviceVersion, error))
         return false;
     board.kind = colour ? 12 : 13;
     if (entry.contains("identity")) {
