@@ -7,6 +7,7 @@
 
 #include "modules/pci_tau/pixel_defect_file.h"
 #include "modules/pci_tau/tau_module.h"
+#include "platform/replace_file.h"
 
 namespace qlox_tau {
 
@@ -57,12 +58,10 @@ int WritePixelDefectFile(int camera, int32_t count, const uint32_t* entries) {
     std::error_code ec;
     std::filesystem::create_directory(kDefectFolder, ec);
     if (ec && ec != std::errc::permission_denied) return -1;
+    // The file is replaced whole or not at all: a failed write keeps the
+    // head's previous list.
     const std::vector<uint8_t> bytes = EncodePixelDefectFile(entries, n);
-    std::ofstream file(DefectFilePath(slot), std::ios::binary | std::ios::trunc);
-    if (!file) return -1;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) return -1;
+    if (!kdx::ReplaceFileContents(DefectFilePath(slot), bytes.data(), bytes.size())) return -1;
     slot.defects.assign(entries, entries + n);
     return static_cast<int>(n);
 }

@@ -111,6 +111,11 @@ TEST_F(DefectFiles, WritingCutsLongListsAndReplacesTheCache) {
     EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, -3, P(list.data())), -1);
     EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 1, 0), -1);
     EXPECT_EQ(Call(DP_GET_DEFECT_PIXEL_LIST, 1, 0, 0), -1);
+    // No folder for the file: refused, and the cache is kept.
+    std::filesystem::remove_all("Tlq_data");
+    std::ofstream("Tlq_data") << "not a folder";
+    EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 1, P(&list[5])), -1);
+    EXPECT_EQ(Cached().size(), 1024u);
 }
 
 class Settings : public QloxPciD {
