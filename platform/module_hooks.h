@@ -23,4 +23,10 @@ KDX_PLATFORM_API_BEGIN
 #define KDX_MODULE_ON_UNLOAD(name) \
     __attribute__((destructor)) static void name()
 
+// A module whose load hook can fail exports this function (extern "C",
+// default visibility); LoadLibraryA calls it after the load hooks have run
+// and, when it answers 0, unloads the module again (running its unload
+// hooks) and fails.
+#define KDX_MODULE_ATTACH_RESULT "KdxModuleAttachResult"
+
 KDX_PLATFORM_API_END

@@ -1,5 +1,6 @@
 // LoadLibraryA / GetProcAddress / FreeLibrary over dlopen.
 #include "platform/module_loader.h"
+#include "platform/module_hooks.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -76,6 +77,14 @@ HMODULE Open(const fs::path& path) {
     if (handle == nullptr) {
         const char* why = dlerror();
         t_lastError = why ? why : ("cannot load " + path.string());
+        return nullptr;
+    }
+    // A module whose start-up failed says so (the FALSE answer of a
+    // Windows process attach): it is unloaded again and the load fails.
+    using AttachResult = int (*)();
+    if (auto result = reinterpret_cast<AttachResult>(dlsym(handle, KDX_MODULE_ATTACH_RESULT)); result && !result()) {
+        dlclose(handle);
+        t_lastError = "module " + path.filename().string() + " refused to load";
         return nullptr;
     }
     t_lastError.clear();

@@ -5,7 +5,9 @@
 // loaded and started by the PnP manager.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>

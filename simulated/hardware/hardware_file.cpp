@@ -92,6 +92,16 @@ bool ParseOptical(const nlohmann::json& list, std::vector<OpticalBoardConfig>& b
 
 }  // namespace
 
+bool ParseBoundedField(const nlohmann::json& entry, const char* key, uint32_t max, uint32_t& out,
+                       std::string& error) {
+    if (!entry.contains(key)) return true;
+    if (!ParseUnsigned(entry.at(key), out) || out > max) {
+        error = std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max);
+        return false;
+    }
+    return true;
+}
+
 bool ParseUnsigned(const nlohmann::json& value, uint32_t& out) {
     if (value.is_number_unsigned()) {
         auto v = value.get<uint64_t>();

@@ -90,4 +90,9 @@ bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>
 // A 32-bit unsigned value from a number or a "0x..." / decimal string.
 bool ParseUnsigned(const nlohmann::json& value, uint32_t& out);
 
+// An optional key of an entry holding a number from 0 to `max`: true when
+// absent (`out` kept) or valid; false with the reason otherwise.
+bool ParseBoundedField(const nlohmann::json& entry, const char* key, uint32_t max, uint32_t& out,
+                       std::string& error);
+
 }  // namespace kdx::sim

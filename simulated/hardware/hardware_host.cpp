@@ -17,6 +17,30 @@
 #include "simulated/pci_sig/plugged_sig_board.h"
 #include "simulated/pci_sig/sig_hardware_section.h"
 #include "simulated/pci_first/plugged_first_board.h"
+#include "simulated/pci_tau/plugged_tau_board.h"
+#include "simulated/pci_tau/tau_hardware_section.h"
+
+namespace {
+
+// Plugs each configured board in and keeps it; the count brought up.
+template <class Config, class Plug, class Plugged>
+int PlugBoards(const std::vector<Config>& configs, Plug plug, const char* kind,
+               std::vector<std::shared_ptr<Plugged>>& kept) {
+    int count = 0;
+    for (const auto& config : configs) {
+        std::string why;
+        auto board = plug(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: %s board not brought up: %s\n", kind, why.c_str());
+            continue;
+        }
+        kept.push_back(std::move(board));
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
     std::string error;
@@ -25,6 +49,8 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
     std::vector<kdx::sim::SigBoardConfig> sigBoards;
     if (hw && hw->document && !kdx::sim::ParseSigSection(*hw->document, sigBoards, error)) hw.reset();
+    std::vector<kdx::sim::TauBoardConfig> tauBoards;
+    if (hw && hw->document && !kdx::sim::ParseTauSection(*hw->document, tauBoards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -59,43 +85,17 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
         config.legacySerial = entry.legacySerial;
         if (!kdx::sim::RegisterIeee1394Camera(std::make_shared<kdx::sim::Ieee1394Camera>(config)).empty()) ++count;
     }
-    // Optical-link boards: each plugged into the machine with its driver
-    // loaded and started on it. They stay for the life of the process.
-    static std::vector<std::shared_ptr<kdx::sim::PluggedOpticalBoard>> boards;
-    for (const auto& config : hw->optical) {
-        std::string why;
-        auto board = kdx::sim::PlugOpticalBoard(config, why);
-        if (!board) {
-            std::fprintf(stderr, "kdx: optical-link board not brought up: %s\n", why.c_str());
-            continue;
-        }
-        boards.push_back(std::move(board));
-        ++count;
-    }
-    // RhoPCI boards, likewise with QXBDRV on each.
+    // The boards with a driver of their own: each plugged into the machine
+    // with its driver loaded and started on it. They stay for the life of
+    // the process.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedOpticalBoard>> optical;
     static std::vector<std::shared_ptr<kdx::sim::PluggedRhoBoard>> rho;
-    for (const auto& config : rhoBoards) {
-        std::string why;
-        auto board = kdx::sim::PlugRhoBoard(config, why);
-        if (!board) {
-            std::fprintf(stderr, "kdx: RhoPCI board not brought up: %s\n", why.c_str());
-            continue;
-        }
-        rho.push_back(std::move(board));
-        ++count;
-    }
-    // SigPCI boards, with QXCDRV on each.
     static std::vector<std::shared_ptr<kdx::sim::PluggedSigBoard>> sig;
-    for (const auto& config : sigBoards) {
-        std::string why;
-        auto board = kdx::sim::PlugSigBoard(config, why);
-        if (!board) {
-            std::fprintf(stderr, "kdx: SigPCI board not brought up: %s\n", why.c_str());
-            continue;
-        }
-        sig.push_back(std::move(board));
-        ++count;
-    }
+    static std::vector<std::shared_ptr<kdx::sim::PluggedTauBoard>> tau;
+    count += PlugBoards(hw->optical, kdx::sim::PlugOpticalBoard, "optical-link", optical);
+    count += PlugBoards(rhoBoards, kdx::sim::PlugRhoBoard, "RhoPCI", rho);
+    count += PlugBoards(sigBoards, kdx::sim::PlugSigBoard, "SigPCI", sig);
+    count += PlugBoards(tauBoards, kdx::sim::PlugTauBoard, "TauPCI", tau);
     // First PCI boards: plugged in, then their virtual device driver loaded
     // once over all of them.
     static std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> firstBoards;

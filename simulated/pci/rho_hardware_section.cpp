@@ -10,24 +10,15 @@ namespace {
 
 constexpr size_t kMaxBoards = 15;
 
-bool Field(const nlohmann::json& entry, const char* key, uint32_t max, uint32_t& out, std::string& error) {
-    if (!entry.contains(key)) return true;
-    if (!ParseUnsigned(entry.at(key), out) || out > max) {
-        error = std::string("\"") + key + "\" must be a number from 0 to " + std::to_string(max);
-        return false;
-    }
-    return true;
-}
-
 bool ParseBoard(const nlohmann::json& entry, RhoBoardConfig& board, std::string& error) {
     board.head.width = 512;  // the RhoPCI head's sensor
     board.head.height = 512;
     if (!ParseCameraHead(entry, {"device_id", "max_rate_type", "memory_bits", "external_sync", "identity"},
                          board.head, error))
         return false;
-    if (!Field(entry, "device_id", 7, board.deviceId, error) ||
-        !Field(entry, "max_rate_type", 15, board.maxRateType, error) ||
-        !Field(entry, "memory_bits", 14, board.memoryBits, error))
+    if (!ParseBoundedField(entry, "device_id", 7, board.deviceId, error) ||
+        !ParseBoundedField(entry, "max_rate_type", 15, board.maxRateType, error) ||
+        !ParseBoundedField(entry, "memory_bits", 14, board.memoryBits, error))
         return false;
     if (entry.contains("external_sync")) {
         if (!entry.at("external_sync").is_boolean()) {
