@@ -5,6 +5,8 @@
 // camera window (the apply rule).
 #pragma once
 
+#include <cstdint>
+
 #include "viewer/setup/setup_context.h"
 #include "viewer/shell/kit_property_sheet.h"
 
@@ -42,6 +44,9 @@ public:
     const SetupContext& Context() const { return ctx_; }
     CZvcDataFromCamera* CameraData() const { return camera_; }
     void SetChanged(int changed) { changed_ = changed; }
+    // Reads a camera value through an extra command of the page's camera;
+    // false (and 0 in `value`) when the camera refuses it or there is none.
+    bool ReadExtra(uint32_t code, int* value) const;
 
 protected:
     // Init's common start: false when the page may not be filled yet.

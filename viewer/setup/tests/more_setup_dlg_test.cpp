@@ -23,9 +23,15 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         int type;
         std::vector<std::string> titles;  // empty: no sheet
     };
-    // Only the colour and image pages exist so far; each set shows those it has.
+    // Each set shows the pages that exist so far.
     const Case cases[] = {
-        {17, {"Color", "Image"}}, {21, {"Image"}}, {41, {"Image"}}, {10, {"Image"}}, {12, {}},
+        {17, {"Color", "Image"}},
+        {21, {"General", "Extra", "I/O", "Image"}},
+        {22, {"General", "Extra", "I/O", "Image"}},
+        {34, {"General", "Extra", "I/O", "Image"}},
+        {41, {"Image"}},
+        {10, {"Image"}},
+        {12, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -59,7 +59,7 @@ TEST_F(SetupSheetTest, ImagePageShowsAndSendsTheConversion) {
         Click(&d, Geo::kNormal);
         Click(&d, Geo::kRotate270);
         Click(&d, Geo::kMirrorVertical);
-        EXPECT_EQ(d.GetSetupPage(0)->IsChanged(), 1);
+        EXPECT_EQ(d.FindPage(SetupPage::kGeometric)->IsChanged(), 1);
         EXPECT_TRUE(d.Sheet()->IsModified());
         return kdx::viewer::IDOK;
     });
