@@ -13,6 +13,7 @@
 #include "viewer/setup/prop_setup_j8_extra.h"
 #include "viewer/setup/prop_setup_j8_general.h"
 #include "viewer/setup/prop_setup_j8_io.h"
+#include "viewer/setup/prop_setup_partition.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -33,6 +34,7 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kJ83KG2: return new CKDXPropCameraSetupJ83KG2(ctx);
         case SetupPage::kJ8IO: return new CKDXPropCameraSetupJ8IO(ctx);
         case SetupPage::kJ83KIO: return new CKDXPropCameraSetupJ83KIO(ctx);
+        case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }
 }
