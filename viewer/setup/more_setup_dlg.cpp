@@ -10,6 +10,7 @@
 #include "viewer/setup/prop_camera_setup.h"
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
+#include "viewer/setup/prop_setup_j8_adjust.h"
 #include "viewer/setup/prop_setup_j8_extra.h"
 #include "viewer/setup/prop_setup_j8_general.h"
 #include "viewer/setup/prop_setup_j8_io.h"
@@ -34,6 +35,7 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kJ83KG2: return new CKDXPropCameraSetupJ83KG2(ctx);
         case SetupPage::kJ8IO: return new CKDXPropCameraSetupJ8IO(ctx);
         case SetupPage::kJ83KIO: return new CKDXPropCameraSetupJ83KIO(ctx);
+        case SetupPage::kJ8Lut: return new CKDXPropCameraSetupJ8Lut(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }
@@ -132,7 +134,15 @@ bool CKDXMoreSetupDlg::AutoWhiteBalanceRequested() const {
     if (!camera_ || !WhiteBalancePageOf(static_cast<uint32_t>(camera_->GetDeviceType()), &kind)) return false;
     if (auto* colour = dynamic_cast<CKDXPropCameraSetupColortemp*>(FindPage(kind)))
         return colour->IsAutoRequested() != 0;
+    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
     return false;
+}
+
+void CKDXMoreSetupDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The tone-curve window of the active page follows the sheet.
+    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(GetSetupPage(sheet_->GetActiveIndex())))
+        adjust->PlaceCurveWindow();
 }
 
 CKDXPropCameraSetupJ8G2* CKDXMoreSetupDlg::HeadPage() const {

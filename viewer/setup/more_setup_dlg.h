@@ -58,6 +58,9 @@ public:
     int ArePagesReady() const { return pagesReady_; }
     const MoreSetupRecords& Records() const { return records_; }
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     int OnInitDialog();
     void OnOk();

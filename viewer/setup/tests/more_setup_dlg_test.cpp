@@ -26,9 +26,9 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
     // Each set shows the pages that exist so far.
     const Case cases[] = {
         {17, {"Color", "Partition", "Image"}},
-        {21, {"General", "Extra", "I/O", "Partition", "Image"}},
-        {22, {"General", "Extra", "I/O", "Partition", "Image"}},
-        {34, {"General", "Extra", "I/O", "Partition", "Image"}},
+        {21, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
+        {22, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
+        {34, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {41, {"Partition", "Image"}},
         {10, {"Image"}},
         {12, {}},
