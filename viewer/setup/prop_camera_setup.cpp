@@ -1,6 +1,7 @@
 #include "viewer/setup/prop_camera_setup.h"
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
 
 namespace kdx::viewer {
 
@@ -40,6 +41,15 @@ bool CKDXPropCameraSetup::BeginInit(CZvcDataFromCamera* camera, int cameraNo) {
     camera_ = camera;
     cameraNo_ = cameraNo;
     return true;
+}
+
+void CKDXPropCameraSetup::ApplyInSnapshotView(int id, int value, const std::function<void()>& during) {
+    CKDXCameraFrame* frame = ctx_.frame;
+    const int viewMode = frame ? frame->GetViewMode() : 0;
+    if (frame) frame->SetViewMode(kViewSnapshot);
+    ApplyParam(id, value);
+    if (during) during();
+    if (frame) frame->SetViewMode(viewMode);
 }
 
 bool CKDXPropCameraSetup::ReadExtra(uint32_t code, int* value) const {

@@ -108,8 +108,8 @@ void CKDXPropCameraSetupJ8G2::OnHead(int k) {
     exitRequested_ = 1;
 }
 
-CKDXPropCameraSetupJ83KG2::CKDXPropCameraSetupJ83KG2(const SetupContext& ctx, QWidget* parent)
-    : CKDXPropCameraSetup(kTemplateId, ctx, parent) {
+CKDXPropCameraSetupJ83KG2::CKDXPropCameraSetupJ83KG2(int templateId, const SetupContext& ctx, QWidget* parent)
+    : CKDXPropCameraSetup(templateId, ctx, parent) {
     auto* group = new QGroupBox(tr("Edge Enhancement"), this);
     auto* box = new QVBoxLayout(group);
     edge_ = MakeDataCombo(group, kEdge, {{"Off", 0}, {"Mode1", 1}, {"Mode2", 2}, {"Mode3", 3}});

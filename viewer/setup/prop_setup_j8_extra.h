@@ -54,8 +54,13 @@ public:
     static constexpr int kTemplateId = 284;
     static constexpr int kEdge = 1397;
 
-    explicit CKDXPropCameraSetupJ83KG2(const SetupContext& ctx, QWidget* parent = nullptr);
+    explicit CKDXPropCameraSetupJ83KG2(const SetupContext& ctx, QWidget* parent = nullptr)
+        : CKDXPropCameraSetupJ83KG2(kTemplateId, ctx, parent) {}
     int Init(CZvcDataFromCamera* camera, int cameraNo) override;
+
+protected:
+    // The edge enhancement and pixel gain of another template.
+    CKDXPropCameraSetupJ83KG2(int templateId, const SetupContext& ctx, QWidget* parent);
 
 private:
     DataComboBox* edge_;

@@ -125,15 +125,13 @@ void CKDXPropCameraSetupJ8G1::OnCalibrate() {
             "", MB_YESNO | MB_ICONINFORMATION);
         if (answer != IDYES) return;
     }
-    const int viewMode = ctx.frame ? ctx.frame->GetViewMode() : 0;
-    if (ctx.frame) ctx.frame->SetViewMode(kViewSnapshot);
-    ApplyParam(kParamCalibration, v);
-    if (inCamera && ctx.waitForCamera)
-        ctx.waitForCamera("Shading Compensation Data",
-                          v == kShadingSave ? "Shading data saving...\r\n\r\nPlease wait about 2minutes"
-                                            : "Shading data loading...\r\n\r\nPlease wait about 1minute",
-                          CameraData(), GetCameraNo());
-    if (ctx.frame) ctx.frame->SetViewMode(viewMode);
+    ApplyInSnapshotView(kParamCalibration, v, [&] {
+        if (inCamera && ctx.waitForCamera)
+            ctx.waitForCamera("Shading Compensation Data",
+                              v == kShadingSave ? "Shading data saving...\r\n\r\nPlease wait about 2minutes"
+                                                : "Shading data loading...\r\n\r\nPlease wait about 1minute",
+                              CameraData(), GetCameraNo());
+    });
 }
 
 }  // namespace kdx::viewer

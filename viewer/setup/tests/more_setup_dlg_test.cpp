@@ -29,7 +29,7 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         {21, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {22, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {34, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
-        {41, {"Partition", "Image"}},
+        {41, {"General", "Extra", "Partition", "Image"}},
         {10, {"Image"}},
         {12, {}},
     };
