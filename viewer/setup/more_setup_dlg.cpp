@@ -15,6 +15,7 @@
 #include "viewer/setup/prop_setup_j8_general.h"
 #include "viewer/setup/prop_setup_j8_io.h"
 #include "viewer/setup/prop_setup_partition.h"
+#include "viewer/setup/prop_setup_pci_general.h"
 #include "viewer/setup/prop_setup_sigpci.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_property_sheet.h"
@@ -39,6 +40,8 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kJ8Lut: return new CKDXPropCameraSetupJ8Lut(ctx);
         case SetupPage::kSigPCIG1: return new CKDXPropCameraSetupSigPCIG1(ctx);
         case SetupPage::kSigPCIG2: return new CKDXPropCameraSetupSigPCIG2(ctx);
+        case SetupPage::kTauPCI: return new CKDXPropCameraSetupTauPCI(ctx);
+        case SetupPage::kRhoPCI: return new CKDXPropCameraSetupRhoPCI(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }

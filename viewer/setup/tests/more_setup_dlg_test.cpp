@@ -30,6 +30,8 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         {22, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {34, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {41, {"General", "Extra", "Partition", "Image"}},
+        {19, {"General", "Partition", "Image"}},
+        {0xFF000B, {"General", "Partition", "Image"}},
         {10, {"Image"}},
         {12, {}},
     };
