@@ -10,6 +10,13 @@
 #include "viewer/setup/prop_camera_setup.h"
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
+#include "viewer/setup/prop_setup_j8_adjust.h"
+#include "viewer/setup/prop_setup_j8_extra.h"
+#include "viewer/setup/prop_setup_j8_general.h"
+#include "viewer/setup/prop_setup_j8_io.h"
+#include "viewer/setup/prop_setup_partition.h"
+#include "viewer/setup/prop_setup_pci_general.h"
+#include "viewer/setup/prop_setup_sigpci.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -24,6 +31,18 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
     switch (kind) {
         case SetupPage::kColortemp: return new CKDXPropCameraSetupColortemp(ctx);
         case SetupPage::kGeometric: return new CKDXPropCameraSetupGeometric(ctx);
+        case SetupPage::kJ8G1: return new CKDXPropCameraSetupJ8G1(ctx);
+        case SetupPage::kLYNG1: return new CKDXPropCameraSetupLYNG1(ctx);
+        case SetupPage::kJ8G2: return new CKDXPropCameraSetupJ8G2(ctx);
+        case SetupPage::kJ83KG2: return new CKDXPropCameraSetupJ83KG2(ctx);
+        case SetupPage::kJ8IO: return new CKDXPropCameraSetupJ8IO(ctx);
+        case SetupPage::kJ83KIO: return new CKDXPropCameraSetupJ83KIO(ctx);
+        case SetupPage::kJ8Lut: return new CKDXPropCameraSetupJ8Lut(ctx);
+        case SetupPage::kSigPCIG1: return new CKDXPropCameraSetupSigPCIG1(ctx);
+        case SetupPage::kSigPCIG2: return new CKDXPropCameraSetupSigPCIG2(ctx);
+        case SetupPage::kTauPCI: return new CKDXPropCameraSetupTauPCI(ctx);
+        case SetupPage::kRhoPCI: return new CKDXPropCameraSetupRhoPCI(ctx);
+        case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }
 }
@@ -121,7 +140,34 @@ bool CKDXMoreSetupDlg::AutoWhiteBalanceRequested() const {
     if (!camera_ || !WhiteBalancePageOf(static_cast<uint32_t>(camera_->GetDeviceType()), &kind)) return false;
     if (auto* colour = dynamic_cast<CKDXPropCameraSetupColortemp*>(FindPage(kind)))
         return colour->IsAutoRequested() != 0;
+    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
     return false;
+}
+
+void CKDXMoreSetupDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The tone-curve window of the active page follows the sheet.
+    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(GetSetupPage(sheet_->GetActiveIndex())))
+        adjust->PlaceCurveWindow();
+}
+
+CKDXPropCameraSetupJ8G2* CKDXMoreSetupDlg::HeadPage() const {
+    return dynamic_cast<CKDXPropCameraSetupJ8G2*>(FindPage(SetupPage::kJ8G2));
+}
+
+int CKDXMoreSetupDlg::IsExitRequired() const {
+    const CKDXPropCameraSetupJ8G2* page = HeadPage();
+    return page ? page->IsExitRequired() : 0;
+}
+
+int CKDXMoreSetupDlg::GetRestartSetting() const {
+    const CKDXPropCameraSetupJ8G2* page = HeadPage();
+    return page ? page->GetRestartSetting() : 99;
+}
+
+int CKDXMoreSetupDlg::IsRestartRequired() const {
+    const CKDXPropCameraSetupJ8G2* page = HeadPage();
+    return page ? page->IsRestartRequired() : 0;
 }
 
 int CKDXMoreSetupDlg::DoModal() {

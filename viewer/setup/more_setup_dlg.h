@@ -23,6 +23,7 @@ class QPushButton;
 namespace kdx::viewer {
 
 class CKDXPropCameraSetup;
+class CKDXPropCameraSetupJ8G2;
 class ModalRunner;
 class PropertySheet;
 
@@ -43,10 +44,11 @@ public:
     // balance was started) or 2 (Cancel); 2 at once without a sheet.
     int DoModal();
 
-    // The head-setting change of the J8 Extra page (not built: 0, 99, 0).
-    int IsExitRequired() const { return 0; }
-    int GetRestartSetting() const { return 99; }
-    int IsRestartRequired() const { return 0; }
+    // The head-setting change of the J8 Extra page; without that page 0,
+    // 99 and 0.
+    int IsExitRequired() const;
+    int GetRestartSetting() const;
+    int IsRestartRequired() const;
 
     int GetPageCount() const { return static_cast<int>(pages_.size()); }
     CKDXPropCameraSetup* GetSetupPage(int index) const;
@@ -56,10 +58,14 @@ public:
     int ArePagesReady() const { return pagesReady_; }
     const MoreSetupRecords& Records() const { return records_; }
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     int OnInitDialog();
     void OnOk();
     bool AutoWhiteBalanceRequested() const;
+    CKDXPropCameraSetupJ8G2* HeadPage() const;
 
     SetupContext ctx_;
     ModalRunner& modal_;

@@ -1,5 +1,8 @@
 #include "viewer/setup/prop_camera_setup.h"
 
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+
 namespace kdx::viewer {
 
 CKDXPropCameraSetup::CKDXPropCameraSetup(int templateId, const SetupContext& ctx, QWidget* parent)
@@ -38,6 +41,22 @@ bool CKDXPropCameraSetup::BeginInit(CZvcDataFromCamera* camera, int cameraNo) {
     camera_ = camera;
     cameraNo_ = cameraNo;
     return true;
+}
+
+void CKDXPropCameraSetup::ApplyInSnapshotView(int id, int value, const std::function<void()>& during) {
+    CKDXCameraFrame* frame = ctx_.frame;
+    const int viewMode = frame ? frame->GetViewMode() : 0;
+    if (frame) frame->SetViewMode(kViewSnapshot);
+    ApplyParam(id, value);
+    if (during) during();
+    if (frame) frame->SetViewMode(viewMode);
+}
+
+bool CKDXPropCameraSetup::ReadExtra(uint32_t code, int* value) const {
+    int read = 0;
+    const bool ok = camera_ && camera_->ExtraCommand(code, reinterpret_cast<uintptr_t>(&read)) != 0;
+    *value = ok ? read : 0;
+    return ok;
 }
 
 void CKDXPropCameraSetup::ApplyParam(int id, int value, void* pointer, bool markChanged) {

@@ -5,6 +5,9 @@
 // camera window (the apply rule).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "viewer/setup/setup_context.h"
 #include "viewer/shell/kit_property_sheet.h"
 
@@ -42,6 +45,12 @@ public:
     const SetupContext& Context() const { return ctx_; }
     CZvcDataFromCamera* CameraData() const { return camera_; }
     void SetChanged(int changed) { changed_ = changed; }
+    // Applies with the camera window switched to snapshot view, running
+    // `during` (if any) before the window's view mode is set back.
+    void ApplyInSnapshotView(int id, int value, const std::function<void()>& during = {});
+    // Reads a camera value through an extra command of the page's camera;
+    // false (and 0 in `value`) when the camera refuses it or there is none.
+    bool ReadExtra(uint32_t code, int* value) const;
 
 protected:
     // Init's common start: false when the page may not be filled yet.

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "viewer/setup/balance_gain_rows.h"
 #include "viewer/setup/prop_camera_setup.h"
 
 class CKDXNumEdit;
@@ -32,32 +33,24 @@ public:
         kBayerSave = 1180,
     };
     // Slider, edit and spin of red, green and blue.
-    static constexpr std::array<int, 3> kSliderIds{1014, 1015, 1085};
-    static constexpr std::array<int, 3> kEditIds{1026, 1028, 1086};
-    static constexpr std::array<int, 3> kSpinIds{1027, 1029, 1087};
+    static constexpr std::array<int, 3> kSliderIds = BalanceGainRows::kSliderIds;
+    static constexpr std::array<int, 3> kEditIds = BalanceGainRows::kEditIds;
+    static constexpr std::array<int, 3> kSpinIds = BalanceGainRows::kSpinIds;
 
     explicit CKDXPropCameraSetupColortemp(const SetupContext& ctx, QWidget* parent = nullptr);
     int Init(CZvcDataFromCamera* camera, int cameraNo) override;
 
     // Read by the sheet after it closed.
     int IsAutoRequested() const { return autoRequested_; }
-    int GetRed() const { return gain_[0]; }
-    int GetGreen() const { return gain_[1]; }
-    int GetBlue() const { return gain_[2]; }
+    int GetRed() const { return rows_->Gain(0); }
+    int GetGreen() const { return rows_->Gain(1); }
+    int GetBlue() const { return rows_->Gain(2); }
     int IsGreenEnabled() const { return greenEnabled_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnModeChanged(int item);
-    void ApplyGainFromEdit(int channel);
-    void OnSliderScroll(int channel, int code);
-    void OnSpin(int channel, int value);
     void OnReset();
     void OnAuto();
-    void ShowGains(bool green);
-    void ShowGain(int channel);
     void EnableBalance(bool user);
     void SendBalance();
 
@@ -66,16 +59,10 @@ private:
     QPushButton* reset_;
     QLabel* greenLabel_;
     QCheckBox* bayerSave_;
-    std::array<ScrollSlider*, 3> sliders_{};
-    std::array<CKDXNumEdit*, 3> edits_{};
-    std::array<UpDownControl*, 3> spins_{};
+    BalanceGainRows* rows_;
 
-    std::array<int, 3> gain_{};
     int greenEnabled_ = 1;
-    int spinPending_ = 0;
     int autoRequested_ = 0;
-    // Set while the page writes its own controls.
-    bool updating_ = false;
 };
 
 }  // namespace kdx::viewer

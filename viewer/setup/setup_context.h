@@ -4,6 +4,9 @@
 // window that opens the sheet hands them over; no Qt here.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/win_types.h"
 
 class CZvcDataFromCamera;
@@ -19,6 +22,12 @@ struct SetupContext {
     CameraWindowHost* host = nullptr;
     // The file choosers of the pages' file buttons; none: they do nothing.
     FileDialogService* files = nullptr;
+    // The camera wait box: shown modally with its title and message while
+    // the camera works through a long operation, returning when it has
+    // finished. None: the page does not wait.
+    std::function<void(const std::string& title, const std::string& message, CZvcDataFromCamera* camera,
+                       int cameraNo)>
+        waitForCamera = nullptr;
 
     int CameraCount() const;
     // Camera n (1-based) of the application, or null.

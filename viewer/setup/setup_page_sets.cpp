@@ -39,9 +39,9 @@ const std::vector<PageSet>& PageSets() {
 SetupPageInfo PageInfoOf(SetupPage page) {
     static constexpr SetupPageInfo kInfo[] = {
         {292, "General"}, {295, "Extra"},   {208, "General"}, {252, "General"}, {254, "Adjust"},
-        {214, "General"}, {247, "General"}, {216, "General"}, {217, "General"}, {0, "General"},
-        {0, "Extra"},     {0, "I/O"},       {0, "Adjust"},    {0, "General"},   {0, "Extra"},
-        {0, "I/O"},       {209, "Color"},   {215, "Image"},   {0, "Partition"},
+        {214, "General"}, {247, "General"}, {216, "General"}, {217, "General"}, {219, "General"},
+        {220, "Extra"},   {231, "I/O"},     {224, "Adjust"},    {238, "General"}, {284, "Extra"},
+        {287, "I/O"},       {209, "Color"},   {215, "Image"},   {210, "Partition"},
     };
     static_assert(std::size(kInfo) == static_cast<size_t>(SetupPage::kPartition) + 1);
     return kInfo[static_cast<size_t>(page)];

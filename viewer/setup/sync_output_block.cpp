@@ -75,8 +75,10 @@ SyncOutputBlock::SyncOutputBlock(CKDXPropCameraSetup& page, bool realTimeExpose,
     connect(generalOut_, &QComboBox::activated, this, [this](int item) {
         page_.ApplyParam(kParamExternalOut, static_cast<int>(generalOut_->GetItemData(item) & 0xFF));
     });
-    connect(randomReset_, &QCheckBox::clicked, this,
-            [this](bool ticked) { page_.ApplyParam(kParamRandomReset, ticked ? 1 : 0); });
+    connect(randomReset_, &QCheckBox::clicked, this, [this](bool ticked) {
+        page_.ApplyParam(kParamRandomReset, ticked ? 1 : 0);
+        if (afterRandomReset_) afterRandomReset_();
+    });
 }
 
 void SyncOutputBlock::SelectSyncIn(int mode) {

@@ -4,6 +4,8 @@
 // Every choice is applied at once through the page that holds the block.
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QCheckBox;
@@ -31,6 +33,8 @@ public:
     SyncOutputBlock(CKDXPropCameraSetup& page, bool realTimeExpose, QWidget* parent = nullptr);
     // Fills and enables the controls from the camera.
     void Init(CZvcDataFromCamera* camera);
+    // Runs after the Random Reset choice was applied (a page's own rule).
+    void SetAfterRandomReset(std::function<void()> after) { afterRandomReset_ = std::move(after); }
 
 private:
     void OnSyncIn();
@@ -42,6 +46,7 @@ private:
     DataComboBox* generalOut_;
     QLabel* hint_;
     QCheckBox* randomReset_;
+    std::function<void()> afterRandomReset_;
 };
 
 }  // namespace kdx::viewer

@@ -23,9 +23,17 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         int type;
         std::vector<std::string> titles;  // empty: no sheet
     };
-    // Only the colour and image pages exist so far; each set shows those it has.
+    // Each set shows the pages that exist so far.
     const Case cases[] = {
-        {17, {"Color", "Image"}}, {21, {"Image"}}, {41, {"Image"}}, {10, {"Image"}}, {12, {}},
+        {17, {"Color", "Partition", "Image"}},
+        {21, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
+        {22, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
+        {34, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
+        {41, {"General", "Extra", "Partition", "Image"}},
+        {19, {"General", "Partition", "Image"}},
+        {0xFF000B, {"General", "Partition", "Image"}},
+        {10, {"Image"}},
+        {12, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -77,7 +85,7 @@ TEST_F(SetupSheetTest, ReopensOnThePageActiveWhenItClosed) {
         for (int i = 0; i < d.GetPageCount(); ++i) marks.push_back(d.GetSetupPage(i)->GetLastActive());
         return kdx::viewer::IDOK;
     });
-    EXPECT_EQ(marks, (std::vector<int>{0, 1})) << "only the page shown last keeps its mark";
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0})) << "only the page shown last keeps its mark";
     int shown = -1;
     RunSheet(1, [&](CKDXMoreSetupDlg& d) {
         shown = d.Sheet()->GetActiveIndex();
@@ -89,7 +97,7 @@ TEST_F(SetupSheetTest, ReopensOnThePageActiveWhenItClosed) {
 TEST_F(SetupSheetTest, RememberedPageBeyondTheSetShowsTheLastPage) {
     OpenCameras(1, [] { scripted::Camera(1).Property(CP_DEVICE_TYPE, 17).Property(CP_COLOR, 1); });
     CKDXMoreSetupDlg sheet(SetupContext{&Frame(), host_.get()}, modal_);
-    ASSERT_EQ(sheet.BuildPages(host_->GetCamera(1), 1), 2);
+    ASSERT_EQ(sheet.BuildPages(host_->GetCamera(1), 1), 3);
     sheet.SetActivePageIndex(7);
     int shown = -1;
     modal_.Then([&](QDialog&) {
@@ -97,8 +105,8 @@ TEST_F(SetupSheetTest, RememberedPageBeyondTheSetShowsTheLastPage) {
         return kdx::viewer::IDOK;
     });
     EXPECT_EQ(sheet.DoModal(), kdx::viewer::IDOK);
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(sheet.GetActivePageIndex(), 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(sheet.GetActivePageIndex(), 2);
 
     CKDXMoreSetupDlg none(SetupContext{&Frame(), host_.get()}, modal_);
     EXPECT_EQ(none.BuildPages(nullptr, 1), 0);

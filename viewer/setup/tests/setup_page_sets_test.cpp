@@ -3,8 +3,10 @@
 // the colour page.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
+#include "viewer/setup/j8_setup_logic.h"
 #include "viewer/setup/more_setup_logic.h"
 #include "viewer/setup/setup_page_sets.h"
 #include "viewer/setup/white_balance_value.h"
@@ -64,6 +66,17 @@ TEST(SetupPageSets, WhiteBalancePageOfTheColourTypes) {
             EXPECT_EQ(page, c.page);
         }
     }
+}
+
+TEST(SetupPageSets, ChromaReadingSelectsItsEntry) {
+    // Item data: 0 Normal, 8 Chroma +1, 6 Chroma +2, 4 Chroma +3; -1 none.
+    const int expected[] = {0, 8, 6, 4, 4, 4, 6, 6, 8, 8, 8, -1, -1};
+    for (int value = 0; value < static_cast<int>(std::size(expected)); ++value)
+        EXPECT_EQ(ChromaItemOf(value), expected[value]) << value;
+    EXPECT_EQ(ChromaItemOf(-1), -1);
+    EXPECT_EQ(HeadChoiceOf(0), 0);
+    EXPECT_EQ(HeadChoiceOf(3), 2);
+    EXPECT_EQ(HeadChoiceOf(4), -1);
 }
 
 TEST(SetupPageSets, ListIndexKeepsValuesOutsideTheListAndBoundsTheCount) {
