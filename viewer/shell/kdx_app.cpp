@@ -14,6 +14,7 @@
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
@@ -109,6 +110,7 @@ bool CKDXApp::InitInstance() {
 
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
+    kdx::viewer::AttachCameraPage(*this, *mainFrame_);
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });
