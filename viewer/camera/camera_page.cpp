@@ -205,6 +205,7 @@ void CKDXPropCamera::Bind(CameraPageHost& host, TimerService* timers) {
     logic_ = std::make_unique<CameraPageLogic>(host, *this, *timers);
     logic_->SetDialogs(dialogs_);
     logic_->SetDownloadSaver(saver_);
+    logic_->SetActive(Sheet() && Sheet()->GetActivePage() == this);
     logic_->OnInitDialog();
 }
 

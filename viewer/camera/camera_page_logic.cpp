@@ -203,7 +203,10 @@ void CameraPageLogic::OnSetActive() {
         host_.SetActivePageKind(0);
         host_.SwitchToCameraView();
     }
-    if (CKDXCameraFrame* f = Frame()) {
+    const bool refresh = active_;
+    active_ = true;
+    CKDXCameraFrame* f = Frame();
+    if (f && !refresh) {
         f->SetViewMode(savedViewMode_);
         if (savedViewMode_ == kViewSnapshot || savedViewMode_ == kViewLive) {
             f->ShowIIControlBar(TRUE);
@@ -222,6 +225,7 @@ void CameraPageLogic::OnSetActive() {
 }
 
 void CameraPageLogic::OnKillActive() {
+    active_ = false;
     if (CKDXCameraFrame* f = Frame()) {
         if (host_.GetRecordMark()) OnCancelRecord();
         f->DispatchPlayCommand(2, 0, 0, 0);

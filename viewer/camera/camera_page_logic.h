@@ -70,8 +70,13 @@ public:
 
     // ---- Page protocol ----
     void OnInitDialog();
+    // A page activated again while it is active (a refresh) keeps the
+    // camera window's display as it is; after a deactivation it brings back
+    // the display it saved.
     void OnSetActive();
     void OnKillActive();
+    // Whether the page is the sheet's active one when it is bound.
+    void SetActive(bool active) { active_ = active; }
     bool IsInitialised() const { return initialised_ != 0; }
 
     // ---- Refresh ----
@@ -194,6 +199,7 @@ private:
     int savedViewMode_ = 0;
     int savedAllCameras_ = 0;
     int signalOfTriggerWaiting_ = 0;
+    bool active_ = false;
 };
 
 }  // namespace kdx::viewer

@@ -124,6 +124,12 @@ TEST_F(CameraPageTest, LeavingInLiveSwitchesToSnapshotAndReturningRestoresLive) 
     page_->OnSetActive();
     EXPECT_EQ(Frame().GetViewMode(), kViewLive);
     EXPECT_TRUE(Control(1009)->isChecked());
+
+    // A refresh of the active page keeps the display the window has.
+    Click(1010);
+    page_->OnSetActive();
+    EXPECT_EQ(Frame().GetViewMode(), kViewMemory);
+    EXPECT_TRUE(Control(1010)->isChecked());
 }
 
 TEST_F(CameraPageTest, DetailedSetupGoesToTheShownCameraOrToAllCameras) {
