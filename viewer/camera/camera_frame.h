@@ -107,6 +107,10 @@ public:
     void SetAutoDownload(BOOL on) { ShowMemoryTimeline(on ? 1 : 0); }
     void SetSaveAlert(int on) { saveAlert_ = on; }
     int GetSaveAlert() const { return saveAlert_; }
+    int GetShowInfo() const { return infoFlag_; }
+    // Shows the I.I. bar for the shown camera (camera 1 in multi display)
+    // when it has an I.I. unit, or hides it.
+    void ShowIIControlBar(BOOL show) { ShowIIBar(show != 0); }
 
     // ---- Busy flag (a save or download from the camera page) ----
     void SetBusy(int on) { busy_ = on; }

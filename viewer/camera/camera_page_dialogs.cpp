@@ -20,10 +20,10 @@ namespace kdx::viewer {
 
 namespace {
 
-class QtCameraPageDialogs : public CameraPageDialogs {
+class QtCameraPopupDialogs : public CameraPopupDialogs {
 public:
-    explicit QtCameraPageDialogs(CameraPageDialogServices services) : s_(std::move(services)) {}
-    ~QtCameraPageDialogs() override { OnMainWindowActivated(); }
+    explicit QtCameraPopupDialogs(CameraPopupDialogServices services) : s_(std::move(services)) {}
+    ~QtCameraPopupDialogs() override { OnMainWindowActivated(); }
 
     int RunCameraWait(const std::string& caption, const std::string& text, CZvcDataFromCamera* camera,
                       int cameraNo) override {
@@ -141,7 +141,7 @@ private:
         return Modal(dlg);
     }
 
-    CameraPageDialogServices s_;
+    CameraPopupDialogServices s_;
     std::unique_ptr<CKDXAnimationDlg> animation_;
     std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
     std::unique_ptr<CKDXTriggerPositionDlg> position_;
@@ -153,8 +153,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CameraPageDialogs> MakeQtCameraPageDialogs(CameraPageDialogServices services) {
-    return std::make_unique<QtCameraPageDialogs>(std::move(services));
+std::unique_ptr<CameraPopupDialogs> MakeQtCameraPopupDialogs(CameraPopupDialogServices services) {
+    return std::make_unique<QtCameraPopupDialogs>(std::move(services));
 }
 
 }  // namespace kdx::viewer

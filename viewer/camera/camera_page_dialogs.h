@@ -1,6 +1,6 @@
 // The camera page's popups, as the page opens them: one call per popup,
-// returning what the popup ended with. The page holds a CameraPageDialogs;
-// the program gives it QtCameraPageDialogs, tests a scripted one.
+// returning what the popup ended with. The page holds a CameraPopupDialogs;
+// the program gives it QtCameraPopupDialogs, tests a scripted one.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "viewer/camera/camera_page_services.h"
 
 class CZvcDataFromCamera;
 class QWidget;
@@ -19,9 +20,9 @@ class CKDXCameraFrame;
 class ModalRunner;
 class TimerService;
 
-class CameraPageDialogs {
+class CameraPopupDialogs {
 public:
-    virtual ~CameraPageDialogs() = default;
+    virtual ~CameraPopupDialogs() = default;
 
     // The modal box that waits while camera `cameraNo` is busy storing data;
     // IDOK once it is done (or the user closed the box).
@@ -72,7 +73,7 @@ public:
 };
 
 // The real popups over the camera window.
-struct CameraPageDialogServices {
+struct CameraPopupDialogServices {
     // The camera window now (null while there is none).
     std::function<CKDXCameraFrame*()> frame;
     CameraWindowHost* host = nullptr;
@@ -86,6 +87,11 @@ struct CameraPageDialogServices {
     std::function<RECT()> mainWindowRect;
 };
 
-std::unique_ptr<CameraPageDialogs> MakeQtCameraPageDialogs(CameraPageDialogServices services);
+std::unique_ptr<CameraPopupDialogs> MakeQtCameraPopupDialogs(CameraPopupDialogServices services);
+
+// The Camera page's dialogs in the program: until the page reaches its
+// popups through CameraPopupDialogs, nothing opens and a modal run counts
+// as cancelled.
+inline std::unique_ptr<CameraPageDialogs> MakeCameraPageDialogs() { return std::make_unique<CameraPageDialogs>(); }
 
 }  // namespace kdx::viewer

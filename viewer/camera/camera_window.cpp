@@ -18,10 +18,12 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page.h"
 #include "viewer/camera/camera_window_services.h"
 #include "viewer/playback/image_view_host.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/setup/more_setup_dlg.h"
+#include "viewer/shell/control_bar.h"
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -102,6 +104,7 @@ public:
         services.iiBar = iiBar_.get();
         services.toolbar = toolbar_.get();
         services.popup = popup_.get();
+        if (main && main->GetControlBar()) services.page = main->GetControlBar()->GetCameraPage();
         frame_->SetApplyServices(services);
         if (!main) return;
         static constexpr UINT kCommands[] = {kCmdResetZoom,     kCmdFitZoom,      kCmdMoveArea,  kCmdLinearZoom,

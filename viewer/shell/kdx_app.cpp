@@ -14,6 +14,7 @@
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/setup/ip_address_dlg.h"
 #include "viewer/shell/aux_bars.h"
@@ -114,6 +115,7 @@ bool CKDXApp::InitInstance() {
         return kdx::viewer::MakeIpAddressRegister(appDirectory_, mainFrame_->Modal(), *messageBoxes_,
                                                   mainFrame_.get());
     });
+    kdx::viewer::AttachCameraPage(*this, *mainFrame_);
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });

@@ -47,6 +47,11 @@ public:
     // The setup without questions that the piezo bar asks for (CONTEC
     // boards); other boards have none.
     virtual BOOL AutoSetup() { return FALSE; }
+    // Sampling around a camera recording (boards that sample).
+    virtual void PrepareSampling() {}
+    virtual void StartSampling() {}
+    virtual void StopSampling() {}
+    virtual int GetSamplingStatus() { return -1; }
 };
 
 // What the Analog Board Open dialog chose.

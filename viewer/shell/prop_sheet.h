@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "viewer/camera/camera_page.h"
 #include "viewer/shell/kit_property_sheet.h"
 
 // An empty page standing in a slot of the control sheet.
@@ -24,13 +25,8 @@ private:
     int activations_ = 0;
 };
 
-// The camera page (template 103), the detail page (174), the file-viewer
-// page (105) and the data-save page (108).
-class CKDXPropCamera : public CKDXPlaceholderPage {
-    Q_OBJECT
-public:
-    CKDXPropCamera() : CKDXPlaceholderPage(103) {}
-};
+// The detail page (174), the file-viewer page (105) and the data-save page
+// (108); the camera page (103) is the camera window's.
 class CKDXPropDetail : public CKDXPlaceholderPage {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-// The camera page's modal popups through CameraPageDialogs: the camera
+// The camera page's modal popups through CameraPopupDialogs: the camera
 // setup file choice, the wait box over a busy scripted camera and the
 // trigger-waiting hourglass with its stored position.
 #include <gtest/gtest.h>
@@ -18,13 +18,13 @@ class CameraPageDialogsTest : public test::PopupTest {
 protected:
     void OpenWithTimers(int busy) {
         ASSERT_NO_FATAL_FAILURE(Open(1, [&] { scripted::Camera(1).Property(CP_STATE_DETAIL, busy); }));
-        CameraPageDialogServices s;
+        CameraPopupDialogServices s;
         s.frame = [this] { return host_ ? host_->frame : nullptr; };
         s.host = host_.get();
         s.modal = &modal_;
         s.timers = &timers_;
         s.mainWindowRect = [] { return RECT{0, 0, 800, 600}; };
-        dialogs_ = MakeQtCameraPageDialogs(s);
+        dialogs_ = MakeQtCameraPopupDialogs(s);
     }
     ManualTimers timers_;
 };

@@ -27,12 +27,12 @@ protected:
                 .List(DP_GET_SHUTTER_SPEED_LIST, {1000, 2000, 5000, 10, 1000, 100000});
         }));
         // The poll runs on timers the test fires.
-        CameraPageDialogServices s;
+        CameraPopupDialogServices s;
         s.frame = [this] { return host_ ? host_->frame : nullptr; };
         s.host = host_.get();
         s.modal = &modal_;
         s.timers = &timers_;
-        dialogs_ = MakeQtCameraPageDialogs(s);
+        dialogs_ = MakeQtCameraPopupDialogs(s);
         dialogs_->ShowShutterSpeedDlg(kAt);
         dlg_ = Popup(218);
         ASSERT_TRUE(dlg_);

@@ -33,11 +33,11 @@ protected:
                             "memory_frames": 4 })";
         ASSERT_TRUE(test::BringIeee1394Cameras(dir_.Path() / "hardware.json", cameras, count));
         ASSERT_NO_FATAL_FAILURE(OpenWindow(count));
-        CameraPageDialogServices s;
+        CameraPopupDialogServices s;
         s.frame = [this] { return host_ ? host_->frame : nullptr; };
         s.host = host_.get();
         s.modal = &modal_;
-        dialogs_ = MakeQtCameraPageDialogs(s);
+        dialogs_ = MakeQtCameraPopupDialogs(s);
     }
     CCameraControl& Control(int n) { return *host_->GetCamera(n)->GetCameraControl(); }
     VariableSettingLogic::Channel Stored(int n, int channel) {

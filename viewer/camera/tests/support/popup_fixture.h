@@ -1,5 +1,5 @@
 // The camera page's popups over the real camera window and scripted
-// cameras: the popups come from the real CameraPageDialogs, run modally
+// cameras: the popups come from the real CameraPopupDialogs, run modally
 // through a scripted runner, and are found and driven by control id.
 #pragma once
 
@@ -28,12 +28,12 @@ protected:
     template <class SetUp>
     void Open(int count, SetUp setUp) {
         ASSERT_NO_FATAL_FAILURE(OpenScripted(count, setUp));
-        CameraPageDialogServices s;
+        CameraPopupDialogServices s;
         s.frame = [this] { return host_ ? host_->frame : nullptr; };
         s.host = host_.get();
         s.modal = &modal_;
         s.mainWindowRect = [] { return RECT{0, 0, 800, 600}; };
-        dialogs_ = MakeQtCameraPageDialogs(s);
+        dialogs_ = MakeQtCameraPopupDialogs(s);
     }
     // The shown top-level window of that template id.
     static QWidget* Popup(int templateId) {
@@ -56,7 +56,7 @@ protected:
     CAMERA_PARAMS Params(int n = 1) { return host_->GetCamera(n)->GetCameraParams(); }
 
     ScriptedModalRunner modal_;
-    std::unique_ptr<CameraPageDialogs> dialogs_;
+    std::unique_ptr<CameraPopupDialogs> dialogs_;
 };
 
 }  // namespace kdx::viewer::test

@@ -1,0 +1,83 @@
+#include "viewer/camera/camera_page_main_host.h"
+
+#include <memory>
+
+#include "viewer/camera/camera_page.h"
+#include "viewer/camera/camera_page_dialogs.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+
+namespace kdx::viewer {
+
+namespace {
+
+class MainWindowPageHost : public CameraPageHost {
+public:
+    MainWindowPageHost(CKDXApp& app, CMainFrame& main) : app_(app), main_(main) {}
+
+    CKDXCameraFrame* GetCameraFrame() override { return main_.GetCameraFrame(); }
+    int GetCameraCount() const override { return main_.GetCameraCount(); }
+    CZvcDataFromCamera* GetCamera(int n) override { return main_.GetCamera(n); }
+    uint32_t GetDeviceType() const override { return main_.GetDeviceType(); }
+    KdxSettings GetSettings() const override { return main_.GetSettings(); }
+    void SetSettings(const KdxSettings& settings) override { main_.SetSettings(settings); }
+    MessageBoxService& MessageBoxes() override { return main_.MessageBoxes(); }
+    int32_t GetFileFormat() const override { return app_.StoredValues().FileFormat; }
+    void LoadCameraSetupFile() override { app_.LoadCameraSetupFile(); }
+    void SaveCameraSetupFile() override { app_.SaveCameraSetupFile(); }
+
+    int GetRecordMark() const override { return Bar() ? Bar()->recordMark : 0; }
+    void SetRecordMark(int on) override {
+        if (Bar()) Bar()->recordMark = on;
+    }
+    int GetSetupAllCameras() const override { return Bar() ? Bar()->setupAllCameras : 0; }
+    void SetSetupAllCameras(int on) override {
+        if (Bar()) Bar()->setupAllCameras = on;
+    }
+    void SetControlBarMode(int mode) override { main_.SetControlBarMode(mode); }
+    void SetControlBarData(CZvcData* recording, int flag) override { main_.SetControlBarData(recording, flag); }
+
+    CKDXAnalogBoard* GetAnalogBoard() override { return main_.GetAnalogBoard(); }
+    int GetAnalogBoardKinds() const override { return main_.OpenAnalogBoardKind(); }
+    void SetGraphSource(int source) override { main_.graphSource = source; }
+    BOOL OpenGraphWindow(int source, int camera) override { return main_.OpenGraphWindow(source, TRUE, camera); }
+    void BringMainWindowToTop() override {
+        main_.raise();
+        main_.activateWindow();
+    }
+    int GetActivePageKind() const override { return main_.activePageKind; }
+    void SetActivePageKind(int kind) override { main_.activePageKind = kind; }
+    void CloseGraphWindows() override { main_.CloseGraphWindows(TRUE, 0); }
+    void SwitchToCameraView() override { main_.SwitchToCameraView(TRUE); }
+    void HideCameraGraphViewers() override { main_.ShowGraphViewers(FALSE, TRUE, 0); }
+    void SetPiezoBarState(int state) override { main_.SetPiezoBarState(state); }
+
+private:
+    CKDXControlBar* Bar() const { return main_.GetControlBar(); }
+
+    CKDXApp& app_;
+    CMainFrame& main_;
+};
+
+// What the page keeps: its host, its dialogs and its save engine.
+struct PageBinding : QObject {
+    std::unique_ptr<MainWindowPageHost> host;
+    std::unique_ptr<CameraPageDialogs> dialogs;
+};
+
+}  // namespace
+
+void AttachCameraPage(CKDXApp& app, CMainFrame& main) {
+    CKDXControlBar* bar = main.GetControlBar();
+    CKDXPropCamera* page = bar ? bar->GetCameraPage() : nullptr;
+    if (!page) return;
+    auto* binding = new PageBinding;  // owned by the page
+    binding->setParent(page);
+    binding->host = std::make_unique<MainWindowPageHost>(app, main);
+    binding->dialogs = MakeCameraPageDialogs();
+    page->SetDialogs(binding->dialogs.get());
+    page->Bind(*binding->host);
+}
+
+}  // namespace kdx::viewer

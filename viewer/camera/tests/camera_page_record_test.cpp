@@ -1,0 +1,317 @@
+// The Camera page's recording run and automatic download over the camera
+// window of simulated cameras, driven by the Record and Cancel buttons and
+// the page's timers fired by hand. A simulated camera records until the
+// test ends its recording (the end of its memory).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "viewer/camera/tests/support/camera_page_fixture.h"
+#include "viewer/shell/kdx_settings.h"
+
+namespace {
+
+using namespace kdx::viewer;
+using kdx::sim::HeadState;
+using kdx::viewer::test::CameraPageFixture;
+
+const QColor kRed(255, 0, 0);
+
+class CameraPageRecordTest : public CameraPageFixture {
+protected:
+    // Snapshot display: the cameras are live without a live thread, so the
+    // simulated cameras keep the state the recording gives them.
+    void OpenForRecording(int count) {
+        OpenPage(count);
+        host_->settings.RecordedFunc = 0;
+        host_->settings.DirectStart = 0;
+        host_->settings.SignalOfTriggerWaiting = 0;
+        if (count > 1) Choose(0);
+        Click(1052);
+        ASSERT_EQ(Frame().GetViewMode(), kViewSnapshot);
+    }
+    void Arm() {
+        Click(1168);
+        ASSERT_EQ(pageHost_->recordMark, 1);
+        ASSERT_TRUE(Fire(1));
+        ASSERT_EQ(Record()->text(), QStringLiteral("Trigger In"));
+    }
+    bool Idle() {
+        return pageHost_->recordMark == 0 && !Frame().IsBusy() && !timers_.IsTimerRunning(1) &&
+               !timers_.IsTimerRunning(2) && !timers_.IsTimerRunning(3) && Record()->text() == "Record";
+    }
+    // Trigger In on armed cameras, which then reach the end of their memory:
+    // the end is seen on one tick and carried out on the next.
+    void TriggerAndEnd(int cameras) {
+        Click(1168);
+        Fire(2);
+        for (int n = 1; n <= cameras; ++n) EndRecording(n);
+        Fire(3);
+        Fire(3);
+    }
+    void EnableDownload(int cameras) {
+        Frame().ShowMemoryTimeline(1);
+        for (int n = 0; n < cameras; ++n) host_->settings.SelectDownload[static_cast<size_t>(n)] = 1;
+    }
+};
+
+TEST_F(CameraPageRecordTest, OneCameraArmedTriggeredAndEndedWithTheBoardAroundIt) {
+    OpenForRecording(1);
+    pageHost_->withBoard = true;
+
+    Arm();
+    EXPECT_EQ(HeadState(1), HeadState::RecordReady);
+    EXPECT_FALSE(Control<QWidget>(1160)->isEnabled()) << "the page is locked while recording";
+    EXPECT_TRUE(Control<QWidget>(1169)->isEnabled());
+    EXPECT_TRUE(Fire(2)) << "waiting for the trigger";
+    EXPECT_TRUE(timers_.IsTimerRunning(2));
+
+    Click(1168);  // Trigger In
+    EXPECT_EQ(HeadState(1), HeadState::Recording);
+    EXPECT_EQ(Record()->StateText(), QStringLiteral("Recording"));
+    EXPECT_EQ(Record()->StateColor(), kRed);
+    EXPECT_TRUE(Record()->isDown());
+    EXPECT_TRUE(page_->IsWaitCursor());
+    Fire(2);
+    EXPECT_FALSE(timers_.IsTimerRunning(2));
+    EXPECT_EQ(Cancel()->StateText(), QStringLiteral("Rec Done"));
+    Fire(3);
+    EXPECT_EQ(pageHost_->recordMark, 1) << "still recording";
+
+    EndRecording(1);
+    Fire(3);  // the end is seen
+    Fire(3);  // and carried out
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(Record()->isDown());
+    EXPECT_TRUE(Control(1009)->isChecked()) << "back to live";
+    EXPECT_TRUE(host_->GetCamera(1)->IsLive());
+    EXPECT_EQ(pageHost_->board.calls, (std::vector<std::string>{"prepare", "start", "stop"}));
+    EXPECT_TRUE(host_->boxes.Boxes().empty());
+}
+
+TEST_F(CameraPageRecordTest, CancelWhileArmedReturnsTheCameraToLive) {
+    OpenForRecording(1);
+    Arm();
+    Click(1169);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(HeadState(1), HeadState::Live);
+    EXPECT_TRUE(host_->GetCamera(1)->IsLive());
+}
+
+TEST_F(CameraPageRecordTest, CameraLeavingRecordReadyStopsTheRun) {
+    OpenForRecording(1);
+    Arm();
+    EndRecording(1);  // the camera went back to live by itself
+    Fire(2);
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(CameraPageRecordTest, RecordedFunctionShowsCameraMemoryAfterTheEnd) {
+    OpenForRecording(1);
+    host_->settings.RecordedFunc = 1;
+    Arm();
+    TriggerAndEnd(1);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Frame().GetViewMode(), kViewMemory);
+    EXPECT_TRUE(Control(1010)->isChecked());
+}
+
+TEST_F(CameraPageRecordTest, TwoCamerasArmedTriggeredAndEndedTogether) {
+    OpenForRecording(2);
+    ASSERT_TRUE(Frame().IsMultiDisplay());
+    Arm();
+    EXPECT_EQ(HeadState(1), HeadState::RecordReady);
+    EXPECT_EQ(HeadState(2), HeadState::RecordReady);
+    EXPECT_EQ(page_->Logic()->Slots().armedCount, 2);
+
+    Click(1168);
+    EXPECT_EQ(HeadState(1), HeadState::Recording);
+    EXPECT_EQ(HeadState(2), HeadState::Recording);
+    EXPECT_EQ(page_->Logic()->Slots().startedCount, 2);
+    Fire(2);
+    EXPECT_FALSE(timers_.IsTimerRunning(2));
+
+    EndRecording(1);
+    Fire(3);
+    EXPECT_EQ(page_->Logic()->Slots().endedCount, 1);
+    EXPECT_EQ(pageHost_->recordMark, 1) << "camera 2 still records";
+    EndRecording(2);
+    Fire(3);
+    Fire(3);
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(host_->GetCamera(1)->IsLive());
+    EXPECT_TRUE(host_->GetCamera(2)->IsLive());
+}
+
+TEST_F(CameraPageRecordTest, DifferentTriggerModesArmNothing) {
+    OpenForRecording(2);
+    ASSERT_EQ(host_->GetCamera(2)->SetTriggerMode(0x2000000), 1);
+    ASSERT_NE(host_->GetCamera(1)->GetTriggerMode(), host_->GetCamera(2)->GetTriggerMode());
+    Click(1168);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Trigger mode error!\nCan't start recording."}));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(HeadState(1), HeadState::Live);
+    EXPECT_EQ(HeadState(2), HeadState::Live);
+}
+
+TEST_F(CameraPageRecordTest, DirectStartInEndModeRecordsAtOnceAndTheNextPressTriggers) {
+    OpenForRecording(1);
+    host_->settings.DirectStart = 1;
+    ASSERT_EQ(host_->GetCamera(1)->SetTriggerMode(0x2000000), 1);
+    Click(1168);
+    EXPECT_EQ(pageHost_->recordMark, 1);
+    EXPECT_EQ(HeadState(1), HeadState::Recording);
+    EXPECT_EQ(Record()->StateText(), QStringLiteral("Endless Rec"));
+    EXPECT_EQ(Record()->StateColor(), QColor(0, 155, 0));
+    EXPECT_EQ(Cancel()->StateText(), QStringLiteral("Rec Done"));
+    EXPECT_TRUE(timers_.IsTimerRunning(3));
+    EXPECT_FALSE(timers_.IsTimerRunning(1));
+
+    Click(1168);  // the trigger
+    EXPECT_EQ(pageHost_->recordMark, 1);
+    EndRecording(1);
+    Fire(3);
+    Fire(3);
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(CameraPageRecordTest, DownloadSavesTheFramesAroundTheNewTrigger) {
+    OpenForRecording(1);
+    EnableDownload(1);
+    Arm();
+    Click(1168);
+    Fire(2);
+    EndRecording(1);
+    Fire(3);
+    // The play area marked 10 before to 20 after the old trigger 500.
+    host_->area = {490, 520, 500};
+    Fire(3);
+    ASSERT_EQ(saver_.requests.size(), 1u);
+    const CAMERA_PARAMS p = host_->GetCamera(1)->GetCameraParams();
+    ASSERT_GT(p.MaxFrame, 0);
+    EXPECT_EQ(saver_.requests[0].cameraNo, 1);
+    EXPECT_EQ(saver_.requests[0].camera, host_->GetCamera(1));
+    EXPECT_EQ(saver_.requests[0].first, std::clamp(p.TriggerFrame - 10, 0, p.MaxFrame - 1));
+    EXPECT_EQ(saver_.requests[0].last, std::clamp(p.TriggerFrame + 20, saver_.requests[0].first, p.MaxFrame - 1));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save completed.   "}));
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(timers_.IsTimerRunning(4));
+}
+
+TEST_F(CameraPageRecordTest, DownloadResultsAreReported) {
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        bool areaFits;
+        const char* message;
+        size_t saves;
+    };
+    const Case cases[] = {
+        {"error", {0}, true, "File save error !", 1},
+        {"stopped", {3}, true, "File save was stoped.", 1},
+        {"no free name", {DownloadSaver::kNameError}, true, "File save error !", 1},
+        {"area after the recording", {}, false, "File save was canceled.", 0},
+    };
+    OpenForRecording(1);
+    EnableDownload(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_->boxes = ScriptedMessageBox();
+        saver_.requests.clear();
+        saver_.answers = c.answers;
+        host_->area = c.areaFits ? std::array<int, 3>{0, 10, 0} : std::array<int, 3>{100000, 100010, 0};
+        Arm();
+        TriggerAndEnd(1);
+        EXPECT_EQ(saver_.requests.size(), c.saves);
+        ASSERT_FALSE(host_->boxes.Boxes().empty());
+        EXPECT_EQ(host_->boxes.Boxes().back().text, c.message);
+        EXPECT_TRUE(Idle());
+        EXPECT_FALSE(timers_.IsTimerRunning(4));
+    }
+}
+
+// The simulated cameras divide their memory into 64 partitions.
+TEST_F(CameraPageRecordTest, LoopRecordingMovesToTheNextPartitionUntilTheLast) {
+    OpenForRecording(1);
+    CZvcDataFromCamera* camera = host_->GetCamera(1);
+    const int partitions = camera->GetCameraParamsEx().PartitionInfo[0];
+    ASSERT_GT(partitions, 2);
+    Frame().SetLoopRec(1);
+    host_->settings.PartitionAutoIncrement = 1;
+    host_->settings.StopAutoIncrementAfterLast = 1;
+    EnableDownload(1);
+    // A loop arms the next recording itself.
+    const auto recordOnce = [&] {
+        if (pageHost_->recordMark) {
+            ASSERT_TRUE(Fire(1));
+            ASSERT_EQ(Record()->text(), QStringLiteral("Trigger In"));
+        } else {
+            Arm();
+        }
+        TriggerAndEnd(1);
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        recordOnce();
+        EXPECT_EQ(saver_.requests.size(), static_cast<size_t>(round)) << "each recording is saved";
+        EXPECT_EQ(pageHost_->recordMark, 1) << "recording again";
+        EXPECT_TRUE(timers_.IsTimerRunning(1));
+        EXPECT_TRUE(Frame().IsBusy());
+        EXPECT_EQ(camera->GetPartition(), round + 1);
+    }
+    EXPECT_TRUE(host_->boxes.Boxes().empty()) << "no completion message while looping";
+
+    // A recording in the last partition ends the loop.
+    Click(1169);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(Frame().ApplyCameraParameter(1, 24, partitions));
+    ASSERT_EQ(camera->GetPartition(), partitions);
+    recordOnce();
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save completed.   "}));
+}
+
+TEST_F(CameraPageRecordTest, FailedDownloadEndsTheLoop) {
+    OpenForRecording(1);
+    Frame().SetLoopRec(1);
+    EnableDownload(1);
+    saver_.answers = {2};
+    Arm();
+    TriggerAndEnd(1);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save was canceled."}));
+}
+
+TEST_F(CameraPageRecordTest, AllCameraDownloadSavesTheChosenCamerasInOrder) {
+    OpenForRecording(2);
+    EnableDownload(2);
+    Arm();
+    TriggerAndEnd(2);
+    ASSERT_EQ(saver_.requests.size(), 2u);
+    EXPECT_EQ(saver_.requests[0].cameraNo, 1);
+    EXPECT_EQ(saver_.requests[1].cameraNo, 2);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save completed.   "}));
+
+    // No camera chosen for download: nothing is saved and it is an error.
+    host_->settings.SelectDownload.fill(0);
+    host_->boxes = ScriptedMessageBox();
+    Arm();
+    TriggerAndEnd(2);
+    EXPECT_EQ(saver_.requests.size(), 2u);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save error !"}));
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(CameraPageRecordTest, SaveAlertAsksFirstAndCancelStartsNothing) {
+    OpenForRecording(1);
+    EnableDownload(1);
+    Frame().SetSaveAlert(1);
+    dialogs_.checkAnswer = kdx::viewer::IDCANCEL;
+    Click(1168);
+    EXPECT_EQ(dialogs_.checks, 1);
+    EXPECT_EQ(pageHost_->recordMark, 0);
+    EXPECT_FALSE(timers_.IsTimerRunning(1));
+}
+
+}  // namespace
