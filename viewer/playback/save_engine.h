@@ -176,8 +176,14 @@ private:
     enum class Outcome { Saved, Failed };
     void SaveOneCamera(const KdxSettings& settings, int step);
     void SaveAllCameras(const KdxSettings& settings, int step);
+    // Runs the partition dialog over `cameras` zeroed flag arrays of `count`
+    // ints; false (cleaned up, cancel reported) when no save follows.
+    bool ChoosePartitions(int cameraArgument, int cameras, int& count);
+    bool Marked(size_t camera, int partition) const;
+    // One camera, one partition: pane 0 is the single pane.
     Outcome SaveRecording(CZvcDataFromCamera& camera, int paneCamera, const KdxSettings& settings, int step,
-                          const std::string& extension);
+                          int format, const std::string& extension);
+    // Idle caption, arrow cursor, arrays freed, then the message (if any).
     void Finish(const char* message, SaveMessageIcon icon);
 
     SaveEngineHost& host_;
