@@ -12,18 +12,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
 #include "viewer/shell/qt_font.h"
 #include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 namespace {
-
-template <class W>
-W* Named(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // The font dialog of the system, on screen fonts.
 bool RunFontDialog(QWidget* parent, LOGFONTA& font) {
@@ -147,22 +142,22 @@ CKDXInformationSaveDlg::CKDXInformationSaveDlg(InformationSaveHost& host, QWidge
     auto* layout = new QGridLayout(this);
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Display Position"), this));
-    position_ = Named(new DataComboBox(this), kDisplayPosition);
+    position_ = SetControlId(new DataComboBox(this), kDisplayPosition);
     left->addWidget(position_);
     left->addWidget(new QLabel(QStringLiteral("Data Displayed"), this));
-    data_ = Named(new DataComboBox(this), kDataDisplayed);
+    data_ = SetControlId(new DataComboBox(this), kDataDisplayed);
     left->addWidget(data_);
     left->addWidget(new QLabel(QStringLiteral("Columns"), this));
-    columns_ = Named(new DataComboBox(this), kColumns);
+    columns_ = SetControlId(new DataComboBox(this), kColumns);
     left->addWidget(columns_);
     for (const InformationItem& item : InformationItems()) {
-        auto* box = Named(new QCheckBox(QString::fromLatin1(item.label), this), item.id);
+        auto* box = SetControlId(new QCheckBox(QString::fromLatin1(item.label), this), item.id);
         left->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this, bit = item.bit] { Show(logic_.ToggleItem(bit)); });
     }
     layout->addLayout(left, 0, 0);
 
-    auto* frame = Named(new QFrame(this), kPreviewFrame);
+    auto* frame = SetControlId(new QFrame(this), kPreviewFrame);
     frame->setFrameShape(QFrame::Box);
     frame->setMinimumSize(320, 240);
     auto* frameLayout = new QVBoxLayout(frame);
@@ -172,11 +167,11 @@ CKDXInformationSaveDlg::CKDXInformationSaveDlg(InformationSaveHost& host, QWidge
     layout->addWidget(frame, 0, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* full = Named(new QPushButton(QStringLiteral("100%"), this), kFullSize);
-    auto* fit = Named(new QPushButton(QStringLiteral("FIT"), this), kFit);
-    auto* font = Named(new QPushButton(QStringLiteral("Font"), this), kFont);
-    auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), IDOK);
-    auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
+    auto* full = SetControlId(new QPushButton(QStringLiteral("100%"), this), kFullSize);
+    auto* fit = SetControlId(new QPushButton(QStringLiteral("FIT"), this), kFit);
+    auto* font = SetControlId(new QPushButton(QStringLiteral("Font"), this), kFont);
+    auto* ok = SetControlId(new QPushButton(QStringLiteral("OK"), this), IDOK);
+    auto* cancel = SetControlId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
     for (QPushButton* b : {full, fit, font, ok, cancel}) buttons->addWidget(b);
     layout->addLayout(buttons, 1, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &CKDXInformationSaveDlg::accept);

@@ -7,17 +7,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_slider.h"
 
 namespace kdx::viewer {
 namespace {
-
-template <class W>
-W* Named(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // Checks one of two radio buttons, or none; the pair stays exclusive for
 // the user's clicks.
@@ -31,7 +26,7 @@ void CheckPair(QRadioButton* a, QRadioButton* b, bool checkA, bool checkB) {
 }
 
 void AddOk(QDialog* dialog, QLayout* layout) {
-    auto* ok = Named(new QPushButton(QStringLiteral("OK"), dialog), 1);
+    auto* ok = SetControlId(new QPushButton(QStringLiteral("OK"), dialog), 1);
     ok->setDefault(true);
     layout->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -39,17 +34,25 @@ void AddOk(QDialog* dialog, QLayout* layout) {
 
 }  // namespace
 
+void SaveOptionDialog::showEvent(QShowEvent* event) {
+    if (!initialised_) {
+        initialised_ = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
 // ---- JPEG ----
 
-CKDXJpegOptionDlg::CKDXJpegOptionDlg(QWidget* parent) : QDialog(parent) {
+CKDXJpegOptionDlg::CKDXJpegOptionDlg(QWidget* parent) : SaveOptionDialog(parent) {
     setObjectName(QStringLiteral("167"));
     setWindowTitle(QStringLiteral("JPEG Option"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Compression quality"), this), 0, 0);
-    number_ = Named(new QLabel(QStringLiteral("100"), this), kQualityText);
+    number_ = SetControlId(new QLabel(QStringLiteral("100"), this), kQualityText);
     layout->addWidget(number_, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("%"), this), 0, 2);
-    slider_ = Named(new ScrollSlider(Qt::Horizontal, this), kQualitySlider);
+    slider_ = SetControlId(new ScrollSlider(Qt::Horizontal, this), kQualitySlider);
     layout->addWidget(slider_, 1, 0, 1, 3);
     layout->addWidget(new QLabel(QStringLiteral("Low"), this), 2, 0);
     layout->addWidget(new QLabel(QStringLiteral("High"), this), 2, 2, Qt::AlignRight);
@@ -58,13 +61,7 @@ CKDXJpegOptionDlg::CKDXJpegOptionDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons, 0, 3, 3, 1);
 }
 
-void CKDXJpegOptionDlg::showEvent(QShowEvent* event) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(event);
-}
-
 void CKDXJpegOptionDlg::OnInitDialog() {
-    initialised_ = true;
     slider_->setRange(0, 100);
     slider_->setPageStep(5);
     slider_->setTickInterval(10);
@@ -80,28 +77,22 @@ void CKDXJpegOptionDlg::OnInitDialog() {
 
 // ---- PNG ----
 
-CKDXPngOptionDlg::CKDXPngOptionDlg(QWidget* parent) : QDialog(parent) {
+CKDXPngOptionDlg::CKDXPngOptionDlg(QWidget* parent) : SaveOptionDialog(parent) {
     setObjectName(QStringLiteral("236"));
     setWindowTitle(QStringLiteral("PNG Option"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Compress Priority"), this));
-    list_ = Named(new DataComboBox(this), kPriority);
+    list_ = SetControlId(new DataComboBox(this), kPriority);
     layout->addWidget(list_);
     layout->addWidget(new QLabel(QStringLiteral("Bit Depth"), this));
-    depth8_ = Named(new QRadioButton(QStringLiteral("8Bit"), this), kDepth8);
-    depth16_ = Named(new QRadioButton(QStringLiteral("16Bit"), this), kDepth16);
+    depth8_ = SetControlId(new QRadioButton(QStringLiteral("8Bit"), this), kDepth8);
+    depth16_ = SetControlId(new QRadioButton(QStringLiteral("16Bit"), this), kDepth16);
     layout->addWidget(depth8_);
     layout->addWidget(depth16_);
     AddOk(this, layout);
 }
 
-void CKDXPngOptionDlg::showEvent(QShowEvent* event) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(event);
-}
-
 void CKDXPngOptionDlg::OnInitDialog() {
-    initialised_ = true;
     int data = 0;
     for (const char* label : {" Normal", " Speed", " Size"}) list_->AddString(QString::fromLatin1(label), data++);
     list_->SetCurSel(priority >= 0 && priority <= 2 ? priority : -1);
@@ -115,27 +106,21 @@ void CKDXPngOptionDlg::OnInitDialog() {
 
 // ---- TIFF ----
 
-CKDXTiffOptionDlg::CKDXTiffOptionDlg(QWidget* parent) : QDialog(parent) {
+CKDXTiffOptionDlg::CKDXTiffOptionDlg(QWidget* parent) : SaveOptionDialog(parent) {
     setObjectName(QStringLiteral("168"));
     setWindowTitle(QStringLiteral("TIFF Option"));
     auto* layout = new QVBoxLayout(this);
-    packBits_ = Named(new QCheckBox(QStringLiteral("Pack Bits Compress"), this), kPackBits);
+    packBits_ = SetControlId(new QCheckBox(QStringLiteral("Pack Bits Compress"), this), kPackBits);
     layout->addWidget(packBits_);
     layout->addWidget(new QLabel(QStringLiteral("Bit Depth"), this));
-    depth8_ = Named(new QRadioButton(QStringLiteral("8Bit"), this), kDepth8);
-    depth16_ = Named(new QRadioButton(QStringLiteral("16Bit"), this), kDepth16);
+    depth8_ = SetControlId(new QRadioButton(QStringLiteral("8Bit"), this), kDepth8);
+    depth16_ = SetControlId(new QRadioButton(QStringLiteral("16Bit"), this), kDepth16);
     layout->addWidget(depth8_);
     layout->addWidget(depth16_);
     AddOk(this, layout);
 }
 
-void CKDXTiffOptionDlg::showEvent(QShowEvent* event) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(event);
-}
-
 void CKDXTiffOptionDlg::OnInitDialog() {
-    initialised_ = true;
     packBits_->setChecked(compression != 0);
     CheckPair(depth8_, depth16_, depth == 8, depth == 16);
 }
@@ -148,13 +133,13 @@ void CKDXTiffOptionDlg::accept() {
 
 // ---- RAWW ----
 
-CKDXRawwOptionDlg::CKDXRawwOptionDlg(QWidget* parent) : QDialog(parent) {
+CKDXRawwOptionDlg::CKDXRawwOptionDlg(QWidget* parent) : SaveOptionDialog(parent) {
     setObjectName(QStringLiteral("240"));
     setWindowTitle(QStringLiteral("RAWW Option"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Arrangement 10bit in 16bit"), this), 0, 0, 1, 2);
-    higher_ = Named(new QRadioButton(QStringLiteral("Higher bits"), this), kHigher);
-    lower_ = Named(new QRadioButton(QStringLiteral("Lower bits"), this), kLower);
+    higher_ = SetControlId(new QRadioButton(QStringLiteral("Higher bits"), this), kHigher);
+    lower_ = SetControlId(new QRadioButton(QStringLiteral("Lower bits"), this), kLower);
     layout->addWidget(higher_, 1, 0);
     layout->addWidget(lower_, 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("( 65535 - 0 )"), this), 2, 0);
@@ -164,13 +149,7 @@ CKDXRawwOptionDlg::CKDXRawwOptionDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons, 0, 2, 3, 1);
 }
 
-void CKDXRawwOptionDlg::showEvent(QShowEvent* event) {
-    if (!initialised_) OnInitDialog();
-    QDialog::showEvent(event);
-}
-
 void CKDXRawwOptionDlg::OnInitDialog() {
-    initialised_ = true;
     CheckPair(higher_, lower_, side == 0, side == 1);
 }
 

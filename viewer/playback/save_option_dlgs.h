@@ -17,8 +17,22 @@ namespace kdx::viewer {
 class DataComboBox;
 class ScrollSlider;
 
+// A dialog that reads its members into its controls when first shown.
+class SaveOptionDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    virtual void OnInitDialog() = 0;
+
+private:
+    bool initialised_ = false;
+};
+
 // Template 167, "JPEG Option".
-class CKDXJpegOptionDlg : public QDialog {
+class CKDXJpegOptionDlg : public SaveOptionDialog {
     Q_OBJECT
 public:
     static constexpr int kQualityText = 1082;
@@ -28,17 +42,15 @@ public:
     int quality = 0;  // 0-100
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void OnInitDialog();
-    bool initialised_ = false;
     QLabel* number_;
     ScrollSlider* slider_;
 };
 
 // Template 236, "PNG Option".
-class CKDXPngOptionDlg : public QDialog {
+class CKDXPngOptionDlg : public SaveOptionDialog {
     Q_OBJECT
 public:
     static constexpr int kPriority = 1214;
@@ -50,18 +62,16 @@ public:
     int depth = 8;     // 8 or 16
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void OnInitDialog();
-    bool initialised_ = false;
     DataComboBox* list_;
     QRadioButton* depth8_;
     QRadioButton* depth16_;
 };
 
 // Template 168, "TIFF Option".
-class CKDXTiffOptionDlg : public QDialog {
+class CKDXTiffOptionDlg : public SaveOptionDialog {
     Q_OBJECT
 public:
     static constexpr int kPackBits = 1081;
@@ -75,18 +85,16 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void OnInitDialog();
-    bool initialised_ = false;
     QCheckBox* packBits_;
     QRadioButton* depth8_;
     QRadioButton* depth16_;
 };
 
 // Template 240, "RAWW Option".
-class CKDXRawwOptionDlg : public QDialog {
+class CKDXRawwOptionDlg : public SaveOptionDialog {
     Q_OBJECT
 public:
     static constexpr int kHigher = 1222;
@@ -98,11 +106,9 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void OnInitDialog();
-    bool initialised_ = false;
     QRadioButton* higher_;
     QRadioButton* lower_;
 };

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "viewer/playback/file_save_page.h"
 #include "viewer/shell/kit_property_sheet.h"
 
 // An empty page standing in a slot of the control sheet.
@@ -24,8 +25,8 @@ private:
     int activations_ = 0;
 };
 
-// The camera page (template 103), the detail page (174), the file-viewer
-// page (105) and the data-save page (108).
+// The camera page (template 103), the detail page (174) and the
+// file-viewer page (105); the data-save page is CKDXPropFileSave.
 class CKDXPropCamera : public CKDXPlaceholderPage {
     Q_OBJECT
 public:
@@ -46,11 +47,6 @@ public:
 
 private:
     int fileInfoUpdates_ = 0;
-};
-class CKDXPropFileSave : public CKDXPlaceholderPage {
-    Q_OBJECT
-public:
-    CKDXPropFileSave() : CKDXPlaceholderPage(108) {}
 };
 
 class CKDXPropSheet : public kdx::viewer::PropertySheet {
