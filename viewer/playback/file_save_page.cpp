@@ -42,7 +42,7 @@ public:
     void SetCameraCaption(int, const std::string&) override {}
     bool InfoTextShown() override { return false; }
     void RefreshInfoText(int) override {}
-    void ApplyCameraParameterAll(int, int) override {}
+    bool ApplyCameraParameterAll(int, int) override { return false; }
     void ShowAllCameras() override {}
     void ShowSingleCamera(int) override {}
     void SetViewMode(int) override {}

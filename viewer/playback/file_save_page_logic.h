@@ -74,7 +74,7 @@ public:
     virtual void SetCameraCaption(int n, const std::string& caption) = 0;
     virtual bool InfoTextShown() = 0;
     virtual void RefreshInfoText(int show) = 0;
-    virtual void ApplyCameraParameterAll(int id, int value) = 0;
+    virtual bool ApplyCameraParameterAll(int id, int value) = 0;
     virtual void ShowAllCameras() = 0;
     virtual void ShowSingleCamera(int n) = 0;
     virtual void SetViewMode(int mode) = 0;

@@ -44,7 +44,10 @@ public:
     void SetCameraCaption(int n, const std::string& c) override { captions.at(static_cast<size_t>(n - 1)) = c; }
     bool InfoTextShown() override { return false; }
     void RefreshInfoText(int) override {}
-    void ApplyCameraParameterAll(int id, int value) override { applied.emplace_back(id, value); }
+    bool ApplyCameraParameterAll(int id, int value) override {
+        applied.emplace_back(id, value);
+        return true;
+    }
     void ShowAllCameras() override {
         multi = true;
         calls.push_back("all");
