@@ -400,6 +400,14 @@ public:
     void SetSaveRawwEffectiveSide(int value) { rawwEffectiveBitSide_ = value; }
     int GetSaveRawwEffectiveSide() const { return rawwEffectiveBitSide_; }
     void SetDisplayedFrameNumberSave(int on) { displayedFrameNumberSave_ = on; }
+    // The cross cursor burnt into the saved camera frames: on/off, image
+    // point and colour (0x00BBGGRR).
+    void SetCrossCursorSave(int on, int x, int y, uint32_t colour) {
+        crossCursorBurnIn_ = on;
+        crossCursorX_ = x;
+        crossCursorY_ = y;
+        crossCursorColor_ = colour;
+    }
     int GetFileNameStartNumber(int start, int step, int zeroBased) const;
     int SaveCihFile(const char* path, int start, int end, int step, int format, int zeroBased);
     void SetCihPiezoParams(int enable, PIEZO_PARAMS params);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/playback/save_engine.h"
 #include "viewer/shell/kdx_settings.h"
 
 namespace kdx::viewer {
@@ -73,9 +74,6 @@ struct AutoDownloadFormat {
 constexpr std::array<AutoDownloadFormat, 8> kAutoDownloadFormats{{
     {" BMP", 1}, {" TIFF", 2}, {" JPEG", 3}, {" PNG", 12}, {" RAW", 4}, {" RAWW", 11}, {" AVI", 9}, {" QTIF", 13},
 }};
-constexpr int32_t kFormatRaw = 4;
-constexpr int32_t kFormatRaww = 11;
-constexpr int32_t kFormatQtif = 13;
 
 // What the dialog reaches: the application, the camera window and the
 // cameras' recordings, and the windows it opens.

@@ -24,9 +24,17 @@
 #include "viewer/shell/ui_labels.h"
 
 using kdx::viewer::ControlBarTimeline;
-using kdx::viewer::FindControl;
 using kdx::viewer::SetControlId;
 using kdx::viewer::TimelineCommand;
+
+// A control of the bar itself by id; the sheet's pages are templates of
+// their own whose ids overlap the bar's.
+template <class T>
+T* CKDXControlBar::OwnControl(int id) const {
+    for (T* w : findChildren<T*>(QString::number(id)))
+        if (!sheet_ || !sheet_->isAncestorOf(w)) return w;
+    return nullptr;
+}
 
 namespace {
 
@@ -231,7 +239,7 @@ void CKDXControlBar::InitControls() {
     }
     SetIcon(Button(kAdjustTrigger), 176);
     for (const TipSpec& tip : kOtherTips)
-        if (QWidget* w = FindControl<QWidget>(this, tip.id))
+        if (QWidget* w = OwnControl<QWidget>(tip.id))
             w->setToolTip(QString::fromUtf8(french ? tip.french : tip.english));
 
     rateList_->ResetContent();
@@ -257,16 +265,16 @@ void CKDXControlBar::SetActivePage(int page) {
 
 int CKDXControlBar::GetActivePage() const { return sheet_->GetActiveIndex(); }
 
-QAbstractButton* CKDXControlBar::Button(int id) const { return FindControl<QAbstractButton>(this, id); }
+QAbstractButton* CKDXControlBar::Button(int id) const { return OwnControl<QAbstractButton>(id); }
 
 CKDXNumEdit* CKDXControlBar::Box(int id) const {
     if (id != kCurrentFrameBox && id != kFirstFrameBox && id != kLastFrameBox) return nullptr;
-    return FindControl<CKDXNumEdit>(this, id);
+    return OwnControl<CKDXNumEdit>(id);
 }
 
 kdx::viewer::UpDownControl* CKDXControlBar::SpinOf(int id) const {
-    if (id == kFirstFrameBox) return FindControl<kdx::viewer::UpDownControl>(this, kFirstFrameSpin);
-    if (id == kLastFrameBox) return FindControl<kdx::viewer::UpDownControl>(this, kLastFrameSpin);
+    if (id == kFirstFrameBox) return OwnControl<kdx::viewer::UpDownControl>(kFirstFrameSpin);
+    if (id == kLastFrameBox) return OwnControl<kdx::viewer::UpDownControl>(kLastFrameSpin);
     return nullptr;
 }
 
@@ -392,7 +400,7 @@ void CKDXControlBar::EnableControls() {
         Box(id)->setEnabled(area);
         SpinOf(id)->setEnabled(area);
     }
-    FindControl<QWidget>(this, kLowerFrame)->setEnabled(true);
+    OwnControl<QWidget>(kLowerFrame)->setEnabled(true);
     timelineView_->setEnabled(true);
 }
 

@@ -141,6 +141,11 @@ public:
     void OnTimer();
 
 private:
+    // A control of the bar itself by id; the sheet's pages are templates
+    // of their own whose ids overlap the bar's.
+    template <class T>
+    T* OwnControl(int id) const;
+
     void BuildControls();
     QAbstractButton* Button(int id) const;
     CKDXNumEdit* Box(int id) const;

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/playback/file_save_viewer_host.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/configuration_dlg.h"
@@ -68,6 +69,8 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
     controlBar_->InitControls();
     controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets([this] { return cameraFrame_; }));
+    fileSaveHost_ = std::make_unique<kdx::viewer::FileSaveViewerHost>(app_, *this, *controlBar_->GetFileSavePage());
+    fileSaveHost_->BindPage();
 
     iiBar_ = new CKDXIIControlBar(kdx::viewer::MakeMainFrameIIBarHost(*this, app_), this);
     addDockWidget(Qt::TopDockWidgetArea, iiBar_);

@@ -37,6 +37,7 @@ class QToolBar;
 namespace kdx::viewer {
 class CommandActions;
 class IpAddressRegister;
+class FileSaveViewerHost;
 class ModalRunner;
 class QtTimers;
 class QtWindowBinding;
@@ -319,6 +320,7 @@ private:
     std::unique_ptr<kdx::viewer::CKDXAnalogBoard> analogBoard_;
     int analogBoardKind_ = 0;
     std::shared_ptr<kdx::viewer::ModalRunner> modal_;
+    std::unique_ptr<kdx::viewer::FileSaveViewerHost> fileSaveHost_;
     std::function<bool(int32_t& colour)> chooseColor_;
     std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> makeIpRegister_;
     int menuResource_ = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "viewer/camera/camera_page.h"
+#include "viewer/playback/file_save_page.h"
 #include "viewer/shell/kit_property_sheet.h"
 
 // An empty page standing in a slot of the control sheet.
@@ -25,8 +26,8 @@ private:
     int activations_ = 0;
 };
 
-// The detail page (174), the file-viewer page (105) and the data-save page
-// (108); the camera page (103) is the camera window's.
+// The detail page (174) and the file-viewer page (105); the camera page
+// (103) is the camera window's, the data-save page (108) the playback's.
 class CKDXPropDetail : public CKDXPlaceholderPage {
     Q_OBJECT
 public:
@@ -42,11 +43,6 @@ public:
 
 private:
     int fileInfoUpdates_ = 0;
-};
-class CKDXPropFileSave : public CKDXPlaceholderPage {
-    Q_OBJECT
-public:
-    CKDXPropFileSave() : CKDXPlaceholderPage(108) {}
 };
 
 class CKDXPropSheet : public kdx::viewer::PropertySheet {

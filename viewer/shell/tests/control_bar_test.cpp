@@ -86,7 +86,11 @@ protected:
     }
     template <class T = QWidget>
     T* Control(int id) {
-        return FindControl<T>(&bar_, id);
+        // The sheet's pages are templates of their own: their ids overlap
+        // the bar's.
+        for (T* w : bar_.findChildren<T*>(QString::number(id)))
+            if (!bar_.GetSheet()->isAncestorOf(w)) return w;
+        return nullptr;
     }
     void TypeInto(int id, const QString& text) {
         CKDXNumEdit* box = Control<CKDXNumEdit>(id);

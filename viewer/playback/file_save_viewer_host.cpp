@@ -1,0 +1,164 @@
+#include "viewer/playback/file_save_viewer_host.h"
+
+#include <filesystem>
+
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/download_partition_dlg.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
+
+namespace kdx::viewer {
+namespace {
+
+constexpr const char* kCaption = "KDX";
+
+// The camera window's cameras as the partition dialog reads them.
+class FramePartitionSource : public DownloadPartitionSource {
+public:
+    explicit FramePartitionSource(FileSaveViewerHost& host) : host_(host) {}
+    bool ShowsAllCameras() const override { return host_.MultiDisplay(); }
+    int CameraCount() const override { return host_.FrameCameraCount(); }
+    CZvcDataFromCamera* GetCamera(int number) override { return host_.GetCamera(number); }
+
+private:
+    FileSaveViewerHost& host_;
+};
+
+}  // namespace
+
+void FileSaveViewerHost::BindPage() {
+    CKDXPropFileSave::Services s;
+    s.page = this;
+    s.engine = this;
+    s.options = &app_.SaveDefaults();
+    s.runModal = [this](QDialog& dialog) { return frame_.Modal().RunModal(dialog); };
+    s.showComment = [this] { frame_.RunCommentDialog(); };
+    page_.SetServices(std::move(s));
+}
+
+CKDXCameraFrame* FileSaveViewerHost::Frame() { return frame_.GetCameraFrame(); }
+
+KdxSettings FileSaveViewerHost::GetSettings() { return app_.GetSettings(); }
+void FileSaveViewerHost::SetSettings(const KdxSettings& settings) { app_.SetSettings(settings); }
+int FileSaveViewerHost::GetFileFormat() { return app_.StoredValues().FileFormat; }
+void FileSaveViewerHost::SetFileFormat(int format) { app_.StoredValues().FileFormat = format; }
+const KdxSaveDefaults& FileSaveViewerHost::SaveOptions() { return app_.SaveDefaults(); }
+CZvcDataFromCamera* FileSaveViewerHost::GetCamera(int n) { return n >= 1 ? app_.GetCamera(n) : nullptr; }
+int FileSaveViewerHost::CameraCount() { return app_.GetCameraCount(); }
+bool FileSaveViewerHost::HasCameraFrame() { return Frame() != nullptr; }
+bool FileSaveViewerHost::PanesReady() { return Frame() && Frame()->IsReady(); }
+bool FileSaveViewerHost::MultiDisplay() { return Frame() && Frame()->IsMultiDisplay(); }
+int FileSaveViewerHost::ShownCamera() { return Frame() ? Frame()->GetCameraNo() : 0; }
+int FileSaveViewerHost::FrameCameraCount() { return Frame() ? Frame()->GetLayoutCameraCount() : 0; }
+
+void FileSaveViewerHost::DispatchPlayCommand(unsigned code, int a, int b, int c) {
+    if (Frame()) Frame()->DispatchPlayCommand(code, a, b, c);
+}
+
+bool FileSaveViewerHost::ApplyCameraParameterAll(int id, int value) {
+    return Frame() && Frame()->ApplyCameraParameterAll(id, value);
+}
+
+bool FileSaveViewerHost::ApplyCameraParameter(int camera, int id, int value) {
+    return Frame() && Frame()->ApplyCameraParameter(camera, id, value);
+}
+
+std::string FileSaveViewerHost::GetCameraCaption(int n) {
+    std::string caption;
+    if (Frame()) Frame()->GetCameraCaption(n, caption);
+    return caption;
+}
+
+void FileSaveViewerHost::SetCameraCaption(int n, const std::string& caption) {
+    if (Frame()) Frame()->SetCameraCaption(n, caption);
+}
+
+void FileSaveViewerHost::RefreshInfoText(int show) {
+    infoShown_ = show != 0;
+    if (Frame()) Frame()->RefreshInfoText(show);
+}
+
+void FileSaveViewerHost::ShowAllCameras() {
+    if (Frame()) Frame()->ShowAllCameras();
+}
+
+void FileSaveViewerHost::ShowSingleCamera(int n) {
+    if (Frame()) Frame()->ShowSingleCamera(n);
+}
+
+void FileSaveViewerHost::SetViewMode(int mode) {
+    if (Frame()) Frame()->SetViewMode(mode);
+}
+
+bool FileSaveViewerHost::GraphDataAvailable(int camera) {
+    CZvcDataFromCamera* c = GetCamera(camera);
+    return AnalogBoardOpen() || (c && c->GetCameraParamsEx().EnableTRVA);
+}
+
+void FileSaveViewerHost::ShowMessage(const std::string& text, PageMessageIcon icon) {
+    const UINT style = icon == PageMessageIcon::Stop          ? MB_ICONERROR
+                       : icon == PageMessageIcon::Exclamation ? MB_ICONEXCLAMATION
+                                                              : MB_OK;
+    frame_.MessageBoxes().Show(text, kCaption, style);
+}
+
+void FileSaveViewerHost::ShowMessage(const std::string& text, SaveMessageIcon icon) {
+    frame_.MessageBoxes().Show(text, kCaption,
+                               icon == SaveMessageIcon::Information ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+}
+
+bool FileSaveViewerHost::FolderExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+int FileSaveViewerHost::SelectedCamera() { return page_.Logic() ? page_.Logic()->SelectedCamera() : 0; }
+
+bool FileSaveViewerHost::CursorSaveChecked() {
+    return page_.Logic() && page_.Logic()->Control(file_save::kCursorSave).checked;
+}
+
+bool FileSaveViewerHost::RunPartitionDialog(int camera, int* count, int** flags) {
+    FramePartitionSource source(*this);
+    CKDXDownloadPartitionDlg dialog(&frame_);
+    dialog.Setup(source, camera, count, flags);
+    return frame_.Modal().RunModal(dialog) == IDOK;
+}
+
+bool FileSaveViewerHost::GetView(int camera, SaveViewState& view) {
+    if (!Frame()) return false;
+    CameraPane* pane = nullptr;
+    if (camera == 0) {
+        int shown = 0;
+        pane = Frame()->GetSinglePane(&shown);
+        if (!pane) return false;
+        view.cameraNumber = pane->GetCameraNo();
+    } else {
+        pane = Frame()->GetCameraPane(camera);
+        if (!pane) return false;
+        view.cameraNumber = camera;
+    }
+    view.cursorLocked = pane->GetCursorLock();
+    if (auto* zoom = dynamic_cast<CKDXZoomView*>(pane)) {
+        view.cursorX = zoom->GetCursorPoint().x;
+        view.cursorY = zoom->GetCursorPoint().y;
+    }
+    return true;
+}
+
+int FileSaveViewerHost::GraphSourceBits() { return frame_.OpenAnalogBoardKind(); }
+
+bool FileSaveViewerHost::GetPiezoParams(PIEZO_PARAMS&) { return false; }
+
+bool FileSaveViewerHost::AnalogBoardOpen() { return frame_.GetAnalogBoard() != nullptr; }
+
+int FileSaveViewerHost::SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int, int, int,
+                                                int) {
+    return frame_.SaveAnalogBoardWaveData((std::filesystem::path(folder) / name).string());
+}
+
+}  // namespace kdx::viewer
