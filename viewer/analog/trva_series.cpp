@@ -152,10 +152,11 @@ int CKDXTrvaSeries::UpdatePolylines(const RECT& rect) {
 }
 
 const POINT* CKDXTrvaSeries::BuildPolyline(int left, int top, int right, int bottom, int trace) {
-    if (!trva_ || trace < 0 || trace >= kTrvaTraces) return nullptr;
-    const Geometry g = PolylineGeometry(left, top, right, bottom);
+    if (trace < 0 || trace >= kTrvaTraces) return nullptr;
     const size_t t = static_cast<size_t>(trace);
     pointCount_[t] = 0;
+    if (!trva_) return nullptr;
+    const Geometry g = PolylineGeometry(left, top, right, bottom);
     // Every sample of frames s..e is written before it is known to be kept,
     // so the buffer holds them all.
     const int64_t written = std::max<int64_t>(static_cast<int64_t>(g.e - g.s + 1) * TRVA_SAMPLES, 0);
