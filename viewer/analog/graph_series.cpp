@@ -9,6 +9,7 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "viewer/shell/ui_labels.h"
 
 namespace {
 
@@ -329,4 +330,17 @@ std::string CKDXGraphSeries::ValueText(const char* label, double value) {
     char text[128];
     std::snprintf(text, sizeof text, "[%s=%g]", label, value);
     return text;
+}
+
+void CKDXGraphSeries::DrawLegendValues(GraphSeriesCanvas& dc, int x, int y, float yMin, float yMax, float tMin,
+                                       float tMax) const {
+    auto value = [&](BOOL on, const std::string& text) {
+        if (!on) return;
+        dc.Text(x, y, text);
+        x += 7 * static_cast<int>(text.size());
+    };
+    value(showYMin_, ValueText(UiLabel(UI_Y_MIN), yMin));
+    value(showYMax_, ValueText(UiLabel(UI_Y_MAX), yMax));
+    value(showTMin_, ValueText(UiLabel(UI_T_MIN), tMin));
+    value(showTMax_, ValueText(UiLabel(UI_T_MAX), tMax));
 }

@@ -159,6 +159,9 @@ protected:
     void FormLegendText(int channel);
     // "[label=%g]".
     static std::string ValueText(const char* label, double value);
+    // The Y-Min, Y-Max, T-Min and T-Max texts that are on, from x; after
+    // each but T-Max x advances 7 pixels a character.
+    void DrawLegendValues(GraphSeriesCanvas& dc, int x, int y, float yMin, float yMax, float tMin, float tMax) const;
 
     GraphSeriesHost& host_;
     int channelCount_ = 0;

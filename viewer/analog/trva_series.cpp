@@ -247,21 +247,14 @@ int CKDXTrvaSeries::DrawEntries(GraphSeriesCanvas& dc, int legendIndex, int fram
             dc.Text(x, y, text);
             x += 175;
         }
-        auto value = [&](BOOL on, const std::string& text) {
-            if (!on) return;
-            dc.Text(x, y, text);
-            x += 7 * static_cast<int>(text.size());
-        };
         const bool digital = c == kTrvaDigitalChannel;
-        value(showYMin_, ValueText(UiLabel(UI_Y_MIN), digital ? 0.0f : minimum_[i]));
-        value(showYMax_, ValueText(UiLabel(UI_Y_MAX), digital ? 0.0f : maximum_[i]));
         auto time = [&](int s) {
             if (tUnit_ == 0)
                 return static_cast<float>(tFactor_) * static_cast<float>(s) / static_cast<float>(samplesPerFrame_);
             return static_cast<float>(GetFrameTime(s / samplesPerFrame_, tUnit_, 0));
         };
-        value(showTMin_, ValueText(UiLabel(UI_T_MIN), time(startSample_)));
-        if (showTMax_) dc.Text(x, y, ValueText(UiLabel(UI_T_MAX), time(endSample_)));
+        DrawLegendValues(dc, x, y, digital ? 0.0f : minimum_[i], digital ? 0.0f : maximum_[i], time(startSample_),
+                         time(endSample_));
         ++drawn;
     }
     dc.RestoreFont();

@@ -255,19 +255,12 @@ int CKDXWaveSeries::DrawEntries(GraphSeriesCanvas& dc, int legendIndex, int fram
             dc.Text(x, y, text);
             x += 175;
         }
-        auto value = [&](BOOL on, const std::string& text) {
-            if (!on) return;
-            dc.Text(x, y, text);
-            x += 7 * static_cast<int>(text.size());
-        };
-        value(showYMin_, ValueText(UiLabel(UI_Y_MIN), minimum_[static_cast<size_t>(c)]));
-        value(showYMax_, ValueText(UiLabel(UI_Y_MAX), maximum_[static_cast<size_t>(c)]));
         auto time = [&](int s) {
             const int corr = (tUnit_ != 0 && s > 0) ? samplesPerFrame_ : 0;
             return static_cast<float>(tFactor_) * static_cast<float>(s - corr) / static_cast<float>(samplesPerFrame_);
         };
-        value(showTMin_, ValueText(UiLabel(UI_T_MIN), time(startSample_)));
-        if (showTMax_) dc.Text(x, y, ValueText(UiLabel(UI_T_MAX), time(endSample_)));
+        DrawLegendValues(dc, x, y, minimum_[static_cast<size_t>(c)], maximum_[static_cast<size_t>(c)],
+                         time(startSample_), time(endSample_));
         ++drawn;
     }
     dc.RestoreFont();

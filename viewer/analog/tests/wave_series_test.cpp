@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "camera_control/files/cih.h"
 #include "recording_container/tests/support/owner_window.h"
@@ -65,12 +66,23 @@ protected:
             for (int c = 0; c < channels; ++c) data[static_cast<size_t>(t * channels + c)] = value(t, c);
         ASSERT_TRUE(WriteWaveDataFile(WaveDataFileName(base_, 1), r, data, held, 1, 0, held - 1, 1));
     }
+    // A fresh wave data object of the recording (reads the files anew),
+    // handed out for viewer 3.
+    CKDXWaveDataFile& FreshWave() {
+        fresh_ = std::make_unique<CKDXWaveDataFile>();
+        fresh_->SetBasePath(base_);
+        fresh_->SetOwner(&recording_);
+        fresh_->SetFileCount(1);
+        host_.waves[3] = fresh_.get();
+        return *fresh_;
+    }
 
     zvctest::OwnerWindow owner_;
     CZvcDataFromFile recording_;
     kdx::test::TempFolder dir_{"wave-series"};
     std::string base_;
     CKDXWaveDataFile wave_;
+    std::unique_ptr<CKDXWaveDataFile> fresh_;
     SeriesTestHost host_;
     CKDXWaveSeries series_{host_};
 };
@@ -84,11 +96,7 @@ TEST_F(WaveSeriesTest, LoadsTheRecordingsBoardWithItsFrameModel) {
     for (const Case k : {Case{5000.0f, 10}, Case{500.0f, 1}, Case{250.0f, 1}, Case{1750.0f, 3}}) {
         SCOPED_TRACE(k.rate);
         WriteBoard(2, kFrames * k.perFrame, k.rate, [](int t, int c) { return c == 0 ? t * 0.5f : -t * 0.25f; });
-        CKDXWaveDataFile wave;
-        wave.SetBasePath(base_);
-        wave.SetOwner(&recording_);
-        wave.SetFileCount(1);
-        host_.waves[3] = &wave;
+        FreshWave();
         ASSERT_EQ(series_.Load(), 1);
         EXPECT_EQ(series_.GetSamplesPerFrame(), k.perFrame);
         EXPECT_EQ(series_.GetChannelCount(), 2);
@@ -110,7 +118,6 @@ TEST_F(WaveSeriesTest, LoadsTheRecordingsBoardWithItsFrameModel) {
         EXPECT_EQ(series_.GetMaximumAt(0).sample, last % k.perFrame);
         EXPECT_FLOAT_EQ(series_.GetMinimum(1), -last * 0.25f);
         EXPECT_EQ(series_.GetMinimumAt(0).innerFrame, f.Start);
-        host_.waves[3] = &wave_;
     }
 }
 
@@ -181,11 +188,7 @@ TEST_F(WaveSeriesTest, PolylinesKeepFourPointsAPixelColumnAndDropRepeats) {
     }
     // Equal consecutive samples at one pixel give one point.
     WriteBoard(1, kFrames, 500.0f, [](int, int) { return 1.0f; });
-    CKDXWaveDataFile flat;
-    flat.SetBasePath(base_);
-    flat.SetOwner(&recording_);
-    flat.SetFileCount(1);
-    host_.waves[3] = &flat;
+    FreshWave();
     ASSERT_EQ(series_.Reload(), 1);
     ASSERT_EQ(series_.GetPointCount(0), kFrames);
     ASSERT_EQ(series_.SetPlotRect(0, 0, 1, 200), 1);
@@ -273,19 +276,41 @@ TEST_F(WaveSeriesTest, LegendShowsEachOptionAtItsPlace) {
     EXPECT_EQ(series_.GetLegendText(1), "File004 Ch11");
 }
 
+TEST_F(WaveSeriesTest, LongPolylinesAreDrawnInPiecesSharingEndPoints) {
+    // 250,000 samples a frame over 5,000,000 pixels: one point a sample.
+    struct Case {
+        int held;
+        std::vector<size_t> pieces;
+    };
+    for (const Case& k : {Case{4000000, {4000000}}, Case{4000001, {4000000, 2}}}) {
+        SCOPED_TRACE(k.held);
+        WriteBoard(1, k.held, 1.25e8f, [](int, int) { return 0.0f; });
+        FreshWave();
+        ASSERT_EQ(series_.Load(), 1);
+        ASSERT_EQ(series_.GetSamplesPerFrame(), 250000);
+        ASSERT_EQ(series_.SetPlotRect(0, 0, 5000000, 200), 1);
+        ASSERT_EQ(series_.GetPointCount(0), k.held);
+        RecordingCanvas dc;
+        dc.fail = true;
+        series_.Draw(dc, 0, 1, 0);
+        ASSERT_EQ(dc.polylines.size(), k.pieces.size());
+        for (size_t i = 0; i < k.pieces.size(); ++i) EXPECT_EQ(dc.polylines[i].points.size(), k.pieces[i]);
+        if (k.pieces.size() == 2) {
+            EXPECT_EQ(dc.polylines[1].points.front().x, dc.polylines[0].points.back().x);
+        }
+        // Each failed call is reported.
+        EXPECT_EQ(dc.errors, std::vector<std::string>(k.pieces.size(), "The operation failed."));
+    }
+}
+
 TEST_F(WaveSeriesTest, MissingSourcesLoadNothingAndForgetTheBorrowedSamples) {
     EXPECT_EQ(series_.Load(), 0);  // no wave data file yet
     WriteBoard(1, kFrames, 500.0f, [](int t, int) { return static_cast<float>(t); });
-    {
-        CKDXWaveDataFile wave;
-        wave.SetBasePath(base_);
-        wave.SetOwner(&recording_);
-        wave.SetFileCount(1);
-        host_.waves[3] = &wave;
-        ASSERT_EQ(series_.Load(), 1);
-        ASSERT_EQ(series_.SetPlotRect(0, 0, 100, 100), 1);
-        host_.waves.erase(3);
-    }
+    FreshWave();
+    ASSERT_EQ(series_.Load(), 1);
+    ASSERT_EQ(series_.SetPlotRect(0, 0, 100, 100), 1);
+    host_.waves.erase(3);
+    fresh_.reset();
     // The wave data that held the samples is gone: the load fails and no
     // sample is read again (the polylines stay).
     EXPECT_EQ(series_.Reload(), 0);
