@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
+#include "camera_control/files/cih.h"
+#include "camera_control/files/side_files.h"
+
 #include "camera_control/camera/camera_control.h"
+#include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/scripted_container.h"
+#include "recording_container/zvc_data_from_file.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/analog/tests/graph_series_fixture.h"
 #include "viewer/analog/trva_series.h"
 
@@ -191,6 +198,93 @@ TEST_F(TrvaSeriesTest, FailedReloadDropsTheBorrowedBuffer) {
     for (int t = 0; t < kTrvaTraces; ++t) EXPECT_EQ(series_.GetPointCount(t), 0);
     EXPECT_EQ(series_.BuildPolyline(0, 0, 100, 100, 0), nullptr);
     EXPECT_EQ(series_.BuildPolyline(0, 0, 100, 100, 10), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The TRVA series of a recording opened from disk, whose TRVA side file the
+// recording loaded with its header.
+class TrvaSeriesFileTest : public ::testing::Test {
+protected:
+    static constexpr int kFrames = 30;
+
+    void SetUp() override {
+        ASSERT_EQ(recording_.Init(owner_.Hwnd(), 0), 1);
+        // Analog B = 0.5 x frame - 0.1 x sample; the digital word counts
+        // frames.
+        std::vector<TRVA_PARAMS> records(kFrames);
+        for (int f = 0; f < kFrames; ++f) {
+            for (int k = 0; k < 10; ++k) {
+                records[static_cast<size_t>(f)].analogB[k] = 0.5f * f - 0.1f * k;
+                records[static_cast<size_t>(f)].digital[k] = static_cast<uint8_t>(f & 0x3F);
+            }
+        }
+        ASSERT_EQ(CihTrvaFileSave((dir_ / "rec.trv").c_str(), records.data(),
+                                  static_cast<int>(records.size() * sizeof(TRVA_PARAMS))),
+                  1);
+        CAMERAINFOHEADER h;
+        CihClear(&h);
+        h.fileFormat = CIH_FORMAT_BMP;
+        h.totalFrame = kFrames;
+        h.recordRate = 1000;
+        h.shutterSpeed = 1000;
+        h.imageWidth = 64;
+        h.imageHeight = 32;
+        h.trvaMode = CIH_TRVA_FILE;
+        std::strcpy(h.trvaFileName, "rec.trv");
+        ASSERT_EQ(CihFileSave((dir_ / "rec.cih").c_str(), &h), 1);
+        ASSERT_EQ(recording_.LoadCihFile((dir_ / "rec.cih").c_str(), 0), 1);
+        host_.viewers[2] = &recording_;
+        host_.bases[2] = (dir_ / "rec").string();
+        series_.SetSourceNumber(2);
+        series_.SetCameraSource(0);
+        series_.SetYScale(100);
+    }
+    void TearDown() override { recording_.Exit(); }
+
+    zvctest::OwnerWindow owner_;
+    CZvcDataFromFile recording_;
+    kdx::test::TempFolder dir_{"trva-series"};
+    SeriesTestHost host_;
+    CKDXTrvaSeries series_{host_};
+};
+
+TEST_F(TrvaSeriesFileTest, LoadsTheRecordingsSideFile) {
+    EXPECT_STREQ(series_.GetSeriesName(), "File002");
+    ASSERT_EQ(series_.Load(), 1);
+    EXPECT_EQ(series_.GetSourcePath(), (dir_ / "rec").string() + ".trv");
+    FRAME_PARAMS f{};
+    series_.GetFrameParams(&f);
+    EXPECT_EQ(f.Total, kFrames);
+    // Analog B: lowest at the first frame's last sample, highest at the
+    // last frame's first sample.
+    EXPECT_FLOAT_EQ(series_.GetMinimum(1), -0.9f);
+    EXPECT_EQ(series_.GetMinimumAt(1).innerFrame, f.Start);
+    EXPECT_EQ(series_.GetMinimumAt(1).sample, 9);
+    EXPECT_FLOAT_EQ(series_.GetMaximum(1), 0.5f * (kFrames - 1));
+    EXPECT_EQ(series_.GetMaximumAt(1).innerFrame, f.Start + kFrames - 1);
+    EXPECT_EQ(series_.GetMaximumAt(1).sample, 0);
+    EXPECT_EQ(series_.GetStartSample(), recording_.GetDisplayStartFrame(f, 0) * 10);
+
+    // T-Min and T-Max in frames: the T factor times the display frames.
+    series_.SetLegendOn(1);
+    series_.SetShowTMin(1);
+    series_.SetShowTMax(1);
+    series_.SetTUnit(0);
+    series_.SetTFactor(1.0);
+    for (int c = 1; c < 4; ++c) series_.SetChannelVisible(0, c);
+    RecordingCanvas dc;
+    EXPECT_EQ(series_.Draw(dc, 0, 1, 0), 1);
+    ASSERT_EQ(dc.texts.size(), 3u);
+    EXPECT_EQ(dc.texts[1], "[T-Min=" + std::to_string(recording_.GetDisplayStartFrame(f, 0)) + "]");
+    EXPECT_EQ(dc.texts[2], "[T-Max=" + std::to_string(recording_.GetDisplayEndFrame(f, 0)) + "]");
+
+    // The recording goes: nothing loads and every trace empties.
+    host_.viewers.clear();
+    EXPECT_EQ(series_.Reload(), 1);
+    EXPECT_EQ(series_.GetPointCount(0), 0);
 }
 
 }  // namespace
