@@ -74,7 +74,8 @@ public:
     int GetLineWidth(int channel) const;
     void SetChannelColor(uint32_t colour, int channel);
     uint32_t GetChannelColor(int channel) const;
-    void SetSamplesPerFrame(int n) { samplesPerFrame_ = n; }
+    // At least 1: the frame and time conversions divide by it.
+    void SetSamplesPerFrame(int n) { samplesPerFrame_ = n < 1 ? 1 : n; }
     int GetSamplesPerFrame() const { return samplesPerFrame_; }
     void SetYScale(int scale) { yScale_ = scale; }
     int GetYScale() const { return yScale_; }

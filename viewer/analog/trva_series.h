@@ -25,8 +25,8 @@ public:
     int Reload() override;
     int RebuildPolylines() override { return UpdatePolylines(plotRect_); }
     const POINT* BuildPolyline(int left, int top, int right, int bottom, int trace) override;
-    void SetDigitalVisible(BOOL on) override { visible_[kTrvaDigitalChannel] = on; }
-    BOOL IsDigitalVisible() const override { return visible_[kTrvaDigitalChannel]; }
+    void SetDigitalVisible(BOOL on) override { SetChannelVisible(on, kTrvaDigitalChannel); }
+    BOOL IsDigitalVisible() const override { return IsChannelVisible(kTrvaDigitalChannel); }
     std::string GetSourcePath() const override { return sourcePath_; }
     int GetPointCount(int trace) const override;
     int UpdatePolylines(const RECT& rect) override;

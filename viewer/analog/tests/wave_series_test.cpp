@@ -354,6 +354,11 @@ TEST_F(WaveSeriesTest, DisplayFramesCountFromTheTriggerWithoutFrameZero) {
     EXPECT_EQ(series_.GetTSpan(), 5 * series_.GetSamplesPerFrame());
     series_.SetYMin(-500);
     EXPECT_EQ(series_.GetYRange(), 1500);
+    // A samples-per-frame of 0 from the owner is taken as 1.
+    series_.SetSamplesPerFrame(0);
+    series_.SetTMin(4);
+    EXPECT_EQ(series_.GetSamplesPerFrame(), 1);
+    EXPECT_EQ(series_.GetViewFrames().Start, base + 3);
 }
 
 }  // namespace
