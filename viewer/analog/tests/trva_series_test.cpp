@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -280,6 +281,18 @@ TEST_F(TrvaSeriesFileTest, LoadsTheRecordingsSideFile) {
     ASSERT_EQ(dc.texts.size(), 3u);
     EXPECT_EQ(dc.texts[1], "[T-Min=" + std::to_string(recording_.GetDisplayStartFrame(f, 0)) + "]");
     EXPECT_EQ(dc.texts[2], "[T-Max=" + std::to_string(recording_.GetDisplayEndFrame(f, 0)) + "]");
+    // In milliseconds: the recording's own times of its start and end frames.
+    series_.SetTUnit(2);
+    RecordingCanvas ms;
+    series_.Draw(ms, 0, 1, 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "[T-Min=%g]", static_cast<double>(static_cast<float>(
+                                                        recording_.GetDisplayStartTime(f, 2, 0))));
+    EXPECT_EQ(ms.texts[1], text);
+    std::snprintf(text, sizeof text, "[T-Max=%g]", static_cast<double>(static_cast<float>(
+                                                        recording_.GetDisplayEndTime(f, 2, 0))));
+    EXPECT_EQ(ms.texts[2], text);
+    EXPECT_NE(ms.texts[2], dc.texts[2]);
 
     // The recording goes: nothing loads and every trace empties.
     host_.viewers.clear();
