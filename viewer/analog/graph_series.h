@@ -24,6 +24,31 @@ inline constexpr int kGraphMaxPolylinePoints = 4000000;  // points one Polyline 
 // caller advances only while `state` <= 4 afterwards.
 void ReducePolylinePoints(POINT* points, int index, int* state, int* direction);
 
+// Writes the points of a polyline being built into a buffer that holds
+// every point offered: a repeat of the point before is overwritten by the
+// next, and each pixel column keeps four points.
+class PolylineBuilder {
+public:
+    explicit PolylineBuilder(POINT* buffer) : buffer_(buffer) {}
+    void Add(POINT p) {
+        buffer_[index_] = p;
+        if (index_ > 0) {
+            const POINT& q = buffer_[index_ - 1];
+            if (p.x == q.x && p.y == q.y) return;
+            ReducePolylinePoints(buffer_, index_, &state_, &direction_);
+        }
+        if (state_ <= 4) ++index_;
+    }
+    // Points kept.
+    int Count() const { return index_; }
+
+private:
+    POINT* buffer_;
+    int index_ = 0;
+    int state_ = 1;
+    int direction_ = 0;
+};
+
 // Rounds an extreme to whole Y units, halves away from zero, in single
 // precision.
 int RoundYUnits(float value, int yScale);

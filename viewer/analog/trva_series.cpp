@@ -176,10 +176,7 @@ const POINT* CKDXTrvaSeries::BuildPolyline(int left, int top, int right, int bot
     const double yk = static_cast<double>(yScale_) * pixelsPerYUnit_;
     const double h = static_cast<double>(bottom - top) / 12.0;
     const double baseline = std::trunc(bottom - (trace - 4) * h * 2);
-    int count = 0;
-    int index = 0;
-    int state = 1;
-    int direction = 0;
+    PolylineBuilder line(buffer.data());
     for (int f = g.s; f <= g.e; ++f) {
         const TRVA_PARAMS* r = Record(f);
         for (int k = 0; k < TRVA_SAMPLES; ++k) {
@@ -192,20 +189,10 @@ const POINT* CKDXTrvaSeries::BuildPolyline(int left, int top, int right, int bot
                 const int bit = (r->digital[k] >> (9 - trace)) & 1;
                 y = baseline - bit * h;
             }
-            const POINT p{static_cast<LONG>(std::trunc(x)), static_cast<LONG>(std::trunc(y))};
-            buffer[static_cast<size_t>(index)] = p;
-            if (index > 0) {
-                const POINT& q = buffer[static_cast<size_t>(index) - 1];
-                if (p.x == q.x && p.y == q.y) continue;
-                ReducePolylinePoints(buffer.data(), index, &state, &direction);
-            }
-            if (state <= 4) {
-                ++count;
-                ++index;
-            }
+            line.Add(POINT{static_cast<LONG>(std::trunc(x)), static_cast<LONG>(std::trunc(y))});
         }
     }
-    pointCount_[t] = count;
+    pointCount_[t] = line.Count();
     return buffer.data();
 }
 

@@ -206,24 +206,13 @@ const POINT* CKDXWaveSeries::BuildPolyline(int left, int top, int right, int bot
         return POINT{static_cast<LONG>(std::trunc(x)),
                      static_cast<LONG>(std::trunc(g.y0 - Scaled(static_cast<int>(t), channel) * yk))};
     };
-    buffer[0] = pointAt(first);
-    int count = 1;
-    int index = 1;
-    int state = 1;
-    int direction = 0;
+    PolylineBuilder line(buffer.data());
+    line.Add(pointAt(first));
     for (int64_t t = first + 1; t < last; ++t) {
         x += dx;
-        buffer[static_cast<size_t>(index)] = pointAt(t);
-        const POINT& p = buffer[static_cast<size_t>(index)];
-        const POINT& q = buffer[static_cast<size_t>(index) - 1];
-        if (p.x == q.x && p.y == q.y) continue;
-        ReducePolylinePoints(buffer.data(), index, &state, &direction);
-        if (state <= 4) {
-            ++count;
-            ++index;
-        }
+        line.Add(pointAt(t));
     }
-    pointCount_[c] = count;
+    pointCount_[c] = line.Count();
     return buffer.data();
 }
 
