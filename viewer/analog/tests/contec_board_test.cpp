@@ -16,88 +16,12 @@
 #include "platform/registry.h"
 #include "simulated/analog_boards/caio_sim_controls.h"
 #include "viewer/analog/analog_board_flags.h"
-#include "viewer/analog/tests/analog_board_fixture.h"
+#include "viewer/analog/tests/contec_board_fixture.h"
 #include "viewer/analog/analog_board_settings.h"
 #include "viewer/analog/contec_board.h"
 #include "viewer/analog/wave_data_file_io.h"
 
 namespace {
-
-// The simulated library's test controls, reached through the loader.
-struct CaioControls {
-    HMODULE module = LoadLibraryA("caio.dll");
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(GetProcAddress(module, name));
-    }
-    CaioSimResetFn reset = Get<CaioSimResetFn>("CaioSimReset");
-    CaioSimSetDevicesFn setDevices = Get<CaioSimSetDevicesFn>("CaioSimSetDevices");
-    CaioSimFailFn fail = Get<CaioSimFailFn>("CaioSimFail");
-    CaioSimFireStartTriggerFn fireStartTrigger = Get<CaioSimFireStartTriggerFn>("CaioSimFireStartTrigger");
-    CaioSimDeliverEventsFn deliverEvents = Get<CaioSimDeliverEventsFn>("CaioSimDeliverEvents");
-    CaioSimSampleValueFn sampleValue = Get<CaioSimSampleValueFn>("CaioSimSampleValue");
-    CaioSimOverreportFn overreport = Get<CaioSimOverreportFn>("CaioSimOverreport");
-    ~CaioControls() {
-        if (module) FreeLibrary(module);
-    }
-};
-
-class ContecBoardTest : public AnalogBoardTest {
-protected:
-    void SetUp() override {
-        AnalogBoardTest::SetUp();
-        sim_ = std::make_unique<CaioControls>();
-        ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
-        sim_->reset();
-        ContecStartedFlag.store(0);
-        ContecEndedFlag.store(0);
-    }
-    void TearDown() override {
-        board_.reset();
-        sim_.reset();
-        AnalogBoardTest::TearDown();
-    }
-
-    // A board whose setup dialog sets the library up as the dialog would:
-    // channels in `sequence`, soft start, stop after `stopTimes` samples.
-    CKDXContecBoard& MakeBoard(std::vector<int16_t> sequence = {3, 5}, int32_t stopTimes = 500,
-                               float clockUs = 1000.0f) {
-        board_ = std::make_unique<CKDXContecBoard>(
-            host_, [sequence, stopTimes, clockUs](CKDXContecBoard& b, int16_t id, ContecSetupResult& r) {
-                ContecLibrary& aio = b.Library();
-                aio.AioSetAiChannels(id, static_cast<int16_t>(sequence.size()));
-                for (size_t i = 0; i < sequence.size(); ++i) {
-                    aio.AioSetAiChannelSequence(id, static_cast<int16_t>(i), sequence[i]);
-                    r.settings.UseChannel[i] = sequence[i];
-                }
-                aio.AioSetAiSamplingClock(id, clockUs);
-                aio.AioSetAiStopTimes(id, stopTimes);
-                aio.AioSetAiRepeatTimes(id, 1);
-                r.startTrigger = 0;
-                r.stopTrigger = 0;
-                r.settings.ChannelNum = static_cast<int32_t>(sequence.size());
-                r.settings.SamplingFreq = 1000000.0f / clockUs;
-                r.settings.SamplingNum = stopTimes;
-                return true;
-            });
-        return *board_;
-    }
-
-    // One recording: prepare, start, `ms` of sampling, end events, stop.
-    void Record(CKDXAnalogBoard& board, uint64_t ms) {
-        board.PrepareSampling();
-        board.StartSampling();
-        board.GetSamplingStatus();
-        kdx::Clock::Instance().AdvanceMs(ms);
-        sim_->deliverEvents();
-        board.GetSamplingStatus();
-        board.StopSampling();
-        board.GetSamplingStatus();
-    }
-
-    std::unique_ptr<CaioControls> sim_;
-    std::unique_ptr<CKDXContecBoard> board_;
-};
 
 TEST_F(ContecBoardTest, OpenFailuresShowTheirOwnMessages) {
     struct Case {
