@@ -14,6 +14,7 @@
 #include "simulated/optical_board/plugged_board.h"
 #include "simulated/pci/plugged_rho_board.h"
 #include "simulated/pci/rho_hardware_section.h"
+#include "simulated/pci2/pci2_hardware_section.h"
 #include "simulated/pci_first/plugged_first_board.h"
 
 extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
@@ -21,6 +22,8 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     auto hw = kdx::sim::LoadHardwareFile(path ? path : "", error);
     std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
     if (hw && hw->document && !kdx::sim::ParseRhoSection(*hw->document, rhoBoards, error)) hw.reset();
+    std::vector<kdx::sim::Pci2BoardConfig> pci2Boards;
+    if (hw && hw->document && !kdx::sim::ParsePci2Section(*hw->document, pci2Boards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -78,6 +81,18 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
             continue;
         }
         rho.push_back(std::move(board));
+        ++count;
+    }
+    // Second-revision PCI boards, with QPCI2DRV on each.
+    static std::vector<std::shared_ptr<kdx::sim::PluggedPci2Board>> pci2;
+    for (const auto& config : pci2Boards) {
+        std::string why;
+        auto board = kdx::sim::PlugPci2Board(config, why);
+        if (!board) {
+            std::fprintf(stderr, "kdx: second-revision PCI board not brought up: %s\n", why.c_str());
+            continue;
+        }
+        pci2.push_back(std::move(board));
         ++count;
     }
     // First PCI boards: plugged in, then their virtual device driver loaded

@@ -172,3 +172,23 @@ TEST_F(QloxPci2, PartitionBlockListIsCheckedAgainstTheBoardsMemory) {
 
 }  // namespace
 }  // namespace pci2_test
+
+namespace pci2_test {
+namespace {
+
+TEST_F(QloxPci2, HardwareFileBringsUpItsBoards) {
+    setenv("KDX_HARDWARE", KDX_HARDWARE_EXAMPLES "/pci2.json", 1);
+    kdx::DeviceRegistry::Instance().Clear();
+    Load();
+    EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 2);
+    // Device 1 is the board with device id 0 (version 4), device 2 the other.
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_DEVICE_VERSION), 4);
+    EXPECT_EQ(Call(DP_GET_PROPERTY, 2, CP_DEVICE_VERSION), 5);
+    int32_t partitions = 0, blocks = 0, perBlock = 0;
+    ASSERT_EQ(Call(DP_GET_PARTITION_INFO, 2, P(&partitions), P(&blocks), P(&perBlock)), 1);
+    EXPECT_EQ(blocks, 32);
+    unsetenv("KDX_HARDWARE");
+}
+
+}  // namespace
+}  // namespace pci2_test
