@@ -27,40 +27,6 @@ int CameraOf(const Pci2Module& m, int device) {
     return m.order[static_cast<size_t>(device - 1)] + 1;
 }
 
-int GetProperty(int camera, int32_t id) {
-    Pci2Module& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.boardLock);
-    CameraSlot& slot = m.Slot(camera);
-    switch (id) {
-    case CP_DEVICE_VERSION:
-        return slot.deviceVersion;
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return GetPci2CameraMode(camera);
-    case CP_PARTITION_BLOCK_INFO:
-        return slot.NumberOfPartition;
-    case CP_PARTITION:
-        return slot.CurrentPartition;
-    default:
-        return DP_RESULT_UNSUPPORTED;
-    }
-}
-
-int SetProperty(int camera, int32_t id, int32_t value) {
-    Pci2Module& m = Module();
-    std::lock_guard<std::recursive_mutex> lock(m.boardLock);
-    switch (id) {
-    case CP_CAMERA_STATE:
-    case CP_CAMERA_MODE:
-        return SetPci2CameraMode(camera, value);
-    case CP_PARTITION:
-        if (SetPci2Partition(camera, value) != 1) return -1;
-        return SetPci2Resolution(camera, static_cast<uint32_t>(m.Slot(camera).live.Resolution));
-    default:
-        return DP_RESULT_UNSUPPORTED;
-    }
-}
-
 int BoardService(Pci2Module& m, int msg, int camera, intptr_t a) {
     switch (msg) {
     case DP_BOARD_READ_ID:
@@ -115,9 +81,9 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     if (!slot.opened) return DP_RESULT_UNSUPPORTED;
     switch (msg) {
     case DP_GET_PROPERTY:
-        return GetProperty(camera, static_cast<int32_t>(a));
+        return GetPci2Property(camera, static_cast<int32_t>(a));
     case DP_SET_PROPERTY:
-        return SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
+        return SetPci2Property(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
     case DP_GET_PARTITION_BLOCK_LIST:
         return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));
     case DP_SET_PARTITION_BLOCK_LIST:

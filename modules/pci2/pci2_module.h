@@ -157,6 +157,10 @@ int GetPartitionBlockList(int camera, int32_t* sizes);
 int SetPci2PartitionBlockList(int camera, int count, const int32_t* sizes);
 int GetPartitionInfo(int camera, int32_t* partitions, int32_t* blocks, int32_t* framesPerBlock);
 
+// pci2_properties.cpp
+int GetPci2Property(int camera, int32_t id);
+int SetPci2Property(int camera, int32_t id, int32_t value);
+
 // pci2_camera_mode.cpp
 int SetPci2CameraMode(int camera, int mode);
 int GetPci2CameraMode(int camera);

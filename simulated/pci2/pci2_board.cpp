@@ -114,7 +114,6 @@ void Pci2Board::WriteBoard(uint32_t offset, uint32_t value) {
     if (offset == 20 && recording_.armed && !recording_.triggered && !recording_.complete) {
         recording_.triggered = true;
         recording_.triggerUs = NowUs();
-        regs_[36] = recording_.start;
     }
 }
 

@@ -192,3 +192,34 @@ TEST_F(QloxPci2, HardwareFileBringsUpItsBoards) {
 
 }  // namespace
 }  // namespace pci2_test
+
+namespace pci2_test {
+namespace {
+
+// Identity word 7's low byte 16 names a colour head; the service tool's
+// identity write reports a monochrome one until the module is loaded again.
+TEST_F(QloxPci2, IdentityWordSevenNamesTheHead) {
+    struct Case {
+        uint16_t word7;
+        int kind;
+    };
+    for (const Case& c : {Case{0x0010, 17}, Case{0x0110, 17}, Case{0x0011, 16}}) {
+        SCOPED_TRACE(c.word7);
+        Pci2BoardConfig config = Config(0);
+        config.identity[7] = c.word7;
+        Plug(config);
+        Load();
+        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_DEVICE_TYPE), c.kind);
+        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_COLOR), c.kind == 17 ? 1 : 0);
+        std::array<uint16_t, 10> words = config.identity;
+        ASSERT_EQ(Call(kWriteId, 1, P(words.data())), 1);
+        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_DEVICE_TYPE), 16);
+        Unload();
+        boards_.back()->SurpriseRemove();
+        boards_.clear();
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+}
+
+}  // namespace
+}  // namespace pci2_test
