@@ -59,6 +59,7 @@ int BoardService(Pci2Module& m, int msg, int camera, intptr_t a) {
 int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     Pci2Module& m = Module();
     if (m.boardCount == 0) return -1;
+    if (msg == DP_GET_DEVICE_COUNT) return m.boardCount;
     const int camera = CameraOf(m, device);
     if (camera == 0) return DP_RESULT_UNSUPPORTED;
     CameraSlot& slot = m.Slot(camera);
@@ -67,8 +68,6 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return OpenPciCamera(camera);
     case DP_CLOSE:
         return ClosePciCamera(camera);
-    case DP_GET_DEVICE_COUNT:
-        return m.boardCount;
     case DP_BOARD_READ_ID:
     case DP_BOARD_WRITE_ID:
     case DP_BOARD_WRITE_AUX:

@@ -78,6 +78,7 @@ TEST_F(QloxPci2, DevicesFollowTheBoardsDeviceIds) {
         // A device number past the boards names no camera.
         EXPECT_EQ(Call(DP_GET_PROPERTY, static_cast<int>(c.ids.size() + 1), CP_DEVICE_VERSION), DP_RESULT_UNSUPPORTED);
         EXPECT_EQ(Call(DP_OPEN, 99), DP_RESULT_UNSUPPORTED);
+        EXPECT_EQ(Call(DP_GET_DEVICE_COUNT, 99), static_cast<int>(c.ids.size()));
         Unload();
         for (auto& b : boards_) b->SurpriseRemove();
         boards_.clear();
