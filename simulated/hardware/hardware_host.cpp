@@ -16,6 +16,7 @@
 #include "simulated/pci/rho_hardware_section.h"
 #include "simulated/pci_sig/plugged_sig_board.h"
 #include "simulated/pci_sig/sig_hardware_section.h"
+#include "simulated/pci2/pci2_hardware_section.h"
 #include "simulated/pci_first/plugged_first_board.h"
 #include "simulated/pci_tau/plugged_tau_board.h"
 #include "simulated/pci_tau/tau_hardware_section.h"
@@ -51,6 +52,8 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     if (hw && hw->document && !kdx::sim::ParseSigSection(*hw->document, sigBoards, error)) hw.reset();
     std::vector<kdx::sim::TauBoardConfig> tauBoards;
     if (hw && hw->document && !kdx::sim::ParseTauSection(*hw->document, tauBoards, error)) hw.reset();
+    std::vector<kdx::sim::Pci2BoardConfig> pci2Boards;
+    if (hw && hw->document && !kdx::sim::ParsePci2Section(*hw->document, pci2Boards, error)) hw.reset();
     if (!hw) {
         std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
         return -1;
@@ -92,10 +95,12 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     static std::vector<std::shared_ptr<kdx::sim::PluggedRhoBoard>> rho;
     static std::vector<std::shared_ptr<kdx::sim::PluggedSigBoard>> sig;
     static std::vector<std::shared_ptr<kdx::sim::PluggedTauBoard>> tau;
+    static std::vector<std::shared_ptr<kdx::sim::PluggedPci2Board>> pci2;
     count += PlugBoards(hw->optical, kdx::sim::PlugOpticalBoard, "optical-link", optical);
     count += PlugBoards(rhoBoards, kdx::sim::PlugRhoBoard, "RhoPCI", rho);
     count += PlugBoards(sigBoards, kdx::sim::PlugSigBoard, "SigPCI", sig);
     count += PlugBoards(tauBoards, kdx::sim::PlugTauBoard, "TauPCI", tau);
+    count += PlugBoards(pci2Boards, kdx::sim::PlugPci2Board, "second-revision PCI", pci2);
     // First PCI boards: plugged in, then their virtual device driver loaded
     // once over all of them.
     static std::vector<std::unique_ptr<kdx::sim::PluggedFirstBoard>> firstBoards;

@@ -1,0 +1,168 @@
+// QloxPci2's module-wide state: the second-revision boards found at load,
+// their camera slots, the camera order, and the workers of start-up, camera
+// open and close, the recording states and the memory partitions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modules/pci_rho/access/pci_board_access.h"
+#include "platform/device_io.h"
+
+namespace qlox_pci2 {
+
+constexpr int kMaxBoards = 16;
+constexpr int kMaxPartitions = 8;
+constexpr size_t kTransferBufferBytes = 0x3C000;
+constexpr size_t kWorkBufferBytes = 0x3C000;
+constexpr int kEepromIdentityWords = 10;
+constexpr uint32_t kEepromIdentityAddress = 160;
+constexpr int kMaxDefects = 1024;
+constexpr int kColourKind = 17;
+constexpr int kMonochromeKind = 16;
+constexpr uint32_t kBlockShift = 22;
+constexpr uint32_t kOffsetMask = (1u << kBlockShift) - 1;
+constexpr int kBlocksPerUnit = 16;
+constexpr int kDefaultControlWord = 0x11B00;
+constexpr uint32_t kModeWordKeepMask = 0x1E1FFFFF;  // slave synchronisation and configuration bits off
+constexpr uint32_t kSlaveSyncBit = 0x200000;
+constexpr uint32_t kSlaveSyncMode4Bit = 0x1000000;
+
+// Board registers (byte offsets in the board window).
+namespace reg {
+constexpr uint32_t kCommand = 0;
+constexpr uint32_t kStatus = 4;
+constexpr uint32_t kControl = 8;
+constexpr uint32_t kResolution = 12;
+constexpr uint32_t kTrigger = 20;
+constexpr uint32_t kReset = 24;
+constexpr uint32_t kMode = 28;
+constexpr uint32_t kEndAddress = 32;
+constexpr uint32_t kTriggerAddress = 36;
+constexpr uint32_t kWindowStart = 40;
+constexpr uint32_t kWindowEnd = 44;
+constexpr uint32_t kAuxWrite = 48;
+constexpr uint32_t kAuxRead = 52;
+constexpr uint32_t kRandomFrames = 56;
+}  // namespace reg
+
+// The live settings block, and the copy each partition keeps of it.
+struct LiveInfo {
+    int MaxFrame = 0;
+    int FrameRate = 0;
+    int Resolution = 0;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    int ShutterSpeed = 0;
+    int TriggerMode = 0;
+    int ManualAfterFrame = 0;
+    int RandomFrames = 1;
+    int Gain = 1;
+    int Gamma = 100;
+    int SensorBitshift = 0;
+    int SlaveMode = 0;
+    int ResetTrigger = 0;
+    int ColorTempreture = 0;
+    std::array<uint8_t, 3> colorTempGain{};  // R, G, B in sixteenths
+    uint8_t UserColorTempR = 16;
+    uint8_t UserColorTempG = 16;
+    uint8_t UserColorTempB = 16;
+    int ImageProcessMode = 0;
+};
+
+struct PartitionRecord {
+    int BlockSize = 0;
+    LiveInfo live;
+    uint32_t MemoryStartAddress = 0;
+    uint32_t MemoryEndAddress = 0;
+    uint32_t frameUnits = 0;  // a frame in memory units
+    uint32_t MemoryTriggerAddress = 0;
+    int wrapped = 0;
+};
+
+struct CameraSlot {
+    std::string devicePath;
+    int DeviceID = 0;
+    int HardWareType = kMonochromeKind;
+    int MaxfrateType = 0;
+    int MemoryUnit = 1;
+    uint16_t deviceVersion = 0;
+    uint16_t boardConfiguration = 0;
+    int slaveCapable = 0;
+    int maxPartitions = kMaxPartitions;
+
+    int opened = 0;
+    std::vector<uint8_t> transferBuffer;
+    int state = 0;
+    std::vector<uint32_t> defects;
+
+    int ExtOut1Mode = 0, ExtOut2Mode = 0, ExtOut1Nega = 0, ExtOut2Nega = 0;
+    uint32_t RegAccessCamera1 = 0;
+    uint32_t RegAccessCamera2 = 0;
+    LiveInfo live;
+    std::array<PartitionRecord, kMaxPartitions> partitions;
+    int NumberOfPartition = 1;
+    int CurrentPartition = 1;
+
+    PartitionRecord& Current() { return partitions[static_cast<size_t>(CurrentPartition - 1)]; }
+    int TotalBlocks() const { return MemoryUnit * kBlocksPerUnit; }
+};
+
+struct Pci2Module {
+    std::array<kdx::DeviceHandle, kMaxBoards> handles;
+    int boardCount = 0;
+    std::array<CameraSlot, kMaxBoards + 1> slots;  // by camera number 1-16
+    std::array<int, kMaxBoards> order{};           // entry n-1: 0-based board of device n
+    std::vector<uint8_t> workBuffer;
+    std::recursive_mutex boardLock;  // the property calls and the frame read
+
+    CameraSlot& Slot(int camera) { return slots[static_cast<size_t>(camera)]; }
+    HANDLE Handle(int camera) const;
+    int32_t ReadReg(int camera, uint32_t offset) const;
+    int32_t WriteReg(int camera, uint32_t offset, uint32_t value) const;
+};
+
+Pci2Module& Module();
+void BoardPause(uint32_t ms);
+
+// The device-to-board order of boards with these device ids: entry n-1 is
+// the 0-based board that device n reaches, boards by rising device id and
+// equal ids in board order.
+std::array<int, kMaxBoards> OrderBoards(const std::vector<int>& deviceIds);
+
+// pci2_startup.cpp
+void AttachModule();
+void DetachModule();
+void ResumeBoard(int camera);
+int ReadEepromIdentity(int camera, uint16_t* words);
+int WriteEepromIdentity(int camera, const uint16_t* words);
+int SmallestDeviceId();
+
+// pci2_camera_open.cpp
+int OpenPciCamera(int camera);
+int ClosePciCamera(int camera);
+
+// pci2_settings.cpp: the settings workers the recording states use.
+int SetPci2Resolution(int camera, uint32_t resolution);
+int SetPci2GainLevel(int camera, int value);
+int ApplyRandomFrames(int camera, int frames);
+
+// pci2_partitions.cpp
+uint32_t FramesPerBlock(int width, int height);
+int SetPci2Partition(int camera, int partition);
+int GetPartitionBlockList(int camera, int32_t* sizes);
+int SetPci2PartitionBlockList(int camera, int count, const int32_t* sizes);
+int GetPartitionInfo(int camera, int32_t* partitions, int32_t* blocks, int32_t* framesPerBlock);
+
+// pci2_properties.cpp
+int GetPci2Property(int camera, int32_t id);
+int SetPci2Property(int camera, int32_t id, int32_t value);
+
+// pci2_camera_mode.cpp
+int SetPci2CameraMode(int camera, int mode);
+int GetPci2CameraMode(int camera);
+
+}  // namespace qlox_pci2

@@ -1,0 +1,187 @@
+#include "simulated/pci2/pci2_board.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/clock.h"
+
+namespace kdx::sim {
+
+namespace {
+
+constexpr uint64_t kFramePeriodUs = 2000;  // 500 frames a second
+constexpr uint32_t kBlockShift = 22;
+constexpr uint32_t kOffsetMask = (1u << kBlockShift) - 1;
+constexpr uint32_t kBlockCapacity = 8160 * 1024;  // pixels of a block the frames use
+
+uint64_t NowUs() { return Clock::Instance().NowUs(); }
+
+RhoBoardConfig BridgeConfig(const Pci2BoardConfig& config) {
+    RhoBoardConfig rho;
+    rho.deviceId = config.deviceId;
+    rho.externalSync = config.slaveCapable;
+    rho.identity = config.identity;
+    rho.head.colorSensor = (config.identity[7] & 0xFF) == 16;
+    rho.head.width = 512;
+    rho.head.height = 480;
+    return rho;
+}
+
+}  // namespace
+
+Pci2Board::Pci2Board(const Pci2BoardConfig& config)
+    : config_(config),
+      bridge_(std::make_shared<RhoBoard>(BridgeConfig(config))),
+      board_(std::make_shared<WindowSpace>(&Pci2Board::ReadBoard, &Pci2Board::WriteBoard)) {}
+
+std::shared_ptr<kernel::RegisterSpace> Pci2Board::BoardWindow() {
+    board_->board = weak_from_this();
+    return board_;
+}
+
+uint32_t Pci2Board::StatusWord() const {
+    return (config_.slaveCapable ? 0u : 1u << 11) | (config_.deviceId & 7) << 8;
+}
+
+std::vector<uint32_t> Pci2Board::Writes(uint32_t offset) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint32_t> values;
+    for (const auto& [at, value] : writes_)
+        if (at == offset) values.push_back(value);
+    return values;
+}
+
+void Pci2Board::ClearWrites() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.clear();
+}
+
+uint32_t Pci2Board::Register(uint32_t offset) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = regs_.find(offset);
+    return it == regs_.end() ? 0 : it->second;
+}
+
+void Pci2Board::ReportEndAddress(uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endOverride_ = value;
+}
+
+void Pci2Board::ForceStatusBits(uint32_t bits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forcedStatus_ = bits;
+}
+
+void Pci2Board::Pull() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pulled_ = true;
+    bridge_->Pull();
+}
+
+uint32_t Pci2Board::ReadBoard(uint32_t offset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pulled_) return 0xFFFFFFFFu;
+    UpdateRecordingLocked();
+    switch (offset) {
+    case 0:
+        return StatusWord();
+    case 4: {
+        uint32_t status = forcedStatus_;
+        const bool running = recording_.armed && !recording_.complete;
+        if (running) status |= 1u;
+        if (running && recording_.triggered) status |= 1u << 1 | 1u << 2;
+        if (stopped_) status |= 1u << 6;
+        return status;
+    }
+    case 32:
+        if (endOverride_) return *endOverride_;
+        return recording_.complete ? recording_.end : 0;
+    default:
+        return regs_.count(offset) ? regs_[offset] : 0;
+    }
+}
+
+void Pci2Board::WriteBoard(uint32_t offset, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pulled_) return;
+    writes_.emplace_back(offset, value);
+    UpdateRecordingLocked();
+    if (offset == 0) {
+        CommandLocked(value);
+        return;
+    }
+    regs_[offset] = value;
+    if (offset == 20 && recording_.armed && !recording_.triggered && !recording_.complete) {
+        recording_.triggered = true;
+        recording_.triggerUs = NowUs();
+    }
+}
+
+uint32_t Pci2Board::UnitsRecordedLocked(uint64_t frames) const {
+    const uint32_t perBlock = std::max<uint32_t>(kBlockCapacity / (recording_.frameUnits * 2), 1);
+    const uint64_t last = frames == 0 ? 0 : frames - 1;
+    return recording_.start + static_cast<uint32_t>((last / perBlock) << kBlockShift) +
+           static_cast<uint32_t>(last % perBlock) * recording_.frameUnits + recording_.frameUnits - 1;
+}
+
+void Pci2Board::CommandLocked(uint32_t command) {
+    regs_[0] = command;
+    switch (command) {
+    case 1: {
+        const uint32_t resolution = regs_.count(12) ? regs_[12] : (480u << 16 | 512u);
+        const uint32_t w = std::max<uint32_t>(resolution & 0xFFFF, 2);
+        const uint32_t h = std::max<uint32_t>(resolution >> 16, 1);
+        recording_ = Recording();
+        recording_.armed = true;
+        recording_.start = regs_[40];
+        recording_.end = std::max(regs_[44], recording_.start);
+        recording_.frameUnits = w * h / 2;
+        const uint32_t span = recording_.end - recording_.start + 1;
+        const uint32_t perBlock = std::max<uint32_t>(kBlockCapacity / (w * h), 1);
+        recording_.frames = uint64_t{span >> kBlockShift} * perBlock + (span & kOffsetMask) / recording_.frameUnits;
+        stopped_ = false;
+        break;
+    }
+    case 4:
+    case 5:
+        if (recording_.armed && !recording_.complete) {
+            const uint64_t frames =
+                recording_.triggered ? (NowUs() - recording_.triggerUs) / kFramePeriodUs : 0;
+            recording_.end = std::min(UnitsRecordedLocked(std::max<uint64_t>(frames, 1)), recording_.end);
+            recording_.complete = true;
+        }
+        break;
+    case 6:
+        stopped_ = true;
+        break;
+    case 0:
+        stopped_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void Pci2Board::UpdateRecordingLocked() {
+    if (!recording_.armed || !recording_.triggered || recording_.complete) return;
+    if (NowUs() - recording_.triggerUs < recording_.frames * kFramePeriodUs) return;
+    recording_.complete = true;
+}
+
+void PluggedPci2Board::SurpriseRemove() {
+    board_->Pull();
+    if (plugged_.node) plugged_.node->SurpriseRemove();
+}
+
+std::shared_ptr<PluggedPci2Board> PlugPci2Board(const Pci2BoardConfig& config, std::string& error) {
+    auto board = std::make_shared<Pci2Board>(config);
+    static std::atomic<uint32_t> next{0};
+    const std::string instance = "ven_10b5&dev_9080&subsys_0020#pci2_" + std::to_string(next++);
+    auto plugged = PlugBridgeBoard(kPci2DriverModule, instance, board->BridgeWindow(),
+                                   rho_layout::kBridgeWindowLength, board->BoardWindow(),
+                                   rho_layout::kBoardWindowLength, board->Line()->Vector(), error);
+    if (!plugged.node) return nullptr;
+    return std::make_shared<PluggedPci2Board>(std::move(board), std::move(plugged));
+}
+
+}  // namespace kdx::sim
