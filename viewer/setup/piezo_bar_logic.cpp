@@ -474,6 +474,11 @@ void PiezoBarLogic::EditFocusLost(int id, int32_t value) {
     ComputeLengths();
 }
 
+void PiezoBarLogic::OnOption() {
+    int32_t model = run_[kPiezoDevice], maxStroke = maxStroke_, voltage = voltageAtMax_;
+    if (host_.RunStageOptions(model, maxStroke, voltage)) SetStageModel(model, maxStroke, voltage);
+}
+
 void PiezoBarLogic::SetStageModel(int32_t model, int32_t maxStroke, int32_t voltage) {
     run_[kPiezoDevice] = model;
     maxStroke_ = maxStroke;

@@ -88,6 +88,9 @@ public:
     // Opens the CONTEC analog board and sets it up for the camera: 1 done,
     // 0 failed, -1 no main window.
     virtual int OpenContecBoardAuto(int camera) = 0;
+    // Runs the "Piezo Option" dialog over the stage model, its maximum
+    // stroke (um) and the voltage there (V); false when cancelled.
+    virtual bool RunStageOptions(int32_t& model, int32_t& maxStroke, int32_t& voltage) = 0;
     virtual KdxSettings Settings() const = 0;
     virtual MessageBoxService& Boxes() = 0;
     virtual TimerService& Timers() = 0;
@@ -150,6 +153,7 @@ public:
     void OnOnOff();
     void OnTimelapseCheck(bool checked);
     void OnAdAutoCheck(bool checked);
+    void OnOption();
     // An edit lost the focus with the value shown.
     void EditFocusLost(int id, int32_t value);
     // The "Piezo Option" dialog's result; the voltage is limited to the

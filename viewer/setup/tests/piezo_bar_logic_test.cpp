@@ -4,6 +4,7 @@
 // capture, time-lapse captures, the stored parameters and the slots.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -79,6 +80,13 @@ public:
         contecCamera = camera;
         return contecAnswer;
     }
+    bool RunStageOptions(int32_t& model, int32_t& maxStroke, int32_t& voltage) override {
+        optionsOpenedWith = {model, maxStroke, voltage};
+        model = 1;
+        maxStroke = 50;
+        voltage = 15;
+        return true;
+    }
     KdxSettings Settings() const override { return settings; }
     MessageBoxService& Boxes() override { return boxes; }
     TimerService& Timers() override { return timers; }
@@ -97,6 +105,7 @@ public:
     std::vector<int> stopped, triggered, refreshed;
     std::vector<Write> writes;
     int contecCamera = 0, contecAnswer = 1;
+    std::array<int32_t, 3> optionsOpenedWith{};
     KdxSettings settings{};
     ScriptedMessageBox boxes;
     ManualTimers timers;
@@ -470,7 +479,8 @@ TEST_F(PiezoBarTest, StatesSlotsAndRecordings) {
 
 TEST_F(PiezoBarTest, StageModelLimitsTheVoltage) {
     PiezoBarLogic& bar = OpenBar();
-    bar.SetStageModel(1, 50, 15);
+    bar.OnOption();
+    EXPECT_EQ(host_.optionsOpenedWith, (std::array<int32_t, 3>{0, 100, 10}));
     EXPECT_EQ(bar.StageModel(), 1);
     EXPECT_EQ(bar.MaxStroke(), 50);
     EXPECT_EQ(bar.VoltageAtMaxStroke(), 10);
