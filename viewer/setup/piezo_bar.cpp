@@ -12,6 +12,7 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/setup/frame_cameras.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/kit_edit.h"
@@ -297,34 +298,14 @@ public:
     }
 
     bool HasCameraFrame() const override { return frame_.GetCameraFrame() != nullptr; }
-    bool MultiDisplay() const override {
-        const CKDXCameraFrame* f = frame_.GetCameraFrame();
-        return f && f->IsMultiDisplay();
-    }
-    int FrameCameraNo() const override {
-        const CKDXCameraFrame* f = frame_.GetCameraFrame();
-        return f ? f->GetCameraNo() : 1;
-    }
-    std::vector<int> FrameCameras() const override {
-        CKDXCameraFrame* f = frame_.GetCameraFrame();
-        if (!f) return {};
-        if (!f->IsMultiDisplay()) return {f->GetCameraNo()};
-        std::vector<int> cameras;
-        for (int n = 1; n <= app_.GetCameraCount(); ++n)
-            if (f->GetCameraPane(n)) cameras.push_back(n);
-        return cameras;
-    }
+    bool MultiDisplay() const override { return FrameMultiDisplay(frame_); }
+    int FrameCameraNo() const override { return kdx::viewer::FrameCameraNo(frame_); }
+    std::vector<int> FrameCameras() const override { return kdx::viewer::FrameCameras(frame_, app_); }
     bool ReadCameraParams(int camera, CAMERA_PARAMS& params) override {
-        CZvcDataFromCamera* c = app_.GetCamera(camera);
-        if (!c) return false;
-        params = c->GetCameraParams();
-        return true;
+        return kdx::viewer::ReadCameraParams(app_, camera, params);
     }
     bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override {
-        CZvcDataFromCamera* c = app_.GetCamera(camera);
-        if (!c) return false;
-        ex = c->GetCameraParamsEx();
-        return true;
+        return kdx::viewer::ReadCameraParamsEx(app_, camera, ex);
     }
     bool SetTriggerMode(int camera, int32_t mode) override {
         CZvcDataFromCamera* c = app_.GetCamera(camera);

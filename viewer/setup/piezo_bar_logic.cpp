@@ -142,15 +142,15 @@ void PiezoBarLogic::SetTriggerText(int32_t triggers, int32_t drops, bool intoSlo
     }
 }
 
-void PiezoBarLogic::ShowRunParams() {
-    display_.slice = run_[kPiezoSlice];
-    display_.repeat = run_[kPiezoRepeat];
-    display_.stroke = run_[kPiezoStroke];
-    display_.timePerCapture = run_[kPiezoTimePerCapture];
-    display_.timelapseOn = run_[kPiezoTimelapseOn] != 0;
-    display_.timelapseInterval = run_[kPiezoTimelapseInterval];
-    display_.timelapseRepeat = run_[kPiezoTimelapseRepeat];
-    display_.adAutoSetup = run_[kPiezoAdAutoSetup] != 0;
+void PiezoBarLogic::ShowValues(const PiezoParams& values) {
+    display_.slice = values[kPiezoSlice];
+    display_.repeat = values[kPiezoRepeat];
+    display_.stroke = values[kPiezoStroke];
+    display_.timePerCapture = values[kPiezoTimePerCapture];
+    display_.timelapseOn = values[kPiezoTimelapseOn] != 0;
+    display_.timelapseInterval = values[kPiezoTimelapseInterval];
+    display_.timelapseRepeat = values[kPiezoTimelapseRepeat];
+    display_.adAutoSetup = values[kPiezoAdAutoSetup] != 0;
 }
 
 // ---- enabling ----
@@ -254,7 +254,7 @@ bool PiezoBarLogic::OpenBoard() {
     fifoSize_ = fifoBytes / 2 > 2 ? static_cast<int32_t>(std::min<uint32_t>(fifoBytes / 2 - 2, 0xFFFF)) : 0;
     analogKinds_ = host_.Settings().AvailableAnalogBoards & kGraphSourceContecBoard;
     LoadRegistry();
-    ShowRunParams();
+    ShowValues(run_);
     display_.status = "DA Open Success";
     display_.trigger = Format("FIFO SIZE= %d", fifoSize_);
     boardOpen_ = true;
@@ -340,19 +340,12 @@ void PiezoBarLogic::SetState(int state) {
         ClearDisplays();
         return;
     case 1:
-        if (previous != 1) ShowRunParams();
+        if (previous != 1) ShowValues(run_);
         display_.readOnly = false;
         break;
     case 2: {
         const PiezoParams& slot = slots_[selected_];
-        display_.slice = slot[kPiezoSlice];
-        display_.repeat = slot[kPiezoRepeat];
-        display_.stroke = slot[kPiezoStroke];
-        display_.timePerCapture = slot[kPiezoTimePerCapture];
-        display_.timelapseOn = slot[kPiezoTimelapseOn] != 0;
-        display_.timelapseInterval = slot[kPiezoTimelapseInterval];
-        display_.timelapseRepeat = slot[kPiezoTimelapseRepeat];
-        display_.adAutoSetup = slot[kPiezoAdAutoSetup] != 0;
+        ShowValues(slot);
         SetTriggerText(slot[kPiezoTriggerCount], slot[kPiezoDropCount], false);
         display_.readOnly = true;
         break;
@@ -372,14 +365,7 @@ void PiezoBarLogic::SetState(int state) {
 }
 
 void PiezoBarLogic::SetParams(const PiezoParams& params) {
-    display_.slice = params[kPiezoSlice];
-    display_.stroke = params[kPiezoStroke];
-    display_.timePerCapture = params[kPiezoTimePerCapture];
-    display_.repeat = params[kPiezoRepeat];
-    display_.timelapseOn = params[kPiezoTimelapseOn] != 0;
-    display_.timelapseInterval = params[kPiezoTimelapseInterval];
-    display_.timelapseRepeat = params[kPiezoTimelapseRepeat];
-    display_.adAutoSetup = params[kPiezoAdAutoSetup] != 0;
+    ShowValues(params);
     SetTriggerText(params[kPiezoTriggerCount], params[kPiezoDropCount], false);
     if (params[kPiezoSlice] != 0) {
         display_.readOnly = true;

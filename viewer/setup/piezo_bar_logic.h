@@ -197,7 +197,7 @@ private:
     std::vector<int> CamerasToSet() const;
     void Message(const std::string& text);
     void SetTriggerText(int32_t triggers, int32_t drops, bool intoSlot);
-    void ShowRunParams();
+    void ShowValues(const PiezoParams& values);
     void ComputeLengths();
     bool OpenBoard();
     bool CloseBoard();
