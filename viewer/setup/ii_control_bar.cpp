@@ -10,6 +10,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/setup/frame_cameras.h"
 #include "viewer/setup/ii_options_dlg.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/folder_dialog_form.h"
@@ -190,19 +191,10 @@ public:
     MainFrameIIBarHost(CMainFrame& frame, CKDXApp& app) : frame_(frame), app_(app) {}
 
     bool HasCameraFrame() const override { return frame_.GetCameraFrame() != nullptr; }
-    bool MultiDisplay() const override {
-        const CKDXCameraFrame* f = frame_.GetCameraFrame();
-        return f && f->IsMultiDisplay();
-    }
-    int FrameCameraNo() const override {
-        const CKDXCameraFrame* f = frame_.GetCameraFrame();
-        return f ? f->GetCameraNo() : 1;
-    }
+    bool MultiDisplay() const override { return FrameMultiDisplay(frame_); }
+    int FrameCameraNo() const override { return kdx::viewer::FrameCameraNo(frame_); }
     bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override {
-        CZvcDataFromCamera* c = app_.GetCamera(camera);
-        if (!c) return false;
-        ex = c->GetCameraParamsEx();
-        return true;
+        return kdx::viewer::ReadCameraParamsEx(app_, camera, ex);
     }
     bool RecordArmed(int camera) override {
         CZvcDataFromCamera* c = app_.GetCamera(camera);
@@ -248,10 +240,7 @@ public:
     bool MultiDisplay() const override { return bar_.MultiDisplay(); }
     int ShownCamera() const override { return bar_.MultiDisplay() ? 1 : bar_.FrameCameraNo(); }
     bool ReadCameraParams(int camera, CAMERA_PARAMS& params) override {
-        CZvcDataFromCamera* c = app_.GetCamera(camera);
-        if (!c) return false;
-        params = c->GetCameraParams();
-        return true;
+        return kdx::viewer::ReadCameraParams(app_, camera, params);
     }
     bool ReadCameraParamsEx(int camera, CAMERA_PARAMS_EX& ex) override { return bar_.ReadCameraParamsEx(camera, ex); }
     void Apply(int id, int value) override { bar_.Apply(bar_.MultiDisplay(), ShownCamera(), id, value); }
@@ -264,15 +253,7 @@ public:
         return ownFiles_;
     }
     void SetSettings(const KdxSettings& settings) override { app_.SetSettings(settings); }
-    std::vector<int> FrameCameras() const override {
-        CKDXCameraFrame* f = frame_.GetCameraFrame();
-        if (!f) return {};
-        if (!f->IsMultiDisplay()) return {f->GetCameraNo()};
-        std::vector<int> cameras;
-        for (int n = 1; n <= app_.GetCameraCount(); ++n)
-            if (f->GetCameraPane(n)) cameras.push_back(n);
-        return cameras;
-    }
+    std::vector<int> FrameCameras() const override { return kdx::viewer::FrameCameras(frame_, app_); }
     uint32_t Resolution(int camera) override {
         CZvcDataFromCamera* c = app_.GetCamera(camera);
         return c ? c->GetResolution() : 0;

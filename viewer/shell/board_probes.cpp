@@ -1,6 +1,7 @@
 #include "viewer/shell/board_probes.h"
 
 #include "platform/module_loader.h"
+#include "viewer/setup/da781_functions.h"
 
 namespace kdx::viewer {
 
@@ -26,9 +27,13 @@ int32_t ProbeDaBoard() {
     HMODULE module = LoadLibraryA("H781_2K.dll");
     if (!module) return 0;
     int32_t present = 0;
-    using OpenFn = int (*)();
-    if (auto open = reinterpret_cast<OpenFn>(GetProcAddress(module, "DA781_Open_DASys"))) {
-        present = open() == 0 ? 1 : 0;
+    // Called with the arguments the board expects; an open board is closed
+    // again so that the piezo bar can open it.
+    if (auto open = reinterpret_cast<DA781_Open_DASysFn>(GetProcAddress(module, "DA781_Open_DASys"))) {
+        uint32_t fifoSize = 0;
+        present = open(nullptr, 1, &fifoSize) == 0 ? 1 : 0;
+        auto close = reinterpret_cast<DA781_Close_DASysFn>(GetProcAddress(module, "DA781_Close_DASys"));
+        if (present && close) close();
     }
     FreeLibrary(module);
     return present;

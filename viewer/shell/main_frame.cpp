@@ -77,9 +77,7 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     iiBar_->Initialize();
     iiBar_->hide();
 
-    piezoBar_ = new CKDXPiezoBar(this);
-    piezoBar_->setObjectName(QStringLiteral("32870"));
-    piezoBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    piezoBar_ = new CKDXPiezoBar(kdx::viewer::MakeMainFramePiezoBarHost(*this, app_), this);
     addDockWidget(Qt::TopDockWidgetArea, piezoBar_);
     piezoBar_->Initialize();
     piezoBar_->EnableControls(true);

@@ -1,0 +1,124 @@
+// The piezo bar in the running application, with the simulated D/A board
+// library on the module path: shown when the start-up probe finds the
+// board, switched on by its button, the camera set to random trigger, armed
+// and followed to the trigger, and the stage model chosen in its dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
+#include "platform/module_loader.h"
+#include "platform/registry.h"
+#include "simulated/da_board/h781_sim_controls.h"
+#include "viewer/setup/piezo_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/kit_edit.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scoped_env.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
+using namespace kdx::viewer;
+
+std::string ModulePath() {
+    const char* old = std::getenv("KDX_MODULE_PATH");
+    return std::string(old ? old : "") + ":" KDX_DA_BOARD_DIR;
+}
+
+class PiezoBarAppTest : public camtest::ScriptedModuleTest {
+protected:
+    AppEnvironment env_;
+    kdx::test::ScopedEnv modules_{"KDX_MODULE_PATH", ModulePath()};
+};
+
+QString Text(CKDXPiezoBar* bar, int id) { return FindControl<QLineEdit>(bar, id)->text(); }
+
+void Type(CKDXPiezoBar* bar, int id, const QString& text) {
+    auto* edit = FindControl<ApplyEdit>(bar, id);
+    edit->setText(text);
+    emit edit->applied(text);
+}
+
+TEST_F(PiezoBarAppTest, SwitchOnArmAndFollowTheTrigger) {
+    HMODULE board = LoadLibraryA("H781_2K.dll");
+    ASSERT_NE(board, nullptr);
+    reinterpret_cast<H781SimResetFn>(GetProcAddress(board, "H781SimReset"))();
+    auto trigger = reinterpret_cast<H781SimTriggerFn>(GetProcAddress(board, "H781SimTrigger"));
+
+    scripted::Reset(1);
+    scripted::Camera(1).Property(CP_RECORD_RATE, 1000).Property(CP_MAX_FRAME, 4096).Property(CP_RANDOM_TRIGGER_NUMBER, 100);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    EXPECT_EQ(running.app.GetSettings().PiezoBoardPresent, 1);
+    CKDXPiezoBar* bar = main->GetPiezoBar();
+    EXPECT_TRUE(bar->isVisible());
+    bar->SetState(1);
+
+    auto* onOff = FindControl<QPushButton>(bar, kIdPiezoOnOff);
+    ASSERT_TRUE(onOff->isEnabled());
+    EXPECT_FALSE(FindControl<QPushButton>(bar, kIdPiezoOption)->isEnabled());
+    onOff->click();
+    // Open; the status then tells how the camera's preparation ended (this
+    // camera has no external output to reset).
+    EXPECT_TRUE(bar->Logic().BoardOpen());
+    EXPECT_EQ(Text(bar, kIdPiezoTrigger), "FIFO SIZE= 8190");
+    EXPECT_EQ(Text(bar, kIdPiezoStatus), "Error Random Reset");
+    EXPECT_EQ(Text(bar, kIdPiezoSlice), "64");
+    // The camera goes to random trigger with 2 x 64 x 2 captures.
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_TRIGGER_MODE) >> 24, 3);
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_RANDOM_TRIGGER_NUMBER), 256);
+
+    Type(bar, kIdPiezoSlice, "32");
+    EXPECT_EQ(Text(bar, kIdPiezoTimePerCapture), "128");
+    ASSERT_TRUE(bar->CheckSettings()) << Text(bar, kIdPiezoStatus).toStdString();
+    EXPECT_EQ(Text(bar, kIdPiezoStatus), "WAITING TRIGGER");
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_RANDOM_TRIGGER_NUMBER), 128);
+    EXPECT_FALSE(onOff->isEnabled());
+    EXPECT_FALSE(FindControl<QLineEdit>(bar, kIdPiezoSlice)->isEnabled());
+
+    // The board's trigger: the 50 ms poll sees the output.
+    trigger();
+    EXPECT_TRUE(ProcessEventsUntil([bar] { return Text(bar, kIdPiezoStatus) == "RECORDING"; }));
+    EXPECT_EQ(Text(bar, kIdPiezoTrigger), "Trigger = 1, Data Drop = 0");
+
+    EXPECT_TRUE(bar->ResetDaBoard());
+    EXPECT_EQ(Text(bar, kIdPiezoStatus), "STOP");
+    ASSERT_TRUE(onOff->isEnabled());
+
+    // Option: the second model, with its limits.
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    modal->Then([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Piezo Option");
+        FindControl<QRadioButton>(&d, 1414)->click();
+        EXPECT_EQ(FindControl<QLineEdit>(&d, 1415)->text(), "100");
+        EXPECT_EQ(FindControl<QLineEdit>(&d, 1416)->text(), "10");
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return d.result();
+    });
+    FindControl<QPushButton>(bar, kIdPiezoOption)->click();
+    EXPECT_EQ(modal->Runs().size(), 1u);
+    EXPECT_EQ(bar->Logic().StageModel(), 1);
+
+    // Off stores the values.
+    onOff->click();
+    EXPECT_EQ(Text(bar, kIdPiezoStatus), "DA Close Success");
+    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, PiezoBarLogic::kRegistryKey);
+    EXPECT_EQ(key.GetDword("Slice"), 32u);
+    EXPECT_EQ(key.GetDword("PiezoDevice"), 1u);
+    FreeLibrary(board);
+}
+
+}  // namespace
