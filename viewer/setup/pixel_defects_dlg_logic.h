@@ -91,6 +91,11 @@ public:
     PixelDefectsLogic(const PixelDefectsLogic&) = delete;
     PixelDefectsLogic& operator=(const PixelDefectsLogic&) = delete;
 
+    // The points kept from an earlier opening.
+    void SetPoints(std::vector<uint32_t> points) {
+        points_ = std::move(points);
+        if (points_.size() > static_cast<size_t>(kMaxDefectPoints)) points_.resize(kMaxDefectPoints);
+    }
     // The window's initialisation: binds camera 1.
     void Initialize();
     // 1 when bound; 0 when not initialised, the camera is missing or its

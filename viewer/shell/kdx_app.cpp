@@ -16,6 +16,7 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/setup/ip_address_dlg.h"
+#include "viewer/setup/pixel_defects_dlg.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
@@ -114,6 +115,7 @@ bool CKDXApp::InitInstance() {
         return kdx::viewer::MakeIpAddressRegister(appDirectory_, mainFrame_->Modal(), *messageBoxes_,
                                                   mainFrame_.get());
     });
+    mainFrame_->SetPixelDefectsToolFactory(kdx::viewer::MakePixelDefectsToolFactory(*this, *mainFrame_));
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });
