@@ -17,6 +17,7 @@
 #include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/setup/ip_address_dlg.h"
+#include "viewer/setup/pixel_defects_dlg.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
@@ -116,6 +117,7 @@ bool CKDXApp::InitInstance() {
                                                   mainFrame_.get());
     });
     kdx::viewer::AttachCameraPage(*this, *mainFrame_);
+    mainFrame_->SetPixelDefectsToolFactory(kdx::viewer::MakePixelDefectsToolFactory(*this, *mainFrame_));
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });
