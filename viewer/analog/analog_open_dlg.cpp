@@ -9,6 +9,8 @@
 
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 
@@ -130,10 +132,10 @@ void CKDXAnalogBoardOpenDlg::accept() {
     QDialog::accept();
 }
 
-bool RunAnalogBoardOpenDlg(QWidget* parent, CKDXApp& app, AnalogBoardChoice& choice) {
+bool RunAnalogBoardOpenDlg(QWidget* parent, ModalRunner& modal, CKDXApp& app, AnalogBoardChoice& choice) {
     CKDXAnalogBoardOpenDlg dialog(parent, app.GetSettings());
     dialog.OnInitDialog();
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (modal.RunModal(dialog) != IDOK || dialog.result() != QDialog::Accepted) return false;
     app.SetSettings(dialog.settings);
     choice = dialog.choice;
     return true;

@@ -46,7 +46,9 @@ private:
     AnalogBoardOpenModel model_;
 };
 
+class ModalRunner;
+
 // Runs the dialog over the application's settings and stores them on OK.
-bool RunAnalogBoardOpenDlg(QWidget* parent, CKDXApp& app, AnalogBoardChoice& choice);
+bool RunAnalogBoardOpenDlg(QWidget* parent, ModalRunner& modal, CKDXApp& app, AnalogBoardChoice& choice);
 
 }  // namespace kdx::viewer

@@ -40,7 +40,7 @@ CMainFrame::CMainFrame(CKDXApp& app)
         return true;
     };
     boardServices_.runOpenDialog = [this](kdx::viewer::AnalogBoardChoice& choice) {
-        return kdx::viewer::RunAnalogBoardOpenDlg(this, app_, choice);
+        return kdx::viewer::RunAnalogBoardOpenDlg(this, *modal_, app_, choice);
     };
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });

@@ -12,6 +12,8 @@
 
 #include "viewer/analog/analog_open_dlg.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
 
 namespace kdx::viewer {
 namespace {
@@ -173,6 +175,48 @@ TEST(AnalogBoardOpenDlg, CancelAndAnEmptyDialogLeaveTheKindOpenedLastAlone) {
         EXPECT_TRUE(dialog.choice.names.empty());
         EXPECT_EQ(dialog.settings.OpendAnalogBoard, kContecBoard);
     }
+}
+
+// The main window's Open command shows the dialog and opens the board it
+// chose; the kind is remembered as the one opened last.
+TEST(AnalogBoardOpenDlg, TheOpenCommandRunsTheDialog) {
+    struct Board : kdx::viewer::CKDXAnalogBoard {
+        BOOL Open() override { return TRUE; }
+        void Close() override {}
+        BOOL Setup() override { return TRUE; }
+        int SaveWaveDataFiles(const std::string&) override { return 1; }
+    };
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    running.Store([](KdxSettings& s) {
+        s.AvailableAnalogBoards = kInterfaceBoard | kContecBoard;
+        s.OpendAnalogBoard = kContecBoard;
+    });
+    AnalogBoardChoice made;
+    AnalogBoardServices services;
+    services.create = [&made](const AnalogBoardChoice& choice) {
+        made = choice;
+        return std::make_unique<Board>();
+    };
+    running.frame->SetAnalogBoardServices(services);
+
+    running.runner->Then([](QDialog& shown) {
+        auto& dialog = static_cast<Dlg&>(shown);
+        // CONTEC was opened last; the user goes back to two Interface boards.
+        EXPECT_EQ(Control<QComboBox>(dialog, Dlg::IDC_BOARD_KIND).currentIndex(), 1);
+        Control<QComboBox>(dialog, Dlg::IDC_BOARD_KIND).setCurrentIndex(0);
+        Control<QPushButton>(dialog, Dlg::IDC_ADD_BOARD).click();
+        Control<QPushButton>(dialog, 1).click();
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    ASSERT_TRUE(running.frame->Router().Update(cmd::kBoardOpen).enabled);
+    ASSERT_TRUE(running.frame->Router().Execute(cmd::kBoardOpen));
+    EXPECT_EQ(running.runner->Runs(), std::vector<std::string>{"290"});
+    EXPECT_EQ(made.kind, kInterfaceBoard);
+    EXPECT_EQ(made.names, (std::vector<std::string>{"FBIAD1", "FBIAD2"}));
+    EXPECT_EQ(running.frame->OpenAnalogBoardKind(), kInterfaceBoard);
+    EXPECT_EQ(running.app.GetSettings().OpendAnalogBoard, kInterfaceBoard);
 }
 
 }  // namespace
