@@ -1,5 +1,6 @@
 #include "viewer/analog/trva_download_dlg.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,6 +36,12 @@ constexpr SourceBox kSourceBoxes[] = {
     {CKDXTrvaDownloadDlg::IDC_DIGITAL, "Digital", kTrvaSourceDigital},
 };
 
+// A button the user cannot change: the download always fetches all TRVA data.
+void ShowOnly(QAbstractButton* button) {
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setFocusPolicy(Qt::NoFocus);
+}
+
 bool TrvaCapable(CZvcDataFromCamera* camera) { return camera && camera->GetCameraParamsEx().HaveTRVA != 0; }
 
 }  // namespace
@@ -49,6 +56,8 @@ CKDXTrvaDownloadDlg::CKDXTrvaDownloadDlg(QWidget* parent, TrvaDownloadCameras ca
     auto* modeLayout = new QGridLayout(mode);
     modeLayout->addWidget(SetControlId(new QRadioButton(QStringLiteral("Multi"), mode), IDC_MULTI), 0, 0);
     modeLayout->addWidget(SetControlId(new QRadioButton(QStringLiteral("Separate"), mode), IDC_SEPARATE), 0, 1);
+    // The display mode and the sources are fixed: the dialog only shows them.
+    for (QAbstractButton* shown : mode->findChildren<QAbstractButton*>()) ShowOnly(shown);
     layout->addWidget(mode);
 
     auto* range = new QGroupBox(QStringLiteral("Select frame range"), this);
@@ -63,9 +72,7 @@ CKDXTrvaDownloadDlg::CKDXTrvaDownloadDlg(QWidget* parent, TrvaDownloadCameras ca
     int column = 0;
     for (const SourceBox& box : kSourceBoxes) {
         auto* check = SetControlId(new QCheckBox(QString::fromLatin1(box.text), source), box.id);
-        // The sources are fixed: the download always fetches all TRVA data.
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        check->setFocusPolicy(Qt::NoFocus);
+        ShowOnly(check);
         sourceLayout->addWidget(check, 0, column++);
     }
     sourceLayout->addWidget(SetControlId(new QComboBox(source), IDC_CAMERA), 1, 0, 1, 3);
