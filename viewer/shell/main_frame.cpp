@@ -19,6 +19,7 @@
 #include "viewer/shell/control_bar_camera_target.h"
 #include "viewer/shell/kdx_app.h"
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/analog/analog_open_dlg.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_services.h"
 #include "viewer/shell/qt_window_binding.h"
@@ -38,6 +39,9 @@ CMainFrame::CMainFrame(CKDXApp& app)
         if (!chosen.isValid()) return false;
         colour = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
         return true;
+    };
+    boardServices_.runOpenDialog = [this](kdx::viewer::AnalogBoardChoice& choice) {
+        return kdx::viewer::RunAnalogBoardOpenDlg(this, *modal_, app_, choice);
     };
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });

@@ -110,7 +110,11 @@ public:
     void SetPixelDefectsToolFactory(kdx::viewer::PixelDefectsToolFactory factory) {
         pixelToolFactory_ = std::move(factory);
     }
-    void SetAnalogBoardServices(kdx::viewer::AnalogBoardServices services) { boardServices_ = std::move(services); }
+    // Without a dialog of their own, the services keep the Analog Board Open dialog.
+    void SetAnalogBoardServices(kdx::viewer::AnalogBoardServices services) {
+        if (!services.runOpenDialog) services.runOpenDialog = std::move(boardServices_.runOpenDialog);
+        boardServices_ = std::move(services);
+    }
     kdx::viewer::CKDXAnalogBoard* GetAnalogBoard() const { return analogBoard_.get(); }
     // The kind bit of the open board (0 without one).
     int OpenAnalogBoardKind() const { return analogBoardKind_; }
