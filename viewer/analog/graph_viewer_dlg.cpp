@@ -74,6 +74,7 @@ GraphViewerDlg::GraphViewerDlg(std::unique_ptr<GraphViewerHost> host, ModalRunne
     all->setGeometry(10, 25, 60, 22);
     slider_ = SetControlId(new QSlider(Qt::Horizontal, hScale), L::IDC_SLIDER);
     slider_->setGeometry(10, 52, 140, 22);
+    controls_ = QtGraphFormControls(this, slider_);
     auto* hUnit = SetControlId(new QComboBox(hScale), L::IDC_H_UNIT);
     hUnit->addItems({"sec", "msec", "frame"});
     hUnit->setGeometry(155, 50, 70, 24);
@@ -139,28 +140,6 @@ void GraphViewerDlg::closeEvent(QCloseEvent* event) {
 }
 
 void GraphViewerDlg::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
-
-void GraphViewerDlg::SetControlText(int id, const std::string& text) {
-    if (auto* label = FindControl<QLabel>(this, id)) label->setText(QString::fromStdString(text));
-}
-
-void GraphViewerDlg::SetChecked(int id, bool checked) {
-    if (auto* button = FindControl<QAbstractButton>(this, id)) button->setChecked(checked);
-}
-
-void GraphViewerDlg::EnableControl(int id, bool enable) {
-    if (auto* control = FindControl<QWidget>(this, id)) control->setEnabled(enable);
-}
-
-void GraphViewerDlg::SelectCombo(int id, int index) {
-    if (auto* combo = FindControl<QComboBox>(this, id)) combo->setCurrentIndex(index);
-}
-
-void GraphViewerDlg::SetSliderRange(int low, int high) { slider_->setRange(low, std::max(low, high)); }
-
-void GraphViewerDlg::SetSliderPos(int position) { slider_->setValue(position); }
-
-int GraphViewerDlg::GetSliderPos() const { return slider_->value(); }
 
 void GraphViewerDlg::CreatePanel() {
     panel_.Create();

@@ -64,19 +64,14 @@ protected:
 private:
     // GraphViewerView
     void SetTitle(const std::string& title) override;
-    void SetControlText(int id, const std::string& text) override;
-    void SetChecked(int id, bool checked) override;
-    void EnableControl(int id, bool enable) override;
-    void SelectCombo(int id, int index) override;
-    void SetSliderRange(int low, int high) override;
-    void SetSliderPos(int position) override;
-    int GetSliderPos() const override;
+    KDX_GRAPH_FORM_CONTROLS_FORWARD
     void CreatePanel() override;
     void PlacePanel() override;
     std::unique_ptr<GraphViewerHost> host_;
     CKDXTrvaPlotPanel panel_;
     GraphViewerLogic logic_;
     QSlider* slider_ = nullptr;
+    QtGraphFormControls controls_{this, nullptr};
     bool initDone_ = false;
     bool filling_ = false;  // controls set by the rules send no messages back
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "recording_container/zvc_data.h"
+#include "viewer/analog/graph_form_controls.h"
 #include "viewer/analog/graph_panels/trva_plot_panel_logic.h"
 
 class CZvcDataFromCamera;
@@ -35,17 +36,9 @@ public:
 };
 
 // The dialog's widgets as the rules need them.
-class GraphViewerView {
+class GraphViewerView : public GraphFormControls {
 public:
-    virtual ~GraphViewerView() = default;
     virtual void SetTitle(const std::string& title) = 0;
-    virtual void SetControlText(int id, const std::string& text) = 0;
-    virtual void SetChecked(int id, bool checked) = 0;
-    virtual void EnableControl(int id, bool enable) = 0;
-    virtual void SelectCombo(int id, int index) = 0;
-    virtual void SetSliderRange(int low, int high) = 0;
-    virtual void SetSliderPos(int position) = 0;
-    virtual int GetSliderPos() const = 0;
     // Creates the panel's window and places it (10, 100, client width - 15,
     // client height - 100); PlacePanel places it again.
     virtual void CreatePanel() = 0;

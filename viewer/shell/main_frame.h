@@ -209,6 +209,9 @@ public:
     void SetViewerFrameFactory(std::function<std::unique_ptr<kdx::viewer::CKDXViewerFrame>()> factory) {
         factories_.viewer = std::move(factory);
     }
+    void SetGraphFrameFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphFrame>()> factory) {
+        factories_.graphFrame = std::move(factory);
+    }
     void SetGraphViewerFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg>()> factory) {
         factories_.graphViewer = std::move(factory);
     }
