@@ -30,14 +30,8 @@ public:
     virtual void LayoutPanel(int groupId) = 0;
 };
 
-class GraphFormViewLogic {
+class GraphFormViewLogic : public GraphFormIds {
 public:
-    static constexpr int IDC_MULTI = 1245;
-    static constexpr int IDC_SEPARATE = 1246;
-    static constexpr int IDC_V_SCALE = 1256;
-    static constexpr int IDC_H_UNIT = 1257;
-    static constexpr int IDC_SLIDER = 1258;
-    static constexpr int IDC_ALL = 1259;
     static constexpr int IDC_SAMPLE = 1261;
     static constexpr int IDC_READOUT_ALL = 1263;
     static constexpr int IDC_GROUP_SHORT = 1264;

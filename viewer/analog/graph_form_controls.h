@@ -11,6 +11,17 @@ class QSlider;
 
 namespace kdx::viewer {
 
+// The ids the graph forms share: display mode radios, scale combos, the
+// zoom slider and its "All" box.
+struct GraphFormIds {
+    static constexpr int IDC_MULTI = 1245;
+    static constexpr int IDC_SEPARATE = 1246;
+    static constexpr int IDC_V_SCALE = 1256;
+    static constexpr int IDC_H_UNIT = 1257;
+    static constexpr int IDC_SLIDER = 1258;
+    static constexpr int IDC_ALL = 1259;
+};
+
 class GraphFormControls {
 public:
     virtual ~GraphFormControls() = default;

@@ -45,15 +45,9 @@ public:
     virtual void PlacePanel() = 0;
 };
 
-class GraphViewerLogic {
+class GraphViewerLogic : public GraphFormIds {
 public:
     static constexpr int kTemplateId = 241;
-    static constexpr int IDC_MULTI = 1245;
-    static constexpr int IDC_SEPARATE = 1246;
-    static constexpr int IDC_V_SCALE = 1256;
-    static constexpr int IDC_H_UNIT = 1257;
-    static constexpr int IDC_SLIDER = 1258;
-    static constexpr int IDC_ALL = 1259;
     static constexpr int IDC_POSITION = 1260;
     static constexpr int IDC_VALUE_A = 1261;
     static constexpr int IDC_VALUE_B = 1263;
