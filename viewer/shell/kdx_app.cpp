@@ -13,6 +13,8 @@
 #include "platform/named_mutex.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/analog/graph_document.h"
+#include "viewer/analog/graph_viewer_dlg.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
@@ -121,6 +123,8 @@ bool CKDXApp::InitInstance() {
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
     });
+    mainFrame_->SetGraphFrameFactory(kdx::viewer::CKDXGraphFrameWnd::Factory(*mainFrame_));
+    mainFrame_->SetGraphViewerFactory(kdx::viewer::GraphViewerDlg::Factory(*mainFrame_));
 
     uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());

@@ -214,6 +214,12 @@ public:
     void SetViewerFrameFactory(std::function<std::unique_ptr<kdx::viewer::CKDXViewerFrame>()> factory) {
         factories_.viewer = std::move(factory);
     }
+    void SetGraphFrameFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphFrame>()> factory) {
+        factories_.graphFrame = std::move(factory);
+    }
+    void SetGraphViewerFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg>()> factory) {
+        factories_.graphViewer = std::move(factory);
+    }
     // Opens an empty viewer window numbered after the last one, handing it
     // the sync-play state; with openFile it runs its Open command. False
     // when it cannot be made.

@@ -1,0 +1,297 @@
+// The Graph Viewer offscreen: its visible range and slider, its readouts,
+// and following the playback of a recording opened in a viewer window,
+// with the cursor in its panel driving that window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSlider>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "camera_control/files/cih.h"
+#include "recording_container/tests/support/test_recording.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "viewer/analog/graph_viewer_dlg.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace kdx::viewer {
+namespace {
+
+using L = GraphViewerLogic;
+
+// A recording whose frames carry TRVA records: analog A of frame f, sample
+// s is f / 4 + s / 100; B is its negative; the digital byte is f & 0x3F.
+class TrvaRecording : public zvctest::TestRecording {
+public:
+    bool Make(int frames, int trigger = 0) {
+        if (!SetFrames(frames, 8, 4, 8, trigger)) return false;
+        trvaRecords_.assign(static_cast<size_t>(frames), TRVA_PARAMS{});
+        trvaLoaded_.assign(static_cast<size_t>(frames), 1);
+        for (int f = 0; f < frames; ++f) {
+            TRVA_PARAMS& r = trvaRecords_[static_cast<size_t>(f)];
+            for (int s = 0; s < TRVA_SAMPLES; ++s) {
+                r.analogA[s] = static_cast<float>(f) / 4.0f + static_cast<float>(s) / 100.0f;
+                r.analogB[s] = -r.analogA[s];
+                r.digital[s] = static_cast<uint8_t>(f & 0x3F);
+            }
+        }
+        header_.trvaMode = CIH_TRVA_FILE;
+        return true;
+    }
+};
+
+// The main window as the Graph Viewer sees it, over one in-memory viewer
+// recording.
+class Host : public GraphViewerHost {
+public:
+    CZvcDataFromCamera* GetCamera(int) override { return nullptr; }
+    bool GetViewerRecording(int n, CZvcData** recording) override {
+        if (n != 1 || !viewer) return false;
+        *recording = viewer;
+        return true;
+    }
+    int GetControlBarMode() const override { return mode; }
+    void DispatchToCameraFrame(int code, int a, int, int) override {
+        calls.push_back("camera " + std::to_string(code) + " " + std::to_string(a));
+    }
+    void DispatchToActiveViewer(int code, int a, int, int) override {
+        calls.push_back("viewer " + std::to_string(code) + " " + std::to_string(a));
+    }
+    void CloseGraphViewer(int n) override { calls.push_back("close " + std::to_string(n)); }
+    void SelectCurrentPage() override { calls.push_back("page"); }
+
+    CZvcData* viewer = nullptr;
+    int mode = 3;
+    std::vector<std::string> calls;
+};
+
+std::string Text(QWidget* dialog, int id) { return FindControl<QLabel>(dialog, id)->text().toStdString(); }
+
+struct GraphViewerFixture {
+    GraphViewerFixture() {
+        auto owned = std::make_unique<Host>();
+        host = owned.get();
+        dialog = std::make_unique<GraphViewerDlg>(std::move(owned), modal);
+        dialog->resize(800, 700);
+    }
+    // Opens the Graph Viewer of viewer 1 over a recording of `frames` frames
+    // standing at `current`.
+    void Open(int frames, int current) {
+        ASSERT_EQ(recording.Init(owner.Hwnd()), 1);
+        ASSERT_TRUE(recording.Make(frames));
+        recording.SetInnerCurrentFrame(current);
+        host->viewer = &recording;
+        dialog->SetSource(0, 1);
+        dialog->show();
+        ASSERT_TRUE(dialog->Logic().Created());
+    }
+    std::pair<int, int> Visible() {
+        int first = 0, last = 0;
+        dialog->Panel().Logic().GetVisibleRange(&first, &last);
+        return {first, last};
+    }
+
+    zvctest::OwnerWindow owner;
+    TrvaRecording recording;
+    ScriptedModalRunner modal;
+    Host* host = nullptr;
+    std::unique_ptr<GraphViewerDlg> dialog;
+};
+
+struct GraphViewerWindow : testing::Test, GraphViewerFixture {};
+
+TEST_F(GraphViewerWindow, OpensAroundTheCurrentFrameWithTheSliderAtTheVisibleWidth) {
+    struct Case {
+        int frames, current, first, last, sliderMax;
+    };
+    const Case cases[] = {
+        {2000, 1000, 744, 1255, 511},  // at most 256 before, 512 wide
+        {100, 10, 0, 60, 99},          // half the recording after, cut at 0
+        {100, 99, 49, 99, 99},         // cut at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames * 10000 + c.current);
+        GraphViewerFixture fresh;
+        fresh.Open(c.frames, c.current);
+        EXPECT_EQ(fresh.Visible(), std::make_pair(c.first, c.last));
+        auto* slider = FindControl<QSlider>(fresh.dialog.get(), L::IDC_SLIDER);
+        EXPECT_EQ(slider->minimum(), 5);
+        EXPECT_EQ(slider->maximum(), c.sliderMax);
+        // The slider holds the visible width as far as its range reaches.
+        EXPECT_EQ(slider->value(), std::min(c.last - c.first + 1, c.sliderMax));
+        EXPECT_TRUE(slider->isEnabled());
+    }
+}
+
+TEST_F(GraphViewerWindow, ShowsTitleScalesAndTheValuesOfTheCurrentFrame) {
+    Open(300, 40);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Viewer No.001 TRVA Graph");
+    EXPECT_EQ(FindControl<QComboBox>(dialog.get(), L::IDC_V_SCALE)->currentIndex(), 2);
+    EXPECT_EQ(FindControl<QComboBox>(dialog.get(), L::IDC_H_UNIT)->currentText().toStdString(), "frame");
+    EXPECT_TRUE(FindControl<QRadioButton>(dialog.get(), L::IDC_MULTI)->isChecked());
+    EXPECT_EQ(dialog->Panel().geometry(), QRect(10, 100, 785, 600));
+
+    // Display numbers count from the trigger frame (0) without a frame 0.
+    // Frame 40: A 10.00; digital 40 = 0b101000 shows channels 6 and 4.
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 41 ( Index : 0 )");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 10.00");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_B), "B : -10.00");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_DIGITAL), "Digital : 101000");
+    dialog->SetCurrentFrame(5);  // 0b000101
+    EXPECT_EQ(Text(dialog.get(), L::IDC_DIGITAL), "Digital : 000101");
+
+    // A frame past the TRVA buffer moves the position text but reads no record.
+    dialog->SetCurrentFrame(300000);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 1.25");
+
+    // Combos and radios reach the panel.
+    FindControl<QComboBox>(dialog.get(), L::IDC_V_SCALE)->setCurrentIndex(4);
+    FindControl<QRadioButton>(dialog.get(), L::IDC_SEPARATE)->click();
+    EXPECT_EQ(dialog->Panel().Logic().Combined(), 0);
+    FindControl<QRadioButton>(dialog.get(), L::IDC_MULTI)->click();
+    EXPECT_EQ(dialog->Panel().Logic().Combined(), 1);
+}
+
+TEST_F(GraphViewerWindow, SliderZoomsAroundTheCentreAndAllShowsEverything) {
+    Open(1000, 500);
+    dialog->Panel().Logic().SetVisibleRange(200, 711);
+    auto* slider = FindControl<QSlider>(dialog.get(), L::IDC_SLIDER);
+    slider->setValue(100);
+    EXPECT_EQ(Visible(), std::make_pair(406, 506));
+    // Near the end the width stays and the range ends at the last frame.
+    dialog->Panel().Logic().SetVisibleRange(950, 999);
+    slider->setValue(200);
+    EXPECT_EQ(Visible(), std::make_pair(799, 999));
+
+    auto* all = FindControl<QCheckBox>(dialog.get(), L::IDC_ALL);
+    all->click();
+    EXPECT_EQ(Visible(), std::make_pair(0, 999));
+    EXPECT_FALSE(slider->isEnabled());
+    all->click();
+    EXPECT_EQ(Visible(), std::make_pair(0, 200));
+    EXPECT_TRUE(slider->isEnabled());
+}
+
+TEST_F(GraphViewerWindow, CursorPausesTheServedWindowAndGoFrameSwallowsItsEcho) {
+    Open(300, 0);
+    dialog->MoveCursor(42, 3);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 43 ( Index : 3 )");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 10.53");
+    dialog->GoToFrame(42);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"viewer 2 42", "viewer 8 42"}));
+    // The returning notification is swallowed; the next one is shown.
+    dialog->SetCurrentFrame(42);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 43 ( Index : 3 )");
+    dialog->SetCurrentFrame(43);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 44 ( Index : 0 )");
+
+    // Camera modes reach the camera window; other modes nobody.
+    host->calls.clear();
+    host->mode = 4;
+    dialog->GoToFrame(7);
+    dialog->SetCurrentFrame(7);
+    host->mode = 2;
+    dialog->GoToFrame(8);
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"camera 8 7"}));
+
+    dialog->close();
+    EXPECT_EQ(host->calls.back(), "page");
+    EXPECT_EQ(host->calls[host->calls.size() - 2], "close 1");
+}
+
+TEST_F(GraphViewerWindow, WithoutItsViewerItStaysEmptyAndInert) {
+    dialog->SetSource(0, 2);
+    dialog->show();
+    EXPECT_FALSE(dialog->Logic().Created());
+    dialog->SetCurrentFrame(3);
+    FindControl<QSlider>(dialog.get(), L::IDC_SLIDER)->setValue(50);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Position :");
+}
+
+// ---- In the running viewer ----
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST(GraphViewerInViewer, FollowsPlaybackOfARecordingWithTrvaDataAndDrivesIt) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    main->resize(1000, 800);
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+
+    // A recording with TRVA data saved as bitmaps with its header.
+    zvctest::OwnerWindow owner;
+    TrvaRecording source;
+    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+    constexpr int kFrames = 60;
+    ASSERT_TRUE(source.Make(kFrames));
+    const std::filesystem::path dir = env / "rec";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+
+    dialogs->Answer((dir / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    CKDXViewerFrame* viewer = main->GetViewerFrame(1);
+    ASSERT_NE(viewer->GetRecording()->GetTrvaBuffer(), nullptr);
+
+    main->ShowGraphViewers(TRUE, FALSE, 1);
+    auto* graph = dynamic_cast<GraphViewerDlg*>(main->GetGraphViewer(1));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->Logic().Created());
+    EXPECT_EQ(Text(graph, L::IDC_VALUE_A), "A : 0.00");
+
+    // Played frames reach the Graph Viewer from the viewer window.
+    viewer->DispatchPlayCommand(8, 20, 0, 0);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return Text(graph, L::IDC_VALUE_A) == "A : 5.00"; }));
+    EXPECT_EQ(graph->Panel().Logic().VisibleCount() > 0, true);
+
+    // Releasing the cursor over a frame makes the viewer show it; the echo
+    // does not move the readouts back to sample 0.
+    main->MdiArea()->setActiveSubWindow(main->MdiArea()->subWindowList().front());
+    main->SetControlBarMode(3);
+    QWidget* plot = graph->Panel().Child(0);
+    ASSERT_NE(plot, nullptr);
+    const int width = plot->width();
+    const int column = 80 + (width - 101) / 2;
+    SendMouse(plot, QEvent::MouseMove, QPoint(column, 60), Qt::NoButton, Qt::LeftButton);
+    SendMouse(plot, QEvent::MouseButtonRelease, QPoint(column, 60), Qt::LeftButton, Qt::NoButton);
+    const std::string position = Text(graph, L::IDC_POSITION);
+    int shown = -1;
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] {
+        shown = viewer->GetRecording()->GetInnerCurrentFrame();
+        return shown != 20;
+    }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(Text(graph, L::IDC_POSITION), position);
+    EXPECT_NE(position.find("Frame : " + std::to_string(shown + 1) + " "), std::string::npos) << position;
+
+    // The close box gives the slot back.
+    graph->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->GetGraphViewer(1), nullptr);
+}
+
+}  // namespace
+}  // namespace kdx::viewer
