@@ -267,7 +267,8 @@ TEST_F(MainFrameScripted, PixelDefectsToolTogglesOnlyOutsideMultiview) {
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
         kdx::viewer::CommandRouter& router = frame->Router();
-        EXPECT_FALSE(router.Update(cmd::kPixelDefects).enabled);
+        // The application installs its own tool; the test puts a fake in its place.
+        EXPECT_TRUE(router.Update(cmd::kPixelDefects).enabled);
         std::vector<int> made;
         int closes = 0;
         frame->SetPixelDefectsToolFactory([&](int camera) {
