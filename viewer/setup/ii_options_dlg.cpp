@@ -296,7 +296,7 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
             RefreshButtons();
         });
     }
-    auto* spec = static_cast<QCheckBox*>(add(new QCheckBox("Area Specification", page), kIdSafetyAreaSpec, 6, 0, 2));
+    auto* areaOnly = static_cast<QCheckBox*>(add(new QCheckBox("Area Specification", page), kIdSafetyAreaOnly, 6, 0, 2));
     auto* display = static_cast<QCheckBox*>(add(new QCheckBox("Display Area", page), kIdSafetyAreaDisplay, 6, 2, 2));
     auto* change = static_cast<QPushButton*>(add(new QPushButton("Change with mouse", page), kIdSafetyChangeMouse, 7, 0, 2));
     auto* move = static_cast<QPushButton*>(add(new QPushButton("Move with mouse", page), kIdSafetyMoveMouse, 7, 2, 2));
@@ -327,7 +327,7 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
     }
     connect(enable, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyEnable, on); ShowSafety(); });
     connect(lock, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyLock, on); ShowSafety(); });
-    connect(spec, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaSpec, on); ShowSafety(); });
+    connect(areaOnly, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaOnly, on); ShowSafety(); });
     connect(display, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaDisplay, on); ShowSafety(); });
     connect(baseSlider_, &QSlider::valueChanged, this, [this](int value) {
         if (filling_) return;
@@ -374,7 +374,7 @@ void CKDXIIOptionsDlg::ShowSafety() {
     };
     check(kIdSafetyEnable, safety_.enable);
     check(kIdSafetyLock, safety_.lock);
-    check(kIdSafetyAreaSpec, safety_.areaSpec);
+    check(kIdSafetyAreaOnly, safety_.areaOnly);
     check(kIdSafetyAreaDisplay, safety_.display);
     text(kIdSafetyBase, QString::number(safety_.base));
     baseSlider_->setValue(safety_.base);

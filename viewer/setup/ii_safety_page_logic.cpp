@@ -58,7 +58,7 @@ void IISafetyPageLogic::Open() {
     lock = s.IIPowerValueLock;
     enable = s.IIPowerEnable;
     areaRate = s.Rate[n];
-    areaSpec = s.Area[n];
+    areaOnly = s.Area[n];
     display = s.AreaDisp[n];
     left = s.AreaRect[n].left;
     top = s.AreaRect[n].top;
@@ -74,7 +74,7 @@ void IISafetyPageLogic::Open() {
 
 bool IISafetyPageLogic::Enabled(int id) const {
     const bool on = enable != 0;
-    const bool area = on && areaSpec != 0;
+    const bool area = on && areaOnly != 0;
     if (id >= kIdSafetyFactor1 && id <= kIdSafetyFactor1 + 3) return on && !lock;
     switch (id) {
     case kIdSafetyEnable: return true;
@@ -82,7 +82,7 @@ bool IISafetyPageLogic::Enabled(int id) const {
     case kIdSafetyLock:
     case kIdSafetyBase:
     case kIdSafetyAreaRate:
-    case kIdSafetyAreaSpec: return on;
+    case kIdSafetyAreaOnly: return on;
     case kIdSafetyAreaDisplay:
     case kIdSafetyMoveMouse:
     case kIdSafetySelectLine: return area;
@@ -104,7 +104,7 @@ void IISafetyPageLogic::ShowAreaFlag() {
     const KdxSettings s = host_.Settings();
     for (int camera : host_.FrameCameras()) {
         if (camera < 1 || camera > kKdxMaxCameras) continue;
-        host_.SetViewSafetyArea(camera, s.AreaRect[static_cast<size_t>(camera - 1)], areaSpec && enable);
+        host_.SetViewSafetyArea(camera, s.AreaRect[static_cast<size_t>(camera - 1)], areaOnly && enable);
     }
 }
 
@@ -113,7 +113,7 @@ void IISafetyPageLogic::SetCheck(int id, bool on) {
     switch (id) {
     case kIdSafetyEnable: enable = v; break;
     case kIdSafetyLock: lock = v; break;
-    case kIdSafetyAreaSpec: areaSpec = v; break;
+    case kIdSafetyAreaOnly: areaOnly = v; break;
     case kIdSafetyAreaDisplay: display = v; break;
     default: return;
     }
@@ -263,7 +263,7 @@ void IISafetyPageLogic::PickWithMouse(bool move) {
     b.IIPowerValueLock = lock;
     b.IIPowerEnable = enable;
     b.Rate[n] = areaRate;
-    b.Area[n] = areaSpec;
+    b.Area[n] = areaOnly;
     b.AreaDisp[n] = display;
     bar_.safetyPickPending = 1;
     sheet_.SetPendingPick(move ? 2 : 1);
@@ -300,7 +300,7 @@ void IISafetyPageLogic::ToCopy() {
     c.safetyLock = lock;
     c.safetyEnable = enable;
     c.areaRate = areaRate;
-    c.safetyArea = areaSpec;
+    c.safetyArea = areaOnly;
     c.areaDisplay = display;
     c.selectLine = selectLine;
     c.lineWidth = lineWidth;
@@ -319,7 +319,7 @@ void IISafetyPageLogic::FromCopy() {
     lock = c.safetyLock;
     enable = c.safetyEnable;
     areaRate = c.areaRate;
-    areaSpec = c.safetyArea;
+    areaOnly = c.safetyArea;
     display = c.areaDisplay;
     lineWidth = c.lineWidth;
     left = c.areaLeft;
@@ -361,7 +361,7 @@ void IISafetyPageLogic::WriteSettings() {
         if (camera < 1 || camera > kKdxMaxCameras) continue;
         const size_t n = static_cast<size_t>(camera - 1);
         s.Rate[n] = areaRate;
-        s.Area[n] = areaSpec;
+        s.Area[n] = areaOnly;
         s.AreaDisp[n] = display;
         host_.SetViewSafetyArea(camera, s.AreaRect[n], s.AreaDisp[n] && s.Area[n] && s.IIPowerEnable);
     }

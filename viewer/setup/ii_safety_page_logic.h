@@ -21,7 +21,7 @@ enum IISafetyControl : int {
     kIdSafetyAreaRate = 1418,
     kIdSafetyLock = 1294,
     kIdSafetyFactor1 = 1347,  // .. 1350
-    kIdSafetyAreaSpec = 1124,
+    kIdSafetyAreaOnly = 1124,
     kIdSafetyAreaDisplay = 1420,
     kIdSafetyChangeMouse = 1419,
     kIdSafetyMoveMouse = 1430,
@@ -51,7 +51,7 @@ public:
 
     // The page's values.
     std::array<double, 4> factors{};
-    int32_t base = 0, lock = 0, enable = 0, areaRate = 1, areaSpec = 0, display = 0;
+    int32_t base = 0, lock = 0, enable = 0, areaRate = 1, areaOnly = 0, display = 0;
     int32_t selectLine = 0, lineWidth = 0;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     uint32_t SensorWidth() const { return width_; }

@@ -38,10 +38,10 @@ TEST_F(IISafety, EnablingFollowsTheSwitches) {
     EXPECT_DOUBLE_EQ(page_.factors[0], 1.5);
     page_.SetCheck(kIdSafetyLock, true);
     for (int id = kIdSafetyFactor1; id < kIdSafetyFactor1 + 4; ++id) EXPECT_FALSE(page_.Enabled(id));
-    for (int id : {kIdSafetyBase, kIdSafetyAreaRate, kIdSafetyAreaSpec, kIdSafetySelectLine, kIdSafetyLeft})
+    for (int id : {kIdSafetyBase, kIdSafetyAreaRate, kIdSafetyAreaOnly, kIdSafetySelectLine, kIdSafetyLeft})
         EXPECT_TRUE(page_.Enabled(id)) << id;
     page_.SetCheck(kIdSafetyEnable, false);
-    for (int id : {kIdSafetyBase, kIdSafetyAreaRate, kIdSafetyLock, kIdSafetyAreaSpec, kIdSafetyChangeMouse,
+    for (int id : {kIdSafetyBase, kIdSafetyAreaRate, kIdSafetyLock, kIdSafetyAreaOnly, kIdSafetyChangeMouse,
                    kIdSafetyLineWidth, kIdSafetyLeft, kIdSafetyTopSpin, kIdSafetyFactor1})
         EXPECT_FALSE(page_.Enabled(id)) << id;
     EXPECT_TRUE(page_.Enabled(kIdSafetyEnable));
