@@ -19,6 +19,28 @@ bool ReadNumber(const std::string& text, double& value) {
 
 int32_t Tenths(double factor) { return static_cast<int32_t>(factor * 10); }
 
+// The power-safety values of the record and camera n's area switches (with
+// its rectangle and read-out position when `withArea`), from one record to
+// another.
+void CopySafetyValues(const KdxSettings& from, KdxSettings& to, size_t n, bool withArea) {
+    to.IIPowerBase = from.IIPowerBase;
+    to.IIPowerValue1 = from.IIPowerValue1;
+    to.IIPowerValue2 = from.IIPowerValue2;
+    to.IIPowerValue3 = from.IIPowerValue3;
+    to.IIPowerValue4 = from.IIPowerValue4;
+    to.IIPowerValueLock = from.IIPowerValueLock;
+    to.IIPowerEnable = from.IIPowerEnable;
+    to.IIPowerSelectLine = from.IIPowerSelectLine;
+    to.IIPowerLineWidth = from.IIPowerLineWidth;
+    to.Rate[n] = from.Rate[n];
+    to.Area[n] = from.Area[n];
+    to.AreaDisp[n] = from.AreaDisp[n];
+    if (withArea) {
+        to.AreaRect[n] = from.AreaRect[n];
+        to.AreaOffset[n] = from.AreaOffset[n];
+    }
+}
+
 }  // namespace
 
 IISafetyPageLogic::IISafetyPageLogic(IIOptionsHost& host, IIControlBarLogic& bar, IIOptionsSheetLogic& sheet)
@@ -35,19 +57,7 @@ void IISafetyPageLogic::Open() {
     if (bar_.safetyPickPending) {
         // Back from a mouse pick: the values of before the pick, the picked
         // area from the settings.
-        const KdxSettings& b = bar_.settingsBackupB;
-        s.IIPowerBase = b.IIPowerBase;
-        s.IIPowerValue1 = b.IIPowerValue1;
-        s.IIPowerValue2 = b.IIPowerValue2;
-        s.IIPowerValue3 = b.IIPowerValue3;
-        s.IIPowerValue4 = b.IIPowerValue4;
-        s.IIPowerValueLock = b.IIPowerValueLock;
-        s.IIPowerEnable = b.IIPowerEnable;
-        s.IIPowerSelectLine = b.IIPowerSelectLine;
-        s.IIPowerLineWidth = b.IIPowerLineWidth;
-        s.Rate[n] = b.Rate[n];
-        s.Area[n] = b.Area[n];
-        s.AreaDisp[n] = b.AreaDisp[n];
+        CopySafetyValues(bar_.settingsBackupB, s, n, false);
         bar_.safetyPickPending = 0;
         sheet_.EnablePrev();
     } else {
@@ -371,24 +381,10 @@ void IISafetyPageLogic::WriteSettings() {
 
 void IISafetyPageLogic::RestoreSettings() {
     KdxSettings s = host_.Settings();
-    const KdxSettings& a = bar_.settingsBackupA;
-    s.IIPowerBase = a.IIPowerBase;
-    s.IIPowerValue1 = a.IIPowerValue1;
-    s.IIPowerValue2 = a.IIPowerValue2;
-    s.IIPowerValue3 = a.IIPowerValue3;
-    s.IIPowerValue4 = a.IIPowerValue4;
-    s.IIPowerValueLock = a.IIPowerValueLock;
-    s.IIPowerEnable = a.IIPowerEnable;
-    s.IIPowerSelectLine = a.IIPowerSelectLine;
-    s.IIPowerLineWidth = a.IIPowerLineWidth;
     for (int camera : host_.FrameCameras()) {
         if (camera < 1 || camera > kKdxMaxCameras) continue;
         const size_t n = static_cast<size_t>(camera - 1);
-        s.Rate[n] = a.Rate[n];
-        s.Area[n] = a.Area[n];
-        s.AreaDisp[n] = a.AreaDisp[n];
-        s.AreaRect[n] = a.AreaRect[n];
-        s.AreaOffset[n] = a.AreaOffset[n];
+        CopySafetyValues(bar_.settingsBackupA, s, n, true);
         host_.SetViewSafetyArea(camera, s.AreaRect[n], s.AreaDisp[n] && s.Area[n] && s.IIPowerEnable);
     }
     host_.SetSettings(s);
