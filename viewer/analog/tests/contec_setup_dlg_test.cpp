@@ -220,6 +220,8 @@ TEST_F(ContecSetupDlgTest, RateAndCountLimitsAreChecked) {
         {4, "1000 Hz", "4194304", false},    // 16,777,216 values
         {1, "1000 Hz", "-1", false},
         {1, "1000 Hz", "16777216", false},
+        {33, "1000 Hz", "1000", false},      // more than the settings' channel list holds
+        {1, "user", "1000", false},          // typed 0 Hz: no clock to derive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " " + c.frequency + " " + c.samples);
@@ -232,6 +234,7 @@ TEST_F(ContecSetupDlgTest, RateAndCountLimitsAreChecked) {
         for (int i = 0; i < c.channels; ++i) channels.push_back(i);
         CheckChannels(*dlg, channels);
         Choose(*dlg, kIdContecFreqList, c.frequency);
+        if (std::string(c.frequency) == "user") FindControl<QLineEdit>(dlg.get(), kIdContecFreqEdit)->setText("0");
         FindControl<QLineEdit>(dlg.get(), kIdContecSamplingNum)->setText(c.samples);
         Click(*dlg, kIdContecOk);
         EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
