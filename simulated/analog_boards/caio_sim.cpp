@@ -33,6 +33,9 @@ struct Device {
     int16_t range = 0, transferMode = 0, memoryType = 0, clockType = 0, startTrigger = 0, stopTrigger = 0, inputMethod = 0;
     int32_t repeat = 1, stopTimes = 1000, delayTimes = 0;
     float clockUs = 1000.0f;
+    // Level triggers: channel, volts, direction (start, stop).
+    int16_t levelChannel[2] = {0, 0}, levelDirection[2] = {0, 0};
+    float level[2] = {0, 0};
     AioCallbackProc callback = nullptr;
     int32_t events = 0;
     void* param = nullptr;
@@ -391,28 +394,33 @@ CAIO_EXPORT int32_t AioSetAiStopDelayTimes(int16_t id, int32_t times) {
     return 0;
 }
 
-// Levels and window events are accepted and not simulated further.
-#define CAIO_LEVEL_SET(function, type)                                       \
-    CAIO_EXPORT int32_t function(int16_t id, int16_t, type, int16_t) {       \
-        CAIO_DEVICE(function)                                                \
-        return 0;                                                            \
+// Levels are kept per trigger (0 start, 1 stop), the whole-number forms
+// as volts too; window events are accepted and not simulated further.
+#define CAIO_LEVEL_SET(function, type, which)                                              \
+    CAIO_EXPORT int32_t function(int16_t id, int16_t channel, type level, int16_t direction) { \
+        CAIO_DEVICE(function)                                                              \
+        if (channel < 0 || channel >= kMaxChannels) return kErrorBadArgument;              \
+        d->levelChannel[which] = channel;                                                  \
+        d->level[which] = static_cast<float>(level);                                       \
+        d->levelDirection[which] = direction;                                              \
+        return 0;                                                                          \
     }
-#define CAIO_LEVEL_GET(function, type)                                            \
-    CAIO_EXPORT int32_t function(int16_t id, int16_t, type* level, int16_t* dir) { \
-        CAIO_DEVICE(function)                                                     \
-        if (!level || !dir) return kErrorBadArgument;                             \
-        *level = 0;                                                               \
-        *dir = 0;                                                                 \
-        return 0;                                                                 \
+#define CAIO_LEVEL_GET(function, type, which)                                                  \
+    CAIO_EXPORT int32_t function(int16_t id, int16_t, type* level, int16_t* dir) {             \
+        CAIO_DEVICE(function)                                                                  \
+        if (!level || !dir) return kErrorBadArgument;                                          \
+        *level = static_cast<type>(d->level[which]);                                           \
+        *dir = d->levelDirection[which];                                                       \
+        return 0;                                                                              \
     }
-CAIO_LEVEL_SET(AioSetAiStartLevel, int32_t)
-CAIO_LEVEL_SET(AioSetAiStartLevelEx, float)
-CAIO_LEVEL_GET(AioGetAiStartLevel, int32_t)
-CAIO_LEVEL_GET(AioGetAiStartLevelEx, float)
-CAIO_LEVEL_SET(AioSetAiStopLevel, int32_t)
-CAIO_LEVEL_SET(AioSetAiStopLevelEx, float)
-CAIO_LEVEL_GET(AioGetAiStopLevel, int32_t)
-CAIO_LEVEL_GET(AioGetAiStopLevelEx, float)
+CAIO_LEVEL_SET(AioSetAiStartLevel, int32_t, 0)
+CAIO_LEVEL_SET(AioSetAiStartLevelEx, float, 0)
+CAIO_LEVEL_GET(AioGetAiStartLevel, int32_t, 0)
+CAIO_LEVEL_GET(AioGetAiStartLevelEx, float, 0)
+CAIO_LEVEL_SET(AioSetAiStopLevel, int32_t, 1)
+CAIO_LEVEL_SET(AioSetAiStopLevelEx, float, 1)
+CAIO_LEVEL_GET(AioGetAiStopLevel, int32_t, 1)
+CAIO_LEVEL_GET(AioGetAiStopLevelEx, float, 1)
 CAIO_EXPORT int32_t AioSetAiEvent(int16_t id, uint32_t, int32_t) { CAIO_DEVICE(AioSetAiEvent) return 0; }
 CAIO_EXPORT int32_t AioGetAiEvent(int16_t id, uint32_t* w, int32_t* m) {
     CAIO_DEVICE(AioGetAiEvent)

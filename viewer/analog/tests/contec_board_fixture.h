@@ -12,25 +12,7 @@
 #include "viewer/analog/analog_board_flags.h"
 #include "viewer/analog/contec_board.h"
 #include "viewer/analog/tests/analog_board_fixture.h"
-
-// The simulated library's test controls, reached through the loader.
-struct CaioControls {
-    HMODULE module = LoadLibraryA("caio.dll");
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(GetProcAddress(module, name));
-    }
-    CaioSimResetFn reset = Get<CaioSimResetFn>("CaioSimReset");
-    CaioSimSetDevicesFn setDevices = Get<CaioSimSetDevicesFn>("CaioSimSetDevices");
-    CaioSimFailFn fail = Get<CaioSimFailFn>("CaioSimFail");
-    CaioSimFireStartTriggerFn fireStartTrigger = Get<CaioSimFireStartTriggerFn>("CaioSimFireStartTrigger");
-    CaioSimDeliverEventsFn deliverEvents = Get<CaioSimDeliverEventsFn>("CaioSimDeliverEvents");
-    CaioSimSampleValueFn sampleValue = Get<CaioSimSampleValueFn>("CaioSimSampleValue");
-    CaioSimOverreportFn overreport = Get<CaioSimOverreportFn>("CaioSimOverreport");
-    ~CaioControls() {
-        if (module) FreeLibrary(module);
-    }
-};
+#include "viewer/analog/tests/caio_controls.h"
 
 class ContecBoardTest : public AnalogBoardTest {
 protected:
