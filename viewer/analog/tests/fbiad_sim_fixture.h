@@ -3,11 +3,16 @@
 // request.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/module_loader.h"
 #include "simulated/analog_boards/fbiad_sim_controls.h"
 #include "viewer/analog/fbiad_functions.h"
+#include "viewer/analog/interface_board.h"
+#include "viewer/analog/tests/analog_board_fixture.h"
 
 struct FbiadControls {
     HMODULE module = LoadLibraryA("fbiad.dll");
@@ -40,3 +45,24 @@ inline FbiadSamplingConfig Config(std::vector<FbiadChannelEntry> channels, uint3
     c.doubleRate = 1;
     return c;
 }
+
+// Three simulated boards, reset for each test; the board under test is
+// destroyed before the library's controls are let go.
+class FbiadBoardTest : public AnalogBoardTest {
+protected:
+    void SetUp() override {
+        AnalogBoardTest::SetUp();
+        sim_ = std::make_unique<FbiadControls>();
+        ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
+        sim_->reset();
+        sim_->setDevices(3);
+    }
+    void TearDown() override {
+        board_.reset();
+        sim_.reset();
+        AnalogBoardTest::TearDown();
+    }
+
+    std::unique_ptr<FbiadControls> sim_;
+    std::unique_ptr<CKDXInterfaceBoard> board_;
+};

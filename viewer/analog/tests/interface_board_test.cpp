@@ -14,21 +14,12 @@
 
 namespace {
 
-class InterfaceBoardTest : public AnalogBoardTest {
+class InterfaceBoardTest : public FbiadBoardTest {
 protected:
     void SetUp() override {
-        AnalogBoardTest::SetUp();
-        sim_ = std::make_unique<FbiadControls>();
-        ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
-        sim_->reset();
-        sim_->setDevices(3);
+        FbiadBoardTest::SetUp();
         InterfaceStartedFlag.store(0);
         InterfaceEndedFlag.store(0);
-    }
-    void TearDown() override {
-        board_.reset();
-        sim_.reset();
-        AnalogBoardTest::TearDown();
     }
 
     // A board whose setup dialog writes `configs` to the boards, as the
@@ -48,9 +39,6 @@ protected:
     }
 
     float Volts(float lower, float upper, uint16_t raw) const { return (upper - lower) * raw / 65536.0f + lower; }
-
-    std::unique_ptr<FbiadControls> sim_;
-    std::unique_ptr<CKDXInterfaceBoard> board_;
 };
 
 TEST_F(InterfaceBoardTest, OpenFailures) {

@@ -28,21 +28,15 @@ using kdx::viewer::FindControl;
 constexpr uint32_t kInvalidParameter = 0xC0001021;
 constexpr uint32_t kUsedDa = 0xC0001025;
 
-class InterfaceSetupDlgTest : public AnalogBoardTest {
+class InterfaceSetupDlgTest : public FbiadBoardTest {
 protected:
     void SetUp() override {
-        AnalogBoardTest::SetUp();
-        sim_ = std::make_unique<FbiadControls>();
-        ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
-        sim_->reset();
-        sim_->setDevices(3);
+        FbiadBoardTest::SetUp();
         for (int b = 1; b <= 3; ++b) sim_->setDeviceInfo(b, 3, 4);  // four channels a board
     }
     void TearDown() override {
         dialog_.reset();
-        board_.reset();
-        sim_.reset();
-        AnalogBoardTest::TearDown();
+        FbiadBoardTest::TearDown();
     }
 
     CKDXInterfaceBoard& OpenBoards(int count) {
@@ -91,8 +85,6 @@ protected:
         for (int r : rows) Rows()->topLevelItem(r)->setCheckState(0, Qt::Checked);
     }
 
-    std::unique_ptr<FbiadControls> sim_;
-    std::unique_ptr<CKDXInterfaceBoard> board_;
     std::unique_ptr<CKDXInterfaceSetupDlg> dialog_;
 };
 
