@@ -284,6 +284,7 @@ TEST_F(InterfaceSetupDlgTest, RefusedValuesAndBoardErrors) {
 // pin 4 is left alone.
 TEST_F(InterfaceSetupDlgTest, Ch4UsedByTheConverterIsLeftAlone) {
     OpenBoards(1);
+    ASSERT_EQ(board_->Library().AdSetFunction(board_->Handle(0), 4, 3), 0);
     sim_->fail("AdGetFunction", 1, static_cast<int32_t>(kUsedDa));
     Dialog();
     EXPECT_FALSE(Control<DataComboBox>(1448)->isEnabled());
@@ -294,8 +295,29 @@ TEST_F(InterfaceSetupDlgTest, Ch4UsedByTheConverterIsLeftAlone) {
     // Pin 3 is refused by the same failure: the text is shown.
     EXPECT_EQ(Messages(), std::vector<std::string>{"AD_ERROR_USED_DA\n"});
     sim_->fail("AdSetFunction", 1, 0);
+    Choose(1447, "Trigger In");
     Click(IDOK);
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(Pin(0, 3), 1u);
+    EXPECT_EQ(Pin(0, 4), 3u);
+}
+
+// A board reporting more channels than a record holds: 256 rows, every one
+// usable, and the settings record keeps its 32.
+TEST_F(InterfaceSetupDlgTest, ChannelCountsFromTheBoardAreBounded) {
+    sim_->setDeviceInfo(1, 3, 5000);
+    OpenBoards(1);
+    Dialog();
+    ASSERT_EQ(Rows()->GetItemCount(), 256);
+    for (int r = 0; r < 256; ++r) Rows()->topLevelItem(r)->setCheckState(0, Qt::Checked);
+    Click(1437);
+    EXPECT_TRUE(Messages().empty());
+    const FbiadSamplingConfig c = BoardConfig(0);
+    EXPECT_EQ(c.channelCount, 256u);
+    EXPECT_EQ(c.channels[255].channel, 256u);
+    EXPECT_EQ(host_.settings.MaxChannelNum, 256);
+    EXPECT_EQ(host_.settings.UseChannel[31], 32);
+    EXPECT_EQ(host_.settings.Range[0], 0x40000);
 }
 
 TEST_F(InterfaceSetupDlgTest, AutoSetupFollowsTheCameraTriggerMode) {
