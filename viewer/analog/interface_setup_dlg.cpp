@@ -114,9 +114,16 @@ bool ParseUnsigned(const QString& text, uint32_t& value) {
 bool ParseFloat(const QString& text, float& value) {
     bool ok = false;
     const float v = text.trimmed().toFloat(&ok);
-    if (!ok) return false;
+    if (!ok || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+// The settings record keeps levels as whole volts; values outside its
+// range are held at its ends.
+int32_t WholeVolts(float v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
 }
 
 }  // namespace
@@ -517,10 +524,10 @@ void CKDXInterfaceSetupDlg::StoreBoardSettings(int i) {
     block.SamplingFreq = first.frequency;
     block.SamplingNum = static_cast<int32_t>(first.samples);
     block.Repeat = static_cast<int32_t>(first.repeat);
-    block.TriggerLevelStart1 = static_cast<int32_t>(first.level1);
-    block.TriggerLevelStart2 = static_cast<int32_t>(first.level2);
-    block.TriggerHysteresis1 = static_cast<int32_t>(first.hysteresis1);
-    block.TriggerHysteresis2 = static_cast<int32_t>(first.hysteresis2);
+    block.TriggerLevelStart1 = WholeVolts(first.level1);
+    block.TriggerLevelStart2 = WholeVolts(first.level2);
+    block.TriggerHysteresis1 = WholeVolts(first.hysteresis1);
+    block.TriggerHysteresis2 = WholeVolts(first.hysteresis2);
     block.PostDelay = static_cast<int32_t>(first.postTriggerDelay);
     block.PreDelay = static_cast<int32_t>(first.preTriggerDelay);
     block.TrgStartChannel = block.TrgStopChannel = static_cast<int32_t>(first.triggerChannel);
@@ -676,7 +683,7 @@ void CKDXInterfaceSetupDlg::OnAutoSetup() {
     const bool external = clockType_->GetCurSel() == 1 || clockType_->GetCurSel() == 2;
     const float perFrame = (external ? static_cast<float>(externalFreq_) : frequency_) / static_cast<float>(rate);
     const float frames = static_cast<float>(camera->GetCameraParams().MaxFrame);
-    const auto whole = [](float v) { return v <= 0.0f ? 0u : v >= 4294967295.0f ? UINT32_MAX : static_cast<uint32_t>(v); };
+    const auto whole = [](float v) { return !(v > 0.0f) ? 0u : v >= 4294967295.0f ? UINT32_MAX : static_cast<uint32_t>(v); };
     const uint32_t n = whole(frames * perFrame);
 
     const auto stopRule = [&] {
