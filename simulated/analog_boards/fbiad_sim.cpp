@@ -35,6 +35,7 @@ struct Device {
     bool endSent = true;
     FbiadCallbackProc callback = nullptr;
     uint32_t user = 0;
+    std::array<uint32_t, 5> pinFunction{};  // CH3 and CH4 pin functions by pin number
 };
 
 struct Boards {
@@ -371,7 +372,12 @@ FBIAD_PLAIN(AdStartFileSampling, const char*, uint32_t)
 FBIAD_PLAIN(AdTriggerSampling, uint32_t, uint32_t)
 FBIAD_PLAIN(AdAllocateSamplingBuffer)
 FBIAD_PLAIN(AdSetInterval, uint32_t)
-FBIAD_PLAIN(AdSetFunction, uint32_t, uint32_t)
+FBIAD_EXPORT int32_t AdSetFunction(FbiadHandle h, uint32_t pin, uint32_t function) {
+    FBIAD_DEVICE(AdSetFunction)
+    if (pin != 3 && pin != 4) return kErrorBadArgument;
+    d->pinFunction[pin] = function;
+    return 0;
+}
 
 FBIAD_EXPORT int32_t AdReadSamplingBuffer(FbiadHandle h, uint32_t, uint32_t* count, void*) {
     FBIAD_DEVICE(AdReadSamplingBuffer)
@@ -390,9 +396,9 @@ FBIAD_EXPORT int32_t AdReadSamplingBuffer(FbiadHandle h, uint32_t, uint32_t* cou
 FBIAD_ZERO_GET(AdGetInterval)
 FBIAD_ZERO_GET(AdGetBoardConfig)
 
-FBIAD_EXPORT int32_t AdGetFunction(FbiadHandle h, uint32_t, uint32_t* function) {
+FBIAD_EXPORT int32_t AdGetFunction(FbiadHandle h, uint32_t pin, uint32_t* function) {
     FBIAD_DEVICE(AdGetFunction)
-    if (!function) return kErrorBadArgument;
-    *function = 0;
+    if (!function || (pin != 3 && pin != 4)) return kErrorBadArgument;
+    *function = d->pinFunction[pin];
     return 0;
 }

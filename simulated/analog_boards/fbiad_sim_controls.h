@@ -5,6 +5,7 @@
 // on the process clock at the configured frequency (the external clock
 // runs at 1000 Hz) until the configured samples are taken; the end callback
 // registered with AdSetBoardConfig runs on a thread of the library's own.
+// Pins 3 and 4 keep the function last set on them (0 at reset).
 // Raw sample s of channel number c reads (c * 4096 + s * 7) & 0xFFFF.
 #pragma once
 

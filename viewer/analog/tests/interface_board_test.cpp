@@ -7,60 +7,19 @@
 
 #include "platform/clock.h"
 #include "platform/module_loader.h"
-#include "simulated/analog_boards/fbiad_sim_controls.h"
 #include "viewer/analog/analog_board_flags.h"
 #include "viewer/analog/interface_board.h"
 #include "viewer/analog/tests/analog_board_fixture.h"
+#include "viewer/analog/tests/fbiad_sim_fixture.h"
 
 namespace {
 
-struct FbiadControls {
-    HMODULE module = LoadLibraryA("fbiad.dll");
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(GetProcAddress(module, name));
-    }
-    FbiadSimResetFn reset = Get<FbiadSimResetFn>("FbiadSimReset");
-    FbiadSimSetDevicesFn setDevices = Get<FbiadSimSetDevicesFn>("FbiadSimSetDevices");
-    FbiadSimFailFn fail = Get<FbiadSimFailFn>("FbiadSimFail");
-    FbiadSimSetDeviceInfoFn setDeviceInfo = Get<FbiadSimSetDeviceInfoFn>("FbiadSimSetDeviceInfo");
-    FbiadSimFireTriggerFn fireTrigger = Get<FbiadSimFireTriggerFn>("FbiadSimFireTrigger");
-    FbiadSimDeliverEventsFn deliverEvents = Get<FbiadSimDeliverEventsFn>("FbiadSimDeliverEvents");
-    FbiadSimRawFn raw = Get<FbiadSimRawFn>("FbiadSimRaw");
-    FbiadSimOverreportFn overreport = Get<FbiadSimOverreportFn>("FbiadSimOverreport");
-    ~FbiadControls() {
-        if (module) FreeLibrary(module);
-    }
-};
-
-// A sampling request of the given channels (number, range code).
-FbiadSamplingConfig Config(std::vector<FbiadChannelEntry> channels, uint32_t samples, float frequency,
-                           uint32_t startTrigger = 1) {
-    FbiadSamplingConfig c{};
-    c.channelCount = static_cast<uint32_t>(channels.size());
-    for (size_t i = 0; i < channels.size(); ++i) c.channels[i] = channels[i];
-    c.samples = samples;
-    c.frequency = frequency;
-    c.startTrigger = startTrigger;
-    c.doubleRate = 1;
-    return c;
-}
-
-class InterfaceBoardTest : public AnalogBoardTest {
+class InterfaceBoardTest : public FbiadBoardTest {
 protected:
     void SetUp() override {
-        AnalogBoardTest::SetUp();
-        sim_ = std::make_unique<FbiadControls>();
-        ASSERT_TRUE(sim_->module) << kdx::ModuleLoadError();
-        sim_->reset();
-        sim_->setDevices(3);
+        FbiadBoardTest::SetUp();
         InterfaceStartedFlag.store(0);
         InterfaceEndedFlag.store(0);
-    }
-    void TearDown() override {
-        board_.reset();
-        sim_.reset();
-        AnalogBoardTest::TearDown();
     }
 
     // A board whose setup dialog writes `configs` to the boards, as the
@@ -80,9 +39,6 @@ protected:
     }
 
     float Volts(float lower, float upper, uint16_t raw) const { return (upper - lower) * raw / 65536.0f + lower; }
-
-    std::unique_ptr<FbiadControls> sim_;
-    std::unique_ptr<CKDXInterfaceBoard> board_;
 };
 
 TEST_F(InterfaceBoardTest, OpenFailures) {
