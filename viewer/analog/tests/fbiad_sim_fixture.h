@@ -8,18 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/module_loader.h"
 #include "simulated/analog_boards/fbiad_sim_controls.h"
 #include "viewer/analog/fbiad_functions.h"
 #include "viewer/analog/interface_board.h"
 #include "viewer/analog/tests/analog_board_fixture.h"
+#include "viewer/analog/tests/sim_library_controls.h"
 
-struct FbiadControls {
-    HMODULE module = LoadLibraryA("fbiad.dll");
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(GetProcAddress(module, name));
-    }
+struct FbiadControls : SimLibraryControls {
+    FbiadControls() : SimLibraryControls("fbiad.dll") {}
     FbiadSimResetFn reset = Get<FbiadSimResetFn>("FbiadSimReset");
     FbiadSimSetDevicesFn setDevices = Get<FbiadSimSetDevicesFn>("FbiadSimSetDevices");
     FbiadSimFailFn fail = Get<FbiadSimFailFn>("FbiadSimFail");
@@ -28,9 +24,6 @@ struct FbiadControls {
     FbiadSimDeliverEventsFn deliverEvents = Get<FbiadSimDeliverEventsFn>("FbiadSimDeliverEvents");
     FbiadSimRawFn raw = Get<FbiadSimRawFn>("FbiadSimRaw");
     FbiadSimOverreportFn overreport = Get<FbiadSimOverreportFn>("FbiadSimOverreport");
-    ~FbiadControls() {
-        if (module) FreeLibrary(module);
-    }
 };
 
 // A sampling request of the given channels (number, range code).
