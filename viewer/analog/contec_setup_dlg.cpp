@@ -2,6 +2,9 @@
 // handed to the model, the model's values and states shown afterwards.
 #include "viewer/analog/contec_setup_dlg.h"
 
+#include <string>
+#include <utility>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,6 +30,28 @@ QComboBox* Combo(const char* const (&entries)[N]) {
 }
 
 void SetCombo(QComboBox* combo, int index) { combo->setCurrentIndex(index < combo->count() ? index : -1); }
+
+// The edits and lists that mirror one field of the controls record each,
+// read back by Pull and shown by Push (the input method is shown only).
+const std::pair<int, std::string ContecSetupControls::*> kTextFields[] = {
+    {kIdContecFreqEdit, &ContecSetupControls::freqText},
+    {kIdContecSamplingNum, &ContecSetupControls::samplingNumText},
+    {kIdContecRepeat, &ContecSetupControls::repeatText},
+    {kIdContecPostDelay, &ContecSetupControls::postDelayText},
+    {kIdContecStartLevel, &ContecSetupControls::startLevelText},
+    {kIdContecStopLevel, &ContecSetupControls::stopLevelText},
+    {kIdContecExternalFreq, &ContecSetupControls::externalFreqText},
+    {kIdContecInputMethod, &ContecSetupControls::inputMethodText},
+};
+const std::pair<int, int ContecSetupControls::*> kComboFields[] = {
+    {kIdContecClockType, &ContecSetupControls::clockSel},
+    {kIdContecMemoryType, &ContecSetupControls::memorySel},
+    {kIdContecRange, &ContecSetupControls::rangeSel},
+    {kIdContecStartMode, &ContecSetupControls::startModeSel},
+    {kIdContecStopMode, &ContecSetupControls::stopModeSel},
+    {kIdContecStartChannel, &ContecSetupControls::startChannelSel},
+    {kIdContecStopChannel, &ContecSetupControls::stopChannelSel},
+};
 
 }  // namespace
 
@@ -156,22 +181,9 @@ CKDXContecSetupDlg::CKDXContecSetupDlg(CKDXContecBoard& board, int16_t deviceId,
 void CKDXContecSetupDlg::Pull() {
     ContecSetupControls& c = model_.controls;
     c.freqSel = FindControl<QComboBox>(this, kIdContecFreqList)->currentIndex();
-    const auto text = [this](int id) { return FindControl<QLineEdit>(this, id)->text().toStdString(); };
-    c.freqText = text(kIdContecFreqEdit);
-    c.samplingNumText = text(kIdContecSamplingNum);
-    c.repeatText = text(kIdContecRepeat);
-    c.postDelayText = text(kIdContecPostDelay);
-    c.startLevelText = text(kIdContecStartLevel);
-    c.stopLevelText = text(kIdContecStopLevel);
-    c.externalFreqText = text(kIdContecExternalFreq);
-    const auto index = [this](int id) { return FindControl<QComboBox>(this, id)->currentIndex(); };
-    c.clockSel = index(kIdContecClockType);
-    c.memorySel = index(kIdContecMemoryType);
-    c.rangeSel = index(kIdContecRange);
-    c.startModeSel = index(kIdContecStartMode);
-    c.stopModeSel = index(kIdContecStopMode);
-    c.startChannelSel = index(kIdContecStartChannel);
-    c.stopChannelSel = index(kIdContecStopChannel);
+    for (const auto& [id, field] : kTextFields)
+        if (id != kIdContecInputMethod) c.*field = FindControl<QLineEdit>(this, id)->text().toStdString();
+    for (const auto& [id, field] : kComboFields) c.*field = FindControl<QComboBox>(this, id)->currentIndex();
     auto* list = FindControl<QListWidget>(this, kIdContecChannels);
     for (int i = 0; i < list->count() && i < static_cast<int>(c.checked.size()); ++i)
         c.checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
@@ -182,25 +194,9 @@ void CKDXContecSetupDlg::Push() {
     pushing_ = true;
     const ContecSetupControls& c = model_.controls;
     SetCombo(FindControl<QComboBox>(this, kIdContecFreqList), c.freqSel);
-    const auto text = [this](int id, const std::string& value) {
-        FindControl<QLineEdit>(this, id)->setText(QString::fromStdString(value));
-    };
-    text(kIdContecFreqEdit, c.freqText);
-    text(kIdContecSamplingNum, c.samplingNumText);
-    text(kIdContecRepeat, c.repeatText);
-    text(kIdContecPostDelay, c.postDelayText);
-    text(kIdContecStartLevel, c.startLevelText);
-    text(kIdContecStopLevel, c.stopLevelText);
-    text(kIdContecExternalFreq, c.externalFreqText);
-    text(kIdContecInputMethod, c.inputMethodText);
-    const auto index = [this](int id, int value) { SetCombo(FindControl<QComboBox>(this, id), value); };
-    index(kIdContecClockType, c.clockSel);
-    index(kIdContecMemoryType, c.memorySel);
-    index(kIdContecRange, c.rangeSel);
-    index(kIdContecStartMode, c.startModeSel);
-    index(kIdContecStopMode, c.stopModeSel);
-    index(kIdContecStartChannel, c.startChannelSel);
-    index(kIdContecStopChannel, c.stopChannelSel);
+    for (const auto& [id, field] : kTextFields)
+        FindControl<QLineEdit>(this, id)->setText(QString::fromStdString(c.*field));
+    for (const auto& [id, field] : kComboFields) SetCombo(FindControl<QComboBox>(this, id), c.*field);
     auto* list = FindControl<QListWidget>(this, kIdContecChannels);
     for (int i = 0; i < list->count() && i < static_cast<int>(c.checked.size()); ++i)
         list->item(i)->setCheckState(c.checked[static_cast<size_t>(i)] ? Qt::Checked : Qt::Unchecked);
