@@ -12,6 +12,7 @@
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
+#include "camera_control/files/write_while_making.h"
 #include "platform/replace_file.h"
 
 using namespace kdx::imagefile;
@@ -20,11 +21,12 @@ namespace {
 
 // Bytes of file rows made before they are written. Each write call that
 // grows a new file costs several microseconds here, and a large write lets
-// the page cache take the data in large blocks: measured on 1024 x 1024
-// colour frames, bands of 128 KB or 1 MB written as made were far slower
-// (0.5x and 0.6x of a plain write) than the whole frame made first and
-// written in one call (0.8x). So a frame up to this size goes out in one
-// call, and only larger ones in bands, which also bounds the reused buffer.
+// the page cache take the data in large blocks: on one thread, bands of
+// 128 KB or 1 MB written as made were far slower than the whole frame made
+// first and written in one call. So a frame up to this size is made whole
+// (while a second thread writes what is made so far, each write taking all
+// of it), and only larger ones go out band by band, which also bounds the
+// reused buffer.
 constexpr uint64_t kRawBandBytes = 4 * 1024 * 1024;
 
 // Writes a file of `rows` rows of `rowBytes` bytes through a new
@@ -43,6 +45,14 @@ bool WriteInBands(const std::string& path, std::vector<BYTE>& band, uint64_t row
     }
     kdx::ReplaceFileWriter writer;
     if (!writer.Open(path.c_str())) return false;
+    // A frame that fits the band and is large enough is written while it is
+    // being made.
+    if (rows <= bandRows && rows * rowBytes >= kWriteWhileMakingLeastBytes) {
+        const bool ok = WriteWhileMaking(writer, band.data(), 0, rowBytes, rows, [&](uint64_t first, uint64_t end) {
+            for (uint64_t y = first; y < end; ++y) make(y, band.data() + y * rowBytes);
+        });
+        return ok && writer.Commit();
+    }
     for (uint64_t first = 0; first < rows; first += bandRows) {
         const uint64_t rowsHere = std::min(bandRows, rows - first);
         for (uint64_t i = 0; i < rowsHere; ++i) make(first + i, band.data() + i * rowBytes);

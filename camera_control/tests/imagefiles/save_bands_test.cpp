@@ -8,7 +8,11 @@
 // 16-bit RAW from 16-bit rows against its reference.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -147,6 +151,37 @@ TEST(SaveBands, RawAndBmpFilesMatchTheReferenceInEveryRowOrder) {
         ASSERT_EQ(WriteDibToBmp((dir / "dib.bmp").c_str(), bottomUp.data(), bmi), 1) << what;
         EXPECT_TRUE(ReadBytes(dir / "dib.bmp") == ReferenceBmp(bmi, pixels, same)) << what << " BMP from a DIB";
     }
+}
+
+// A write that fails part way through a large frame (the process's file
+// size limit here) fails the save, whichever thread met the failure, and
+// leaves neither the file nor a temporary one behind.
+TEST(SaveBands, AWriteFailingPartWayFailsTheSaveAndLeavesNoFile) {
+    ScratchFolder dir;
+    std::mt19937 rng(7);
+    struct rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const int bitCount : {8, 24}) {
+        CImageData image;
+        RandomPicture(image, 1024, 1024, bitCount, rng);
+        std::vector<int> tables(3 * 256, 9);
+        ASSERT_EQ(image.SetLut(tables.data(), 4), 1);
+        for (const int lut : {0, 1}) {
+            image.SetUseLut(lut);
+            struct rlimit small = old;
+            small.rlim_cur = 300 * 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const int raw = image.SaveFile((dir / "frame.raw").c_str(), 0, 0, 0);
+            const int bmp = image.SaveFile((dir / "frame.bmp").c_str(), 0, 0, 0);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+            const std::string what = std::to_string(bitCount) + " bits, tables " + std::to_string(lut);
+            EXPECT_EQ(raw, 0) << what;
+            EXPECT_EQ(bmp, 0) << what;
+            EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << what;
+        }
+    }
+    std::signal(SIGXFSZ, oldSignal);
 }
 
 // 16-bit RAW from bottom-up 16-bit rows (padded as the 8-bit rows are):
