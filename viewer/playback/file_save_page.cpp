@@ -1,8 +1,7 @@
 #include "viewer/playback/file_save_page.h"
 
-#include <cstring>
-
 #include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,9 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "recording_container/avi_codec_options.h"
-#include "recording_container/opendml_avi_option_dlg.h"
-#include "viewer/playback/save_option_dlgs.h"
+#include "viewer/playback/save_option_runner.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_state_button.h"
@@ -257,57 +254,11 @@ void CKDXPropFileSave::OnSave() {
 
 void CKDXPropFileSave::OnOption() {
     if (!services_.options || !services_.page) return;
-    KdxSaveDefaults& o = *services_.options;
-    switch (services_.page->GetFileFormat()) {
-        case kFormatTiff: {
-            CKDXTiffOptionDlg dlg(this);
-            dlg.compression = o.TiffCompression;
-            dlg.depth = o.TiffDepth;
-            RunModal(dlg);
-            o.TiffCompression = dlg.compression;
-            o.TiffDepth = dlg.depth;
-            break;
-        }
-        case kFormatJpeg: {
-            CKDXJpegOptionDlg dlg(this);
-            dlg.quality = o.JpegQuality;
-            RunModal(dlg);
-            o.JpegQuality = dlg.quality;
-            break;
-        }
-        case kFormatPng: {
-            CKDXPngOptionDlg dlg(this);
-            dlg.priority = o.PngCompression;
-            dlg.depth = o.PngDepth;
-            RunModal(dlg);
-            o.PngCompression = dlg.priority;
-            o.PngDepth = dlg.depth;
-            break;
-        }
-        case kFormatRaww: {
-            CKDXRawwOptionDlg dlg(this);
-            dlg.side = o.RawwSide;
-            RunModal(dlg);
-            o.RawwSide = dlg.side;
-            break;
-        }
-        case kFormatAvi:
-            if (services_.page->GetSettings().AviDivide) {
-                AVICOMPRESSOPTIONS chosen = o.AviOptions;
-                if (zvc::avi::RunAviCompressOptionsDialog(0, chosen) == IDOK) o.AviOptions = chosen;
-            } else {
-                int codec = o.OpenDmlCodecNo;
-                double quality = o.OpenDmlQuality;
-                unsigned char state[sizeof o.OpenDmlState];
-                std::memcpy(state, &o.OpenDmlState, sizeof state);
-                zvcShowOpenDMLAviOptionDlg(0, o.OpenDmlCodecNo, o.OpenDmlQuality, state, &codec, &quality, state);
-                o.OpenDmlCodecNo = codec;
-                o.OpenDmlQuality = quality;
-                std::memcpy(&o.OpenDmlState, state, sizeof state);
-            }
-            break;
-        default: break;
-    }
+    SaveOptionTargets targets;
+    targets.options = services_.options;
+    targets.openDml = services_.options;
+    RunSaveFormatOptions(this, services_.page->GetFileFormat(), services_.page->GetSettings().AviDivide != 0, targets,
+                         [this](QDialog& dialog) { return RunModal(dialog); });
     Render();
 }
 
