@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "viewer/playback/page_controls.h"
 #include "viewer/playback/save_option_runner.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
@@ -109,16 +110,10 @@ void CKDXPropFileSave::Build() {
     save_ = SetControlId(new StateTextButton(this), kSave);
     save_->setText(QStringLiteral("Save"));
     layout->addWidget(save_, row++, 0, 1, 3);
-    const std::pair<int, const char*> radios[] = {
-        {kRadioBmp, "BMP"}, {kRadioTiff, "TIFF"}, {kRadioJpeg, "JPEG"}, {kRadioRaw, "RAW"}, {kRadioAvi, "AVI"}};
-    for (auto [id, label] : radios) {
-        auto* radio = SetControlId(new QRadioButton(QString::fromLatin1(label), this), id);
-        radio->hide();
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
-            logic_->OnFormatRadio(id);
-            Render();
-        });
-    }
+    AddFormatRadios(this, [this](int id) {
+        logic_->OnFormatRadio(id);
+        Render();
+    });
 
     connect(cameras_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (rendering_) return;
@@ -204,25 +199,7 @@ void CKDXPropFileSave::Render() {
     for (const CameraListEntry& e : logic_->CameraEntries()) cameras_->AddString(Text(e.label), e.camera);
     cameras_->SetCurSel(logic_->CameraSelection());
     formats_->SetCurSel(logic_->FormatSelection());
-    for (QWidget* w : findChildren<QWidget*>()) {
-        bool ok = false;
-        const int id = w->objectName().toInt(&ok);
-        if (!ok || w == save_) {
-            if (w == save_) save_->setEnabled(logic_->Control(kSave).enabled);
-            continue;
-        }
-        const PageControl& c = logic_->Control(id);
-        const QSignalBlocker quiet(w);
-        w->setEnabled(c.enabled);
-        if (id != kRadioBmp && id != kRadioTiff && id != kRadioJpeg && id != kRadioRaw && id != kRadioAvi)
-            w->setVisible(c.visible);
-        if (auto* box = qobject_cast<QAbstractButton*>(w); box && box->isCheckable()) box->setChecked(c.checked);
-        if (auto* line = qobject_cast<QLineEdit*>(w); line && line->text() != Text(c.text)) {
-            const int caret = line->cursorPosition();
-            line->setText(Text(c.text));
-            line->setCursorPosition(std::min<int>(caret, static_cast<int>(line->text().size())));
-        }
-    }
+    ShowPageControls(this, [this](int id) -> const PageControl& { return logic_->Control(id); });
     rendering_ = false;
 }
 

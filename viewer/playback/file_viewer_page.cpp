@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSlider>
 
 #include "recording_container/zvc_data_from_file.h"
+#include "viewer/playback/page_controls.h"
 #include "viewer/playback/save_option_runner.h"
 #include "viewer/shell/child_frames.h"
 #include "viewer/shell/control_id.h"
@@ -46,10 +46,6 @@ public:
 };
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-bool IsRadio(int id) {
-    return id == kRadioBmp || id == kRadioTiff || id == kRadioJpeg || id == kRadioRaw || id == kRadioAvi;
-}
 
 }  // namespace
 
@@ -105,16 +101,10 @@ void CKDXPropFileOpen::Build() {
     layout->addWidget(SetControlId(new QCheckBox(QStringLiteral("Info Save"), this), kInfoSave), row, 0);
     layout->addWidget(SetControlId(new QPushButton(QStringLiteral("Edit Info"), this), kEditInfo), row++, 1);
     layout->addWidget(SetControlId(new QPushButton(QStringLiteral("Save"), this), kSave), row++, 0, 1, 3);
-    const std::pair<int, const char*> radios[] = {
-        {kRadioBmp, "BMP"}, {kRadioTiff, "TIFF"}, {kRadioJpeg, "JPEG"}, {kRadioRaw, "RAW"}, {kRadioAvi, "AVI"}};
-    for (auto [id, label] : radios) {
-        auto* radio = SetControlId(new QRadioButton(QString::fromLatin1(label), this), id);
-        radio->hide();
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
-            logic_->OnFormatRadio(id);
-            Render();
-        });
-    }
+    AddFormatRadios(this, [this](int id) {
+        logic_->OnFormatRadio(id);
+        Render();
+    });
 
     const std::pair<int, const char*> tips[] = {{kShowInfo, "Show information on picture On/Off"},
                                                 {kSynchroPlay, "Synchro play On/Off"},
@@ -188,19 +178,11 @@ void CKDXPropFileOpen::Render() {
     rendering_ = true;
     formats_->SetCurSel(logic_->FormatSelection());
     bitOffset_->setValue(logic_->BitOffset());
-    for (QWidget* w : findChildren<QWidget*>()) {
-        bool ok = false;
-        const int id = w->objectName().toInt(&ok);
-        if (!ok) continue;
-        const PageControl& c = logic_->Control(id);
-        const QSignalBlocker quiet(w);
-        w->setEnabled(c.enabled);
-        if (!IsRadio(id)) w->setVisible(c.visible);
-        if (auto* box = qobject_cast<QAbstractButton*>(w); box && box->isCheckable()) box->setChecked(c.checked);
-        if (id == kInfoGroup) static_cast<QGroupBox*>(w)->setTitle(Text(c.text));
-        if (auto* label = qobject_cast<QLabel*>(w); label && id != kBitOffsetLabel) label->setText(Text(c.text));
-        if (auto* line = qobject_cast<QLineEdit*>(w); line && line->text() != Text(c.text)) line->setText(Text(c.text));
-    }
+    ShowPageControls(this, [this](int id) -> const PageControl& { return logic_->Control(id); });
+    // The information texts.
+    findChild<QGroupBox*>(QString::number(kInfoGroup))->setTitle(Text(logic_->Control(kInfoGroup).text));
+    for (int id : {kTotalFrames, kResolution, kColourDepth, kFileFormat})
+        findChild<QLabel*>(QString::number(id))->setText(Text(logic_->Control(id).text));
     rendering_ = false;
 }
 
