@@ -77,6 +77,14 @@ TEST(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
     EXPECT_EQ(viewer->GetSaveFormat(), kdx::viewer::kFormatJpeg);
     page->findChild<QCheckBox*>(QString::number(kShowInfo))->click();
     EXPECT_EQ(main->showInfo, 1);
+    // Its dialogs run over it through the main window: Information Save
+    // (once Info Save is on) and the Comment dialog.
+    page->findChild<QCheckBox*>(QString::number(kInfoSave))->click();
+    EXPECT_EQ(viewer->Recording().GetTextEmbedding(), 1);
+    page->findChild<QPushButton*>(QString::number(kEditInfo))->click();
+    page->findChild<QPushButton*>(QString::number(kShowComment))->click();
+    const std::vector<std::string> dialogsRun = {"278", "282"};
+    EXPECT_EQ(running.runner->Runs(), dialogsRun);
 
     // Alt+P in the sheet opens the special settings; Alt+A does nothing.
     QWidget* target = page->findChild<QPushButton*>(QString::number(kSave));

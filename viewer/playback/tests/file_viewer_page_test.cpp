@@ -19,6 +19,7 @@
 #include <QSlider>
 
 #include "camera_control/files/cih.h"
+#include "camera_control/files/side_files.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/playback/file_viewer_page.h"
@@ -343,6 +344,48 @@ TEST_F(FileViewerPage, ShowTrvaChoosesTheHeadersBoardAsGraphSource) {
     main_->graphSource = 0;
     Find<QPushButton>(kShowTrva)->click();
     EXPECT_EQ(main_->graphSource, CIH_ANALOG_AD12_16U);
+}
+
+TEST_F(FileViewerPage, BayerSaveOnlyForRawFormatsOfARawBayerRecordingWithItsPalette) {
+    // A BMP sequence marked as raw Bayer, to be saved again as RAW.
+    const std::filesystem::path cih = Save("bayer", CIH_FORMAT_BMP);
+    EditHeader(cih, [](CAMERAINFOHEADER& h) {
+        h.isRawBayer = true;
+        h.paletteMode = CIH_PALETTE_8BIT;
+        std::snprintf(h.paletteFileName, sizeof h.paletteFileName, "rec.pal");
+    });
+    std::vector<BYTE> palette(3 * 256);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<BYTE>(i);
+    ASSERT_EQ(CihPaletteFileSave((cih.parent_path() / "rec.pal").c_str(), palette.data(), int(palette.size())), 1);
+    CKDXViewerFrameWnd* viewer = Open(cih);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->GetBayerPalette(), 1);
+    page_->UpdateFileInfo();
+    EXPECT_EQ(Label(kColourDepth), "8Bit Bayer");
+    EXPECT_FALSE(Enabled(kBayerSave)) << "BMP";
+    ChooseFormat(kdx::viewer::kFormatRaw);
+    ASSERT_TRUE(Enabled(kBayerSave));
+    Find<QCheckBox>(kBayerSave)->click();
+    EXPECT_EQ(viewer->Recording().GetReSaveBayer(), 1);
+
+    // Another format clears it; RAWW offers it again, unchecked.
+    ChooseFormat(kdx::viewer::kFormatTiff);
+    EXPECT_FALSE(Enabled(kBayerSave));
+    EXPECT_FALSE(Find<QCheckBox>(kBayerSave)->isChecked());
+    EXPECT_EQ(viewer->Recording().GetReSaveBayer(), 0);
+    ChooseFormat(kdx::viewer::kFormatRaww);
+    EXPECT_TRUE(Enabled(kBayerSave));
+    EXPECT_FALSE(Find<QCheckBox>(kBayerSave)->isChecked());
+    EXPECT_FALSE(Enabled(kInfoSave));
+
+    // Without its palette the recording is not offered a Bayer save.
+    std::filesystem::remove(cih.parent_path() / "rec.pal");
+    CKDXViewerFrameWnd* bare = Open(cih);
+    ASSERT_NE(bare, nullptr);
+    page_->UpdateFileInfo();
+    ChooseFormat(kdx::viewer::kFormatRaw);
+    EXPECT_EQ(bare->GetBayerPalette(), 0);
+    EXPECT_FALSE(Enabled(kBayerSave));
 }
 
 }  // namespace
