@@ -1,8 +1,7 @@
 #include "viewer/playback/file_save_page.h"
 
-#include <cstring>
-
 #include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,9 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "recording_container/avi_codec_options.h"
-#include "recording_container/opendml_avi_option_dlg.h"
-#include "viewer/playback/save_option_dlgs.h"
+#include "viewer/playback/page_controls.h"
+#include "viewer/playback/save_option_runner.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_state_button.h"
@@ -112,16 +110,10 @@ void CKDXPropFileSave::Build() {
     save_ = SetControlId(new StateTextButton(this), kSave);
     save_->setText(QStringLiteral("Save"));
     layout->addWidget(save_, row++, 0, 1, 3);
-    const std::pair<int, const char*> radios[] = {
-        {kRadioBmp, "BMP"}, {kRadioTiff, "TIFF"}, {kRadioJpeg, "JPEG"}, {kRadioRaw, "RAW"}, {kRadioAvi, "AVI"}};
-    for (auto [id, label] : radios) {
-        auto* radio = SetControlId(new QRadioButton(QString::fromLatin1(label), this), id);
-        radio->hide();
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
-            logic_->OnFormatRadio(id);
-            Render();
-        });
-    }
+    AddFormatRadios(this, [this](int id) {
+        logic_->OnFormatRadio(id);
+        Render();
+    });
 
     connect(cameras_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (rendering_) return;
@@ -207,25 +199,7 @@ void CKDXPropFileSave::Render() {
     for (const CameraListEntry& e : logic_->CameraEntries()) cameras_->AddString(Text(e.label), e.camera);
     cameras_->SetCurSel(logic_->CameraSelection());
     formats_->SetCurSel(logic_->FormatSelection());
-    for (QWidget* w : findChildren<QWidget*>()) {
-        bool ok = false;
-        const int id = w->objectName().toInt(&ok);
-        if (!ok || w == save_) {
-            if (w == save_) save_->setEnabled(logic_->Control(kSave).enabled);
-            continue;
-        }
-        const PageControl& c = logic_->Control(id);
-        const QSignalBlocker quiet(w);
-        w->setEnabled(c.enabled);
-        if (id != kRadioBmp && id != kRadioTiff && id != kRadioJpeg && id != kRadioRaw && id != kRadioAvi)
-            w->setVisible(c.visible);
-        if (auto* box = qobject_cast<QAbstractButton*>(w); box && box->isCheckable()) box->setChecked(c.checked);
-        if (auto* line = qobject_cast<QLineEdit*>(w); line && line->text() != Text(c.text)) {
-            const int caret = line->cursorPosition();
-            line->setText(Text(c.text));
-            line->setCursorPosition(std::min<int>(caret, static_cast<int>(line->text().size())));
-        }
-    }
+    ShowPageControls(this, [this](int id) -> const PageControl& { return logic_->Control(id); });
     rendering_ = false;
 }
 
@@ -257,57 +231,11 @@ void CKDXPropFileSave::OnSave() {
 
 void CKDXPropFileSave::OnOption() {
     if (!services_.options || !services_.page) return;
-    KdxSaveDefaults& o = *services_.options;
-    switch (services_.page->GetFileFormat()) {
-        case kFormatTiff: {
-            CKDXTiffOptionDlg dlg(this);
-            dlg.compression = o.TiffCompression;
-            dlg.depth = o.TiffDepth;
-            RunModal(dlg);
-            o.TiffCompression = dlg.compression;
-            o.TiffDepth = dlg.depth;
-            break;
-        }
-        case kFormatJpeg: {
-            CKDXJpegOptionDlg dlg(this);
-            dlg.quality = o.JpegQuality;
-            RunModal(dlg);
-            o.JpegQuality = dlg.quality;
-            break;
-        }
-        case kFormatPng: {
-            CKDXPngOptionDlg dlg(this);
-            dlg.priority = o.PngCompression;
-            dlg.depth = o.PngDepth;
-            RunModal(dlg);
-            o.PngCompression = dlg.priority;
-            o.PngDepth = dlg.depth;
-            break;
-        }
-        case kFormatRaww: {
-            CKDXRawwOptionDlg dlg(this);
-            dlg.side = o.RawwSide;
-            RunModal(dlg);
-            o.RawwSide = dlg.side;
-            break;
-        }
-        case kFormatAvi:
-            if (services_.page->GetSettings().AviDivide) {
-                AVICOMPRESSOPTIONS chosen = o.AviOptions;
-                if (zvc::avi::RunAviCompressOptionsDialog(0, chosen) == IDOK) o.AviOptions = chosen;
-            } else {
-                int codec = o.OpenDmlCodecNo;
-                double quality = o.OpenDmlQuality;
-                unsigned char state[sizeof o.OpenDmlState];
-                std::memcpy(state, &o.OpenDmlState, sizeof state);
-                zvcShowOpenDMLAviOptionDlg(0, o.OpenDmlCodecNo, o.OpenDmlQuality, state, &codec, &quality, state);
-                o.OpenDmlCodecNo = codec;
-                o.OpenDmlQuality = quality;
-                std::memcpy(&o.OpenDmlState, state, sizeof state);
-            }
-            break;
-        default: break;
-    }
+    SaveOptionTargets targets;
+    targets.options = services_.options;
+    targets.openDml = services_.options;
+    RunSaveFormatOptions(this, services_.page->GetFileFormat(), services_.page->GetSettings().AviDivide != 0, targets,
+                         [this](QDialog& dialog) { return RunModal(dialog); });
     Render();
 }
 

@@ -17,6 +17,7 @@
 #include "viewer/playback/image_view_host.h"
 #include "viewer/shell/child_frames.h"
 #include "viewer/shell/qt_window_binding.h"
+#include "viewer/shell/save_defaults.h"
 
 class CKDXApp;
 class CKDXWaveDataFile;
@@ -83,6 +84,15 @@ public:
     int IsHeaderLoaded() const { return headerLoaded_; }
     int IsColour() const { return colour_; }
     int GetSaveFormat() const { return saveFormat_; }
+    // The re-save format, options, skip-save flag and frame step (the File
+    // Viewer page sets them).
+    void SetSaveFormat(int format) { saveFormat_ = format; }
+    KdxSaveDefaults& SaveOptions() { return saveOptions_; }
+    int GetSkipSave() const { return skipSave_; }
+    void SetSkipSave(int on) { skipSave_ = on; }
+    int GetFrameStep() const { return frameStep_; }
+    void SetFrameStep(int step) { frameStep_ = step; }
+    int GetBayerPalette() const { return bayerPalette_; }
     const CAMERA_PARAMS& GetCameraParams() const { return cameraParams_; }
     const CAMERA_PARAMS_EX& GetCameraParamsEx() const { return cameraParamsEx_; }
     int GetPiezo() const { return piezo_; }
@@ -128,6 +138,7 @@ private:
     std::string title_;
     std::string folder_;
     int saveFormat_ = 0;
+    KdxSaveDefaults saveOptions_;
     std::unique_ptr<CKDXWaveDataFile> waveData_;
     int analogBoardCount_ = 0;
     int piezo_ = 0;

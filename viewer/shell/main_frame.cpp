@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/file_save_viewer_host.h"
+#include "viewer/playback/file_viewer_viewer_host.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/configuration_dlg.h"
@@ -75,6 +76,8 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets([this] { return cameraFrame_; }));
     fileSaveHost_ = std::make_unique<kdx::viewer::FileSaveViewerHost>(app_, *this, *controlBar_->GetFileSavePage());
     fileSaveHost_->BindPage();
+    fileViewerHost_ = std::make_unique<kdx::viewer::FileViewerViewerHost>(app_, *this, *controlBar_->GetFileOpenPage());
+    fileViewerHost_->BindPage();
 
     iiBar_ = new CKDXIIControlBar(kdx::viewer::MakeMainFrameIIBarHost(*this, app_), this);
     addDockWidget(Qt::TopDockWidgetArea, iiBar_);

@@ -38,6 +38,7 @@ namespace kdx::viewer {
 class CommandActions;
 class IpAddressRegister;
 class FileSaveViewerHost;
+class FileViewerViewerHost;
 class ModalRunner;
 class QtTimers;
 class QtWindowBinding;
@@ -331,6 +332,7 @@ private:
     int analogBoardKind_ = 0;
     std::shared_ptr<kdx::viewer::ModalRunner> modal_;
     std::unique_ptr<kdx::viewer::FileSaveViewerHost> fileSaveHost_;
+    std::unique_ptr<kdx::viewer::FileViewerViewerHost> fileViewerHost_;
     std::function<bool(int32_t& colour)> chooseColor_;
     std::function<std::unique_ptr<kdx::viewer::IpAddressRegister>()> makeIpRegister_;
     int menuResource_ = 0;

@@ -120,6 +120,9 @@ TEST(MainFrameDevices, PiezoBarForwardersAndAbout) {
     CMainFrame* frame = running.app.GetMainFrame();
     CKDXPiezoBar* bar = frame->GetPiezoBar();
     ASSERT_EQ(running.app.GetSettings().PiezoBoardPresent, 0);
+    // The File Viewer page's activation at start-up leaves the bar cleared
+    // (no recording shown); a run state enables it.
+    bar->SetState(1);
     ASSERT_TRUE(bar->ControlsEnabled());
     // Without the D/A board no slot is chosen; the controls go off.
     frame->SelectPiezoSettings(2);

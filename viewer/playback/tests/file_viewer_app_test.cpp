@@ -1,0 +1,106 @@
+// The File Viewer page in the running viewer: chosen on the control sheet
+// it appears, its Open button opens a viewer window through the File Open
+// dialog, it then shows and drives that active window, and Alt+P typed in
+// the sheet opens the main window's special settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "camera_control/files/cih.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/test_recording.h"
+#include "viewer/playback/file_viewer_page.h"
+#include "viewer/playback/save_engine.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/kit_combo.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/prop_sheet.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace {
+
+using kdx::test::ProcessEventsUntil;
+using namespace kdx::viewer::file_viewer;
+
+TEST(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    main->resize(1000, 800);
+    main->show();
+
+    zvctest::OwnerWindow owner;
+    zvctest::TestRecording source;
+    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+    ASSERT_TRUE(source.SetFrames(4, 32, 24, 8));
+    const std::filesystem::path dir = env / "rec";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+
+    CKDXControlBar* bar = main->GetControlBar();
+    CKDXPropSheet* sheet = bar->GetSheet();
+    CKDXPropFileOpen* page = bar->GetFileOpenPage();
+    bar->SetActivePage(CKDXPropSheet::kFileViewerPage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->GetActivePage(), page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->findChild<QGroupBox*>(QString::number(kInfoGroup))->title(), "Viewer Infomation");
+
+    // Open: a new viewer window with its Open dialog; the page follows it.
+    dialogs->Answer((dir / "rec.cih").string());
+    page->findChild<QPushButton*>(QString::number(kOpen))->click();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<kdx::viewer::CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    auto* frames = page->findChild<QLabel*>(QString::number(kTotalFrames));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frames->text() == "4 frames"; }));
+    EXPECT_EQ(page->findChild<QGroupBox*>(QString::number(kInfoGroup))->title(), "Viewer No.001 Information");
+    EXPECT_EQ(bar->GetMode(), 3);
+
+    // The page drives the active window: its re-save format and overlay.
+    auto* formats = page->findChild<kdx::viewer::DataComboBox*>(QString::number(kFormatList));
+    formats->setCurrentIndex(formats->FindItemData(kdx::viewer::kFormatJpeg));
+    EXPECT_EQ(viewer->GetSaveFormat(), kdx::viewer::kFormatJpeg);
+    page->findChild<QCheckBox*>(QString::number(kShowInfo))->click();
+    EXPECT_EQ(main->showInfo, 1);
+    // Its dialogs run over it through the main window: Information Save
+    // (once Info Save is on) and the Comment dialog.
+    page->findChild<QCheckBox*>(QString::number(kInfoSave))->click();
+    EXPECT_EQ(viewer->Recording().GetTextEmbedding(), 1);
+    page->findChild<QPushButton*>(QString::number(kEditInfo))->click();
+    page->findChild<QPushButton*>(QString::number(kShowComment))->click();
+    const std::vector<std::string> dialogsRun = {"278", "282"};
+    EXPECT_EQ(running.runner->Runs(), dialogsRun);
+
+    // Alt+P in the sheet opens the special settings; Alt+A does nothing.
+    QWidget* target = page->findChild<QPushButton*>(QString::number(kSave));
+    const auto type = [&](int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::processEvents();
+    };
+    const auto specialRuns = [&] {
+        const auto& runs = running.runner->Runs();
+        return std::count(runs.begin(), runs.end(), "183");
+    };
+    type(Qt::Key_A);
+    EXPECT_EQ(specialRuns(), 0);
+    type(Qt::Key_P);
+    EXPECT_EQ(specialRuns(), 1);
+}
+
+}  // namespace
