@@ -1,6 +1,7 @@
 #include "viewer/analog/graph_window.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -186,7 +187,11 @@ std::function<std::unique_ptr<CKDXGraphWindowDlg>()> GraphWindowDlg::Factory(CMa
 
 RECT GraphWindowDlg::ClientRect() const { return RECT{0, 0, width(), height()}; }
 
-void GraphWindowDlg::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+// The MDI sub-window the main window put the window in shows the title.
+void GraphWindowDlg::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(windowTitle());
+}
 
 void GraphWindowDlg::Invalidate(bool /*erase*/) { update(); }
 

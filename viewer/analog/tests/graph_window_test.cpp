@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "camera_control/files/cih.h"
+#include "camera_control/camera/camera_control.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/scripted_container.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/analog/graph_window.h"
@@ -48,7 +50,7 @@ using S = TrvaGraphSetupLogic;
 class Host : public GraphWindowHost {
 public:
     bool HasMainWindow() const override { return true; }
-    CZvcDataFromCamera* GetCamera(int) override { return nullptr; }
+    CZvcDataFromCamera* GetCamera(int n) override { return cameras.count(n) ? cameras[n] : nullptr; }
     CZvcDataFromFile* GetViewerRecording(int n) override { return viewers.count(n) ? viewers[n] : nullptr; }
     CKDXWaveDataFile* GetViewerWaveData(int n) override { return waves.count(n) ? waves[n] : nullptr; }
     std::string GetViewerRecordingBase(int n) override { return bases.count(n) ? bases[n] : std::string(); }
@@ -67,6 +69,7 @@ public:
 
     int source = 1;
     int cameraWindow = -1;
+    std::map<int, CZvcDataFromCamera*> cameras;
     std::map<int, CZvcDataFromFile*> viewers;
     std::map<int, CKDXWaveDataFile*> waves;
     std::map<int, std::string> bases;
@@ -455,6 +458,83 @@ TEST(GraphWindow, NewFramesMoveTheCursorOrCentreTheRange) {
     EXPECT_EQ(f.host->calls.back(), "close 1");
 }
 
+// ---- A camera's TRVA data ----
+
+// A camera of the scripted module with TRVA data downloaded for inner
+// frames 20-59 of its memory (all samples 0), recorded at 500 frames/s.
+class GraphWindowCamera : public zvctest::ScriptedContainerTest {
+protected:
+    void SetUp() override {
+        scripted::Camera(1).Property(CP_DEVICE_TYPE, 20).Property(CP_MAX_FRAME, 100).Property(CP_RECORD_RATE, 500);
+        camera_ = &Open();
+        CAMERA_PARAMS& p = camera_->Camera().Params();
+        CAMERA_PARAMS_EX& x = camera_->Camera().ParamsEx();
+        p.HaveTRVA = p.HaveIRIG = p.EnableTRVA = p.EnableIRIG = 1;
+        x.HaveTRVA = x.HaveIRIG = x.EnableTRVA = x.EnableIRIG = 1;
+        scripted::Camera(1).FrameData(
+            [](int, int, int count) { return std::vector<uint8_t>(static_cast<size_t>(std::max(count, 1)) * 400, 0); });
+        ASSERT_EQ(camera_->DownloadTrvaIrigData(20, 59), 1);
+        auto made = std::make_unique<Host>();
+        host_ = made.get();
+        host_->cameras[1] = camera_;
+        host_->cameraWindow = 0;
+        window_ = std::make_unique<GraphWindowDlg>(std::move(made), nullptr);
+    }
+    void TearDown() override {
+        window_.reset();
+        zvctest::ScriptedContainerTest::TearDown();
+    }
+
+    zvctest::ScriptedContainer* camera_ = nullptr;
+    Host* host_ = nullptr;
+    std::unique_ptr<GraphWindowDlg> window_;
+};
+
+TEST_F(GraphWindowCamera, PlotsTheDownloadedFramesAndDrivesTheCameraWindow) {
+    window_->SetWindow(2, TRUE, 0);  // all cameras, camera 1 where one is needed
+    ASSERT_EQ(window_->CreateSeries(), 1);
+    window_->ApplySeriesSettings();
+    window_->UpdateLayout();
+    GraphWindowLogic& w = window_->Logic();
+    EXPECT_STREQ(w.GetSeries(0)->GetSeriesName(), "Camera001");
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Graph Window No. 02");
+    // Flat data: one unit either side of 0.
+    EXPECT_EQ(w.YMin(), -1);
+    EXPECT_EQ(w.YMax(), 1);
+    EXPECT_EQ(w.TMin(), camera_->GetDisplayAreaStartFrame(camera_->GetInnerFrame(), 0) * 10);
+
+    // Time units come from the camera's record rate.
+    struct Case {
+        int unit;
+        double factor;
+    };
+    for (const Case c : {Case{1, 1.0 / 500}, Case{2, 2.0}, Case{3, 2000.0}, Case{0, 1.0}, Case{7, 1.0}}) {
+        w.SetTUnit(c.unit);
+        EXPECT_DOUBLE_EQ(w.TFactor(), c.factor) << c.unit;
+        EXPECT_EQ(w.TUnit(), c.unit == 7 ? 0 : c.unit);
+    }
+    // Without the camera nothing changes.
+    w.SetTUnit(2);
+    host_->cameras.clear();
+    w.SetTUnit(1);
+    EXPECT_EQ(w.TUnit(), 2);
+    host_->cameras[1] = camera_;
+
+    // Going to a frame sends the camera window its inner frame.
+    w.GoToFrame(5);
+    FRAME_PARAMS display = camera_->GetDisplayFrame(camera_->GetInnerFrame(), 0);
+    display.Current = 5;
+    EXPECT_EQ(host_->calls, (std::vector<std::string>{
+                                Host::Call("camera", 8, camera_->DisplayFrameToInnerFrame(display, 0).Current)}));
+    // A window over a camera keeps its number when viewers are renumbered,
+    // and hands out its series by index.
+    window_->SetViewerNumber(5);
+    EXPECT_EQ(w.SourceNumber(), 0);
+    EXPECT_EQ(w.GetSeries(0), w.SeriesArray()[0]);
+    // Without a setup runner the setup counts as cancelled.
+    EXPECT_EQ(window_->RunGraphSetup(), 0);
+}
+
 // ---- The setup dialog ----
 
 TrvaGraphSetupDlg& Dialog(QDialog& d) { return dynamic_cast<TrvaGraphSetupDlg&>(d); }
@@ -726,6 +806,7 @@ TEST(GraphWindowInViewer, OpensForAViewerFollowsItAndGoesWithIt) {
     EXPECT_EQ(window->Logic().SeriesCount(), 1);
     EXPECT_TRUE(window->Logic().followCursor);
     EXPECT_NE(window->windowTitle().toStdString().find("rec.trv"), std::string::npos);
+    EXPECT_EQ(window->parentWidget()->windowTitle(), window->windowTitle());
 
     // Played frames reach the window's cursor, centred.
     viewer->DispatchPlayCommand(8, 20, 0, 0);
