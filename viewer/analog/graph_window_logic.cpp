@@ -53,15 +53,19 @@ const char* TimeUnitLabel(int unit) {
 }
 
 // The first step whose half-step spacing is wider than `minimum` pixels;
-// `pitch` gets the spacing of the last step tried.
+// `pitch` gets the spacing of the last step tried. The span is divided in
+// doubles, so that the grid keeps the scale of the curves.
 int ChooseStep(double extent, int span, double minimum, double* pitch) {
     for (int i = 0; i < kStepsTried; ++i) {
         const int s = kSteps[static_cast<size_t>(i)];
-        *pitch = extent / (static_cast<double>(span / s) * 2.0);
+        *pitch = extent / (static_cast<double>(span) / s * 2.0);
         if (*pitch > minimum) return s;
     }
     return kStepFallback;
 }
+
+// A spacing the grid and label loops can step by.
+bool UsablePitch(double pitch) { return std::isfinite(pitch) && pitch > 0.0; }
 
 }  // namespace
 
@@ -474,7 +478,7 @@ void GraphWindowLogic::DrawGrid(GraphWindowCanvas& dc) {
     dc.Line(kAxisPen, r.left, r.top, r.left, r.bottom);
     dc.Line(kAxisPen, r.left - 50, r.top - 25, r.right + 30, r.top - 25);
     // Positions stay doubles until they are known to lie inside the plot.
-    if (gridPitchX_ > 0.0) {
+    if (UsablePitch(gridPitchX_)) {
         double start = r.left - gridOffsetX_;
         if (std::abs(gridOffsetX_) >= gridPitchX_) start -= gridPitchX_;
         for (int i = 0; i < kMaxGridLines; ++i) {
@@ -484,7 +488,7 @@ void GraphWindowLogic::DrawGrid(GraphWindowCanvas& dc) {
             dc.Line(kGridPen, static_cast<int>(x), r.top, static_cast<int>(x), r.bottom);
         }
     }
-    if (gridPitchY_ > 0.0) {
+    if (UsablePitch(gridPitchY_)) {
         double start = r.bottom + gridOffsetY_;
         if (std::abs(gridOffsetY_) >= gridPitchY_) start += gridPitchY_;
         for (int j = 0; j < kMaxGridLines; ++j) {
@@ -500,7 +504,7 @@ void GraphWindowLogic::DrawAxisLabels(GraphWindowCanvas& dc) {
     const RECT& r = plotRect_;
     const int spf = std::max(samplesPerFrame_, 1);
     dc.SelectLegendFont();
-    if (gridPitchX_ > 0.0) {
+    if (UsablePitch(gridPitchX_)) {
         const int t = tMin_ > 0 ? tMin_ - spf : tMin_;
         const long long first = static_cast<long long>(t / spf) / tLabelStep_;
         for (int i = 0; i < kMaxGridLines; ++i) {
@@ -517,7 +521,7 @@ void GraphWindowLogic::DrawAxisLabels(GraphWindowCanvas& dc) {
     const std::string unit = std::string("[") + TimeUnitLabel(tUnit) + "]";
     dc.Text(r.right - kCharWidth * Length(unit) + 10, r.bottom + 20, unit);
     if (analogMode) {
-        if (gridPitchY_ > 0.0) {
+        if (UsablePitch(gridPitchY_)) {
             const long long first = yMin_ / yLabelStep_;
             for (int j = 0; j < kMaxGridLines; ++j) {
                 const double y = std::trunc(r.bottom + gridOffsetY_ - j * 2.0 * gridPitchY_);
@@ -533,7 +537,7 @@ void GraphWindowLogic::DrawAxisLabels(GraphWindowCanvas& dc) {
         if (yUnit == 1) yUnitText = "[mV]";
         else if (yUnit == 2 || yUnit == 3) yUnitText = "[" + userYUnit_ + "]";
         dc.Text(r.left - kCharWidth * Length(yUnitText) / 2, r.top - 20, yUnitText);
-    } else if (gridPitchY_ > 0.0) {
+    } else if (UsablePitch(gridPitchY_)) {
         for (int j = 0; j < kMaxGridLines; ++j) {
             const double y = std::trunc(r.bottom + gridOffsetY_ - j * gridPitchY_);
             if (y > r.bottom) continue;

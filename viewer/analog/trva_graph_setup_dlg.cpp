@@ -239,7 +239,7 @@ TrvaGraphSetupDlg::TrvaGraphSetupDlg(GraphWindowLogic& window, GraphSeriesHost& 
 }
 
 const SetupRow* TrvaGraphSetupDlg::Row(int row) const {
-    const auto& rows = const_cast<TrvaGraphSetupDlg*>(this)->logic_.Rows();
+    const std::vector<SetupRow>& rows = logic_.Rows();
     return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(row)] : nullptr;
 }
 
@@ -282,29 +282,31 @@ void TrvaGraphSetupDlg::SetComboSelection(int id, int index) {
     filling_ = was;
 }
 
+// Items are updated in place: this runs from the list's own item-changed
+// notification too, whose item must outlive it.
 void TrvaGraphSetupDlg::ShowRows() {
     const bool was = filling_;
     filling_ = true;
     const std::vector<SetupRow>& rows = logic_.Rows();
-    list_->clearContents();
     list_->setRowCount(static_cast<int>(rows.size()));
     const bool analog = logic_.AnalogMode();
     for (int c = L::kYUnit; c < L::kColumns; ++c) list_->setColumnHidden(c, !analog);
-    list_->clearSelection();
+    QItemSelection selection;
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         for (int c = 0; c < L::kColumns; ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(logic_.CellText(r, c)));
-            if (c == L::kSelect) {
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(rows[static_cast<size_t>(r)].checked ? Qt::Checked : Qt::Unchecked);
+            QTableWidgetItem* item = list_->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                if (c == L::kSelect) item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                list_->setItem(r, c, item);
             }
-            list_->setItem(r, c, item);
+            item->setText(QString::fromStdString(logic_.CellText(r, c)));
+            if (c == L::kSelect) item->setCheckState(rows[static_cast<size_t>(r)].checked ? Qt::Checked : Qt::Unchecked);
         }
-    }
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
         if (rows[static_cast<size_t>(r)].selected)
-            list_->selectionModel()->select(list_->model()->index(r, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection.select(list_->model()->index(r, 0), list_->model()->index(r, L::kColumns - 1));
+    }
+    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list_->viewport()->update();
     filling_ = was;
 }

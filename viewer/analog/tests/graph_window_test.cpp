@@ -199,6 +199,16 @@ TEST(GraphWindow, TrvaViewerWindowTakesTheRecordingsAreaAndDataRange) {
     EXPECT_EQ(w.TLabelStep(), 10);
     EXPECT_DOUBLE_EQ(w.GridPitchX(), 47.0);
     EXPECT_EQ(w.YLabelStep(), 500);
+    // Every Y label stands at the height of its value.
+    const WindowCanvas drawn = f.Draw();
+    int yLabels = 0;
+    for (const WindowCanvas::Placed& p : drawn.texts) {
+        if (p.x >= w.PlotRect().left || p.y >= w.PlotRect().bottom || p.y < w.PlotRect().top - 7) continue;
+        const double value = std::stod(p.text) * 100;
+        EXPECT_NEAR(p.y + 7, w.PlotRect().bottom - (value - w.YMin()) * w.PixelsPerYUnit(), 1.0) << p.text;
+        ++yLabels;
+    }
+    EXPECT_EQ(yLabels, 5);  // -10 to 10 by 5
 
     // GetSeries of a viewer window: only the index matching its number.
     EXPECT_EQ(w.GetSeries(1), nullptr);
