@@ -513,8 +513,9 @@ void GraphWindowLogic::DrawAxisLabels(GraphWindowCanvas& dc) {
             if (x > r.right) break;
             const long long v = (first + i) * tLabelStep_;
             const double shown = v >= 0 ? static_cast<double>(v) + 1.0 : static_cast<double>(v);
-            const std::string text =
-                Format("%g", tUnit != 0 ? GetFrameTime(static_cast<int>(shown), tUnit) : shown * tFactor);
+            // Far-off steps still name a frame the recording can convert.
+            const int frame = static_cast<int>(std::clamp(shown, -2e9, 2e9));
+            const std::string text = Format("%g", tUnit != 0 ? GetFrameTime(frame, tUnit) : shown * tFactor);
             dc.Text(static_cast<int>(x) - kCharWidth * Length(text) / 2, r.bottom + 5, text);
         }
     }
