@@ -70,6 +70,8 @@ public:
     virtual int RunGraphSetup() = 0;
     virtual void SetCurrentFrame(int frame) = 0;
     virtual void Reload() = 0;
+    // A viewer-source window follows its viewer's new number.
+    virtual void SetViewerNumber(int /*number*/) {}
 };
 
 // The TRVA Graph Viewer of one camera or one viewer (a modeless tool

@@ -15,6 +15,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_document.h"
 #include "viewer/analog/graph_viewer_dlg.h"
+#include "viewer/analog/graph_window.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
@@ -125,6 +126,7 @@ bool CKDXApp::InitInstance() {
     });
     mainFrame_->SetGraphFrameFactory(kdx::viewer::CKDXGraphFrameWnd::Factory(*mainFrame_));
     mainFrame_->SetGraphViewerFactory(kdx::viewer::GraphViewerDlg::Factory(*mainFrame_));
+    mainFrame_->SetGraphWindowFactory(kdx::viewer::GraphWindowDlg::Factory(*mainFrame_));
 
     uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());

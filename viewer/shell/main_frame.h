@@ -221,6 +221,9 @@ public:
     void SetGraphViewerFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg>()> factory) {
         factories_.graphViewer = std::move(factory);
     }
+    void SetGraphWindowFactory(std::function<std::unique_ptr<kdx::viewer::CKDXGraphWindowDlg>()> factory) {
+        factories_.graphWindow = std::move(factory);
+    }
     // Opens an empty viewer window numbered after the last one, handing it
     // the sync-play state; with openFile it runs its Open command. False
     // when it cannot be made.

@@ -66,10 +66,17 @@ BOOL CMainFrame::NewViewerFrame(BOOL openFile) {
 void CMainFrame::RemoveViewerFrame(int n) {
     if (n < 1 || n > viewers_.Count()) return;
     const auto entry = viewers_.Take(n, [](kdx::viewer::CKDXViewerFrame& frame, int i) { frame.SetWindowNo(i); });
-    // Its graph windows go with it.
+    // Its graph windows go with it; those of later viewers follow the new
+    // numbers.
     for (int slot = 0; slot < kGraphWindowSlots; ++slot) {
-        const GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
-        if (g.dialog && !g.camera && g.number == n) CloseGraphWindows(TRUE, slot + 1);
+        GraphWindowSlot& g = graphWindows_[static_cast<size_t>(slot)];
+        if (!g.dialog || g.camera) continue;
+        if (g.number == n) {
+            CloseGraphWindows(TRUE, slot + 1);
+        } else if (g.number > n) {
+            --g.number;
+            g.dialog->SetViewerNumber(g.number);
+        }
     }
     CloseListedWindow(entry.window, entry.frame ? entry.frame->GetRecording() : nullptr, viewers_.Empty());
 }

@@ -92,6 +92,7 @@ public:
     int RunGraphSetup() override { return script_.setup; }
     void SetCurrentFrame(int frame) override { script_.calls.push_back("frame " + std::to_string(frame)); }
     void Reload() override {}
+    void SetViewerNumber(int n) override { script_.calls.push_back("renumbered " + std::to_string(n)); }
 
 private:
     GraphScript& script_;
@@ -172,6 +173,8 @@ TEST_F(MainFrameWindows, ViewersAreNumberedByPositionAndRenumberedOnRemoval) {
     EXPECT_EQ(frame_->GetViewerFrame(3), made_[3]);
     EXPECT_EQ(frame_->GetGraphWindow(1), nullptr);
     EXPECT_NE(frame_->GetGraphWindow(2), nullptr);
+    // Viewer 3's graph window follows it to number 2.
+    EXPECT_EQ(graphs_.calls.back(), "renumbered 2");
     // The control bar let go of the removed viewer's recording.
     EXPECT_EQ(frame_->GetControlBar()->GetData(), nullptr);
     RunDeferredDeletes();
