@@ -26,6 +26,9 @@ void SetDefaults(CameraSlot& slot) {
     live.FrameHeight = 480;
     live.Resolution = 512 << 16 | 480;
     live.colorTempGain = {20, 18, 19};
+    // A monochrome head converts through the red table alone, at gain 1 as
+    // its stored settings load.
+    if (!(slot.HardWareType & 1)) live.colorTempGain[0] = 16;
     PartitionRecord& first = slot.partitions[0];
     first.live = live;
     first.MemoryStartAddress = first.MemoryTriggerAddress = 0;
@@ -47,9 +50,11 @@ int OpenPciCamera(int camera) {
     }
     // No stored settings are kept yet: every open starts from the defaults.
     SetDefaults(slot);
+    ComputeChannelLuts(camera);
     BoardPause(33);
     if (slot.Current().BlockSize > slot.TotalBlocks()) slot.Current().BlockSize = slot.TotalBlocks();
     SetPci2Partition(camera, slot.CurrentPartition);
+    ComputeChannelLuts(camera);
 
     m.WriteReg(camera, reg::kCommand, 0);
     BoardPause(33);
@@ -65,6 +70,8 @@ int OpenPciCamera(int camera) {
 
     slot.RegAccessCamera2 = (slot.RegAccessCamera2 & 0x1FFFFFFFu) | (uint32_t{slot.boardConfiguration} & 7u) << 29;
     m.WriteReg(camera, reg::kMode, slot.RegAccessCamera2);
+    if (slot.RegAccessCamera2 & kSlaveSyncBit)
+        EnterPci2ExternalSync(camera, (slot.RegAccessCamera2 & kSlaveSyncMode4Bit) ? 4 : 3);
     ApplyRandomFrames(camera, slot.live.RandomFrames);
     slot.opened = 1;
     return 1;
