@@ -1,6 +1,8 @@
 // Camera open and close: the transfer buffer, the board reset, the default
 // settings of a camera that has none stored, the partition in use, and the
 // control and mode words written to the board.
+#include <algorithm>
+
 #include "modules/pci2/pci2_module.h"
 
 namespace qlox_pci2 {
@@ -48,9 +50,22 @@ int OpenPciCamera(int camera) {
         slot.partitions[p].BlockSize = 0;
         slot.partitions[p].wrapped = 1;
     }
-    // No stored settings are kept yet: every open starts from the defaults.
-    SetDefaults(slot);
-    ComputeChannelLuts(camera);
+    if (LoadPciCameraSettings(camera) == 1) {
+        // The partitions in use end before the first without memory (the
+        // load refuses a first partition without any).
+        int used = 0;
+        while (used < slot.NumberOfPartition && slot.partitions[static_cast<size_t>(used)].BlockSize != 0) {
+            PartitionRecord& p = slot.partitions[static_cast<size_t>(used)];
+            p.frameUnits = static_cast<uint32_t>(p.live.FrameWidth * p.live.FrameHeight / 2);
+            ++used;
+        }
+        slot.NumberOfPartition = used;
+        slot.CurrentPartition = std::min(slot.CurrentPartition, used);
+        slot.state = 1;
+    } else {
+        SetDefaults(slot);
+        ComputeChannelLuts(camera);
+    }
     BoardPause(33);
     if (slot.Current().BlockSize > slot.TotalBlocks()) slot.Current().BlockSize = slot.TotalBlocks();
     SetPci2Partition(camera, slot.CurrentPartition);
@@ -66,7 +81,8 @@ int OpenPciCamera(int camera) {
     BoardPause(33);
     m.WriteReg(camera, reg::kEndAddress, 0);
     BoardPause(33);
-    BoardPause(33);  // after the defect list of the head data file
+    LoadDefectList(slot);
+    BoardPause(33);
 
     slot.RegAccessCamera2 = (slot.RegAccessCamera2 & 0x1FFFFFFFu) | (uint32_t{slot.boardConfiguration} & 7u) << 29;
     m.WriteReg(camera, reg::kMode, slot.RegAccessCamera2);
@@ -81,6 +97,7 @@ int ClosePciCamera(int camera) {
     Pci2Module& m = Module();
     CameraSlot& slot = m.Slot(camera);
     if (!slot.opened) return 1;
+    SavePciCameraSettings(camera);
     m.WriteReg(camera, reg::kMode, slot.RegAccessCamera2 & kModeWordKeepMask);
     BoardPause(33);
     slot.transferBuffer.clear();

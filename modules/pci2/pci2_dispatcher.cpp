@@ -91,6 +91,10 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return GetResolutionList(camera, reinterpret_cast<int32_t*>(a));
     case DP_GET_DEVICE_NAME:
         return GetPciModelName(camera, reinterpret_cast<char*>(a));
+    case DP_GET_DEFECT_PIXEL_LIST:
+        return GetDefectPixelList(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<uint32_t*>(b));
+    case DP_SET_DEFECT_PIXEL_LIST:
+        return SetDefectPixelList(camera, static_cast<int32_t>(a), reinterpret_cast<const uint32_t*>(b));
     case DP_GET_TRIGGER_MODE_LIST:
     case DP_GET_GAIN_LEVEL_LIST:
     case DP_GET_GAMMA_LIST:

@@ -164,6 +164,15 @@ int SmallestDeviceId();
 int OpenPciCamera(int camera);
 int ClosePciCamera(int camera);
 
+// pci2_registry.cpp
+int LoadPciCameraSettings(int camera);
+int SavePciCameraSettings(int camera);
+
+// pci2_defect_list.cpp
+void LoadDefectList(CameraSlot& slot);
+int GetDefectPixelList(int camera, int32_t* count, uint32_t* entries);
+int SetDefectPixelList(int camera, int32_t count, const uint32_t* entries);
+
 // pci2_settings.cpp: the settings workers the recording states use.
 int SetPci2Resolution(int camera, uint32_t resolution);
 int SetPci2GainLevel(int camera, int value);

@@ -3,90 +3,17 @@
 // settings and every partition's layout and recording, under
 // HKCU "SOFTWARE\Talvern\QloxTauPCI\cam%d" (read from HKLM when the
 // current user has no such key).
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "modules/pci_tau/settings_registry.h"
 #include "modules/pci_tau/tau_module.h"
-#include "platform/registry.h"
 
 namespace qlox_tau {
 
 namespace {
 
 constexpr const char* kModuleKey = "SOFTWARE\\Talvern\\QloxTauPCI";
-
-std::string CameraKeyName(int camera) { return "cam" + std::to_string(camera); }
-
-std::string PartitionKeyName(int k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "PartitionInfo%02d", k);
-    return name;
-}
-
-struct Reader {
-    const kdx::RegKey& key;
-    bool ok = true;
-    void Dword(const char* name, int32_t& field) {
-        if (!ok) return;
-        const auto v = key.GetDword(name);
-        if (v)
-            field = static_cast<int32_t>(*v);
-        else
-            ok = false;
-    }
-    void Dword(const char* name, uint32_t& field) {
-        int32_t v = static_cast<int32_t>(field);
-        Dword(name, v);
-        field = static_cast<uint32_t>(v);
-    }
-    void Byte(const char* name, uint8_t& field) {
-        if (!ok) return;
-        const auto v = key.GetBinary(name);
-        if (v && v->size() == 1)
-            field = (*v)[0];
-        else
-            ok = false;
-    }
-};
-
-// The settings shared by "LiveInfo" and "PartitionInfo%02d", up to
-// `SensorBitshift`.
-void ReadSettings(Reader& r, LiveInfo& l) {
-    r.Dword("FrameRate", l.FrameRate);
-    r.Dword("Resolution", l.Resolution);
-    r.Dword("ShutterSpeed", l.ShutterSpeed);
-    r.Dword("FrameWidth", l.FrameWidth);
-    r.Dword("FrameHeight", l.FrameHeight);
-    r.Dword("TriggerMode", l.TriggerMode);
-    r.Dword("ManualAfterFrame", l.ManualAfterFrame);
-    r.Dword("RandomFrames", l.RandomFrames);
-    r.Dword("Gain", l.Gain);
-    r.Dword("Gamma", l.Gamma);
-    r.Dword("ColorTempreture", l.ColorTempreture);
-    r.Dword("SlaveMode", l.SlaveMode);
-    r.Dword("ResetTrigger", l.ResetTrigger);
-    r.Dword("SensorBitshift", l.SensorBitshift);
-}
-
-void WriteSettings(kdx::RegKey& key, const LiveInfo& l) {
-    key.SetDword("FrameRate", static_cast<uint32_t>(l.FrameRate));
-    key.SetDword("Resolution", static_cast<uint32_t>(l.Resolution));
-    key.SetDword("ShutterSpeed", static_cast<uint32_t>(l.ShutterSpeed));
-    key.SetDword("FrameWidth", static_cast<uint32_t>(l.FrameWidth));
-    key.SetDword("FrameHeight", static_cast<uint32_t>(l.FrameHeight));
-    key.SetDword("TriggerMode", static_cast<uint32_t>(l.TriggerMode));
-    key.SetDword("ManualAfterFrame", static_cast<uint32_t>(l.ManualAfterFrame));
-    key.SetDword("RandomFrames", static_cast<uint32_t>(l.RandomFrames));
-    key.SetDword("Gain", static_cast<uint32_t>(l.Gain));
-    key.SetDword("Gamma", static_cast<uint32_t>(l.Gamma));
-    key.SetDword("ColorTempreture", static_cast<uint32_t>(l.ColorTempreture));
-    key.SetDword("SlaveMode", static_cast<uint32_t>(l.SlaveMode));
-    key.SetDword("ResetTrigger", static_cast<uint32_t>(l.ResetTrigger));
-    key.SetDword("SensorBitshift", static_cast<uint32_t>(l.SensorBitshift));
-}
-
-void SetByte(kdx::RegKey& key, const char* name, uint8_t v) { key.SetBinary(name, &v, 1); }
 
 // The module divides by the frame size and converts frames of it into a
 // buffer of the sensor's size: stored sizes outside the sensor are refused.
@@ -95,17 +22,11 @@ bool SizeFits(const LiveInfo& l) {
            l.FrameHeight <= static_cast<int32_t>(kSensorHeight) && l.FrameWidth % 10 == 0;
 }
 
-kdx::RegKey OpenModuleKey() {
-    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, kModuleKey);
-    if (!key) key = kdx::RegKey::Open(HKEY_LOCAL_MACHINE, kModuleKey);
-    return key;
-}
-
 }  // namespace
 
 int LoadPciCameraSettings(int camera) {
     CameraSlot& slot = Module().Slot(camera);
-    const kdx::RegKey module = OpenModuleKey();
+    const kdx::RegKey module = OpenModuleKey(kModuleKey);
     if (!module) return 0;
     const kdx::RegKey cam = kdx::RegKey::Open(module.Handle(), CameraKeyName(camera));
     if (!cam || !cam.GetDword("MaxfrateType")) return 0;
