@@ -40,31 +40,17 @@ bool ReadLive(const kdx::RegKey& cam, LiveInfo& l) {
     const kdx::RegKey key = kdx::RegKey::Open(cam.Handle(), "LiveInfo");
     if (!key) return false;
     qlox_tau::Reader r{key};
-    qlox_tau::ReadSettings(r, l);
-    r.Byte("UserColorTempR", l.UserColorTempR);
-    r.Byte("UserColorTempG", l.UserColorTempG);
-    r.Byte("UserColorTempB", l.UserColorTempB);
-    if (!r.ok || !SizeFits(l)) return false;
-    l.ImageProcessMode = static_cast<int>(key.GetDword("ImageProcessMode").value_or(0));
-    return true;
+    qlox_tau::ReadLiveInfo(r, l);
+    return r.ok && SizeFits(l);
 }
 
 bool ReadPartition(const kdx::RegKey& cam, int k, PartitionRecord& p) {
     const kdx::RegKey key = kdx::RegKey::Open(cam.Handle(), qlox_tau::PartitionKeyName(k));
     if (!key) return false;
     qlox_tau::Reader r{key};
-    qlox_tau::ReadSettings(r, p.live);
-    r.Byte("ColorTempR", p.live.colorTempGain[0]);
-    r.Byte("ColorTempG", p.live.colorTempGain[1]);
-    r.Byte("ColorTempB", p.live.colorTempGain[2]);
-    r.Dword("MaxFrame", p.live.MaxFrame);
-    r.Dword("BlockSize", p.BlockSize);
-    r.Dword("MemoryStartAddress", p.MemoryStartAddress);
-    r.Dword("MemoryEndAddress", p.MemoryEndAddress);
-    r.Dword("MemoryTriggerAddress", p.MemoryTriggerAddress);
-    if (!r.ok || !SizeFits(p.live) || p.BlockSize < 0) return false;
-    p.live.ImageProcessMode = static_cast<int>(key.GetDword("ImageProcessMode").value_or(0));
-    return true;
+    auto& gain = p.live.colorTempGain;
+    qlox_tau::ReadPartitionInfo(r, p, p.live, qlox_tau::GainBytes{gain[0], gain[1], gain[2]});
+    return r.ok && SizeFits(p.live) && p.BlockSize >= 0;
 }
 
 }  // namespace
@@ -77,24 +63,13 @@ int LoadPciCameraSettings(int camera) {
     if (!cam || !cam.GetDword("MaxfrateType")) return 0;
 
     qlox_tau::Reader r{cam};
-    int32_t rateType = 0, kind = 0, memory = 0, id = 0;
-    r.Dword("MaxfrateType", rateType);
-    r.Dword("HardWareType", kind);
-    r.Dword("MemoryUnit", memory);
-    r.Dword("DeviceID", id);
-    // Settings stored for another board are not taken.
-    if (!r.ok || rateType != slot.MaxfrateType || kind != slot.HardWareType || memory != slot.MemoryUnit ||
-        id != slot.DeviceID)
-        return 0;
+    if (!qlox_tau::StoredForBoard(r, slot)) return 0;
 
     StoredSettings s{slot.ExtOut1Mode,      slot.ExtOut2Mode,      slot.ExtOut1Nega,
                      slot.ExtOut2Nega,      slot.RegAccessCamera1, slot.RegAccessCamera2,
                      slot.NumberOfPartition, slot.CurrentPartition, slot.live,
                      slot.partitions};
-    r.Dword("ExtOut1Mode", s.ExtOut1Mode);
-    r.Dword("ExtOut2Mode", s.ExtOut2Mode);
-    r.Dword("ExtOut1Nega", s.ExtOut1Nega);
-    r.Dword("ExtOut2Nega", s.ExtOut2Nega);
+    qlox_tau::ReadOutputs(r, s);
     r.Dword("RegAccessCamera1", s.RegAccessCamera1);
     r.Dword("RegAccessCamera2", s.RegAccessCamera2);
     r.Dword("NumberOfPartition", s.NumberOfPartition);
@@ -140,40 +115,21 @@ int SavePciCameraSettings(int camera) {
     const CameraSlot& slot = Module().Slot(camera);
     kdx::RegKey cam =
         kdx::RegKey::Create(HKEY_CURRENT_USER, std::string(kModuleKey) + "\\" + qlox_tau::CameraKeyName(camera));
-    cam.SetDword("MaxfrateType", static_cast<uint32_t>(slot.MaxfrateType));
-    cam.SetDword("HardWareType", static_cast<uint32_t>(slot.HardWareType));
-    cam.SetDword("MemoryUnit", static_cast<uint32_t>(slot.MemoryUnit));
-    cam.SetDword("DeviceID", static_cast<uint32_t>(slot.DeviceID));
-    cam.SetDword("ExtOut1Mode", static_cast<uint32_t>(slot.ExtOut1Mode));
-    cam.SetDword("ExtOut2Mode", static_cast<uint32_t>(slot.ExtOut2Mode));
-    cam.SetDword("ExtOut1Nega", static_cast<uint32_t>(slot.ExtOut1Nega));
-    cam.SetDword("ExtOut2Nega", static_cast<uint32_t>(slot.ExtOut2Nega));
+    qlox_tau::WriteBoardInformation(cam, slot);
+    qlox_tau::WriteOutputs(cam, slot);
     cam.SetDword("RegAccessCamera1", slot.RegAccessCamera1);
     cam.SetDword("RegAccessCamera2", slot.RegAccessCamera2);
     cam.SetDword("NumberOfPartition", static_cast<uint32_t>(slot.NumberOfPartition));
     cam.SetDword("CurrentPartition", static_cast<uint32_t>(slot.CurrentPartition));
 
     kdx::RegKey live = kdx::RegKey::Create(cam.Handle(), "LiveInfo");
-    const LiveInfo& l = slot.live;
-    qlox_tau::WriteSettings(live, l);
-    qlox_tau::SetByte(live, "UserColorTempR", l.UserColorTempR);
-    qlox_tau::SetByte(live, "UserColorTempG", l.UserColorTempG);
-    qlox_tau::SetByte(live, "UserColorTempB", l.UserColorTempB);
-    live.SetDword("ImageProcessMode", static_cast<uint32_t>(l.ImageProcessMode));
+    qlox_tau::WriteLiveInfo(live, slot.live);
 
     for (int k = 0; k < slot.NumberOfPartition && k < kMaxPartitions; ++k) {
         const PartitionRecord& p = slot.partitions[static_cast<size_t>(k)];
         kdx::RegKey key = kdx::RegKey::Create(cam.Handle(), qlox_tau::PartitionKeyName(k));
-        qlox_tau::WriteSettings(key, p.live);
-        qlox_tau::SetByte(key, "ColorTempR", p.live.colorTempGain[0]);
-        qlox_tau::SetByte(key, "ColorTempG", p.live.colorTempGain[1]);
-        qlox_tau::SetByte(key, "ColorTempB", p.live.colorTempGain[2]);
-        key.SetDword("MaxFrame", static_cast<uint32_t>(p.live.MaxFrame));
-        key.SetDword("BlockSize", static_cast<uint32_t>(p.BlockSize));
-        key.SetDword("MemoryStartAddress", p.MemoryStartAddress);
-        key.SetDword("MemoryEndAddress", p.MemoryEndAddress);
-        key.SetDword("MemoryTriggerAddress", p.MemoryTriggerAddress);
-        key.SetDword("ImageProcessMode", static_cast<uint32_t>(p.live.ImageProcessMode));
+        const auto& gain = p.live.colorTempGain;
+        qlox_tau::WritePartitionInfo(key, p, p.live, gain[0], gain[1], gain[2]);
     }
     return 1;
 }

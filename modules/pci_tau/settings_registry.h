@@ -91,4 +91,100 @@ void WriteSettings(kdx::RegKey& key, const Settings& l) {
 
 inline void SetByte(kdx::RegKey& key, const char* name, uint8_t v) { key.SetBinary(name, &v, 1); }
 
+// The board information stored with the settings: true when it is this
+// board's (settings of another board are not taken).
+template <class Slot>
+bool StoredForBoard(Reader& r, const Slot& slot) {
+    int32_t rateType = 0, kind = 0, memory = 0, id = 0;
+    r.Dword("MaxfrateType", rateType);
+    r.Dword("HardWareType", kind);
+    r.Dword("MemoryUnit", memory);
+    r.Dword("DeviceID", id);
+    return r.ok && rateType == slot.MaxfrateType && kind == slot.HardWareType && memory == slot.MemoryUnit &&
+           id == slot.DeviceID;
+}
+
+template <class Slot>
+void WriteBoardInformation(kdx::RegKey& key, const Slot& slot) {
+    key.SetDword("MaxfrateType", static_cast<uint32_t>(slot.MaxfrateType));
+    key.SetDword("HardWareType", static_cast<uint32_t>(slot.HardWareType));
+    key.SetDword("MemoryUnit", static_cast<uint32_t>(slot.MemoryUnit));
+    key.SetDword("DeviceID", static_cast<uint32_t>(slot.DeviceID));
+}
+
+// The external outputs' settings.
+template <class Slot>
+void ReadOutputs(Reader& r, Slot& s) {
+    r.Dword("ExtOut1Mode", s.ExtOut1Mode);
+    r.Dword("ExtOut2Mode", s.ExtOut2Mode);
+    r.Dword("ExtOut1Nega", s.ExtOut1Nega);
+    r.Dword("ExtOut2Nega", s.ExtOut2Nega);
+}
+
+template <class Slot>
+void WriteOutputs(kdx::RegKey& key, const Slot& s) {
+    key.SetDword("ExtOut1Mode", static_cast<uint32_t>(s.ExtOut1Mode));
+    key.SetDword("ExtOut2Mode", static_cast<uint32_t>(s.ExtOut2Mode));
+    key.SetDword("ExtOut1Nega", static_cast<uint32_t>(s.ExtOut1Nega));
+    key.SetDword("ExtOut2Nega", static_cast<uint32_t>(s.ExtOut2Nega));
+}
+
+// "LiveInfo": the settings, the user colour-temperature bytes and the
+// orientation (missing: 0).
+template <class Settings>
+void ReadLiveInfo(Reader& r, Settings& l) {
+    ReadSettings(r, l);
+    r.Byte("UserColorTempR", l.UserColorTempR);
+    r.Byte("UserColorTempG", l.UserColorTempG);
+    r.Byte("UserColorTempB", l.UserColorTempB);
+    l.ImageProcessMode = static_cast<int32_t>(r.key.GetDword("ImageProcessMode").value_or(0));
+}
+
+template <class Settings>
+void WriteLiveInfo(kdx::RegKey& key, const Settings& l) {
+    WriteSettings(key, l);
+    SetByte(key, "UserColorTempR", l.UserColorTempR);
+    SetByte(key, "UserColorTempG", l.UserColorTempG);
+    SetByte(key, "UserColorTempB", l.UserColorTempB);
+    key.SetDword("ImageProcessMode", static_cast<uint32_t>(l.ImageProcessMode));
+}
+
+// The colour-temperature gain bytes of a settings record, R, G, B.
+struct GainBytes {
+    uint8_t& r;
+    uint8_t& g;
+    uint8_t& b;
+};
+
+// "PartitionInfo%02d": the partition's settings copy with its gains and
+// frame count, its memory blocks and addresses, and the orientation
+// (missing: 0).
+template <class Partition, class Settings>
+void ReadPartitionInfo(Reader& r, Partition& p, Settings& s, GainBytes gains) {
+    ReadSettings(r, s);
+    r.Byte("ColorTempR", gains.r);
+    r.Byte("ColorTempG", gains.g);
+    r.Byte("ColorTempB", gains.b);
+    r.Dword("MaxFrame", s.MaxFrame);
+    r.Dword("BlockSize", p.BlockSize);
+    r.Dword("MemoryStartAddress", p.MemoryStartAddress);
+    r.Dword("MemoryEndAddress", p.MemoryEndAddress);
+    r.Dword("MemoryTriggerAddress", p.MemoryTriggerAddress);
+    s.ImageProcessMode = static_cast<int32_t>(r.key.GetDword("ImageProcessMode").value_or(0));
+}
+
+template <class Partition, class Settings>
+void WritePartitionInfo(kdx::RegKey& key, const Partition& p, const Settings& s, uint8_t r, uint8_t g, uint8_t b) {
+    WriteSettings(key, s);
+    SetByte(key, "ColorTempR", r);
+    SetByte(key, "ColorTempG", g);
+    SetByte(key, "ColorTempB", b);
+    key.SetDword("MaxFrame", static_cast<uint32_t>(s.MaxFrame));
+    key.SetDword("BlockSize", static_cast<uint32_t>(p.BlockSize));
+    key.SetDword("MemoryStartAddress", p.MemoryStartAddress);
+    key.SetDword("MemoryEndAddress", p.MemoryEndAddress);
+    key.SetDword("MemoryTriggerAddress", p.MemoryTriggerAddress);
+    key.SetDword("ImageProcessMode", static_cast<uint32_t>(s.ImageProcessMode));
+}
+
 }  // namespace qlox_tau
