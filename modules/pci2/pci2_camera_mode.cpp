@@ -134,8 +134,11 @@ int Stop(int camera, CameraSlot& slot) {
         Write(camera, reg::kCommand, 6);
         slot.state = 0;
         if (slot.RegAccessCamera2 & kSlaveSyncBit) Write(camera, reg::kMode, slot.RegAccessCamera2 & kModeWordKeepMask);
-        SetPci2Resolution(camera, static_cast<uint32_t>(slot.Current().live.Resolution));
+        const LiveInfo& recorded = slot.Current().live;
+        if (recorded.FrameRate != slot.live.FrameRate) SetPci2RecordRate(camera, recorded.FrameRate);
+        SetPci2Resolution(camera, static_cast<uint32_t>(recorded.Resolution));
     }
+    ComputeChannelLuts(camera);
     return 1;
 }
 
@@ -145,11 +148,16 @@ int Live(int camera, CameraSlot& slot) {
     if (slot.state & 0xC) {
         EndRecordingFromBoard(camera, slot, layout);
         command = 4;
+    } else if (slot.RegAccessCamera2 & kSlaveSyncBit) {
+        EnterPci2ExternalSync(camera, (slot.RegAccessCamera2 & kSlaveSyncMode4Bit) ? 4 : 3);
     }
     Write(camera, reg::kCommand, command);
     slot.state = 1;
+    if (slot.live.FrameRate != slot.Current().live.FrameRate) SetPci2RecordRate(camera, slot.live.FrameRate);
     SetPci2Resolution(camera, static_cast<uint32_t>(slot.live.Resolution));
+    SetPci2ShutterSpeed(camera, slot.live.ShutterSpeed);
     slot.live.RandomFrames = std::min(slot.live.RandomFrames, slot.live.MaxFrame);
+    ComputeChannelLuts(camera);
     SetPci2GainLevel(camera, slot.live.Gain - 1);
     return 1;
 }

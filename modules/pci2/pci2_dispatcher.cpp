@@ -80,9 +80,25 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     if (!slot.opened) return DP_RESULT_UNSUPPORTED;
     switch (msg) {
     case DP_GET_PROPERTY:
-        return GetPci2Property(camera, static_cast<int32_t>(a));
+        return GetPci2Property(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
     case DP_SET_PROPERTY:
-        return SetPci2Property(camera, static_cast<int32_t>(a), static_cast<int32_t>(b));
+        return SetPci2Property(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c));
+    case DP_GET_RECORD_RATE_LIST:
+        return GetRecordRateList(camera, reinterpret_cast<int32_t*>(a));
+    case DP_GET_SHUTTER_SPEED_LIST:
+        return GetShutterSpeedList(camera, reinterpret_cast<int32_t*>(a));
+    case DP_GET_RESOLUTION_LIST:
+        return GetResolutionList(camera, reinterpret_cast<int32_t*>(a));
+    case DP_GET_DEVICE_NAME:
+        return GetPciModelName(camera, reinterpret_cast<char*>(a));
+    case DP_GET_DEFECT_PIXEL_LIST:
+        return GetDefectPixelList(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<uint32_t*>(b));
+    case DP_SET_DEFECT_PIXEL_LIST:
+        return SetDefectPixelList(camera, static_cast<int32_t>(a), reinterpret_cast<const uint32_t*>(b));
+    case DP_GET_TRIGGER_MODE_LIST:
+    case DP_GET_GAIN_LEVEL_LIST:
+    case DP_GET_GAMMA_LIST:
+        return GetFixedList(msg, reinterpret_cast<int32_t*>(a));
     case DP_GET_PARTITION_BLOCK_LIST:
         return GetPartitionBlockList(camera, reinterpret_cast<int32_t*>(a));
     case DP_SET_PARTITION_BLOCK_LIST:
@@ -92,8 +108,11 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
                                 reinterpret_cast<int32_t*>(c));
     case DP_TRANSFER_FRAME:
     case DP_TRANSFER_FRAME_ALT:
+        // The frame copy to the EEPROM service tool's window is not sent:
+        // the platform has no top-level windows of other programs to find.
+        return TransferPciFrame(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), reinterpret_cast<uint8_t*>(c));
     default:
-        return DP_RESULT_UNSUPPORTED;  // the frame read, lists and defect list are later steps
+        return DP_RESULT_UNSUPPORTED;
     }
 }
 

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "modules/pci_rho/access/pci_board_access.h"
+#include "modules/pci_tau/channel_luts.h"
 #include "platform/device_io.h"
 
 namespace qlox_pci2 {
@@ -18,6 +20,7 @@ constexpr int kMaxBoards = 16;
 constexpr int kMaxPartitions = 8;
 constexpr size_t kTransferBufferBytes = 0x3C000;
 constexpr size_t kWorkBufferBytes = 0x3C000;
+constexpr size_t kColourBufferBytes = 3 * kWorkBufferBytes;  // a colour frame before its orientation
 constexpr int kEepromIdentityWords = 10;
 constexpr uint32_t kEepromIdentityAddress = 160;
 constexpr int kMaxDefects = 1024;
@@ -46,8 +49,19 @@ constexpr uint32_t kWindowStart = 40;
 constexpr uint32_t kWindowEnd = 44;
 constexpr uint32_t kAuxWrite = 48;
 constexpr uint32_t kAuxRead = 52;
+constexpr uint32_t kSyncPeriod = 48;
 constexpr uint32_t kRandomFrames = 56;
+constexpr uint32_t kLineTime = 60;
+constexpr uint32_t kRateCode = 64;
 }  // namespace reg
+
+// The high-speed restriction: how long the fastest rates may run.
+struct RestrictionTimer {
+    int enabled = 0;
+    int limit = 0;          // seconds
+    int remainingBase = 0;  // seconds
+    int start = 0;          // seconds of the clock when it started
+};
 
 // The live settings block, and the copy each partition keeps of it.
 struct LiveInfo {
@@ -70,7 +84,9 @@ struct LiveInfo {
     uint8_t UserColorTempR = 16;
     uint8_t UserColorTempG = 16;
     uint8_t UserColorTempB = 16;
+    qlox_tau::ChannelTable LutR{}, LutG{}, LutB{};
     int ImageProcessMode = 0;
+    RestrictionTimer restriction;
 };
 
 struct PartitionRecord {
@@ -116,8 +132,11 @@ struct Pci2Module {
     int boardCount = 0;
     std::array<CameraSlot, kMaxBoards + 1> slots;  // by camera number 1-16
     std::array<int, kMaxBoards> order{};           // entry n-1: 0-based board of device n
-    std::vector<uint8_t> workBuffer;
-    std::recursive_mutex boardLock;  // the property calls and the frame read
+    std::vector<uint8_t> workBuffer;     // a frame as a plain raster
+    std::vector<uint8_t> colourBuffer;   // a demosaiced frame before its orientation
+    std::mutex workLock;                 // one conversion at a time uses the two
+    std::recursive_mutex boardLock;      // the property calls and the frame read
+    std::atomic<bool> propertyWaiting{false};  // a property call waits for the board lock
 
     CameraSlot& Slot(int camera) { return slots[static_cast<size_t>(camera)]; }
     HANDLE Handle(int camera) const;
@@ -145,6 +164,15 @@ int SmallestDeviceId();
 int OpenPciCamera(int camera);
 int ClosePciCamera(int camera);
 
+// pci2_registry.cpp
+int LoadPciCameraSettings(int camera);
+int SavePciCameraSettings(int camera);
+
+// pci2_defect_list.cpp
+void LoadDefectList(CameraSlot& slot);
+int GetDefectPixelList(int camera, int32_t* count, uint32_t* entries);
+int SetDefectPixelList(int camera, int32_t count, const uint32_t* entries);
+
 // pci2_settings.cpp: the settings workers the recording states use.
 int SetPci2Resolution(int camera, uint32_t resolution);
 int SetPci2GainLevel(int camera, int value);
@@ -157,9 +185,45 @@ int GetPartitionBlockList(int camera, int32_t* sizes);
 int SetPci2PartitionBlockList(int camera, int count, const int32_t* sizes);
 int GetPartitionInfo(int camera, int32_t* partitions, int32_t* blocks, int32_t* framesPerBlock);
 
+// pci2_frame_read.cpp
+int TransferPciFrame(int camera, int frame, int raw, uint8_t* buffer);
+int ReadBoardMemory(int camera, uint32_t address);
+constexpr uint32_t kLiveFrameAddress = 0xFFFFFFFFu;
+
+// pci2_converters.cpp
+void ComputeChannelLuts(int camera);
+// Converts the width x height frame of the camera's transfer buffer into
+// `out`; false, with nothing written, when the frame does not fit the
+// buffers or the orientation code is not one of the table.
+bool ConvertFrame(CameraSlot& slot, const LiveInfo& settings, bool raw, uint8_t* out);
+
+// pci2_controls.cpp
+int32_t NowSeconds();
+int SetPci2RecordRate(int camera, int32_t rate);
+int SetPci2ShutterSpeed(int camera, int32_t shutter);
+int MatchPci2ShutterSpeed(int camera, int32_t shutter);
+int SetPci2ColorTemperature(int camera, int32_t value);
+int SetPci2ExternalOutMode(int camera, int output, int32_t value);
+int GetPci2ExternalOutMode(const CameraSlot& slot, int output);
+int SetPci2ResetTrigger(int camera, int32_t value);
+
+// pci2_external_sync.cpp
+int SetPci2ExternalSyncMode(int camera, int32_t mode);
+int EnterPci2ExternalSync(int camera, int mode);
+
+// pci2_lists.cpp: the list and name messages (a = the caller's buffer).
+int GetRecordRateList(int camera, int32_t* out);
+int GetShutterSpeedList(int camera, int32_t* out);
+int GetResolutionList(int camera, int32_t* out);
+int GetFixedList(int msg, int32_t* out);
+int GetPciModelName(int camera, char* out);
+
 // pci2_properties.cpp
-int GetPci2Property(int camera, int32_t id);
-int SetPci2Property(int camera, int32_t id, int32_t value);
+// The board lock of a property call; a call that has to wait raises the
+// property-waiting flag meanwhile.
+std::unique_lock<std::recursive_mutex> TakeBoardLock();
+int GetPci2Property(int camera, int32_t id, int32_t c);
+int SetPci2Property(int camera, int32_t id, int32_t value, int32_t c);
 
 // pci2_camera_mode.cpp
 int SetPci2CameraMode(int camera, int mode);

@@ -36,6 +36,7 @@ int SetPci2Partition(int camera, int partition) {
     if ((live.TriggerMode & 0xFF000000) == 0x4000000)
         live.ManualAfterFrame = std::min(live.MaxFrame - 1, live.ManualAfterFrame);
     live.RandomFrames = std::min(live.RandomFrames, live.MaxFrame);
+    ComputeChannelLuts(camera);
     return 1;
 }
 

@@ -140,6 +140,7 @@ void AttachModule() {
     }
     m.order = OrderBoards(deviceIds);
     m.workBuffer.assign(kWorkBufferBytes, 0);
+    m.colourBuffer.assign(kColourBufferBytes, 0);
 }
 
 void DetachModule() {
@@ -148,6 +149,8 @@ void DetachModule() {
     for (auto& h : m.handles) h.Reset();
     m.workBuffer.clear();
     m.workBuffer.shrink_to_fit();
+    m.colourBuffer.clear();
+    m.colourBuffer.shrink_to_fit();
     // Cameras are not closed here: only DP_CLOSE saves their settings.
     for (auto& slot : m.slots) slot = CameraSlot();
     m.boardCount = 0;

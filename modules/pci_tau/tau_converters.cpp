@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "image_core/orientation.h"
+#include "modules/pci_tau/mosaic_demosaic.h"
 #include "modules/pci_tau/tau_module.h"
 
 namespace qlox_tau {
@@ -17,74 +18,7 @@ size_t LineBytes(uint32_t width) { return size_t{(width + 9) / 10} * 12; }
 
 size_t ByteOf(uint32_t r, uint32_t c, size_t line) { return r * line + 12 * (c / 10) + c % 10; }
 
-enum class Site { Red, Green, Blue };
-
-// Window mosaic: even rows G R, odd rows B G.
-Site SiteAt(uint32_t r, uint32_t c) {
-    if ((r + c) % 2 == 0) return Site::Green;
-    return r % 2 == 0 ? Site::Red : Site::Blue;
-}
-
-uint32_t Mean(uint32_t sum, uint32_t n) {
-    switch (n) {
-    case 1: return sum;
-    case 2: return sum >> 1;
-    case 3: return sum / 3;
-    case 4: return sum >> 2;
-    default: return 0;
-    }
-}
-
-// Demosaic of the mapped window (every value already through its own
-// colour's table) into blue, green, red.
-void Demosaic(const uint8_t* m, uint32_t width, uint32_t height, uint8_t* out) {
-    const int32_t W = static_cast<int32_t>(width), H = static_cast<int32_t>(height);
-    auto mean = [&](int32_t r, int32_t c, const int32_t (*offsets)[2], int n) {
-        uint32_t sum = 0, count = 0;
-        for (int i = 0; i < n; ++i) {
-            const int32_t y = r + offsets[i][0], x = c + offsets[i][1];
-            if (y < 0 || x < 0 || y >= H || x >= W) continue;
-            sum += m[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
-            ++count;
-        }
-        return static_cast<uint8_t>(Mean(sum, count));
-    };
-    static constexpr int32_t kCross[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    static constexpr int32_t kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    static constexpr int32_t kRow[2][2] = {{0, -1}, {0, 1}};
-    static constexpr int32_t kColumn[2][2] = {{-1, 0}, {1, 0}};
-    for (int32_t r = 0; r < H; ++r)
-        for (int32_t c = 0; c < W; ++c) {
-            const uint8_t own = m[static_cast<size_t>(r) * width + static_cast<size_t>(c)];
-            uint8_t red, green, blue;
-            switch (SiteAt(static_cast<uint32_t>(r), static_cast<uint32_t>(c))) {
-            case Site::Green:
-                green = own;
-                if (r % 2 == 0) {
-                    red = mean(r, c, kRow, 2);
-                    blue = mean(r, c, kColumn, 2);
-                } else {
-                    blue = mean(r, c, kRow, 2);
-                    red = mean(r, c, kColumn, 2);
-                }
-                break;
-            case Site::Red:
-                red = own;
-                green = mean(r, c, kCross, 4);
-                blue = mean(r, c, kDiagonal, 4);
-                break;
-            default:
-                blue = own;
-                green = mean(r, c, kCross, 4);
-                red = mean(r, c, kDiagonal, 4);
-                break;
-            }
-            uint8_t* px = out + (static_cast<size_t>(r) * width + static_cast<size_t>(c)) * 3;
-            px[0] = blue;
-            px[1] = green;
-            px[2] = red;
-        }
-}
+MosaicSite SiteAt(uint32_t r, uint32_t c) { return MosaicSiteAt(EvenRowColour::Red, r, c); }
 
 }  // namespace
 
@@ -143,13 +77,13 @@ bool ConvertFrame(CameraSlot& slot, const LiveInfo& settings, bool raw, uint8_t*
                 dst = v;
             else
                 switch (SiteAt(r, c)) {
-                case Site::Red: dst = settings.LutR[v]; break;
-                case Site::Green: dst = settings.LutG[v]; break;
-                case Site::Blue: dst = settings.LutB[v]; break;
+                case MosaicSite::Red: dst = settings.LutR[v]; break;
+                case MosaicSite::Green: dst = settings.LutG[v]; break;
+                case MosaicSite::Blue: dst = settings.LutB[v]; break;
                 }
         }
     if (colour && !raw) {
-        Demosaic(m, width, height, slot.work.data());
+        DemosaicMapped(m, width, height, EvenRowColour::Red, slot.work.data());
         return OrientPackedPicture(transform, width, height, 24, slot.work.data(), out);
     }
     return OrientPackedPicture(transform, width, height, 8, m, out);

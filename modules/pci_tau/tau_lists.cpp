@@ -1,8 +1,7 @@
 // The list messages (record rates, shutter speeds, resolutions, trigger
 // modes, gain levels, gammas) and the three look-up tables computed from
 // the colour gains and the gamma.
-#include <cmath>
-
+#include "modules/pci_tau/channel_luts.h"
 #include "modules/pci_tau/tau_module.h"
 #include "modules/pci_tau/tau_rate_table.h"
 
@@ -16,25 +15,13 @@ const RateCapability* RecordOfRate(int32_t rate) {
     return nullptr;
 }
 
-void ComputeTable(std::array<uint8_t, 256>& table, uint8_t gain, int32_t gamma) {
-    const double power = gamma / 100.0;
-    for (uint32_t v = 0; v < 256; ++v) {
-        const uint32_t x = uint32_t{gain} * v;
-        const uint32_t s = x >= 4080 ? 255 : x >> 4;
-        const double y = 255.0 * std::pow(s / 255.0, power);
-        int entry = static_cast<int>(y);
-        if (static_cast<int64_t>(10.0 * y) % 10 >= 5) ++entry;
-        table[v] = static_cast<uint8_t>(entry > 255 ? 255 : (entry < 0 ? 0 : entry));
-    }
-}
-
 }  // namespace
 
 void ComputeChannelLuts(CameraSlot& slot) {
     LiveInfo& block = slot.state != 0 ? slot.live : slot.Current().info;
-    ComputeTable(block.LutR, block.ColorTempR, block.Gamma);
-    ComputeTable(block.LutG, block.ColorTempG, block.Gamma);
-    ComputeTable(block.LutB, block.ColorTempB, block.Gamma);
+    ComputeChannelTable(block.LutR, block.ColorTempR, block.Gamma);
+    ComputeChannelTable(block.LutG, block.ColorTempG, block.Gamma);
+    ComputeChannelTable(block.LutB, block.ColorTempB, block.Gamma);
 }
 
 int GetRecordRateList(int camera, int32_t* out) {

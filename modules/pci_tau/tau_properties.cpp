@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver_api/driver_proc.h"
+#include "modules/pci_tau/channel_luts.h"
 #include "modules/pci_tau/tau_module.h"
 #include "modules/pci_tau/tau_rate_table.h"
 
@@ -191,16 +192,7 @@ int GetProperty(int camera, int32_t id, int32_t b) {
     case CP_COLOR: return (slot.HardWareType >> 24) & 1;
     case CP_DEVICE_TYPE: return slot.HardWareType;
     case CP_EXTERNAL_SYNC_MODE: return slot.slaveCapable ? r.SlaveMode : DP_RESULT_UNSUPPORTED;
-    case CP_GAMMA_CORRECTION:
-        switch (r.Gamma) {
-        case 40: return 6;
-        case 50: return 5;
-        case 60: return 4;
-        case 70: return 3;
-        case 80: return 2;
-        case 90: return 1;
-        default: return 0;
-        }
+    case CP_GAMMA_CORRECTION: return GammaIndexOf(r.Gamma);
     case CP_EXTERNAL_OUT_MODE: return GetExternalOutMode(slot, b);
     case CP_CAMERA_ID: return slot.DeviceID;
     case CP_RANDOM_RESET_TRIGGER: return r.ResetTrigger;

@@ -3,90 +3,17 @@
 // settings and every partition's layout and recording, under
 // HKCU "SOFTWARE\Talvern\QloxTauPCI\cam%d" (read from HKLM when the
 // current user has no such key).
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "modules/pci_tau/settings_registry.h"
 #include "modules/pci_tau/tau_module.h"
-#include "platform/registry.h"
 
 namespace qlox_tau {
 
 namespace {
 
 constexpr const char* kModuleKey = "SOFTWARE\\Talvern\\QloxTauPCI";
-
-std::string CameraKeyName(int camera) { return "cam" + std::to_string(camera); }
-
-std::string PartitionKeyName(int k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "PartitionInfo%02d", k);
-    return name;
-}
-
-struct Reader {
-    const kdx::RegKey& key;
-    bool ok = true;
-    void Dword(const char* name, int32_t& field) {
-        if (!ok) return;
-        const auto v = key.GetDword(name);
-        if (v)
-            field = static_cast<int32_t>(*v);
-        else
-            ok = false;
-    }
-    void Dword(const char* name, uint32_t& field) {
-        int32_t v = static_cast<int32_t>(field);
-        Dword(name, v);
-        field = static_cast<uint32_t>(v);
-    }
-    void Byte(const char* name, uint8_t& field) {
-        if (!ok) return;
-        const auto v = key.GetBinary(name);
-        if (v && v->size() == 1)
-            field = (*v)[0];
-        else
-            ok = false;
-    }
-};
-
-// The settings shared by "LiveInfo" and "PartitionInfo%02d", up to
-// `SensorBitshift`.
-void ReadSettings(Reader& r, LiveInfo& l) {
-    r.Dword("FrameRate", l.FrameRate);
-    r.Dword("Resolution", l.Resolution);
-    r.Dword("ShutterSpeed", l.ShutterSpeed);
-    r.Dword("FrameWidth", l.FrameWidth);
-    r.Dword("FrameHeight", l.FrameHeight);
-    r.Dword("TriggerMode", l.TriggerMode);
-    r.Dword("ManualAfterFrame", l.ManualAfterFrame);
-    r.Dword("RandomFrames", l.RandomFrames);
-    r.Dword("Gain", l.Gain);
-    r.Dword("Gamma", l.Gamma);
-    r.Dword("ColorTempreture", l.ColorTempreture);
-    r.Dword("SlaveMode", l.SlaveMode);
-    r.Dword("ResetTrigger", l.ResetTrigger);
-    r.Dword("SensorBitshift", l.SensorBitshift);
-}
-
-void WriteSettings(kdx::RegKey& key, const LiveInfo& l) {
-    key.SetDword("FrameRate", static_cast<uint32_t>(l.FrameRate));
-    key.SetDword("Resolution", static_cast<uint32_t>(l.Resolution));
-    key.SetDword("ShutterSpeed", static_cast<uint32_t>(l.ShutterSpeed));
-    key.SetDword("FrameWidth", static_cast<uint32_t>(l.FrameWidth));
-    key.SetDword("FrameHeight", static_cast<uint32_t>(l.FrameHeight));
-    key.SetDword("TriggerMode", static_cast<uint32_t>(l.TriggerMode));
-    key.SetDword("ManualAfterFrame", static_cast<uint32_t>(l.ManualAfterFrame));
-    key.SetDword("RandomFrames", static_cast<uint32_t>(l.RandomFrames));
-    key.SetDword("Gain", static_cast<uint32_t>(l.Gain));
-    key.SetDword("Gamma", static_cast<uint32_t>(l.Gamma));
-    key.SetDword("ColorTempreture", static_cast<uint32_t>(l.ColorTempreture));
-    key.SetDword("SlaveMode", static_cast<uint32_t>(l.SlaveMode));
-    key.SetDword("ResetTrigger", static_cast<uint32_t>(l.ResetTrigger));
-    key.SetDword("SensorBitshift", static_cast<uint32_t>(l.SensorBitshift));
-}
-
-void SetByte(kdx::RegKey& key, const char* name, uint8_t v) { key.SetBinary(name, &v, 1); }
 
 // The module divides by the frame size and converts frames of it into a
 // buffer of the sensor's size: stored sizes outside the sensor are refused.
@@ -95,34 +22,18 @@ bool SizeFits(const LiveInfo& l) {
            l.FrameHeight <= static_cast<int32_t>(kSensorHeight) && l.FrameWidth % 10 == 0;
 }
 
-kdx::RegKey OpenModuleKey() {
-    kdx::RegKey key = kdx::RegKey::Open(HKEY_CURRENT_USER, kModuleKey);
-    if (!key) key = kdx::RegKey::Open(HKEY_LOCAL_MACHINE, kModuleKey);
-    return key;
-}
-
 }  // namespace
 
 int LoadPciCameraSettings(int camera) {
     CameraSlot& slot = Module().Slot(camera);
-    const kdx::RegKey module = OpenModuleKey();
+    const kdx::RegKey module = OpenModuleKey(kModuleKey);
     if (!module) return 0;
     const kdx::RegKey cam = kdx::RegKey::Open(module.Handle(), CameraKeyName(camera));
     if (!cam || !cam.GetDword("MaxfrateType")) return 0;
 
     Reader r{cam};
-    int32_t rateType = 0, kind = 0, memory = 0, id = 0;
-    r.Dword("MaxfrateType", rateType);
-    r.Dword("HardWareType", kind);
-    r.Dword("MemoryUnit", memory);
-    r.Dword("DeviceID", id);
-    if (!r.ok || rateType != slot.MaxfrateType || kind != slot.HardWareType || memory != slot.MemoryUnit ||
-        id != slot.DeviceID)
-        return 0;
-    r.Dword("ExtOut1Mode", slot.ExtOut1Mode);
-    r.Dword("ExtOut2Mode", slot.ExtOut2Mode);
-    r.Dword("ExtOut1Nega", slot.ExtOut1Nega);
-    r.Dword("ExtOut2Nega", slot.ExtOut2Nega);
+    if (!StoredForBoard(r, slot)) return 0;
+    ReadOutputs(r, slot);
     r.Dword("RegAccessCamera", slot.RegAccessCamera);
     r.Dword("RegAccessBoard", slot.RegAccessBoard);
     r.Dword("NumberOfPartition", slot.NumberOfPartition);
@@ -137,30 +48,16 @@ int LoadPciCameraSettings(int camera) {
         const kdx::RegKey liveKey = kdx::RegKey::Open(cam.Handle(), "LiveInfo");
         if (!liveKey) return 0;
         Reader lr{liveKey};
-        LiveInfo& l = slot.live;
-        ReadSettings(lr, l);
-        lr.Byte("UserColorTempR", l.UserColorTempR);
-        lr.Byte("UserColorTempG", l.UserColorTempG);
-        lr.Byte("UserColorTempB", l.UserColorTempB);
-        if (!lr.ok || !SizeFits(l)) return 0;
-        l.ImageProcessMode = static_cast<int32_t>(liveKey.GetDword("ImageProcessMode").value_or(0));
+        ReadLiveInfo(lr, slot.live);
+        if (!lr.ok || !SizeFits(slot.live)) return 0;
     }
     for (int k = 0; k < slot.NumberOfPartition; ++k) {
         const kdx::RegKey key = kdx::RegKey::Open(cam.Handle(), PartitionKeyName(k));
         if (!key) return 0;
         PartitionRecord& p = slot.partitions[static_cast<size_t>(k)];
         Reader pr{key};
-        ReadSettings(pr, p.info);
-        pr.Byte("ColorTempR", p.info.ColorTempR);
-        pr.Byte("ColorTempG", p.info.ColorTempG);
-        pr.Byte("ColorTempB", p.info.ColorTempB);
-        pr.Dword("MaxFrame", p.info.MaxFrame);
-        pr.Dword("BlockSize", p.BlockSize);
-        pr.Dword("MemoryStartAddress", p.MemoryStartAddress);
-        pr.Dword("MemoryEndAddress", p.MemoryEndAddress);
-        pr.Dword("MemoryTriggerAddress", p.MemoryTriggerAddress);
+        ReadPartitionInfo(pr, p, p.info, GainBytes{p.info.ColorTempR, p.info.ColorTempG, p.info.ColorTempB});
         if (!pr.ok || !SizeFits(p.info) || p.BlockSize < 0) return 0;
-        p.info.ImageProcessMode = static_cast<int32_t>(key.GetDword("ImageProcessMode").value_or(0));
     }
 
     LiveInfo& l = slot.live;
@@ -181,40 +78,20 @@ int LoadPciCameraSettings(int camera) {
 int SavePciCameraSettings(int camera) {
     const CameraSlot& slot = Module().Slot(camera);
     kdx::RegKey cam = kdx::RegKey::Create(HKEY_CURRENT_USER, std::string(kModuleKey) + "\\" + CameraKeyName(camera));
-    cam.SetDword("MaxfrateType", static_cast<uint32_t>(slot.MaxfrateType));
-    cam.SetDword("HardWareType", static_cast<uint32_t>(slot.HardWareType));
-    cam.SetDword("MemoryUnit", static_cast<uint32_t>(slot.MemoryUnit));
-    cam.SetDword("DeviceID", static_cast<uint32_t>(slot.DeviceID));
-    cam.SetDword("ExtOut1Mode", static_cast<uint32_t>(slot.ExtOut1Mode));
-    cam.SetDword("ExtOut2Mode", static_cast<uint32_t>(slot.ExtOut2Mode));
-    cam.SetDword("ExtOut1Nega", static_cast<uint32_t>(slot.ExtOut1Nega));
-    cam.SetDword("ExtOut2Nega", static_cast<uint32_t>(slot.ExtOut2Nega));
+    WriteBoardInformation(cam, slot);
+    WriteOutputs(cam, slot);
     cam.SetDword("RegAccessCamera", slot.RegAccessCamera);
     cam.SetDword("RegAccessBoard", slot.RegAccessBoard);
     cam.SetDword("NumberOfPartition", static_cast<uint32_t>(slot.NumberOfPartition));
     cam.SetDword("CurrentPartition", static_cast<uint32_t>(slot.CurrentPartition));
 
     kdx::RegKey live = kdx::RegKey::Create(cam.Handle(), "LiveInfo");
-    const LiveInfo& l = slot.live;
-    WriteSettings(live, l);
-    SetByte(live, "UserColorTempR", l.UserColorTempR);
-    SetByte(live, "UserColorTempG", l.UserColorTempG);
-    SetByte(live, "UserColorTempB", l.UserColorTempB);
-    live.SetDword("ImageProcessMode", static_cast<uint32_t>(l.ImageProcessMode));
+    WriteLiveInfo(live, slot.live);
 
     for (int k = 0; k < slot.NumberOfPartition && k < kMaxPartitions; ++k) {
         const PartitionRecord& p = slot.partitions[static_cast<size_t>(k)];
         kdx::RegKey key = kdx::RegKey::Create(cam.Handle(), PartitionKeyName(k));
-        WriteSettings(key, p.info);
-        SetByte(key, "ColorTempR", p.info.ColorTempR);
-        SetByte(key, "ColorTempG", p.info.ColorTempG);
-        SetByte(key, "ColorTempB", p.info.ColorTempB);
-        key.SetDword("MaxFrame", static_cast<uint32_t>(p.info.MaxFrame));
-        key.SetDword("BlockSize", static_cast<uint32_t>(p.BlockSize));
-        key.SetDword("MemoryStartAddress", p.MemoryStartAddress);
-        key.SetDword("MemoryEndAddress", p.MemoryEndAddress);
-        key.SetDword("MemoryTriggerAddress", p.MemoryTriggerAddress);
-        key.SetDword("ImageProcessMode", static_cast<uint32_t>(p.info.ImageProcessMode));
+        WritePartitionInfo(key, p, p.info, p.info.ColorTempR, p.info.ColorTempG, p.info.ColorTempB);
     }
     return 1;
 }

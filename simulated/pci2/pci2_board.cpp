@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "drivers/pci_rho/qxb_registers.h"
 #include "platform/clock.h"
+#include "simulated/board_bus/chain_dma.h"
 
 namespace kdx::sim {
 
@@ -12,9 +14,18 @@ namespace {
 constexpr uint64_t kFramePeriodUs = 2000;  // 500 frames a second
 constexpr uint32_t kBlockShift = 22;
 constexpr uint32_t kOffsetMask = (1u << kBlockShift) - 1;
-constexpr uint32_t kBlockCapacity = 8160 * 1024;  // pixels of a block the frames use
+constexpr uint32_t kReadLive = 8;
+constexpr uint32_t kReadRecorded = 32;
+constexpr uint32_t kReadBusyBit = 1u << 9;
+constexpr uint32_t kHeadWidth = 512;
+constexpr uint32_t kHeadHeight = 480;
 
 uint64_t NowUs() { return Clock::Instance().NowUs(); }
+
+void BusTimePasses() {
+    auto& clock = Clock::Instance();
+    if (clock.IsVirtual()) clock.AdvanceUs(pci2_layout::kPollStepUs);
+}
 
 RhoBoardConfig BridgeConfig(const Pci2BoardConfig& config) {
     RhoBoardConfig rho;
@@ -29,10 +40,125 @@ RhoBoardConfig BridgeConfig(const Pci2BoardConfig& config) {
 
 }  // namespace
 
+uint32_t Pci2FramesPerBlock(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return 1;
+    uint32_t capacity = 8160;
+    if (height == 120 || height == 80) capacity = 8190;
+    else if (height == 32) capacity = 8192;
+    return std::max<uint32_t>(capacity * 1024 / (width * height), 1);
+}
+
+// The bridge window as the bus sees it: the RhoPCI bridge (EEPROM, local
+// configuration, descriptor register), except that a started DMA moves this
+// board's read-out and reports this board's completion.
+class Pci2Board::DmaBridge : public kernel::RegisterSpace {
+public:
+    DmaBridge(std::weak_ptr<Pci2Board> board, std::shared_ptr<kernel::RegisterSpace> bridge)
+        : board_(std::move(board)), bridge_(std::move(bridge)) {}
+    uint32_t Read32(uint32_t offset) override {
+        uint32_t v = bridge_->Read32(offset);
+        if (offset == qxb::bridge::kDmaCommand) {
+            auto b = board_.lock();
+            v &= ~qxb::bridge::kDmaDone;
+            if (b && b->DmaDone()) v |= qxb::bridge::kDmaDone;
+        }
+        return v;
+    }
+    void Write32(uint32_t offset, uint32_t value) override {
+        const bool start = offset == qxb::bridge::kDmaCommand && (value & qxb::bridge::kDmaEnable) &&
+                           (value & qxb::bridge::kDmaStart);
+        bridge_->Write32(offset, start ? value & ~qxb::bridge::kDmaStart : value);
+        if (!start) return;
+        if (auto b = board_.lock()) b->RunDma();
+    }
+
+private:
+    std::weak_ptr<Pci2Board> board_;
+    std::shared_ptr<kernel::RegisterSpace> bridge_;
+};
+
 Pci2Board::Pci2Board(const Pci2BoardConfig& config)
     : config_(config),
       bridge_(std::make_shared<RhoBoard>(BridgeConfig(config))),
       board_(std::make_shared<WindowSpace>(&Pci2Board::ReadBoard, &Pci2Board::WriteBoard)) {}
+
+std::shared_ptr<kernel::RegisterSpace> Pci2Board::BridgeWindow() {
+    if (!bridgeWindow_) bridgeWindow_ = std::make_shared<DmaBridge>(weak_from_this(), bridge_->BridgeWindow());
+    return bridgeWindow_;
+}
+
+bool Pci2Board::DmaDone() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dmaDone_;
+}
+
+void Pci2Board::RunDma() {
+    const uint32_t descriptor = bridge_->BridgeRegister(qxb::bridge::kDmaDescriptor);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pulled_) return;
+    dmaDone_ = false;
+    if (stallDma_) return;  // a stalled transfer moves nothing and never ends
+    if (RunChainDma(descriptor & ~0xFu, readOut_, qxb::kMaxDescriptors, qxb::kEndOfChain).completed) ++dmaTransfers_;
+    dmaDone_ = true;
+}
+
+std::pair<uint32_t, uint32_t> Pci2Board::FrameSizeLocked() const {
+    const auto it = regs_.find(12);
+    const uint32_t size = it == regs_.end() ? 0 : it->second;
+    uint32_t width = size & 0xFFFF, height = size >> 16;
+    if (width == 0 || height == 0 || width > kHeadWidth || height > kHeadHeight || (width | height) & 1) {
+        width = kHeadWidth;
+        height = kHeadHeight;
+    }
+    return {width, height};
+}
+
+std::vector<uint8_t> Pci2Board::FrameLocked(uint32_t sequence) const {
+    const auto [width, height] = FrameSizeLocked();
+    std::vector<uint8_t> frame(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) frame[size_t{y} * width + x] = Pci2HeadPixel(x, y, sequence);
+    return frame;
+}
+
+void Pci2Board::PrepareReadOutLocked(bool recorded) {
+    const auto [width, height] = FrameSizeLocked();
+    uint32_t sequence = 0;
+    if (recorded) {
+        const uint32_t address = regs_.count(32) ? regs_[32] : 0;
+        const uint32_t units = width * height / 2;
+        sequence = (address >> kBlockShift) * Pci2FramesPerBlock(width, height) + (address & kOffsetMask) / units + 1;
+    }
+    const std::vector<uint8_t> frame = FrameLocked(sequence);
+    readOut_.assign(frame.size(), 0);
+    // Quads of each pair of rows: top left, top right, bottom left, bottom right.
+    size_t at = 0;
+    for (uint32_t p = 0; p < height / 2; ++p)
+        for (uint32_t k = 0; k < width / 2; ++k)
+            for (uint32_t j = 0; j < 4; ++j)
+                readOut_[at++] = frame[size_t{2 * p + j / 2} * width + 2 * k + j % 2];
+    readDoneAtUs_ = NowUs() + pci2_layout::kReadOutDelayUs;
+}
+
+std::vector<uint8_t> Pci2Board::Frame(uint32_t sequence) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FrameLocked(sequence);
+}
+
+uint32_t Pci2Board::DmaTransfers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dmaTransfers_;
+}
+
+void Pci2Board::StallReadOut(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stallReadOut_ = on;
+}
+
+void Pci2Board::StallDma(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stallDma_ = on;
+}
 
 std::shared_ptr<kernel::RegisterSpace> Pci2Board::BoardWindow() {
     board_->board = weak_from_this();
@@ -79,6 +205,7 @@ void Pci2Board::Pull() {
 }
 
 uint32_t Pci2Board::ReadBoard(uint32_t offset) {
+    BusTimePasses();
     std::lock_guard<std::mutex> lock(mutex_);
     if (pulled_) return 0xFFFFFFFFu;
     UpdateRecordingLocked();
@@ -91,6 +218,7 @@ uint32_t Pci2Board::ReadBoard(uint32_t offset) {
         if (running) status |= 1u;
         if (running && recording_.triggered) status |= 1u << 1 | 1u << 2;
         if (stopped_) status |= 1u << 6;
+        if (stallReadOut_ || NowUs() < readDoneAtUs_) status |= kReadBusyBit;
         return status;
     }
     case 32:
@@ -111,6 +239,7 @@ void Pci2Board::WriteBoard(uint32_t offset, uint32_t value) {
         return;
     }
     regs_[offset] = value;
+    if (offset == 4 && (value == kReadLive || value == kReadRecorded)) PrepareReadOutLocked(value == kReadRecorded);
     if (offset == 20 && recording_.armed && !recording_.triggered && !recording_.complete) {
         recording_.triggered = true;
         recording_.triggerUs = NowUs();
@@ -118,7 +247,7 @@ void Pci2Board::WriteBoard(uint32_t offset, uint32_t value) {
 }
 
 uint32_t Pci2Board::UnitsRecordedLocked(uint64_t frames) const {
-    const uint32_t perBlock = std::max<uint32_t>(kBlockCapacity / (recording_.frameUnits * 2), 1);
+    const uint32_t perBlock = recording_.perBlock;
     const uint64_t last = frames == 0 ? 0 : frames - 1;
     return recording_.start + static_cast<uint32_t>((last / perBlock) << kBlockShift) +
            static_cast<uint32_t>(last % perBlock) * recording_.frameUnits + recording_.frameUnits - 1;
@@ -137,7 +266,8 @@ void Pci2Board::CommandLocked(uint32_t command) {
         recording_.end = std::max(regs_[44], recording_.start);
         recording_.frameUnits = w * h / 2;
         const uint32_t span = recording_.end - recording_.start + 1;
-        const uint32_t perBlock = std::max<uint32_t>(kBlockCapacity / (w * h), 1);
+        const uint32_t perBlock = Pci2FramesPerBlock(w, h);
+        recording_.perBlock = perBlock;
         recording_.frames = uint64_t{span >> kBlockShift} * perBlock + (span & kOffsetMask) / recording_.frameUnits;
         stopped_ = false;
         break;

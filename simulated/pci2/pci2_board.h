@@ -11,6 +11,17 @@
 // trigger; 32 the last memory unit the recording wrote; 36 the trigger
 // address; 48 and 52 the auxiliary words of the service tool.
 //
+// Frame read-out: register 4 takes 8 (the live frame) or 32 (the recorded
+// frame at the memory address last written to register 32); the board then
+// keeps status bit 9 set while it prepares the read-out, and the bridge's
+// DMA moves that read-out. A frame is one byte a pixel at the size of
+// register 12 (height << 16 | width), in quads: each pair of rows cut into
+// 2 x 2 quads from left to right, a quad's bytes top left, top right,
+// bottom left, bottom right. Pixel (x, y) of a frame is Pci2HeadPixel of
+// its position and the frame's sequence number: 0 live, and for a recorded
+// frame its index in memory (from address 0, frames of the current size
+// laid one after the other in each block) plus 1.
+//
 // Memory addresses are a block number in bits 22 and up and an offset in
 // memory units of two pixels in bits 0-21. A recording runs at 500 frames a
 // second from the trigger until the window is full.
@@ -29,6 +40,19 @@
 #include "simulated/pci/rho_board.h"
 
 namespace kdx::sim {
+
+namespace pci2_layout {
+constexpr uint32_t kReadOutDelayUs = 200;
+constexpr uint32_t kPollStepUs = 10;  // a board register read costs this much time
+}  // namespace pci2_layout
+
+// The pixel the head shows at (x, y) in frame `sequence`.
+constexpr uint8_t Pci2HeadPixel(uint32_t x, uint32_t y, uint32_t sequence) {
+    return static_cast<uint8_t>(x * 3 + y * 7 + sequence * 13 + (x >> 5));
+}
+
+// The frames a block of recording memory holds at a frame size.
+uint32_t Pci2FramesPerBlock(uint32_t width, uint32_t height);
 
 struct Pci2BoardConfig {
     uint32_t deviceId = 0;     // 0-7
@@ -49,7 +73,7 @@ public:
     uint32_t StatusWord() const;
 
     // --- the bus side ---
-    std::shared_ptr<kernel::RegisterSpace> BridgeWindow() { return bridge_->BridgeWindow(); }
+    std::shared_ptr<kernel::RegisterSpace> BridgeWindow();
     std::shared_ptr<kernel::RegisterSpace> BoardWindow();
     std::shared_ptr<kernel::InterruptLine> Line() const { return bridge_->Line(); }
 
@@ -64,19 +88,34 @@ public:
     // Sets the status bits of register 4 that the recording model does not
     // drive (fault injection and the trigger modes the model does not run).
     void ForceStatusBits(uint32_t bits);
+    // The read-out never ends (register 4 bit 9 stays set).
+    void StallReadOut(bool on);
+    // DMA transfers move nothing and never end.
+    void StallDma(bool on);
+    // The frame (one byte a pixel, rows from the top) the board reads out
+    // for this sequence number at the current frame size.
+    std::vector<uint8_t> Frame(uint32_t sequence) const;
+    uint32_t DmaTransfers() const;
     void Pull();
 
 private:
     using WindowSpace = BoardWindowSpace<Pci2Board>;
+    class DmaBridge;
     uint32_t ReadBoard(uint32_t offset);
     void WriteBoard(uint32_t offset, uint32_t value);
     void CommandLocked(uint32_t command);
     void UpdateRecordingLocked();
     uint32_t UnitsRecordedLocked(uint64_t frames) const;
+    std::pair<uint32_t, uint32_t> FrameSizeLocked() const;
+    std::vector<uint8_t> FrameLocked(uint32_t sequence) const;
+    void PrepareReadOutLocked(bool recorded);
+    bool DmaDone() const;
+    void RunDma();
 
     const Pci2BoardConfig config_;
     std::shared_ptr<RhoBoard> bridge_;  // bridge, EEPROM and DMA
     std::shared_ptr<WindowSpace> board_;
+    std::shared_ptr<DmaBridge> bridgeWindow_;
     mutable std::mutex mutex_;
     bool pulled_ = false;
     std::map<uint32_t, uint32_t> regs_;
@@ -84,6 +123,12 @@ private:
     std::optional<uint32_t> endOverride_;
     uint32_t forcedStatus_ = 0;
     bool stopped_ = false;
+    std::vector<uint8_t> readOut_;
+    uint64_t readDoneAtUs_ = 0;
+    bool stallReadOut_ = false;
+    bool stallDma_ = false;
+    bool dmaDone_ = true;
+    uint32_t dmaTransfers_ = 0;
     struct Recording {
         bool armed = false;
         bool triggered = false;
@@ -92,6 +137,7 @@ private:
         uint32_t start = 0;
         uint32_t end = 0;
         uint32_t frameUnits = 1;
+        uint32_t perBlock = 1;
         uint64_t frames = 0;
     } recording_;
 };

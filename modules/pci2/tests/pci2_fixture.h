@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/device_io.h"
 #include "platform/module_loader.h"
 #include "simulated/pci2/pci2_board.h"
+#include "tests/support/temp_folder.h"
 
 namespace pci2_test {
 
@@ -34,8 +36,12 @@ inline Pci2BoardConfig Config(uint32_t deviceId, uint16_t memoryUnit = 1, uint16
 
 class QloxPci2 : public ::testing::Test {
 protected:
+    // Each test has its own registry and current folder (the defect files).
     void SetUp() override {
         unsetenv("KDX_HARDWARE");
+        setenv("KDX_REGISTRY_DIR", (folder_.Path() / "registry").c_str(), 1);
+        oldDir_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_.Path());
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
     }
@@ -45,6 +51,8 @@ protected:
         boards_.clear();
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(false);
+        std::filesystem::current_path(oldDir_);
+        unsetenv("KDX_REGISTRY_DIR");
     }
 
     Pci2Board& Plug(const Pci2BoardConfig& config) {
@@ -67,10 +75,14 @@ protected:
     }
     int Call(int msg, int device, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0) { return proc_(msg, device, a, b, c); }
     static intptr_t P(const void* p) { return reinterpret_cast<intptr_t>(p); }
+    int Get(int id, int device = 1, intptr_t b = 0) { return Call(DP_GET_PROPERTY, device, id, b); }
+    int Set(int id, int value, intptr_t c = 0, int device = 1) { return Call(DP_SET_PROPERTY, device, id, value, c); }
     int Mode(int device = 1) { return Call(DP_GET_PROPERTY, device, CP_CAMERA_MODE); }
     int SetMode(int mode, int device = 1) { return Call(DP_SET_PROPERTY, device, CP_CAMERA_MODE, mode); }
     Pci2Board& Board(size_t i = 0) { return boards_.at(i)->Board(); }
 
+    kdx::test::TempFolder folder_{"qloxpci2"};
+    std::filesystem::path oldDir_;
     std::vector<std::shared_ptr<kdx::sim::PluggedPci2Board>> boards_;
     HMODULE module_ = nullptr;
     DRIVERPROC proc_ = nullptr;
