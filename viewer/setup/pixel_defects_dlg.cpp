@@ -59,12 +59,7 @@ public:
         if (CZvcDataFromCamera* cam = app_.GetCamera(camera)) cam->OnLiveThread(run ? 1 : 0, -1);
     }
     void RunCameraWait(int camera, const std::string& caption, const std::string& text) override {
-        CKDXCameraWaitDlg wait(&dlg_);
-        wait.SetCaption(caption);
-        wait.SetText(text);
-        wait.SetCamera(app_.GetCamera(camera), camera);
-        wait.OnInitDialog();
-        main_.Modal().RunModal(wait);
+        kdx::viewer::RunCameraWait(main_.Modal(), &dlg_, caption, text, app_.GetCamera(camera), camera);
     }
     void ViewToolCursor(bool locked, bool marks, bool shown, bool follow) override {
         if (CKDXZoomView* view = View()) {
