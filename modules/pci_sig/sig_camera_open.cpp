@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "modules/pci_rho/access/pci_board_access.h"
+#include "modules/pci_rho/lut/rho_lut.h"
 #include "modules/pci_sig/sig_module.h"
 #include "platform/clock.h"
 
@@ -68,7 +69,7 @@ void SetDefaults(CameraSlot& slot) {
     s.SensorBitshift = 0;
     s.LutMode = 0;
     s.FreeUserLut = 0;
-    s.tone = ToneBlock();
+    s.UserLut = rho_lut::NeutralLut();
 }
 
 }  // namespace
@@ -90,7 +91,8 @@ int OpenPciCamera(int camera) {
     CameraSettings& s = slot.settings;
     s.debugFlags = kDefaultDebugFlags;
     s.colourBalance.fill(16);
-    slot.lutPresets = m.lutPresets;
+    const auto& presets = rho_lut::LutPresets();
+    std::copy(presets.begin(), presets.end(), slot.lutPresets.begin());
     s.SensorBitshift = 0;
     for (auto& t : slot.luts8) FrameLut<uint8_t>(t, 255);
     for (auto& t : slot.luts16) FrameLut<uint16_t>(t, 1023 << 6);

@@ -118,6 +118,10 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_GET_PARTITION_INFO:
         return open ? GetPartitionInfo(camera, pa, reinterpret_cast<int32_t*>(b), reinterpret_cast<int32_t*>(c))
                     : DP_RESULT_UNSUPPORTED;
+    case DP_GET_LUT:
+    case DP_CALC_LUT:
+    case DP_GET_LUT_PARAM:
+    case DP_SET_LUT_PARAM: return LutMessage(camera, msg, a, b, c);
     case DP_GET_TWO_STAGE_TRIGGER_INFO:
         return GetTwoStageTriggerInfo(camera, pa, reinterpret_cast<int32_t*>(b), reinterpret_cast<int32_t*>(c));
     case DP_GET_RAND_CENTER_MANUAL_FRAMES:

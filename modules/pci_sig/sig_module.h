@@ -94,7 +94,7 @@ struct CameraSlot {
     int32_t CurrentPartition = 1;
     std::array<PartitionRecord, kMaxPartitions> partitions{};
     CameraSettings settings;
-    std::array<ToneBlock, 5> lutPresets{};  // the module's presets, copied at open
+    std::array<LutParams, 5> lutPresets{};  // the module's presets, copied at open
 
     // State.
     bool opened = false;
@@ -125,7 +125,6 @@ struct SigModule {
     std::array<CameraSlot, kMaxBoards + 1> slots;  // by camera number 1-16
     std::array<int, kMaxBoards> order{};           // entry d-1: 0-based board of device d
     std::vector<uint16_t> work;                    // zeros: the offset table when subtraction is off
-    std::array<ToneBlock, 5> lutPresets{};
     std::string folder;  // the current directory at the last open
     std::atomic<bool> busy{false};
     std::atomic<bool> propertyWaiting{false};
@@ -187,8 +186,12 @@ int ClosePciCamera(int camera);
 int WriteEepromIdentity(int camera, const uint16_t* words);
 int UploadHeadTable(int camera, const uint32_t* words, int32_t entries);
 
-// sig_lut.cpp
-void ComputeLut(int camera);
+// sig_lut.cpp: the tone tables through the shared LUT code. The callers
+// hold the busy flag, so no rebuild overlaps a frame conversion.
+int ComputeLut(int camera);  // from the stored LUT mode
+int LutMessage(int camera, int msg, intptr_t a, intptr_t b, intptr_t c);
+int GetLutProperty(int camera, int32_t id);
+int SetLutProperty(int camera, int32_t id, int32_t value);
 
 // sig_registry.cpp
 int LoadPciCameraSettings(int camera);

@@ -372,7 +372,7 @@ int GetProperty(int camera, int32_t id, int32_t extra) {
     case CP_DEFECT_CORRECTION: return s.DefectCorrection;
     case CP_CAMERA_ID: return slot.DeviceID;
     case CP_RANDOM_RESET_TRIGGER: return r.ResetTrigger;
-    case CP_SENSOR_BITSHIFT: return s.SensorBitshift;
+    case CP_SENSOR_BITSHIFT: return GetLutProperty(camera, id);
     case CP_PARTITION_BLOCK_INFO: return slot.NumberOfPartition;
     case CP_PARTITION: return slot.CurrentPartition;
     case CP_GEOMETRIC_CONVERT: return r.ImageProcessMode;
@@ -381,7 +381,7 @@ int GetProperty(int camera, int32_t id, int32_t extra) {
     case CP_RANDOM_TRIGGER_TIMES: return r.RandCenterManualTimes;
     case CP_EXPOSURE_OPTION: return r.DSShutterSpeed;
     case CP_EXTERNAL_SYNC_OUT_MODE: return slot.ExtOut2Mode;
-    case CP_LUT_MODE: return s.LutMode;
+    case CP_LUT_MODE: return GetLutProperty(camera, id);
     case CP_MAX_RANDOM_TIMES: return kRandomEvents;
     case CP_DEVICE_ID_1:
     case CP_DEVICE_ID_2:
@@ -440,15 +440,7 @@ int SetProperty(int camera, int32_t id, int32_t value, int32_t index) {
         return 1;
     case CP_RANDOM_RESET_TRIGGER: return SetResetTrigger(camera, value);
     case CP_SENSOR_BITSHIFT:
-        s.SensorBitshift = value;
-        live.SensorBitshift = value;
-        ComputeLut(camera);
-        return 1;
-    case CP_LUT_MODE:
-        if (value < 0 || value > 4) return -1;
-        s.LutMode = value;
-        ComputeLut(camera);
-        return 1;
+    case CP_LUT_MODE: return SetLutProperty(camera, id, value);
     case CP_PARTITION: {
         const int result = SelectPartition(camera, value);
         if (result != 1) return result;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver_api/lut_params.h"
+
 namespace qlox_sig {
 
 constexpr int kMaxPartitions = 24;
@@ -69,16 +71,6 @@ struct PartitionRecord {
     std::array<int32_t, kRandomEvents> MemoryRandCenterManualOffsetAddress{};
 };
 
-// The tone parameters of one LUT mode (and of a camera): brightness,
-// contrast, gain, gamma and a fifth triple, each R, G, B.
-struct ToneBlock {
-    std::array<int32_t, 3> brightness{};
-    std::array<int32_t, 3> contrast{};
-    std::array<float, 3> gain{1.0f, 1.0f, 1.0f};
-    std::array<float, 3> gamma{1.0f, 1.0f, 1.0f};
-    std::array<int32_t, 3> fifth{};
-};
-
 // Debug switches of property -1.
 namespace debug {
 constexpr uint32_t kGainTable = 1u << 0;
@@ -95,7 +87,9 @@ struct CameraSettings {
     int32_t SensorBitshift = 0;
     int32_t FreeUserLut = 0;
     int32_t LutMode = 0;
-    ToneBlock tone;
+    // The user's tone block (brightness, contrast, gain, gamma and negative
+    // flags per channel), neutral until set.
+    LutParams UserLut{{0, 0, 0}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {0, 0, 0}};
     std::array<int32_t, 9> colourBalance{};  // 16 = 1.0
     int32_t PixelGain = 0;
     int32_t EdgeEnhancement = 0;

@@ -194,10 +194,10 @@ void SettingsFields(HKEY key, bool writing, CameraSettings& s) {
     dword("FreeUserLut", s.FreeUserLut, 0);
     dword("LutMode", s.LutMode, 0);
     const char* rgb = "RGB";
-    for (size_t c = 0; c < 3; ++c) dword(Name("Brightness%c", rgb[c]).c_str(), s.tone.brightness[c], 0);
-    for (size_t c = 0; c < 3; ++c) dword(Name("Contrast%c", rgb[c]).c_str(), s.tone.contrast[c], 0);
-    for (size_t c = 0; c < 3; ++c) real(Name("Gain%c", rgb[c]).c_str(), s.tone.gain[c]);
-    for (size_t c = 0; c < 3; ++c) real(Name("Gamma%c", rgb[c]).c_str(), s.tone.gamma[c]);
+    for (size_t c = 0; c < 3; ++c) dword(Name("Brightness%c", rgb[c]).c_str(), s.UserLut.brightness[c], 0);
+    for (size_t c = 0; c < 3; ++c) dword(Name("Contrast%c", rgb[c]).c_str(), s.UserLut.contrast[c], 0);
+    for (size_t c = 0; c < 3; ++c) real(Name("Gain%c", rgb[c]).c_str(), s.UserLut.gain[c]);
+    for (size_t c = 0; c < 3; ++c) real(Name("Gamma%c", rgb[c]).c_str(), s.UserLut.gamma[c]);
     Values v(key, writing);
     v.Binary("PixelGain", s.PixelGain);
     if (!v.ok) s.PixelGain = 0;

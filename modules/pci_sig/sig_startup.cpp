@@ -19,17 +19,6 @@ namespace {
 constexpr uint32_t kBridgeLocalConfiguration = 0x94;
 constexpr uint32_t kLocalConfigurationBits = 0xBC0;
 
-void SetLutPresets(SigModule& m) {
-    m.lutPresets = {};
-    const float gains[5] = {1.0f, 1.0f, 2.0f, 4.0f, 1.0f};
-    const float gammas[5] = {1.0f, 0.7f, 1.0f, 1.0f, 1.0f};
-    for (size_t i = 0; i < 5; ++i) {
-        m.lutPresets[i].gain.fill(gains[i]);
-        m.lutPresets[i].gamma.fill(gammas[i]);
-    }
-    m.lutPresets[4].fifth = {1, 1, 1};
-}
-
 // The memory modules of EEPROM word 6: one size code per non-zero nibble.
 void DecodeMemory(CameraSlot& slot, uint16_t word6) {
     slot.MemoryUnit = 0;
@@ -137,7 +126,6 @@ void AttachModule() {
     }
     if (m.boardCount == 0) return;
 
-    SetLutPresets(m);
     std::vector<int> deviceIds;
     std::vector<bool> opened;
     for (int i = 1; i <= m.boardCount; ++i) {

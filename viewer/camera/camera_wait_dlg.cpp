@@ -59,4 +59,14 @@ void CKDXCameraWaitDlg::closeEvent(QCloseEvent* event) {
     Finish();
 }
 
+int RunCameraWait(ModalRunner& modal, QWidget* owner, const std::string& caption, const std::string& text,
+                  CZvcDataFromCamera* camera, int cameraNo) {
+    CKDXCameraWaitDlg wait(owner);
+    wait.SetCaption(caption);
+    wait.SetText(text);
+    wait.SetCamera(camera, cameraNo);
+    wait.OnInitDialog();
+    return modal.RunModal(wait);
+}
+
 }  // namespace kdx::viewer

@@ -15,6 +15,7 @@ class CZvcDataFromCamera;
 
 namespace kdx::viewer {
 
+class ModalRunner;
 class TimerService;
 
 class CKDXCameraWaitDlg : public QDialog {
@@ -50,5 +51,10 @@ private:
     std::unique_ptr<TimerService> ownTimers_;
     TimerService* timers_;
 };
+
+// The wait box with its caption and text, bound to a camera, run modally
+// through `modal` until the camera is done; the run's result.
+int RunCameraWait(ModalRunner& modal, QWidget* owner, const std::string& caption, const std::string& text,
+                  CZvcDataFromCamera* camera, int cameraNo);
 
 }  // namespace kdx::viewer

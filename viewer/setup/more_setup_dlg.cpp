@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_wait_dlg.h"
 #include "viewer/setup/prop_camera_setup.h"
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
@@ -212,6 +213,13 @@ private:
 };
 
 }  // namespace
+
+MoreSetupFactory::MoreSetupFactory(const SetupContext& ctx, ModalRunner& modal, QWidget* parent)
+    : ctx_(ctx), modal_(modal), parent_(parent) {
+    if (!ctx_.waitForCamera)
+        ctx_.waitForCamera = [&modal](const std::string& title, const std::string& message, CZvcDataFromCamera* camera,
+                                      int cameraNo) { RunCameraWait(modal, nullptr, title, message, camera, cameraNo); };
+}
 
 std::unique_ptr<DetailedSetupSheet> MoreSetupFactory::Create() {
     return std::make_unique<MoreSetupSheet>(ctx_, modal_, parent_.data());

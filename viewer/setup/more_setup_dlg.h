@@ -84,8 +84,8 @@ private:
 
 class MoreSetupFactory : public DetailedSetupFactory {
 public:
-    MoreSetupFactory(const SetupContext& ctx, ModalRunner& modal, QWidget* parent)
-        : ctx_(ctx), modal_(modal), parent_(parent) {}
+    // A context without a camera wait gets the wait box, run through `modal`.
+    MoreSetupFactory(const SetupContext& ctx, ModalRunner& modal, QWidget* parent);
     std::unique_ptr<DetailedSetupSheet> Create() override;
 
 private:

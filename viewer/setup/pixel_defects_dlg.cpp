@@ -5,13 +5,16 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <ctime>
 
 #include "camera_control/camera/camera_control.h"
 #include "driver_api/driver_proc.h"
+#include "platform/clock.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_wait_dlg.h"
@@ -56,12 +59,7 @@ public:
         if (CZvcDataFromCamera* cam = app_.GetCamera(camera)) cam->OnLiveThread(run ? 1 : 0, -1);
     }
     void RunCameraWait(int camera, const std::string& caption, const std::string& text) override {
-        CKDXCameraWaitDlg wait(&dlg_);
-        wait.SetCaption(caption);
-        wait.SetText(text);
-        wait.SetCamera(app_.GetCamera(camera), camera);
-        wait.OnInitDialog();
-        main_.Modal().RunModal(wait);
+        kdx::viewer::RunCameraWait(main_.Modal(), &dlg_, caption, text, app_.GetCamera(camera), camera);
     }
     void ViewToolCursor(bool locked, bool marks, bool shown, bool follow) override {
         if (CKDXZoomView* view = View()) {
@@ -86,14 +84,36 @@ public:
     }
     MessageBoxService& Boxes() override { return main_.MessageBoxes(); }
 
+    // A copy of the camera's display picture (the live thread refills the
+    // camera's own buffer), with its size and depth; false without one.
+    bool DisplayImage(int camera, std::vector<uint8_t>& bits, int& width, int& height, int& bitCount) {
+        CZvcDataFromCamera* cam = app_.GetCamera(camera);
+        if (!cam || !cam->IsInit()) return false;
+        const BITMAPINFO* info = cam->GetBmpInfo();
+        if (!info) return false;
+        const BITMAPINFOHEADER h = info->bmiHeader;
+        const uint8_t* image = cam->GetWindowsImage(nullptr, nullptr);
+        if (!image || h.biWidth <= 0 || h.biHeight <= 0 || (h.biBitCount != 8 && h.biBitCount != 24)) return false;
+        width = h.biWidth;
+        height = h.biHeight;
+        bitCount = h.biBitCount;
+        bits.assign(image, image + DisplayPicture::Stride(width, bitCount) * static_cast<size_t>(height));
+        return true;
+    }
+    // The raw read-out of pixel (x, y): DP_PIXEL_ACCESS sub-command 0.
+    uint32_t RawPixel(int camera, int x, int y) {
+        return Send(camera, DP_PIXEL_ACCESS, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(x)),
+                    reinterpret_cast<void*>(static_cast<intptr_t>(y)));
+    }
+
 private:
     CCameraControl* Control(int camera) {
         CZvcDataFromCamera* cam = app_.GetCamera(camera);
         return cam ? cam->GetCameraControl() : nullptr;
     }
-    uint32_t Send(int camera, uint32_t message, void* a, void* b = nullptr) {
+    uint32_t Send(int camera, uint32_t message, void* a, void* b = nullptr, void* c = nullptr) {
         uint32_t result = 0;
-        if (CCameraControl* control = Control(camera)) control->SendCommand(message, a, b, nullptr, result);
+        if (CCameraControl* control = Control(camera)) control->SendCommand(message, a, b, c, result);
         return result;
     }
     CKDXZoomView* View() {
@@ -251,13 +271,61 @@ void CKDXPixelDefectsDlg::SetText(int id, const std::string& text) {
     if (auto* l = FindControl<QLabel>(this, id)) l->setText(QString::fromStdString(text));
 }
 
-int CKDXPixelDefectsDlg::ShowCursorImage(int x, int y) {
+namespace {
+
+// Whether 60 ms have passed since `tick`, which then moves on; the first
+// call of an entry point draws at once.
+bool Due(std::optional<uint64_t>& tick) {
+    const uint64_t now = kdx::Clock::Instance().NowMs();
+    if (tick && now - *tick < kMagnifierIntervalMs) return false;
+    tick = now;
+    return true;
+}
+
+}  // namespace
+
+int CKDXPixelDefectsDlg::ShowCursorImage(int x, int y) { return ShowCursor(x, y, false, cursorTick_); }
+
+int CKDXPixelDefectsDlg::ShowCursorImageRaw(int x, int y) { return ShowCursor(x, y, true, rawCursorTick_); }
+
+int CKDXPixelDefectsDlg::ShowCursor(int x, int y, bool raw, std::optional<uint64_t>& tick) {
     logic_->SetCursor(x, y);
     SetText(kIdPdCursorPoint, PixelDefectsLogic::PointText(x, y));
+    if (!open_ || !logic_->Bound() || !Due(tick)) return 1;
+    int width = 0, height = 0, bitCount = 0;
+    DisplayPicture picture;
+    if (!host_->DisplayImage(logic_->Camera(), picture_, width, height, bitCount) ||
+        !DisplayPicture::Describe(picture_.data(), picture_.size(), width, height, bitCount, picture))
+        return 1;
+    ShowMagnifier(kIdPdCursorBox, picture, x, y, kCursorPen);
+    ShowCentre(picture, raw);
     return 1;
 }
 
-int CKDXPixelDefectsDlg::ShowCursorImageRaw(int x, int y) { return ShowCursorImage(x, y); }
+void CKDXPixelDefectsDlg::ShowCentre(const DisplayPicture& picture, bool raw) {
+    const int cx = picture.width / 2, cy = picture.height / 2;
+    SetText(kIdPdCenterPoint, PixelDefectsLogic::PointText(cx, cy));
+    if (raw) {
+        const RawLevels v = SplitRawPixel(host_->RawPixel(logic_->Camera(), cx, cy), picture.bitCount == 24);
+        SetText(kIdPdCenterValue, PixelDefectsLogic::Value16Text(v.r, v.g, v.b));
+    } else {
+        SetText(kIdPdCenterValue, PixelDefectsLogic::ValueText(picture.Pixel(cx, cy)));
+    }
+    if (Due(centreTick_)) ShowMagnifier(kIdPdCenterBox, picture, cx, cy, kCentrePen);
+}
+
+void CKDXPixelDefectsDlg::ShowMagnifier(int box, const DisplayPicture& picture, int x, int y, uint32_t pen) {
+    auto* label = FindControl<QLabel>(this, box);
+    if (!label) return;
+    const std::vector<uint32_t> pixels = DrawMagnifier(picture, x, y, pen);
+    QImage image(kMagnifierSize, kMagnifierSize, QImage::Format_RGB32);
+    for (int row = 0; row < kMagnifierSize; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int column = 0; column < kMagnifierSize; ++column)
+            line[column] = 0xFF000000u | pixels[static_cast<size_t>(row) * kMagnifierSize + column];
+    }
+    label->setPixmap(QPixmap::fromImage(image));
+}
 
 int CKDXPixelDefectsDlg::ShowPixelValue(uint32_t rgb) {
     SetText(kIdPdCursorValue, PixelDefectsLogic::ValueText(rgb));

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ private:
     void RebuildRows();
     void SetText(int id, const std::string& text);
     void RunFile(bool save, const std::function<void(const std::string&)>& action);
+    // The magnifier and centre readout of a cursor move, at most once every
+    // 60 ms of each entry point's own tick.
+    int ShowCursor(int x, int y, bool raw, std::optional<uint64_t>& tick);
+    void ShowCentre(const DisplayPicture& picture, bool raw);
+    void ShowMagnifier(int box, const DisplayPicture& picture, int x, int y, uint32_t pen);
 
     CMainFrame& main_;
     std::shared_ptr<std::vector<uint32_t>> kept_;
@@ -61,6 +67,8 @@ private:
     std::unique_ptr<PixelDefectsLogic> logic_;
     QTreeWidget* list_ = nullptr;
     bool open_ = false;
+    std::optional<uint64_t> cursorTick_, rawCursorTick_, centreTick_;
+    std::vector<uint8_t> picture_;  // the camera's display picture of the last cursor move
     size_t shownRows_ = static_cast<size_t>(-1);
 };
 

@@ -22,13 +22,65 @@ int CursorCell(int p, int size) {
 
 MagnifierWindow ComputeMagnifierWindow(int x, int y, int width, int height) {
     MagnifierWindow w;
-    // Images smaller than the window start at their first pixel.
-    w.xs = std::max(std::min(std::max(x - 7, 0), width - kMagnifierSource), 0);
+    // A picture narrower than the window lies at its right edge (xs below
+    // 0), as one lower than it lies at its bottom, so that the cursor's
+    // cell always frames the cursor's pixel.
+    w.xs = std::min(std::max(x - 7, 0), width - kMagnifierSource);
     const int e = std::min(std::max(y + 8, kMagnifierSource), height);
     w.ys = std::max(height - e, 0);
     w.cx = CursorCell(x, width);
     w.cy = CursorCell(y, height);
     return w;
+}
+
+bool DisplayPicture::Describe(const uint8_t* bits, size_t bytes, int width, int height, int bitCount,
+                              DisplayPicture& out) {
+    if (!bits || width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24)) return false;
+    const size_t stride = Stride(width, bitCount);
+    if (stride != 0 && static_cast<size_t>(height) > bytes / stride) return false;
+    out = DisplayPicture{bits, bytes, width, height, bitCount, stride};
+    return true;
+}
+
+uint32_t DisplayPicture::Pixel(int x, int y) const {
+    if (!Contains(x, y)) return 0;
+    const uint8_t* row = bits + static_cast<size_t>(height - 1 - y) * stride;
+    if (bitCount == 8) {
+        const uint32_t v = row[x];
+        return v << 16 | v << 8 | v;
+    }
+    const uint8_t* p = row + 3 * static_cast<size_t>(x);
+    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
+std::vector<uint32_t> DrawMagnifier(const DisplayPicture& picture, int x, int y, uint32_t pen) {
+    std::vector<uint32_t> box(static_cast<size_t>(kMagnifierSize) * kMagnifierSize, 0);
+    const MagnifierWindow w = ComputeMagnifierWindow(x, y, picture.width, picture.height);
+    // The window's first row from the top: the bottom-up origin turned over.
+    const int top = picture.height - w.ys - kMagnifierSource;
+    for (int by = 0; by < kMagnifierSize; ++by)
+        for (int bx = 0; bx < kMagnifierSize; ++bx)
+            box[static_cast<size_t>(by) * kMagnifierSize + bx] =
+                picture.Pixel(w.xs + bx / kMagnifierCell, top + by / kMagnifierCell);
+    const auto mark = [&](int bx, int by) {
+        if (bx < 0 || by < 0 || bx >= kMagnifierSize || by >= kMagnifierSize) return;
+        uint32_t& p = box[static_cast<size_t>(by) * kMagnifierSize + bx];
+        p = ~(pen | p) & 0xFFFFFFu;
+    };
+    for (int column : {w.Left(), w.Right()})
+        for (int by = 0; by < kMagnifierSize; ++by) mark(column, by);
+    for (int row : {w.Top(), w.Bottom()})
+        for (int bx = 0; bx < kMagnifierSize; ++bx) mark(bx, row);
+    return box;
+}
+
+RawLevels SplitRawPixel(uint32_t value, bool colour) {
+    if (!colour) {
+        const int v = static_cast<int>(value & 0x3FF);
+        return {v, v, v};
+    }
+    return {static_cast<int>((value >> 20) & 0x3FF), static_cast<int>((value >> 10) & 0x3FF),
+            static_cast<int>(value & 0x3FF)};
 }
 
 void PixelDefectsLogic::Initialize() {

@@ -6,6 +6,7 @@
 // PixelDefectsHost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,7 +51,7 @@ constexpr uint32_t kMagnifierIntervalMs = 60;
 // Where the magnifier takes its 15 x 15 source pixels in a bottom-up image
 // of `width` x `height`, and the cursor's cell in that window.
 struct MagnifierWindow {
-    int xs = 0, ys = 0;  // source origin, bottom-up rows
+    int xs = 0, ys = 0;  // source origin, bottom-up rows; xs below 0 for a narrow picture
     int cx = 0, cy = 0;  // cursor cell, 0..14
     // Guide lines framing the cursor cell, in box pixels.
     int Left() const { return kMagnifierCell * cx - 1; }
@@ -59,6 +60,45 @@ struct MagnifierWindow {
     int Bottom() const { return kMagnifierCell * cy + kMagnifierCell; }
 };
 MagnifierWindow ComputeMagnifierWindow(int x, int y, int width, int height);
+
+// The camera's display picture as the tool reads it: a bottom-up DIB of 8
+// (grey) or 24 (blue, green, red) bits a pixel, rows padded to 4 bytes.
+struct DisplayPicture {
+    const uint8_t* bits = nullptr;
+    size_t bytes = 0;  // what `bits` holds
+    int width = 0, height = 0, bitCount = 0;
+    size_t stride = 0;
+
+    // The picture of a DIB header over `bytes` bytes of pixels; false for
+    // any other depth, an empty picture, or pixels short of what the header
+    // describes.
+    static bool Describe(const uint8_t* bits, size_t bytes, int width, int height, int bitCount,
+                         DisplayPicture& out);
+    // Bytes of one row.
+    static size_t Stride(int width, int bitCount) {
+        return (static_cast<size_t>(bitCount / 8) * static_cast<size_t>(width) + 3) & ~size_t{3};
+    }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // 0x00RRGGBB of pixel (x, y), counted from the top-left; an 8-bit grey
+    // level goes to all three. 0 outside the picture.
+    uint32_t Pixel(int x, int y) const;
+};
+
+// The 90 x 90 magnifier of (x, y): the 15 x 15 source window drawn 6 x 6
+// screen pixels a source pixel (black where the picture is smaller than
+// the window), then the four guide lines around the cursor's cell, each
+// pixel under a line becoming NOT (pen OR pixel). Row after row, 0x00RRGGBB.
+std::vector<uint32_t> DrawMagnifier(const DisplayPicture& picture, int x, int y, uint32_t pen);
+constexpr uint32_t kCursorPen = 0x001EC8;  // RGB(0, 30, 200)
+constexpr uint32_t kCentrePen = 0xB46400;  // RGB(180, 100, 0)
+
+// The three 10-bit levels of a raw pixel read-out: R, G, B of a colour
+// camera (bits 20-29, 10-19, 0-9), the one level three times for a
+// monochrome camera.
+struct RawLevels {
+    int r = 0, g = 0, b = 0;
+};
+RawLevels SplitRawPixel(uint32_t value, bool colour);
 
 // What the tool needs of the camera and of the camera window's view.
 class PixelDefectsHost {

@@ -82,8 +82,16 @@ void CMainFrame::RemoveViewerFrame(int n) {
 }
 
 void CMainFrame::CloseListedWindow(QMdiSubWindow* window, CZvcData* recording, bool lastGone) {
-    if (controlBar_ && (lastGone || (recording && controlBar_->GetData() == recording)))
-        controlBar_->SetData(nullptr, 0);
+    if (controlBar_) {
+        CZvcData* bound = controlBar_->GetData();
+        // The last viewer's going frees the bar, but leaves it on a graph
+        // document that stays open: a wave file chosen in a viewer's Open
+        // is bound by its new graph window before that viewer closes.
+        bool graphBound = false;
+        for (const auto& entry : graphFrames_.Entries())
+            if (bound && bound != recording && entry.frame && entry.frame->GetRecording() == bound) graphBound = true;
+        if ((lastGone && !graphBound) || (recording && bound == recording)) controlBar_->SetData(nullptr, 0);
+    }
     if (window) {
         disconnect(window, &QObject::destroyed, this, nullptr);
         window->close();

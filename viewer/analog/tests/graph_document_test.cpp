@@ -13,8 +13,10 @@
 #include <string>
 
 #include "viewer/analog/graph_document.h"
+#include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
@@ -168,6 +170,57 @@ TEST_F(GraphDocument, RemovingAnEarlierDocumentRenumbersAndKeepsTheData) {
     EXPECT_EQ(second->GetWindowNo(), 1);
     EXPECT_TRUE(second->WaveData().IsData());
     EXPECT_EQ(second->windowTitle().toStdString(), " GRAPH No. 1 ( " + (env_ / "two.wvb").string() + " )");
+}
+
+}  // namespace
+}  // namespace kdx::viewer
+
+namespace kdx::viewer {
+namespace {
+
+// File > Open of the main window: a wave file chosen alone becomes a graph
+// document and the viewer window that asked goes; chosen among other files
+// it loads into that viewer's own recording.
+TEST_F(GraphDocument, FileOpenHandsAWaveFileChosenAloneToAGraphDocument) {
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running_.app.SetFileDialogs(dialogs);
+    const auto open = [&] {
+        ASSERT_TRUE(main_->Router().Execute(cmd::kViewerOpen));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const char* name : {"opened.wvb", "OPENED.WVB"}) {
+        SCOPED_TRACE(name);
+        WriteWave(env_ / name, 2, 300, 30, 1000, 100);
+        dialogs->Answer((env_ / name).string());
+        open();
+        EXPECT_EQ(main_->GetViewerCount(), 0);
+        ASSERT_EQ(main_->GetGraphFrameCount(), 1);
+        auto* frame = dynamic_cast<CKDXGraphFrameWnd*>(main_->GetGraphFrame(1));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->windowTitle().toStdString(), " GRAPH No. 1 ( " + (env_ / name).string() + " )");
+        EXPECT_EQ(Text(&frame->FormView(), L::IDC_SAMPLE), "Sample : 0  (offset : 0)");
+        EXPECT_EQ(main_->GetControlBar()->GetData(), frame->GetRecording());
+        EXPECT_EQ(main_->GetControlBar()->GetMode(), 3);
+        main_->RemoveGraphFrame(1);
+    }
+    EXPECT_TRUE(running_.boxes->Boxes().empty());
+
+    // Among several names the wave file is the viewer's own.
+    dialogs->AnswerFiles({(env_ / "opened.wvb").string(), (env_ / "other.bmp").string()});
+    open();
+    EXPECT_EQ(main_->GetGraphFrameCount(), 0);
+    ASSERT_EQ(main_->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main_->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Recording().GetWaveDataInfo()->channels, 2);
+
+    // A wave file that does not load leaves neither window.
+    std::ofstream(env_ / "bad.wvb", std::ios::binary) << "WDV1.0";
+    dialogs->Answer((env_ / "bad.wvb").string());
+    open();
+    EXPECT_EQ(main_->GetGraphFrameCount(), 0);
+    EXPECT_EQ(main_->GetViewerCount(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The pixel-defects tool's rules over a recording host: the magnifier's
-// window, list editing, and the camera exchange.
+// window and drawing, list editing, and the camera exchange.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@ TEST(MagnifierWindow, SourceWindowAndCursorCell) {
         {1020, 500, 1280, 1024, 1013, 1024 - 508, 7, 7},   // middle cell
         {3, 1020, 1280, 1024, 0, 0, 3, 11},                 // near left and bottom edges
         {-4, -2, 640, 480, 0, 480 - 15, 0, 0},              // outside: clamped
-        {5, 5, 10, 10, 0, 0, 10, 10},                       // image smaller than the window
+        {5, 5, 10, 10, -5, 0, 10, 10},                      // image smaller than the window
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.w << "x" << c.h);
@@ -40,6 +40,95 @@ TEST(MagnifierWindow, SourceWindowAndCursorCell) {
     const MagnifierWindow last = ComputeMagnifierWindow(1279, 1023, 1280, 1024);
     EXPECT_EQ(last.Left(), 83);
     EXPECT_EQ(last.Bottom(), 90);
+}
+
+// A bottom-up picture whose pixel (x, y) is grey level x + 16 y (8 bits) or
+// blue x, green y, red 200 (24 bits), held in exactly the bytes its rows
+// need, so that any read past it shows.
+std::vector<uint8_t> Picture(int width, int height, int bitCount) {
+    const size_t stride = DisplayPicture::Stride(width, bitCount);
+    std::vector<uint8_t> bits(stride * static_cast<size_t>(height), 0xEE);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bits.data() + static_cast<size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (bitCount == 8) {
+                row[x] = static_cast<uint8_t>(x + 16 * y);
+            } else {
+                row[3 * x] = static_cast<uint8_t>(x);
+                row[3 * x + 1] = static_cast<uint8_t>(y);
+                row[3 * x + 2] = 200;
+            }
+        }
+    }
+    return bits;
+}
+
+uint32_t Grey(int v) { return static_cast<uint32_t>(v & 0xFF) * 0x010101u; }
+
+TEST(Magnifier, DrawsTheWindowSixFoldWithGuideLinesAroundTheCursor) {
+    const std::vector<uint8_t> bits = Picture(30, 20, 8);  // rows of 32 bytes
+    DisplayPicture p;
+    ASSERT_TRUE(DisplayPicture::Describe(bits.data(), bits.size(), 30, 20, 8, p));
+    EXPECT_EQ(p.Pixel(3, 2), Grey(35));
+    const std::vector<uint32_t> box = DrawMagnifier(p, 10, 9, kCursorPen);
+    ASSERT_EQ(box.size(), 90u * 90u);
+    const auto at = [&](int bx, int by) { return box[static_cast<size_t>(by) * 90 + bx]; };
+    // Source window x 3..17, rows 2..16; the cursor in cell (7, 7).
+    EXPECT_EQ(at(0, 0), Grey(3 + 16 * 2));
+    EXPECT_EQ(at(5, 5), Grey(3 + 16 * 2));
+    EXPECT_EQ(at(6, 0), Grey(4 + 16 * 2));
+    EXPECT_EQ(at(44, 44), Grey(10 + 16 * 9)) << "the cursor's cell";
+    EXPECT_EQ(at(89, 89), Grey(17 + 16 * 16));
+    // The frame of the cursor's cell: columns 41 and 48, rows 41 and 48.
+    EXPECT_EQ(at(41, 10), ~(kCursorPen | Grey(9 + 16 * 3)) & 0xFFFFFFu);
+    EXPECT_EQ(at(10, 48), ~(kCursorPen | Grey(4 + 16 * 10)) & 0xFFFFFFu);
+    EXPECT_EQ(at(41, 48), ~(kCursorPen | (~(kCursorPen | Grey(9 + 16 * 10)) & 0xFFFFFFu)) & 0xFFFFFFu)
+        << "where two lines cross both act";
+    EXPECT_EQ(at(42, 42), Grey(10 + 16 * 9)) << "inside the frame";
+
+    // At the last pixel the window ends at the picture's edge.
+    const std::vector<uint32_t> corner = DrawMagnifier(p, 29, 19, kCentrePen);
+    EXPECT_EQ(corner[89 * 90 + 86], Grey(29 + 16 * 19));
+    EXPECT_EQ(corner[0], Grey(15 + 16 * 5));
+}
+
+TEST(Magnifier, ColourPicturesAndPicturesSmallerThanTheWindow) {
+    const std::vector<uint8_t> colour = Picture(17, 16, 24);  // rows of 52 bytes: padded
+    DisplayPicture p;
+    ASSERT_TRUE(DisplayPicture::Describe(colour.data(), colour.size(), 17, 16, 24, p));
+    EXPECT_EQ(p.Pixel(16, 15), 200u << 16 | 15u << 8 | 16u);
+    EXPECT_EQ(DrawMagnifier(p, 16, 15, kCursorPen)[89 * 90 + 89], 200u << 16 | 15u << 8 | 16u);
+
+    // A picture of 6 x 4 lies in the window's bottom-right corner, black
+    // around it, its pixel (2, 1) in cell (11, 12).
+    const std::vector<uint8_t> small = Picture(6, 4, 8);
+    ASSERT_TRUE(DisplayPicture::Describe(small.data(), small.size(), 6, 4, 8, p));
+    const std::vector<uint32_t> box = DrawMagnifier(p, 2, 1, kCursorPen);
+    const auto at = [&](int bx, int by) { return box[static_cast<size_t>(by) * 90 + bx]; };
+    EXPECT_EQ(at(0, 0), 0u);
+    EXPECT_EQ(at(6 * 9 + 2, 6 * 11 + 2), Grey(0)) << "the first pixel";
+    EXPECT_EQ(at(6 * 11 + 2, 6 * 12 + 2), Grey(2 + 16 * 1)) << "the cursor's pixel";
+    EXPECT_EQ(at(6 * 11 - 1, 6 * 12 + 2), ~(kCursorPen | Grey(1 + 16 * 1)) & 0xFFFFFFu) << "framed";
+    EXPECT_EQ(at(89, 89), Grey(5 + 16 * 3));
+    EXPECT_EQ(at(6 * 8 + 2, 80), 0u) << "left of the picture";
+
+    // Headers the pixels do not back, or depths the tool does not read.
+    EXPECT_FALSE(DisplayPicture::Describe(small.data(), small.size() - 1, 6, 4, 8, p));
+    EXPECT_FALSE(DisplayPicture::Describe(small.data(), small.size(), 6, 5, 8, p));
+    EXPECT_FALSE(DisplayPicture::Describe(small.data(), small.size(), 2, 2, 16, p));
+    EXPECT_FALSE(DisplayPicture::Describe(small.data(), small.size(), 0, 4, 8, p));
+    EXPECT_FALSE(DisplayPicture::Describe(nullptr, 0, 6, 4, 8, p));
+}
+
+TEST(Magnifier, RawPixelLevels) {
+    const RawLevels colour = SplitRawPixel(1023u << 20 | 512u << 10 | 7u, true);
+    EXPECT_EQ(colour.r, 1023);
+    EXPECT_EQ(colour.g, 512);
+    EXPECT_EQ(colour.b, 7);
+    const RawLevels mono = SplitRawPixel(0xFFFFFC00u | 300u, false);
+    EXPECT_EQ(mono.r, 300);
+    EXPECT_EQ(mono.g, 300);
+    EXPECT_EQ(mono.b, 300);
 }
 
 class RecordingHost : public PixelDefectsHost {
