@@ -21,6 +21,8 @@
 #include "camera_control/files/cih.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
+#include "viewer/analog/recording_wave_data.h"
+#include "viewer/analog/wave_data_file_io.h"
 #include "viewer/playback/save_engine.h"
 #include "viewer/playback/tests/viewer_window_test_support.h"
 #include "viewer/playback/viewer_frame.h"
@@ -191,6 +193,70 @@ TEST_F(ViewerSave, RefusedFormatsAndTitlesWriteNothingAndKeepTheNames) {
     viewer_->OnFileSave();
     EXPECT_EQ(Boxes().size(), boxes);
     EXPECT_TRUE(FilesOf(out_).empty());
+}
+
+// A recording with one analog board's wave data beside it, saved as an AVI
+// divided into three parts: each part gets the wave data of its frames,
+// and the header names the new wave data.
+TEST_F(ViewerSave, DividedAviGetsOneSetOfWaveFilesPerPart) {
+    const std::filesystem::path dir = env_ / "rec";
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad((dir / "rec.cih").c_str(), &h), 1);
+    h.analogBoardMode = CIH_ANALOG_PCI3525;
+    h.analogBoardNum = 1;
+    ASSERT_EQ(CihFileSave((dir / "rec.cih").c_str(), &h), 1);
+    // Two samples a frame, the value of each sample its index.
+    AnalogSampleRecord record{};
+    record.rate = static_cast<float>(h.recordRate * 2);
+    record.channels = 1;
+    const int held = 2 * kFrames;
+    std::vector<float> samples(held);
+    for (int i = 0; i < held; ++i) samples[static_cast<size_t>(i)] = static_cast<float>(i);
+    ASSERT_TRUE(WriteWaveDataFile(WaveDataFileName((dir / "rec").string(), 1), record, samples, held, h.recordRate, 0,
+                                  kFrames - 1, 1));
+    CKDXViewerFrameWnd* viewer = kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, dir / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->GetWaveData(), nullptr);
+
+    // Room for two 64 x 48 frames a part.
+    viewer->Recording().SetAviDivide(1);
+    viewer->Recording().SetAviDivideBorder(0x100000 + 3 * kWidth * kHeight - 1);
+    viewer->SetSaveFormat(kFormatAvi);
+    AnswerSaveForm("movie");
+    viewer->OnFileSave();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, kCompleted);
+    ASSERT_EQ(viewer->Recording().GetNumberOfAviDivide(), 3);
+    for (int part = 0; part < 3; ++part) {
+        SCOPED_TRACE(part);
+        char title[32];
+        std::snprintf(title, sizeof title, "movie-%02d", part);
+        AnalogSampleRecord read{};
+        std::vector<float> data;
+        ASSERT_TRUE(ReadWaveDataFile(WaveDataFileName(out_.string(), title, 1), read, data));
+        ASSERT_EQ(read.samples, 4);
+        EXPECT_EQ(data[0], static_cast<float>(4 * part)) << "the part's first frame";
+    }
+    ASSERT_EQ(CihFileLoad((out_ / "movie-00.cih").c_str(), &h), 1);
+    EXPECT_STREQ(h.analogBoardFile, "movie.wvd");
+}
+
+TEST_F(ViewerSave, MissingWaveDataIsReportedInPlaceOfCompletion) {
+    const std::filesystem::path dir = env_ / "rec";
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad((dir / "rec.cih").c_str(), &h), 1);
+    h.analogBoardMode = CIH_ANALOG_PCI3525;
+    h.analogBoardNum = 1;
+    ASSERT_EQ(CihFileSave((dir / "rec.cih").c_str(), &h), 1);
+    CKDXViewerFrameWnd* viewer = kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, dir / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    viewer->SetSaveFormat(kFormatBmp);
+    AnswerSaveForm("nowave");
+    viewer->OnFileSave();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Analog Board Save Error");
+    EXPECT_EQ(Boxes()[0].style & MB_ICONMASK, kdx::viewer::MB_ICONEXCLAMATION);
+    EXPECT_TRUE(std::filesystem::exists(out_ / "nowave.cih")) << "the pictures are saved";
 }
 
 TEST(ViewerSaveRules, FilterPerFormat) {
