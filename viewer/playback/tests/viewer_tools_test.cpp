@@ -223,6 +223,14 @@ TEST_F(ViewerTools, ContextMenuZoomsOnlyThisViewerWhileTheZoomMenuZoomsEveryOne)
     EXPECT_EQ(popup_.shown.size(), 2u);
     EXPECT_EQ(first->GetToolMode(), 0);
     EXPECT_EQ(second->GetToolMode(), 0);
+
+    // "Close" closes the window whose view was clicked.
+    popup_.choices = {"Close"};
+    kdx::viewer::test::Press(first->View(), QPoint(10, 10), Qt::RightButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(main_->GetViewerCount(), 1);
+    EXPECT_EQ(main_->GetViewerFrame(1), second);
 }
 
 TEST_F(ViewerTools, LutSettersRefuseOutOfRangeValuesAndDragsStopAtTheirLimits) {
@@ -279,6 +287,41 @@ TEST_F(ViewerTools, LutSettersRefuseOutOfRangeValuesAndDragsStopAtTheirLimits) {
     dragTo(1000);  // -200 twice
     for (CKDXViewerFrameWnd* v : {first, second}) EXPECT_EQ(v->GetLutContrast(), -100);
     EXPECT_FALSE(ShowsFrame(first, 0)) << "the other viewer is drawn too";
+    clock.UseVirtualTime(false);
+}
+
+TEST_F(ViewerTools, UnderMultiLockTheCrossCursorFollowsInEveryUnlockedViewer) {
+    CKDXViewerFrameWnd* first = Open();
+    CKDXViewerFrameWnd* second = Open();
+    ASSERT_NE(second, nullptr);
+    const int before = main_->GetSettings().CrossCursorView;
+    ASSERT_TRUE(Run(kCmdCrossCursor));
+    EXPECT_EQ(main_->GetSettings().CrossCursorView, before ? 0 : 1);
+    if (!main_->GetSettings().CrossCursorView) {
+        ASSERT_TRUE(Run(kCmdCrossCursor));
+    }
+    EXPECT_TRUE(State(kCmdCrossCursor).checked);
+    ASSERT_TRUE(Run(kCmdMultiLock));
+
+    kdx::Clock& clock = kdx::Clock::Instance();
+    clock.UseVirtualTime(true, 5000);
+    QWidget* view = second->View();
+    const auto hoverTo = [&](QPoint at) {
+        clock.AdvanceMs(100);
+        kdx::viewer::test::Hover(view, at);
+    };
+    hoverTo(QPoint(1, 1));
+    hoverTo(QPoint(30, 20));
+    for (CKDXViewerFrameWnd* v : {first, second}) {
+        EXPECT_EQ(v->View()->GetCursorPoint().x, 30);
+        EXPECT_EQ(v->View()->GetCursorPoint().y, 20);
+    }
+    // A click locks the cross-hair in every viewer: it stays put.
+    kdx::viewer::test::Press(view, QPoint(30, 20));
+    EXPECT_TRUE(first->View()->GetCursorLock());
+    EXPECT_TRUE(second->View()->GetCursorLock());
+    hoverTo(QPoint(5, 6));
+    EXPECT_EQ(first->View()->GetCursorPoint().x, 30);
     clock.UseVirtualTime(false);
 }
 
