@@ -70,6 +70,7 @@ CKDXViewerFrameWnd::CKDXViewerFrameWnd(CKDXApp& app, CMainFrame& main) : app_(ap
     layout->addWidget(view_);
     binding_ = std::make_unique<QtWindowBinding>(
         [this](UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(msg, w, l); }, this);
+    RegisterCommands();
     connect(main_.MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (closing_) return;
         const bool mine = window && window == SubWindow();
@@ -79,6 +80,7 @@ CKDXViewerFrameWnd::CKDXViewerFrameWnd(CKDXApp& app, CMainFrame& main) : app_(ap
 
 CKDXViewerFrameWnd::~CKDXViewerFrameWnd() {
     closing_ = true;
+    ChainCommands(false);
     binding_->Unbind();
     recording_.Exit();
 }
@@ -119,6 +121,7 @@ void CKDXViewerFrameWnd::Init(int windowNumber) {
     recording_.SetTextEmbeddingFont(settings.lfTextEmbeddingFont);
     frameStep_ = 1;
     skipSave_ = 0;
+    saveOptions_ = app_.SaveDefaults();
 }
 
 void CKDXViewerFrameWnd::SetUseSyncPlay(int on) {
@@ -377,6 +380,7 @@ void CKDXViewerFrameWnd::OnMDIActivate(bool activate) {
                                       Qt::QueuedConnection);
         main_.SetPiezoBarParams(piezoParams_);
     }
+    ChainCommands(activate);
     active_ = activate ? 1 : 0;
 }
 
@@ -425,8 +429,13 @@ LRESULT CKDXViewerFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam
         if (view_) view_->DefWindowProc(msg, wParam, lParam);
         return 1;
     case WM_KDX_ZOOM_RESULT:
+        OnZoomResult(reinterpret_cast<const int*>(lParam));
+        return 1;
     case WM_KDX_VIEW_DRAG:
+        OnViewDrag(wParam, reinterpret_cast<const ViewMouse*>(lParam));
+        return 1;
     case WM_KDX_VIEW_CLICK:
+        OnViewClick(wParam, reinterpret_cast<const ViewMouse*>(lParam));
         return 1;
     case WM_KDX_VIEW_DBLCLK:
         if (!recording_.IsData()) return 1;
@@ -435,6 +444,7 @@ LRESULT CKDXViewerFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam
             window->showNormal();
         }
         FitWindowToImage();
+        EndToolEverywhere(multiLock_);
         return 1;
     default:
         return 0;

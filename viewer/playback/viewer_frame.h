@@ -14,8 +14,11 @@
 #include <QWidget>
 
 #include "recording_container/zvc_data_from_file.h"
+#include "viewer/camera/camera_menu_model.h"
+#include "viewer/camera/view_messages.h"
 #include "viewer/playback/image_view_host.h"
 #include "viewer/shell/child_frames.h"
+#include "viewer/shell/command_router.h"
 #include "viewer/shell/qt_window_binding.h"
 #include "viewer/shell/save_defaults.h"
 
@@ -31,6 +34,7 @@ class CKDXZoomView;
 // Command ids the viewer window answers.
 constexpr UINT kViewerOpenCommand = 32843;
 constexpr UINT kViewerCloseCommand = 57602;
+constexpr UINT kViewerSaveCommand = 32856;
 
 // The file types of the Open chooser.
 extern const char* const kViewerOpenFilter;
@@ -72,6 +76,50 @@ public:
     int LoadWaveData(const std::string& basePath);
     CKDXWaveDataFile* GetWaveData() const { return waveData_.get(); }
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // ---- Image tools, Multi Lock and the context menu (viewer_tools.cpp,
+    // viewer_context_menu.cpp) ----
+    // The toolbar and menu commands of the window; false for another id.
+    bool OnCommand(UINT id);
+    void OnUpdateCommand(UINT id, CommandUiState& state);
+    // The commands the window answers while it is the active child.
+    CommandRouter& Commands() { return commands_; }
+    void SetToolMode(int mode);
+    int GetToolMode() const { return toolMode_; }
+    void SetLutPlane(int plane);
+    int GetLutPlane() const { return lutPlane_; }
+    // The window's Multi Lock flag, copied into its view's mark.
+    void SetMultiLock(int on);
+    int GetMultiLock() const { return multiLock_; }
+    // LUT of the recording on the window's plane: 0 refused (out of range or
+    // no data), 1 set and drawn.
+    int SetLutGamma(double gamma);
+    int SetLutContrast(int value);
+    int SetLutBrightness(int value);
+    double GetLutGamma();
+    int GetLutContrast();
+    int GetLutBrightness();
+    int ResetLut();
+    // The context menu (0xA000) or the zoom menu (0xA100) at a screen point;
+    // the chosen command is carried out. The command id, 0 for none.
+    int ShowPopupMenu(int kind, int x, int y);
+    // The pop-up menus are tracked through this service (tests script it).
+    void SetPopupMenuService(PopupMenuService* popup) { popup_ = popup; }
+    void OnViewDrag(WPARAM keys, const ViewMouse* mouse);
+    void OnViewClick(WPARAM keys, const ViewMouse* mouse);
+    // The geometric mode the recording applies when it reads its frames.
+    int GetGeometricMode() const { return recording_.GetGeometricModeFileView(); }
+    void SetGeometricMode(int mode) { recording_.SetGeometricModeFileView(mode); }
+
+    // ---- Save again and exports (viewer_save.cpp) ----
+    void OnFileSave();
+    void SetSaveFormat(int format) { saveFormat_ = format; }
+    // The options of the window's saves (the File Viewer page edits them).
+    KdxSaveDefaults& SaveOptions() { return saveOptions_; }
+    void SetSkipSave(int on, int step) {
+        skipSave_ = on;
+        frameStep_ = step;
+    }
 
     HWND Hwnd() const { return binding_->Hwnd(); }
     QtWindowBinding& Binding() { return *binding_; }
@@ -117,6 +165,21 @@ private:
     void ForEachViewerRecording(const std::function<void(CZvcData&)>& act);
     void RedrawGraphsOf(CZvcData& r);
     void RefreshBoxes(bool current, bool start, bool end);
+    // Tool helpers (viewer_tools.cpp).
+    void ForEachViewer(const std::function<void(CKDXViewerFrameWnd&)>& act);
+    int ViewerCount() const;
+    void ChooseTool(int mode);
+    void EndToolEverywhere(int multiLockMark);
+    void ResetZoom(bool fit);
+    void NextLutPlane();
+    void ToggleCrossCursor();
+    void OnMultiLockCommand();
+    void OnLutResetCommand();
+    void OnZoomResult(const int* point);
+    bool OnMenuCommand(UINT id);
+    void RegisterCommands();
+    void ChainCommands(bool active);
+    bool ZoomPopupOpen() const;
 
     CKDXApp& app_;
     CMainFrame& main_;
@@ -146,6 +209,16 @@ private:
     int skipSave_ = 0;
     int frameStep_ = 1;
     int bayerPalette_ = 0;
+    KdxSaveDefaults saveOptions_;
+    CommandRouter commands_;
+    PopupMenuService* popup_ = nullptr;
+    std::unique_ptr<PopupMenuService> ownPopup_;
+    // The last tracked pop-up: its kind (0xA000 or 0xA100) and whether it
+    // is still being tracked.
+    int popupKind_ = 0;
+    bool popupTracked_ = false;
+    // Multi Lock drags: the last point of each drag tool (index = mode).
+    std::array<POINT, 10> dragLast_{};
     bool initialised_ = false;
     bool closing_ = false;
     // Last: unbound first, before the members its handler uses go.

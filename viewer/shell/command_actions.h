@@ -28,6 +28,7 @@ public:
     // The router the actions send to (a frame may switch it when another
     // child window becomes active).
     void SetRouter(CommandRouter& router) { router_ = &router; }
+    CommandRouter* Router() const { return router_; }
 
 private:
     CommandRouter* router_;

@@ -19,6 +19,7 @@
 #include "recording_container/zvc_messages.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/analog/recording_wave_data.h"
+#include "viewer/playback/tests/viewer_window_test_support.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
@@ -59,26 +60,11 @@ protected:
     // Opens `path` through File > Open of the main window; the new viewer
     // window, or null when it closed again.
     CKDXViewerFrameWnd* Open(const std::filesystem::path& path) {
-        dialogs_->Answer(path.string());
-        const int before = main_->GetViewerCount();
-        EXPECT_TRUE(main_->Router().Execute(kdx::viewer::cmd::kViewerOpen));
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (main_->GetViewerCount() == before) return nullptr;
-        return dynamic_cast<CKDXViewerFrameWnd*>(main_->GetViewerFrame(main_->GetViewerCount()));
+        return kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, path);
     }
 
-    // Whether the view shows frame n of the scripted recording, row by row.
     static bool ShowsFrame(CKDXViewerFrameWnd* viewer, int n) {
-        const QImage image = viewer->View()->Image();
-        if (image.width() != kWidth || image.height() != kHeight) return false;
-        std::vector<BYTE> expected(static_cast<size_t>(kWidth) * kHeight);
-        zvctest::TestRecording::FillFrame(expected.data(), n, kWidth, kHeight, 8);
-        // The grabbed image and the frame's buffer are both top row first.
-        for (int y = 0; y < kHeight; ++y)
-            if (std::memcmp(image.constScanLine(y), expected.data() + static_cast<size_t>(y) * kWidth, kWidth) != 0)
-                return false;
-        return true;
+        return kdx::viewer::test::ShowsTestFrame(viewer, n, kWidth, kHeight);
     }
 
     AppEnvironment env_;
