@@ -2,11 +2,21 @@
 
 #include <memory>
 
+#include <QEvent>
+
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/camera_page_dialogs.h"
+#include "viewer/playback/file_save_page.h"
+#include "viewer/playback/file_save_viewer_host.h"
+#include "viewer/playback/save_engine_download.h"
+#include "viewer/setup/ii_control_bar.h"
+#include "viewer/setup/piezo_bar.h"
+#include "viewer/shell/caption_editor_dlg.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 
@@ -52,6 +62,21 @@ public:
     void SwitchToCameraView() override { main_.SwitchToCameraView(TRUE); }
     void HideCameraGraphViewers() override { main_.ShowGraphViewers(FALSE, TRUE, 0); }
     void SetPiezoBarState(int state) override { main_.SetPiezoBarState(state); }
+    void UpdateFocusModeTimer(int state) override {
+        if (CKDXIIControlBar* ii = main_.GetIIControlBar()) ii->UpdateFocusModeTimer(state);
+    }
+    // Piezo control runs while the piezo bar has its D/A board open.
+    bool PiezoControlOn() const override {
+        CKDXPiezoBar* bar = main_.GetPiezoBar();
+        return bar && bar->Logic().BoardOpen();
+    }
+    BOOL PiezoCheckSettings() override { return main_.GetPiezoBar() ? main_.GetPiezoBar()->CheckSettings() : FALSE; }
+    void PiezoStartTimelapseTimer() override {
+        if (CKDXPiezoBar* bar = main_.GetPiezoBar()) bar->StartTimelapseTimer();
+    }
+    void PiezoResetDaBoard() override {
+        if (CKDXPiezoBar* bar = main_.GetPiezoBar()) bar->ResetDaBoard();
+    }
 
 private:
     CKDXControlBar* Bar() const { return main_.GetControlBar(); }
@@ -60,11 +85,41 @@ private:
     CMainFrame& main_;
 };
 
-// What the page keeps: its host, its dialogs and its save engine.
+// What the page keeps: its host, its dialogs and its save engine. The
+// floating popups go when the main window becomes active again.
 struct PageBinding : QObject {
     std::unique_ptr<MainWindowPageHost> host;
-    std::unique_ptr<CameraPageDialogs> dialogs;
+    std::unique_ptr<CameraPopupDialogs> dialogs;
+    std::unique_ptr<FileSaveViewerHost> saveHost;
+    std::unique_ptr<SaveEngineDownloadSaver> saver;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && dialogs) dialogs->OnMainWindowActivated();
+        return QObject::eventFilter(watched, event);
+    }
 };
+
+CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main) {
+    CameraPopupDialogServices s;
+    s.frame = [&main] { return main.GetCameraFrame(); };
+    s.host = &main;
+    s.modal = &main.Modal();
+    s.owner = &main;
+    s.mainWindowRect = [&main] {
+        const QRect r = main.frameGeometry();
+        return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    s.runComment = [&main] { return main.RunCommentDialog(); };
+    s.runCaptionEditor = [&app, &main](std::vector<std::string>& names) {
+        const int count = static_cast<int>(names.size());
+        CKDXCaptionEditorDlg dlg(app.GetCameraCount(), app.GetAppDirectory(), main.MessageBoxes(), &main);
+        dlg.SetCaptions(names, count);
+        const int result = main.Modal().RunModal(dlg);
+        if (result == IDOK) dlg.GetCaptions(&names, count);
+        return result;
+    };
+    return s;
+}
 
 }  // namespace
 
@@ -75,7 +130,13 @@ void AttachCameraPage(CKDXApp& app, CMainFrame& main) {
     auto* binding = new PageBinding;  // owned by the page
     binding->setParent(page);
     binding->host = std::make_unique<MainWindowPageHost>(app, main);
-    binding->dialogs = MakeCameraPageDialogs();
+    binding->dialogs = MakeQtCameraPopupDialogs(PopupServices(app, main));
+    main.installEventFilter(binding);
+    if (CKDXPropFileSave* savePage = bar->GetFileSavePage()) {
+        binding->saveHost = std::make_unique<FileSaveViewerHost>(app, main, *savePage);
+        binding->saver = std::make_unique<SaveEngineDownloadSaver>(*binding->saveHost);
+        page->SetDownloadSaver(binding->saver.get());
+    }
     page->SetDialogs(binding->dialogs.get());
     page->Bind(*binding->host);
 }
