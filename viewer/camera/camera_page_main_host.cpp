@@ -88,6 +88,16 @@ private:
 // What the page keeps: its host, its dialogs and its save engine. The
 // floating popups go when the main window becomes active again.
 struct PageBinding : QObject {
+    // The main window's modal runner at the time a dialog runs (tests and
+    // the window may replace it).
+    struct MainModal : ModalRunner {
+        explicit MainModal(CMainFrame& m) : main(m) {}
+        int RunModal(QDialog& dialog) override { return main.Modal().RunModal(dialog); }
+        CMainFrame& main;
+    };
+    explicit PageBinding(CMainFrame& main) : modal(main) {}
+
+    MainModal modal;
     std::unique_ptr<MainWindowPageHost> host;
     std::unique_ptr<CameraPopupDialogs> dialogs;
     std::unique_ptr<FileSaveViewerHost> saveHost;
@@ -99,11 +109,11 @@ struct PageBinding : QObject {
     }
 };
 
-CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main) {
+CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRunner& modal) {
     CameraPopupDialogServices s;
     s.frame = [&main] { return main.GetCameraFrame(); };
     s.host = &main;
-    s.modal = &main.Modal();
+    s.modal = &modal;
     s.owner = &main;
     s.mainWindowRect = [&main] {
         const QRect r = main.frameGeometry();
@@ -127,10 +137,10 @@ void AttachCameraPage(CKDXApp& app, CMainFrame& main) {
     CKDXControlBar* bar = main.GetControlBar();
     CKDXPropCamera* page = bar ? bar->GetCameraPage() : nullptr;
     if (!page) return;
-    auto* binding = new PageBinding;  // owned by the page
+    auto* binding = new PageBinding(main);  // owned by the page
     binding->setParent(page);
     binding->host = std::make_unique<MainWindowPageHost>(app, main);
-    binding->dialogs = MakeQtCameraPopupDialogs(PopupServices(app, main));
+    binding->dialogs = MakeQtCameraPopupDialogs(PopupServices(app, main, binding->modal));
     main.installEventFilter(binding);
     if (CKDXPropFileSave* savePage = bar->GetFileSavePage()) {
         binding->saveHost = std::make_unique<FileSaveViewerHost>(app, main, *savePage);
