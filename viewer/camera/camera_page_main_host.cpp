@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include "viewer/analog/graph_panels/select_device_dlg.h"
+#include "viewer/analog/trva_download_dlg.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/camera_page_dialogs.h"
 #include "viewer/playback/file_save_page.h"
@@ -126,6 +128,22 @@ CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRun
         dlg.SetCaptions(names, count);
         const int result = main.Modal().RunModal(dlg);
         if (result == IDOK) dlg.GetCaptions(&names, count);
+        return result;
+    };
+    s.runSelectDevice = [&main](int sources, int& source) {
+        CKDXSelectDeviceDlg dlg(&main, sources);
+        dlg.offeredSources = sources;
+        dlg.OnInitDialog();
+        const int result = main.Modal().RunModal(dlg);
+        if (result == IDOK && dlg.selectedSource > 0) source = dlg.selectedSource;
+        return dlg.selectedSource > 0 ? result : IDCANCEL;
+    };
+    s.runTrvaDownload = [&app, &main](int& camera) {
+        CKDXTrvaDownloadDlg dlg(&main, app);
+        dlg.cameraNumber = camera;
+        dlg.OnInitDialog();
+        const int result = main.Modal().RunModal(dlg);
+        if (result == IDOK) camera = dlg.cameraNumber;
         return result;
     };
     return s;

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
@@ -26,6 +28,7 @@
 #include "viewer/shell/kit_state_button.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/prop_sheet.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
 
@@ -126,6 +129,39 @@ TEST_F(CameraPageAppTest, ShutterButtonOpensThePopupThatSetsTheCamera) {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(main, &activate);
     EXPECT_FALSE(ShownPopup(218)) << "the popup goes when the main window is active again";
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// Edit (1110) runs the main window's Caption Editor over the cameras' scene
+// names; a name changed there and OK become the camera's scene name.
+TEST_F(CameraPageAppTest, EditRunsTheCaptionEditorOverTheSceneNames) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    app.GetCamera(1)->SetSceneName("bench");
+    app.GetCamera(2)->SetSceneName("field");
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    modal->Then([](QDialog& d) {
+        auto* cameras = FindControl<QListWidget>(&d, 1111);
+        EXPECT_EQ(cameras->count(), 2);
+        cameras->setCurrentRow(1);
+        auto* caption = FindControl<QLineEdit>(&d, 1158);
+        EXPECT_EQ(caption->text(), "field");
+        caption->setText("tunnel");
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    FindControl<QAbstractButton>(page, 1110)->click();
+    ASSERT_EQ(modal->Runs().size(), 1u);
+    char scene[kCihTextLength + 1] = {};
+    app.GetCamera(2)->GetSceneName(scene);
+    EXPECT_STREQ(scene, "tunnel");
+    app.GetCamera(1)->GetSceneName(scene);
+    EXPECT_STREQ(scene, "bench");
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();
