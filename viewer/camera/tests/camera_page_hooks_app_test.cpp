@@ -15,6 +15,7 @@
 #include "viewer/camera/camera_page.h"
 #include "viewer/setup/ii_control_bar.h"
 #include "viewer/setup/piezo_bar.h"
+#include "viewer/setup/tests/aux_device_app_support.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
@@ -28,15 +29,10 @@ namespace {
 using kdx::test::ProcessEventsUntil;
 using namespace kdx::viewer;
 
-std::string ModulePath() {
-    const char* old = std::getenv("KDX_MODULE_PATH");
-    return std::string(old ? old : "") + ":" KDX_DA_BOARD_DIR;
-}
-
 class CameraPageHooksAppTest : public camtest::ScriptedModuleTest {
 protected:
     kdx::test::AppEnvironment env_;
-    kdx::test::ScopedEnv modules_{"KDX_MODULE_PATH", ModulePath()};
+    kdx::test::ScopedEnv modules_{"KDX_MODULE_PATH", kdx::test::DaBoardModulePath()};
 };
 
 QString Status(CKDXPiezoBar* bar) { return FindControl<QLineEdit>(bar, kIdPiezoStatus)->text(); }
@@ -48,20 +44,10 @@ TEST_F(CameraPageHooksAppTest, RecordAndCancelReachThePiezoBarAndTheFocusTimer) 
 
     camtest::VirtualClockDriver clock;
     scripted::Reset(1);
-    scripted::Camera(1)
-        .Property(CP_DEVICE_TYPE, 21)
+    kdx::test::ScriptIntensifierCamera(1)
         .Property(CP_RECORD_RATE, 1000)
         .Property(CP_MAX_FRAME, 4096)
-        .Property(CP_RANDOM_TRIGGER_NUMBER, 100)
-        .Property(CP_II_POWER, 1)
-        .Property(CP_II_GAIN, 200)
-        .Property(CP_II_GAIN_MIN, 50)
-        .Property(CP_II_GATE_MODE, 2)
-        .Property(CP_II_GATE_CYCLE, 10000)
-        .Property(CP_II_GATE_WIDTH, 1500)
-        .Property(CP_II_GATE_TIMES, 1)
-        .Property(CP_II_GATE_DELAY, 0)
-        .Property(CP_II_GATE_WIDTH_MIN, 20);
+        .Property(CP_RANDOM_TRIGGER_NUMBER, 100);
     kdx::test::ScriptedApp running;
     ASSERT_TRUE(running.started);
     CMainFrame* main = running.app.GetMainFrame();
