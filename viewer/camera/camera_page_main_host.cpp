@@ -122,27 +122,27 @@ CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRun
         return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     };
     s.runComment = [&main] { return main.RunCommentDialog(); };
-    s.runCaptionEditor = [&app, &main](std::vector<std::string>& names) {
+    s.runCaptionEditor = [&app, &main, &modal](std::vector<std::string>& names) {
         const int count = static_cast<int>(names.size());
         CKDXCaptionEditorDlg dlg(app.GetCameraCount(), app.GetAppDirectory(), main.MessageBoxes(), &main);
         dlg.SetCaptions(names, count);
-        const int result = main.Modal().RunModal(dlg);
+        const int result = modal.RunModal(dlg);
         if (result == IDOK) dlg.GetCaptions(&names, count);
         return result;
     };
-    s.runSelectDevice = [&main](int sources, int& source) {
+    s.runSelectDevice = [&main, &modal](int sources, int& source) {
         CKDXSelectDeviceDlg dlg(&main, sources);
         dlg.offeredSources = sources;
         dlg.OnInitDialog();
-        const int result = main.Modal().RunModal(dlg);
+        const int result = modal.RunModal(dlg);
         if (result == IDOK && dlg.selectedSource > 0) source = dlg.selectedSource;
         return dlg.selectedSource > 0 ? result : IDCANCEL;
     };
-    s.runTrvaDownload = [&app, &main](int& camera) {
+    s.runTrvaDownload = [&app, &main, &modal](int& camera) {
         CKDXTrvaDownloadDlg dlg(&main, app);
         dlg.cameraNumber = camera;
         dlg.OnInitDialog();
-        const int result = main.Modal().RunModal(dlg);
+        const int result = modal.RunModal(dlg);
         if (result == IDOK) camera = dlg.cameraNumber;
         return result;
     };
