@@ -6,7 +6,6 @@
 #include "viewer/camera/ae_dialog.h"
 #include "viewer/camera/ae_frame_apply_path.h"
 #include "viewer/camera/camera_frame.h"
-#include "viewer/camera/camera_page_logic.h"
 #include "viewer/camera/camera_popup_kit.h"
 #include "viewer/camera/camera_popup_path.h"
 #include "viewer/camera/camera_setup_file_dlg.h"
@@ -150,9 +149,7 @@ private:
     void Float(std::unique_ptr<Dlg>& dlg, const RECT& button, POINT cursor, Extra... extra) {
         dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
         dlg->OnInitDialog();
-        dlg->adjustSize();
-        const POINT at = PlacePopup(button, SIZE{dlg->width(), dlg->height()}, cursor);
-        dlg->move(at.x, at.y);
+        PlaceBeside(*dlg, button, cursor);
         dlg->show();
         dlg->raise();
     }
