@@ -12,18 +12,20 @@ namespace kdx::viewer {
 
 class CameraFrameAeApplyPath : public AeApplyPath {
 public:
-    explicit CameraFrameAeApplyPath(CKDXCameraFrame& frame) : frame_(frame) {}
+    explicit CameraFrameAeApplyPath(CKDXCameraFrame& frame) : frame_(&frame) {}
+    // A camera window made anew takes over.
+    void SetFrame(CKDXCameraFrame& frame) { frame_ = &frame; }
 
-    bool IsMultiDisplay() const override { return frame_.IsMultiDisplay() != 0; }
+    bool IsMultiDisplay() const override { return frame_->IsMultiDisplay() != 0; }
     BOOL ApplyCameraParameter(int camera, int id, int value) override {
-        return frame_.ApplyCameraParameter(camera, id, value);
+        return frame_->ApplyCameraParameter(camera, id, value);
     }
-    BOOL ApplyCameraParameterAll(int id, int value) override { return frame_.ApplyCameraParameterAll(id, value); }
+    BOOL ApplyCameraParameterAll(int id, int value) override { return frame_->ApplyCameraParameterAll(id, value); }
     // Flag 1: the picked rectangle is handed on to the dialog.
-    void EnterAreaTool() override { frame_.BeginAeArea(1); }
+    void EnterAreaTool() override { frame_->BeginAeArea(1); }
 
 private:
-    CKDXCameraFrame& frame_;
+    CKDXCameraFrame* frame_;
 };
 
 }  // namespace kdx::viewer

@@ -209,7 +209,7 @@ void CKDXPropCamera::Bind(CameraPageHost& host, TimerService* timers) {
     logic_->OnInitDialog();
 }
 
-void CKDXPropCamera::SetDialogs(CameraPageDialogs* dialogs) {
+void CKDXPropCamera::SetDialogs(CameraPopupDialogs* dialogs) {
     dialogs_ = dialogs;
     Run([dialogs](CameraPageLogic& l) { l.SetDialogs(dialogs); });
 }
@@ -340,11 +340,11 @@ void CKDXPropCamera::OpenTriggerPositionDlg() {
     Run([](CameraPageLogic& l) { l.ShowTriggerPositionDlg(CursorPoint()); });
 }
 void CKDXPropCamera::SetVariableRateArea(const int* area) {
-    if (dialogs_) dialogs_->SetPickedArea(CameraPageDialogs::kRateArea, area);
+    Run([area](CameraPageLogic& l) { l.SetPickedArea(CameraPageLogic::kRateArea, area); });
 }
 void CKDXPropCamera::SetVariableResolutionArea(const int* area) {
-    if (dialogs_) dialogs_->SetPickedArea(CameraPageDialogs::kResolutionArea, area);
+    Run([area](CameraPageLogic& l) { l.SetPickedArea(CameraPageLogic::kResolutionArea, area); });
 }
 void CKDXPropCamera::SetAeArea(const int* area) {
-    if (dialogs_) dialogs_->SetPickedArea(CameraPageDialogs::kAeArea, area);
+    Run([area](CameraPageLogic& l) { l.SetPickedArea(CameraPageLogic::kAeArea, area); });
 }

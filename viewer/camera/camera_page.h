@@ -35,7 +35,7 @@ public:
     // Binds the page to its main window. Timers default to Qt timers on
     // the user-interface thread; dialogs and the save engine are optional.
     void Bind(kdx::viewer::CameraPageHost& host, kdx::viewer::TimerService* timers = nullptr);
-    void SetDialogs(kdx::viewer::CameraPageDialogs* dialogs);
+    void SetDialogs(kdx::viewer::CameraPopupDialogs* dialogs);
     void SetDownloadSaver(kdx::viewer::DownloadSaver* saver);
     kdx::viewer::CameraPageLogic* Logic() const { return logic_.get(); }
     int TemplateId() const { return kTemplateId; }
@@ -84,7 +84,7 @@ private:
 
     std::unique_ptr<kdx::viewer::TimerService> ownTimers_;
     std::unique_ptr<kdx::viewer::CameraPageLogic> logic_;
-    kdx::viewer::CameraPageDialogs* dialogs_ = nullptr;
+    kdx::viewer::CameraPopupDialogs* dialogs_ = nullptr;
     kdx::viewer::DownloadSaver* saver_ = nullptr;
     kdx::viewer::DataComboBox* cameras_ = nullptr;
     QLineEdit* scene_ = nullptr;

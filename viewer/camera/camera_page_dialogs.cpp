@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/ae_dialog.h"
+#include "viewer/camera/ae_frame_apply_path.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_popup_kit.h"
 #include "viewer/camera/camera_popup_path.h"
@@ -53,10 +56,12 @@ public:
         animation_.reset();
     }
 
-    void ShowManualTriggerPosDlg(POINT at) override { Float(manual_, at); }
-    void ShowTriggerPositionDlg(POINT at) override { Float(position_, at); }
-    void ShowRandomTriggerDlg(POINT at) override { Float(random_, at); }
-    void ShowShutterSpeedDlg(POINT at) override { Float(shutter_, at, s_.timers); }
+    void ShowManualTriggerPosDlg(const RECT& button, POINT cursor) override { Float(manual_, button, cursor); }
+    void ShowTriggerPositionDlg(const RECT& button, POINT cursor) override { Float(position_, button, cursor); }
+    void ShowRandomTriggerDlg(const RECT& button, POINT cursor) override { Float(random_, button, cursor); }
+    void ShowShutterSpeedDlg(const RECT& button, POINT cursor) override {
+        Float(shutter_, button, cursor, s_.timers);
+    }
     void OnMainWindowActivated() override {
         manual_.reset();
         position_.reset();
@@ -108,6 +113,29 @@ public:
         return dlg.Choice();
     }
 
+    int RunAutoExposure(int cameraNo) override {
+        CKDXAutoExposureDlg* dlg = AeDlg();
+        if (!dlg) return IDCANCEL;
+        dlg->SetCameraNo(cameraNo);
+        return RunAe(*dlg);
+    }
+    int RunAutoExposureFromArea(const RECT& area) override {
+        CKDXAutoExposureDlg* dlg = AeDlg();
+        if (!dlg) return IDCANCEL;
+        dlg->SetAreaFromRect(area);
+        return RunAe(*dlg);
+    }
+
+    int RunAutoDownloadCheck() override { return s_.runAutoDownloadCheck ? s_.runAutoDownloadCheck() : IDOK; }
+    int RunCaptionEditor(std::vector<std::string>& names) override {
+        return s_.runCaptionEditor ? s_.runCaptionEditor(names) : IDCANCEL;
+    }
+    int RunComment() override { return s_.runComment ? s_.runComment() : IDCANCEL; }
+    int RunSelectDevice(int sources, int& source) override {
+        return s_.runSelectDevice ? s_.runSelectDevice(sources, source) : IDCANCEL;
+    }
+    int RunTrvaDownload(int& camera) override { return s_.runTrvaDownload ? s_.runTrvaDownload(camera) : IDCANCEL; }
+
 private:
     CameraPopupPath Path() const { return CameraPopupPath(s_.frame ? s_.frame() : nullptr, *s_.host); }
     int Modal(QDialog& dlg) {
@@ -115,12 +143,13 @@ private:
         QtModalRunner runner;
         return runner.RunModal(dlg);
     }
-    // A floating popup is made anew for each request.
+    // A floating popup is made anew for each request and placed beside its
+    // button at its own size.
     template <class Dlg, class... Extra>
-    void Float(std::unique_ptr<Dlg>& dlg, POINT at, Extra... extra) {
+    void Float(std::unique_ptr<Dlg>& dlg, const RECT& button, POINT cursor, Extra... extra) {
         dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
         dlg->OnInitDialog();
-        PlaceNear(*dlg, at);
+        PlaceBeside(*dlg, button, cursor);
         dlg->show();
         dlg->raise();
     }
@@ -141,6 +170,30 @@ private:
         return Modal(dlg);
     }
 
+    // The Auto Exposure dialog lives as long as the page, like the
+    // variable-setting dialogs: a dragged area comes back to the same one.
+    // Null without a camera window.
+    CKDXAutoExposureDlg* AeDlg() {
+        CKDXCameraFrame* frame = s_.frame ? s_.frame() : nullptr;
+        if (!frame) return nullptr;
+        if (aePath_) aePath_->SetFrame(*frame);
+        else aePath_ = std::make_unique<CameraFrameAeApplyPath>(*frame);
+        if (!ae_) {
+            CKDXAutoExposureDlg::Services services;
+            services.getCamera = [this](int n) -> CCameraControl* {
+                CZvcDataFromCamera* c = s_.host ? s_.host->GetCamera(n) : nullptr;
+                return c ? c->GetCameraControl() : nullptr;
+            };
+            services.applyPath = aePath_.get();
+            ae_ = std::make_unique<CKDXAutoExposureDlg>(services, s_.owner);
+        }
+        return ae_.get();
+    }
+    int RunAe(CKDXAutoExposureDlg& dlg) {
+        dlg.OnInitDialog();
+        return Modal(dlg);
+    }
+
     CameraPopupDialogServices s_;
     std::unique_ptr<CKDXAnimationDlg> animation_;
     std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
@@ -149,6 +202,10 @@ private:
     std::unique_ptr<CKDXShutterSpeedDlg> shutter_;
     std::unique_ptr<CKDXVariableRateDlg> rate_;
     std::unique_ptr<CKDXVariableResolutionDlg> resolution_;
+    // The camera window the Auto Exposure dialog applies through, taken at
+    // each run (the window may have been made anew).
+    std::unique_ptr<CameraFrameAeApplyPath> aePath_;
+    std::unique_ptr<CKDXAutoExposureDlg> ae_;
 };
 
 }  // namespace

@@ -400,7 +400,7 @@ void CameraPageLogic::OnTimer(UINT id) {
             view_.SetWaitCursor(true);
             break;
         case kAnimationTimer:
-            if (signalOfTriggerWaiting_ && dialogs_->IsAnimationOpen()) dialogs_->RestartAnimationIfStopped();
+            if (signalOfTriggerWaiting_ && triggerWaitingShown_) dialogs_->RestartTriggerWaiting();
             break;
         default: break;
     }
@@ -409,24 +409,35 @@ void CameraPageLogic::OnTimer(UINT id) {
 
 // ---- Dialogs the apply path opens ----
 
-int CameraPageLogic::ShowPopup(CameraPageDialogs::Popup popup, int button, POINT cursor) {
-    if (!Frame()) return 0;
-    const RECT r = view_.ControlScreenRect(button);
-    dialogs_->ShowPopup(popup, PlacePopup(r, dialogs_->PopupSize(popup), cursor));
-    return 1;
+const RECT* CameraPageLogic::PopupButton(int button, RECT& rect) {
+    if (!Frame()) return nullptr;
+    rect = view_.ControlScreenRect(button);
+    return &rect;
 }
 
 int CameraPageLogic::ShowManualTriggerPosDlg(POINT cursor) {
-    return ShowPopup(CameraPageDialogs::kManualTriggerPos, kTriggerMode, cursor);
+    RECT r;
+    if (!PopupButton(kTriggerMode, r)) return 0;
+    dialogs_->ShowManualTriggerPosDlg(r, cursor);
+    return 1;
 }
 int CameraPageLogic::ShowTriggerPositionDlg(POINT cursor) {
-    return ShowPopup(CameraPageDialogs::kTriggerPosition, kTriggerMode, cursor);
+    RECT r;
+    if (!PopupButton(kTriggerMode, r)) return 0;
+    dialogs_->ShowTriggerPositionDlg(r, cursor);
+    return 1;
 }
 int CameraPageLogic::ShowRandomTriggerDlg(POINT cursor) {
-    return ShowPopup(CameraPageDialogs::kRandomTrigger, kTriggerMode, cursor);
+    RECT r;
+    if (!PopupButton(kTriggerMode, r)) return 0;
+    dialogs_->ShowRandomTriggerDlg(r, cursor);
+    return 1;
 }
 int CameraPageLogic::ShowShutterSpeedDlg(POINT cursor) {
-    return ShowPopup(CameraPageDialogs::kShutterSpeed, kShutter, cursor);
+    RECT r;
+    if (!PopupButton(kShutter, r)) return 0;
+    dialogs_->ShowShutterSpeedDlg(r, cursor);
+    return 1;
 }
 
 int CameraPageLogic::ShowVariableRateDlg(int value) {
@@ -443,6 +454,16 @@ int CameraPageLogic::ShowAutoExposureDlg(int value) {
     if (!Frame()) return 0;
     dialogs_->RunAutoExposure(value);
     return 1;
+}
+
+void CameraPageLogic::SetPickedArea(PickedArea which, const int* area) {
+    if (!area) return;
+    const RECT r{area[0], area[1], area[2], area[3]};
+    switch (which) {
+        case kRateArea: dialogs_->RunVariableRateFromArea(r); break;
+        case kResolutionArea: dialogs_->RunVariableResolutionFromArea(r); break;
+        case kAeArea: dialogs_->RunAutoExposureFromArea(r); break;
+    }
 }
 
 }  // namespace kdx::viewer

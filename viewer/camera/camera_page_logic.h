@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "viewer/camera/camera_page_dialogs.h"
 #include "viewer/camera/camera_page_services.h"
 
 namespace kdx::viewer {
@@ -64,9 +65,9 @@ public:
                               kDownloadingColour = 0xC80000, kRecDoneColour = 0x000000;
 
     CameraPageLogic(CameraPageHost& host, CameraPageView& view, TimerService& timers);
-    void SetDialogs(CameraPageDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &noDialogs_; }
+    void SetDialogs(CameraPopupDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &noDialogs_; }
     void SetDownloadSaver(DownloadSaver* saver) { saver_ = saver; }
-    CameraPageDialogs& Dialogs() { return *dialogs_; }
+    CameraPopupDialogs& Dialogs() { return *dialogs_; }
 
     // ---- Page protocol ----
     void OnInitDialog();
@@ -112,6 +113,10 @@ public:
     int ShowVariableRateDlg(int value);
     int ShowVariableResolutionDlg(int value);
     int ShowAutoExposureDlg(int value);
+    // An area picked on the image for one of those dialogs (x1, y1, x2, y2):
+    // the dialog runs again with it.
+    enum PickedArea { kRateArea, kResolutionArea, kAeArea };
+    void SetPickedArea(PickedArea which, const int* area);
 
     // ---- Recording ----
     void OnRecord();
@@ -146,7 +151,8 @@ private:
     bool AllCameraDisplay();
     bool MemorySelected() const;
     void CheckMode(int mode);
-    int ShowPopup(CameraPageDialogs::Popup popup, int button, POINT cursor);
+    // The button a popup opens beside, with a camera window; else null.
+    const RECT* PopupButton(int button, RECT& rect);
     void Message(const char* text, UINT icon);
     // Recording helpers.
     void ResetLabels();
@@ -163,6 +169,10 @@ private:
     void BoardPrepare();
     void BoardStart();
     void BoardStop();
+    // The piezo stage's time-lapse timer when a recording starts and its
+    // D/A board's reset when it ends (only while piezo control runs).
+    void PiezoRecordingStarted();
+    void PiezoRecordingEnded();
     void ShowDownloadResult(int result, bool withCompleted);
     void MoveAreaToRecording(CZvcDataFromCamera* camera);
     // Selects the next partition of a camera (1 after its last, or when
@@ -188,8 +198,8 @@ private:
     CameraPageHost& host_;
     CameraPageView& view_;
     TimerService& timers_;
-    CameraPageDialogs noDialogs_;
-    CameraPageDialogs* dialogs_ = &noDialogs_;
+    CameraPopupDialogs noDialogs_;
+    CameraPopupDialogs* dialogs_ = &noDialogs_;
     DownloadSaver* saver_ = nullptr;
 
     int initialised_ = 0;
@@ -199,6 +209,8 @@ private:
     int savedViewMode_ = 0;
     int savedAllCameras_ = 0;
     int signalOfTriggerWaiting_ = 0;
+    int triggerWaitingZoomRate_ = 100;
+    bool triggerWaitingShown_ = false;
     bool active_ = false;
 };
 

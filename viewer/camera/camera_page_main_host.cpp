@@ -2,11 +2,23 @@
 
 #include <memory>
 
+#include <QEvent>
+
+#include "viewer/analog/graph_panels/select_device_dlg.h"
+#include "viewer/analog/trva_download_dlg.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/camera_page_dialogs.h"
+#include "viewer/playback/file_save_page.h"
+#include "viewer/playback/file_save_viewer_host.h"
+#include "viewer/playback/save_engine_download.h"
+#include "viewer/setup/ii_control_bar.h"
+#include "viewer/setup/piezo_bar.h"
+#include "viewer/shell/caption_editor_dlg.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 
@@ -52,6 +64,21 @@ public:
     void SwitchToCameraView() override { main_.SwitchToCameraView(TRUE); }
     void HideCameraGraphViewers() override { main_.ShowGraphViewers(FALSE, TRUE, 0); }
     void SetPiezoBarState(int state) override { main_.SetPiezoBarState(state); }
+    void UpdateFocusModeTimer(int state) override {
+        if (CKDXIIControlBar* ii = main_.GetIIControlBar()) ii->UpdateFocusModeTimer(state);
+    }
+    // Piezo control runs while the piezo bar has its D/A board open.
+    bool PiezoControlOn() const override {
+        CKDXPiezoBar* bar = main_.GetPiezoBar();
+        return bar && bar->Logic().BoardOpen();
+    }
+    BOOL PiezoCheckSettings() override { return main_.GetPiezoBar() ? main_.GetPiezoBar()->CheckSettings() : FALSE; }
+    void PiezoStartTimelapseTimer() override {
+        if (CKDXPiezoBar* bar = main_.GetPiezoBar()) bar->StartTimelapseTimer();
+    }
+    void PiezoResetDaBoard() override {
+        if (CKDXPiezoBar* bar = main_.GetPiezoBar()) bar->ResetDaBoard();
+    }
 
 private:
     CKDXControlBar* Bar() const { return main_.GetControlBar(); }
@@ -60,11 +87,67 @@ private:
     CMainFrame& main_;
 };
 
-// What the page keeps: its host, its dialogs and its save engine.
+// What the page keeps: its host, its dialogs and its save engine. The
+// floating popups go when the main window becomes active again.
 struct PageBinding : QObject {
+    // The main window's modal runner at the time a dialog runs (tests and
+    // the window may replace it).
+    struct MainModal : ModalRunner {
+        explicit MainModal(CMainFrame& m) : main(m) {}
+        int RunModal(QDialog& dialog) override { return main.Modal().RunModal(dialog); }
+        CMainFrame& main;
+    };
+    explicit PageBinding(CMainFrame& main) : modal(main) {}
+
+    MainModal modal;
     std::unique_ptr<MainWindowPageHost> host;
-    std::unique_ptr<CameraPageDialogs> dialogs;
+    std::unique_ptr<CameraPopupDialogs> dialogs;
+    std::unique_ptr<FileSaveViewerHost> saveHost;
+    std::unique_ptr<SaveEngineDownloadSaver> saver;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && dialogs) dialogs->OnMainWindowActivated();
+        return QObject::eventFilter(watched, event);
+    }
 };
+
+CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRunner& modal) {
+    CameraPopupDialogServices s;
+    s.frame = [&main] { return main.GetCameraFrame(); };
+    s.host = &main;
+    s.modal = &modal;
+    s.owner = &main;
+    s.mainWindowRect = [&main] {
+        const QRect r = main.frameGeometry();
+        return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    s.runComment = [&main] { return main.RunCommentDialog(); };
+    s.runCaptionEditor = [&app, &main, &modal](std::vector<std::string>& names) {
+        const int count = static_cast<int>(names.size());
+        CKDXCaptionEditorDlg dlg(app.GetCameraCount(), app.GetAppDirectory(), main.MessageBoxes(), &main);
+        dlg.SetCaptions(names, count);
+        const int result = modal.RunModal(dlg);
+        if (result == IDOK) dlg.GetCaptions(&names, count);
+        return result;
+    };
+    s.runSelectDevice = [&main, &modal](int sources, int& source) {
+        CKDXSelectDeviceDlg dlg(&main, sources);
+        dlg.offeredSources = sources;
+        dlg.OnInitDialog();
+        const int result = modal.RunModal(dlg);
+        if (result == IDOK && dlg.selectedSource > 0) source = dlg.selectedSource;
+        return dlg.selectedSource > 0 ? result : IDCANCEL;
+    };
+    s.runTrvaDownload = [&app, &main, &modal](int& camera) {
+        CKDXTrvaDownloadDlg dlg(&main, app);
+        dlg.cameraNumber = camera;
+        dlg.OnInitDialog();
+        const int result = modal.RunModal(dlg);
+        if (result == IDOK) camera = dlg.cameraNumber;
+        return result;
+    };
+    return s;
+}
 
 }  // namespace
 
@@ -72,10 +155,16 @@ void AttachCameraPage(CKDXApp& app, CMainFrame& main) {
     CKDXControlBar* bar = main.GetControlBar();
     CKDXPropCamera* page = bar ? bar->GetCameraPage() : nullptr;
     if (!page) return;
-    auto* binding = new PageBinding;  // owned by the page
+    auto* binding = new PageBinding(main);  // owned by the page
     binding->setParent(page);
     binding->host = std::make_unique<MainWindowPageHost>(app, main);
-    binding->dialogs = MakeCameraPageDialogs();
+    binding->dialogs = MakeQtCameraPopupDialogs(PopupServices(app, main, binding->modal));
+    main.installEventFilter(binding);
+    if (CKDXPropFileSave* savePage = bar->GetFileSavePage()) {
+        binding->saveHost = std::make_unique<FileSaveViewerHost>(app, main, *savePage);
+        binding->saver = std::make_unique<SaveEngineDownloadSaver>(*binding->saveHost);
+        page->SetDownloadSaver(binding->saver.get());
+    }
     page->SetDialogs(binding->dialogs.get());
     page->Bind(*binding->host);
 }

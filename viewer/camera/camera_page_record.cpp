@@ -58,14 +58,17 @@ void CameraPageLogic::DrawEndless() { view_.DrawButtonText(kRecord, "Endless Rec
 void CameraPageLogic::DrawRecDone() { view_.DrawButtonText(kCancel, "Rec Done", kRecDoneColour); }
 
 void CameraPageLogic::OpenWindow() {
-    if (!signalOfTriggerWaiting_ || dialogs_->IsAnimationOpen()) return;
-    dialogs_->OpenAnimation();
+    if (!signalOfTriggerWaiting_ || triggerWaitingShown_) return;
+    dialogs_->ShowTriggerWaiting(triggerWaitingZoomRate_);
+    triggerWaitingShown_ = true;
     StartTimer(kAnimationTimer, 1000);
 }
 
+// Hiding the window stores where the user moved it.
 void CameraPageLogic::CloseWindow() {
-    if (!dialogs_->IsAnimationOpen()) return;
-    dialogs_->CloseAnimation();
+    if (!triggerWaitingShown_) return;
+    dialogs_->HideTriggerWaiting();
+    triggerWaitingShown_ = false;
     timers_.KillTimer(kAnimationTimer);
 }
 
@@ -92,6 +95,14 @@ void CameraPageLogic::BoardStop() {
         board->StopSampling();
         board->GetSamplingStatus();
     }
+}
+
+void CameraPageLogic::PiezoRecordingStarted() {
+    if (host_.PiezoControlOn()) host_.PiezoStartTimelapseTimer();
+}
+
+void CameraPageLogic::PiezoRecordingEnded() {
+    if (host_.PiezoControlOn()) host_.PiezoResetDaBoard();
 }
 
 void CameraPageLogic::ShowDownloadResult(int result, bool withCompleted) {
@@ -298,7 +309,7 @@ int CameraPageLogic::StartRecord() {
     triggerMode_ = c->GetTriggerMode();
     const KdxSettings s = host_.GetSettings();
     signalOfTriggerWaiting_ = s.SignalOfTriggerWaiting;
-    if (signalOfTriggerWaiting_) dialogs_->SetAnimationZoomRate(s.SignalOfTriggerWaitingZoomRate);
+    triggerWaitingZoomRate_ = s.SignalOfTriggerWaitingZoomRate;
 
     if (s.DirectStart && IsDirectStartMode(triggerMode_)) {
         DrawEndless();
@@ -307,6 +318,8 @@ int CameraPageLogic::StartRecord() {
             return 0;
         };
         if (!c->OnRecordReady(1)) return fail();
+        // The stage's check does not stop a direct start.
+        if (host_.PiezoControlOn()) host_.PiezoCheckSettings();
         BoardPrepare();
         if (!c->OnRecord(1)) return fail();
         BoardStart();
@@ -319,6 +332,7 @@ int CameraPageLogic::StartRecord() {
         return 1;
     }
     StartTimer(kArmTimer, 100);
+    if (host_.PiezoControlOn() && !host_.PiezoCheckSettings()) return 0;
     BoardPrepare();
     return 1;
 }
@@ -344,10 +358,12 @@ int CameraPageLogic::TriggerRecord() {
     if (slots_.started[0]) {
         if (group == TriggerGroup::kStart) return 1;
         if (!c->TriggerIn()) return 0;
+        PiezoRecordingStarted();
         CloseWindow();
         return 1;
     }
     if (!c->OnRecord(1)) return 0;
+    PiezoRecordingStarted();
     BoardStart();
     if (!WaitForRecord(c)) return 0;
     if (group == TriggerGroup::kStart) {
@@ -415,9 +431,10 @@ void CameraPageLogic::EndRecord() {
         return;
     }
     const int liveThreadRan = c->IsLiveThread();
-    if (signalOfTriggerWaiting_) dialogs_->SaveAnimationPosition();
+    CloseWindow();
     c->AfterRecord();
     BoardStop();
+    PiezoRecordingEnded();
     ResetLabels();
 
     const KdxSettings s = host_.GetSettings();
@@ -474,7 +491,7 @@ void CameraPageLogic::StopRun() {
     host_.SetRecordMark(0);
     StopRecordTimers();
     CloseWindow();
-    if (signalOfTriggerWaiting_) dialogs_->SaveAnimationPosition();
+    CloseWindow();
     BoardStop();
 }
 
@@ -505,6 +522,7 @@ void CameraPageLogic::StopRecord() {
         if (c->IsRecordReady()) c->OnRecordReady(0);
         if (c->IsLiveThread()) c->OnLiveThread(1, -1);
     }
+    PiezoRecordingEnded();
     if (s.PartitionAutoIncrement) f->SetPartitionStepFlag(1);
     EnableControls();
     ResetLabels();

@@ -34,7 +34,7 @@ int CameraPageLogic::StartRecordAll() {
     f->SetBusy(1);
     const KdxSettings s = host_.GetSettings();
     signalOfTriggerWaiting_ = s.SignalOfTriggerWaiting;
-    if (signalOfTriggerWaiting_) dialogs_->SetAnimationZoomRate(s.SignalOfTriggerWaitingZoomRate);
+    triggerWaitingZoomRate_ = s.SignalOfTriggerWaitingZoomRate;
 
     for (int i = 1; i <= cameraCount_; ++i) {
         CZvcDataFromCamera* c = host_.GetCamera(i);
@@ -223,7 +223,7 @@ void CameraPageLogic::OneAreaForAll(bool onlyValid) {
 void CameraPageLogic::EndRecordAll() {
     CKDXCameraFrame* f = Frame();
     host_.SetRecordMark(0);
-    if (signalOfTriggerWaiting_) dialogs_->SaveAnimationPosition();
+    CloseWindow();
     BoardStop();
     int multiRan = 0;
     bool first = true;

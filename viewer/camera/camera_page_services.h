@@ -1,7 +1,8 @@
 // What the Camera page asks of the windows around it, without Qt: the main
 // window and application (CameraPageHost), the page's own controls
-// (CameraPageView), the dialogs it opens (CameraPageDialogs) and the save
-// engine the automatic download hands its recordings to (DownloadSaver).
+// (CameraPageView) and the save engine the automatic download hands its
+// recordings to (DownloadSaver). The dialogs it opens are
+// CameraPopupDialogs (camera_page_dialogs.h).
 // The real forms live in camera_page.cpp and the main window; tests script
 // them.
 #pragma once
@@ -68,6 +69,14 @@ public:
     virtual void SwitchToCameraView() {}
     virtual void HideCameraGraphViewers() {}
     virtual void SetPiezoBarState(int) {}
+    // The piezo bar's calls around a one-camera recording, made only while
+    // piezo control runs: the check before the camera is armed (FALSE
+    // refuses the start), the time-lapse timer when the recording starts
+    // and the D/A board's reset at its end.
+    virtual bool PiezoControlOn() const { return false; }
+    virtual BOOL PiezoCheckSettings() { return TRUE; }
+    virtual void PiezoStartTimelapseTimer() {}
+    virtual void PiezoResetDaBoard() {}
 };
 
 // Control ids of the Camera page.
@@ -131,45 +140,6 @@ public:
     virtual void SetWaitCursor(bool wait) = 0;
     // Screen rectangle of a control, for menus and popups.
     virtual RECT ControlScreenRect(int id) const = 0;
-};
-
-// The popups and modal dialogs the page opens. The defaults stand for a
-// dialog that is not there: nothing opens and a modal run is cancelled.
-class CameraPageDialogs {
-public:
-    virtual ~CameraPageDialogs() = default;
-    enum Popup { kManualTriggerPos, kTriggerPosition, kRandomTrigger, kShutterSpeed };
-    // The size of a popup, and showing it top-most at a screen point.
-    virtual SIZE PopupSize(Popup) { return SIZE{0, 0}; }
-    virtual void ShowPopup(Popup, POINT /*at*/) {}
-    // The value (the camera the dialog works on, 0 all) is stored in the
-    // dialog, which then runs modally.
-    virtual int RunVariableRate(int /*value*/) { return 2; }
-    virtual int RunVariableResolution(int /*value*/) { return 2; }
-    virtual int RunAutoExposure(int /*value*/) { return 2; }
-    // An area picked on the image for one of those dialogs (x1, y1, x2, y2).
-    enum PickedArea { kRateArea, kResolutionArea, kAeArea };
-    virtual void SetPickedArea(PickedArea, const int* /*area*/) {}
-    // The Recording Option dialog for a camera (0 all); 1 on OK.
-    virtual int RunRecordingOption(int /*camera*/) { return 2; }
-    // The Camera Setup File dialog: 1 load, 2 save, else nothing.
-    virtual int RunCameraSetupFile() { return 0; }
-    // The Auto Download Setup check before a recording: 2 cancels it.
-    virtual int RunAutoDownloadCheck() { return 1; }
-    // The Caption Editor over the scene names; 1 on OK.
-    virtual int RunCaptionEditor(std::vector<std::string>& /*names*/) { return 2; }
-    virtual int RunComment() { return 2; }
-    // The Select Device dialog over graph sources; 1 on OK with the choice.
-    virtual int RunSelectDevice(int /*sources*/, int& /*source*/) { return 2; }
-    // The TRVA Download dialog; 1 on OK with the camera.
-    virtual int RunTrvaDownload(int& /*camera*/) { return 2; }
-    // The trigger-waiting window.
-    virtual void OpenAnimation() {}
-    virtual void CloseAnimation() {}
-    virtual bool IsAnimationOpen() const { return false; }
-    virtual void SetAnimationZoomRate(int) {}
-    virtual void SaveAnimationPosition() {}
-    virtual void RestartAnimationIfStopped() {}
 };
 
 // What the automatic download hands the save engine for one camera. The

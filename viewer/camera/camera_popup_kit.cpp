@@ -1,13 +1,11 @@
 #include "viewer/camera/camera_popup_kit.h"
 
-#include <algorithm>
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
+#include "viewer/camera/camera_page_logic.h"
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/kit_updown.h"
 
@@ -43,16 +41,10 @@ void MakeFloatingPopup(QDialog& popup) {
     }
 }
 
-void PlaceNear(QWidget& popup, POINT at) {
+void PlaceBeside(QWidget& popup, const RECT& button, POINT cursor) {
     popup.adjustSize();
-    QRect frame(0, 0, popup.width(), popup.height());
-    frame.moveCenter(QPoint(at.x, at.y));
-    if (QScreen* screen = QGuiApplication::screenAt(QPoint(at.x, at.y))) {
-        const QRect area = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
-    }
-    popup.move(frame.topLeft());
+    const POINT at = PlacePopup(button, SIZE{popup.width(), popup.height()}, cursor);
+    popup.move(at.x, at.y);
 }
 
 void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease) {

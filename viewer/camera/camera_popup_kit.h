@@ -19,8 +19,9 @@ class UpDownControl;
 
 // Caption-less, top-most, not modal; its "Close" acts only with the focus.
 void MakeFloatingPopup(QDialog& popup);
-// Centred on the point (the mouse pointer beside the button), kept on screen.
-void PlaceNear(QWidget& popup, POINT at);
+// At its own size beside the page's button (screen rectangle) near the mouse
+// pointer, by the page's placement rule (PlacePopup).
+void PlaceBeside(QWidget& popup, const RECT& button, POINT cursor);
 // Calls `onRelease` when the left mouse button is released over `control`.
 void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease);
 // Unhooks the popup's edits: a popup that goes while an edit has the focus

@@ -182,13 +182,30 @@ CKDXSaveEngine::Outcome CKDXSaveEngine::SaveRecording(CZvcDataFromCamera& camera
     else
         camera.SetCrossCursorSave(0, 0, 0, static_cast<uint32_t>(settings.CursorColorLock));
 
+    PIEZO_PARAMS piezo{};
+    if (host_.GetPiezoParams(piezo)) camera.SetCihPiezoParams(1, piezo);
+
+    const SaveFrameSpan span{frames.AreaStart, frames.AreaEnd, step};
+    switch (WriteRecording(camera, number, settings, span, format, extension)) {
+        case 0:
+        case kWriteNameError: return fail(kSaveError);
+        case 2: return fail(kSaveCancelled);
+        case 3: return fail(kSaveStopped);
+        case kWriteWaveError: return fail(kAnalogError);
+        default: break;
+    }
+    return Outcome::Saved;
+}
+
+int CKDXSaveEngine::WriteRecording(CZvcDataFromCamera& camera, int number, const KdxSettings& settings,
+                                   const SaveFrameSpan& span, int format, const std::string& extension) {
     ApplySaveOptions(camera, format, host_.SaveOptions(), settings);
 
     char scene[kCihTextLength + 1] = {};
     camera.GetSceneName(scene);
     const SaveNames names = ComposeSaveNames(SaveNameRules::FromSettings(settings), settings.SavePath, scene,
                                              host_.GetCameraCaption(number), number, format, extension);
-    if (names.error) return fail(kSaveError);
+    if (names.error) return kWriteNameError;
 
     camera.SetDisplayedFrameNumberSave(settings.DisplayedFrameNumberSave);
     camera.SetTextEmbedding(settings.TextEmbedding);
@@ -200,15 +217,11 @@ CKDXSaveEngine::Outcome CKDXSaveEngine::SaveRecording(CZvcDataFromCamera& camera
         camera.SetCihAdBoardFileName(WaveDataFileName(names.base).c_str());
         camera.SetCihAdBoardFileNum(host_.AnalogBoardFileNumber());
     }
-    PIEZO_PARAMS piezo{};
-    if (host_.GetPiezoParams(piezo)) camera.SetCihPiezoParams(1, piezo);
 
-    const int result = camera.Save(settings.SavePath.c_str(), names.base.c_str(), frames.AreaStart, frames.AreaEnd,
-                                   step, format, settings.CreateSubfolder, names.subfolder.c_str(),
+    const int result = camera.Save(settings.SavePath.c_str(), names.base.c_str(), span.first, span.last, span.step,
+                                   format, settings.CreateSubfolder, names.subfolder.c_str(),
                                    !settings.SaveOverWriteCheck, 1, 0);
-    if (result == 0) return fail(kSaveError);
-    if (result == 2) return fail(kSaveCancelled);
-    if (result == 3) return fail(kSaveStopped);
+    if (result == 0 || result == 2 || result == 3) return result;
 
     if (host_.AnalogBoardOpen()) {
         const std::string folder = settings.CreateSubfolder
@@ -220,14 +233,14 @@ CKDXSaveEngine::Outcome CKDXSaveEngine::SaveRecording(CZvcDataFromCamera& camera
             for (int k = 0; k < parts; ++k)
                 if (host_.SaveAnalogBoardWaveData(folder, PartName(names.base, k), rate,
                                                   camera.GetDivideAviSaveStartFrame(k),
-                                                  camera.GetDivideAviSaveEndFrame(k), step) != 1)
-                    return fail(kAnalogError);
-        } else if (host_.SaveAnalogBoardWaveData(folder, names.base, rate, frames.AreaStart, frames.AreaEnd, step) !=
-                   1) {
-            return fail(kAnalogError);
+                                                  camera.GetDivideAviSaveEndFrame(k), span.step) != 1)
+                    return kWriteWaveError;
+        } else if (host_.SaveAnalogBoardWaveData(folder, names.base, rate, span.first, span.last, span.step) != 1) {
+            return kWriteWaveError;
         }
     }
-    return Outcome::Saved;
+    return result;
 }
+
 
 }  // namespace kdx::viewer

@@ -162,12 +162,31 @@ public:
     virtual void SetArrowCursor() = 0;
 };
 
+// The frames of one recording a save writes.
+struct SaveFrameSpan {
+    int first = 0;
+    int last = 0;
+    int step = 1;
+};
+
 // The handler of the Data Save page's Save button.
 class CKDXSaveEngine {
 public:
     explicit CKDXSaveEngine(SaveEngineHost& host) : host_(host) {}
 
     void OnSave();
+
+    // What writing one recording came to: the CZvcData::Save result (1
+    // saved, 0 error, 2 cancelled, 3 stopped) or one of these.
+    static constexpr int kWriteNameError = -1;  // no free name, or no folder
+    static constexpr int kWriteWaveError = -2;  // images saved, wave data not
+    // Writes the frames of camera `number`'s recording as every save does:
+    // the options of `format`, the names, the header's side data, the
+    // frames, then the analog board's wave data of the same frames. The
+    // Data Save page and the automatic download after a recording both
+    // save through here.
+    int WriteRecording(CZvcDataFromCamera& camera, int number, const KdxSettings& settings, const SaveFrameSpan& span,
+                       int format, const std::string& extension);
 
     // The camera parameter that selects the memory partition.
     static constexpr int kParamPartition = 24;

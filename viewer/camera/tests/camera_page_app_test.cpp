@@ -7,7 +7,13 @@
 #include <chrono>
 #include <thread>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
@@ -22,6 +28,8 @@
 #include "viewer/shell/kit_state_button.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/prop_sheet.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
 
 namespace {
@@ -60,8 +68,172 @@ protected:
         return false;
     }
 
+    // Starts the viewer and waits for its camera window.
+    CMainFrame* StartViewer(CKDXApp& app) {
+        {
+            camtest::VirtualClockDriver clock;
+            if (!app.Start()) return nullptr;
+        }
+        CMainFrame* main = app.GetMainFrame();
+        if (!RunUntil([main] { return main->GetCameraFrame() != nullptr; })) return nullptr;
+        return main;
+    }
+    // Shows camera `n` alone in snapshot display (no live thread, so the
+    // simulated camera keeps the state a recording gives it).
+    static void ShowCameraAlone(CKDXPropCamera* page, int n) {
+        auto* list = FindControl<QComboBox>(page, 1000);
+        list->setCurrentIndex(n);
+        emit list->activated(n);
+        FindControl<QAbstractButton>(page, 1052)->click();
+    }
+    static QWidget* ShownPopup(int templateId) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QString::number(templateId) && w->isVisible()) return w;
+        return nullptr;
+    }
+
     kdx::test::AppEnvironment env_;
 };
+
+// The cameras of the demo are of a kind whose Shutter button opens the
+// Shutter Speed popup: it opens beside the button, a value typed into it
+// reaches the camera, and it goes when the main window is activated again.
+TEST_F(CameraPageAppTest, ShutterButtonOpensThePopupThatSetsTheCamera) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ShowCameraAlone(page, 1);
+    ASSERT_EQ(main->GetCameraFrame()->GetCameraNo(), 1);
+
+    FindControl<QAbstractButton>(page, 1161)->click();
+    QWidget* popup = ShownPopup(218);
+    ASSERT_TRUE(popup) << "the Shutter Speed popup is open";
+    const RECT button = page->ControlScreenRect(1161);
+    EXPECT_LE(popup->x() + popup->width(), button.right) << "never past the button's right edge";
+    EXPECT_GE(popup->y(), 0);
+
+    CZvcDataFromCamera* camera = app.GetCamera(1);
+    const int before = camera->GetCameraParams().ShutterSpeed;
+    const int wanted = before == 2000 ? 5000 : 2000;
+    auto* edit = FindControl<QLineEdit>(popup, 1189);
+    ASSERT_TRUE(edit);
+    const auto sims = test::SimulatedIeee1394Cameras();
+    sims[0]->Head().ClearLog();
+    edit->setText(QString::number(wanted));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    ASSERT_TRUE(RunUntil([camera, wanted] { return camera->GetCameraParams().ShutterSpeed == wanted; }));
+    EXPECT_FALSE(sims[0]->Head().Log().empty()) << "the camera was told";
+
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(main, &activate);
+    EXPECT_FALSE(ShownPopup(218)) << "the popup goes when the main window is active again";
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// Edit (1110) runs the main window's Caption Editor over the cameras' scene
+// names; a name changed there and OK become the camera's scene name.
+TEST_F(CameraPageAppTest, EditRunsTheCaptionEditorOverTheSceneNames) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    app.GetCamera(1)->SetSceneName("bench");
+    app.GetCamera(2)->SetSceneName("field");
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    modal->Then([](QDialog& d) {
+        auto* cameras = FindControl<QListWidget>(&d, 1111);
+        EXPECT_EQ(cameras->count(), 2);
+        cameras->setCurrentRow(1);
+        auto* caption = FindControl<QLineEdit>(&d, 1158);
+        EXPECT_EQ(caption->text(), "field");
+        caption->setText("tunnel");
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    FindControl<QAbstractButton>(page, 1110)->click();
+    ASSERT_EQ(modal->Runs().size(), 1u);
+    char scene[kCihTextLength + 1] = {};
+    app.GetCamera(2)->GetSceneName(scene);
+    EXPECT_STREQ(scene, "tunnel");
+    app.GetCamera(1)->GetSceneName(scene);
+    EXPECT_STREQ(scene, "bench");
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// With automatic download on, a recording of one camera ends with its
+// frames written by the save engine into the save folder under the
+// camera's first free sequence name, readable as images.
+TEST_F(CameraPageAppTest, AutomaticDownloadWritesTheRecordingToDisk) {
+    CKDXApp app(g_argc, g_argv);
+    auto boxes = std::make_shared<ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    const std::filesystem::path folder = env_ / "saved";
+    std::filesystem::create_directories(folder);
+    KdxSettings s = app.GetSettings();
+    s.SavePath = folder.string();
+    s.CreateSubfolder = 0;
+    s.FilenameAddSequenceNumber = 1;
+    s.CaptionAddOnFilename = 0;
+    s.SaveStepOnOff = 0;
+    s.RecordedFunc = 0;
+    s.DirectStart = 0;
+    s.SignalOfTriggerWaiting = 0;
+    s.AutoDownloadOther = 1;
+    s.AutoDownloadPciSeries = 1;
+    s.AutoDownloadBrentaSeries = 1;
+    s.LoopRec = 0;
+    s.SaveAlert = 0;
+    app.SetSettings(s);
+    app.StoredValues().FileFormat = 1;  // BMP
+
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ShowCameraAlone(page, 1);
+    auto* on = FindControl<QAbstractButton>(page, 1171);
+    on->setChecked(true);
+    emit on->clicked(true);
+    ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+
+    const auto sims = test::SimulatedIeee1394Cameras();
+    auto* record = FindControl<StateTextButton>(page, 1168);
+    record->click();
+    ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
+    record->click();
+    ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
+    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
+    CKDXControlBar* bar = main->GetControlBar();
+    ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
+
+    ASSERT_FALSE(boxes->Boxes().empty());
+    EXPECT_EQ(boxes->Boxes().back().text, "File save completed.   ");
+    std::vector<std::filesystem::path> images;
+    bool header = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("C001S0001", 0), 0u) << name;
+        if (entry.path().extension() == ".bmp") images.push_back(entry.path());
+        if (entry.path().extension() == ".cih") header = true;
+    }
+    EXPECT_TRUE(header) << "the header is written beside the images";
+    ASSERT_FALSE(images.empty());
+    for (const auto& path : images) {
+        const QImage image(QString::fromStdString(path.string()));
+        ASSERT_FALSE(image.isNull()) << path;
+        EXPECT_EQ(image.width(), 64);
+        EXPECT_EQ(image.height(), 32);
+    }
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
 
 TEST_F(CameraPageAppTest, ThePageInTheControlSheetRecordsBothCameras) {
     CKDXApp app(g_argc, g_argv);

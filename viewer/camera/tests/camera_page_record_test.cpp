@@ -89,6 +89,52 @@ TEST_F(CameraPageRecordTest, OneCameraArmedTriggeredAndEndedWithTheBoardAroundIt
     EXPECT_TRUE(host_->boxes.Boxes().empty());
 }
 
+// With piezo control running, the piezo bar is checked before the camera
+// is armed, its time-lapse timer starts with the recording and its board is
+// reset at the end; the I.I. focus timer hears of each press and of the
+// return to live.
+TEST_F(CameraPageRecordTest, PiezoAndFocusTimerHooksFollowTheRecording) {
+    OpenForRecording(1);
+    pageHost_->piezo = true;
+    pageHost_->calls.clear();
+
+    Arm();
+    EXPECT_EQ(pageHost_->calls, (std::vector<std::string>{"piezo check", "focus 4"}));
+    pageHost_->calls.clear();
+    Click(1168);  // Trigger In
+    EXPECT_EQ(pageHost_->calls, (std::vector<std::string>{"piezo timelapse", "focus 4"}));
+    pageHost_->calls.clear();
+    Fire(2);
+    EndRecording(1);
+    Fire(3);
+    Fire(3);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(pageHost_->calls, (std::vector<std::string>{"piezo reset", "focus 1"}));
+}
+
+TEST_F(CameraPageRecordTest, RefusedPiezoCheckStopsTheStartAndPiezoOffCallsNothing) {
+    OpenForRecording(1);
+    pageHost_->piezo = true;
+    pageHost_->piezoCheck = FALSE;
+    pageHost_->calls.clear();
+    Click(1168);
+    EXPECT_TRUE(Idle()) << "the stop ran";
+    EXPECT_EQ(HeadState(1), HeadState::Live);
+    EXPECT_EQ(pageHost_->calls.front(), "piezo check");
+    EXPECT_NE(std::find(pageHost_->calls.begin(), pageHost_->calls.end(), "piezo reset"), pageHost_->calls.end());
+
+    pageHost_->piezo = false;
+    pageHost_->calls.clear();
+    Arm();
+    Click(1168);
+    Fire(2);
+    EndRecording(1);
+    Fire(3);
+    Fire(3);
+    ASSERT_TRUE(Idle());
+    for (const std::string& call : pageHost_->calls) EXPECT_EQ(call.rfind("piezo", 0), std::string::npos) << call;
+}
+
 TEST_F(CameraPageRecordTest, CancelWhileArmedReturnsTheCameraToLive) {
     OpenForRecording(1);
     Arm();

@@ -156,9 +156,11 @@ TEST_F(CameraPageTest, TriggerPopupOpensBesideTheTriggerModeButton) {
     ASSERT_EQ(page_->Logic()->ShowRandomTriggerDlg(POINT{100000, -500}), 1);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     const RECT button = page_->ControlScreenRect(1165);
-    EXPECT_EQ(dialogs_.popups[0].which, CameraPageDialogs::kRandomTrigger);
-    EXPECT_EQ(dialogs_.popups[0].at.x, button.right - 100) << "pulled left to end at the button's right edge";
-    EXPECT_EQ(dialogs_.popups[0].at.y, 0) << "never above the top of the screen";
+    EXPECT_EQ(dialogs_.popups[0].which, test::ScriptedPageDialogs::kRandomTrigger);
+    EXPECT_EQ(dialogs_.popups[0].button.right, button.right);
+    EXPECT_EQ(dialogs_.popups[0].button.top, button.top);
+    EXPECT_EQ(dialogs_.popups[0].cursor.x, 100000);
+    EXPECT_EQ(dialogs_.popups[0].cursor.y, -500);
 }
 
 TEST(CameraPageUnboundTest, NoCameraWindowLeavesEveryControlDisabled) {

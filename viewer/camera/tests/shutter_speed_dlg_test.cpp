@@ -15,6 +15,8 @@ namespace kdx::viewer {
 namespace {
 
 constexpr POINT kAt{300, 200};
+// The page button a popup opens beside (screen rectangle).
+constexpr RECT kButton{250, 180, 350, 204};
 
 class ShutterSpeedTest : public test::PopupTest {
 protected:
@@ -33,7 +35,7 @@ protected:
         s.modal = &modal_;
         s.timers = &timers_;
         dialogs_ = MakeQtCameraPopupDialogs(s);
-        dialogs_->ShowShutterSpeedDlg(kAt);
+        dialogs_->ShowShutterSpeedDlg(kButton, kAt);
         dlg_ = Popup(218);
         ASSERT_TRUE(dlg_);
     }

@@ -16,6 +16,8 @@ namespace {
 using namespace kdx::viewer;
 
 constexpr POINT kAt{300, 200};
+// The page button a popup opens beside (screen rectangle).
+constexpr RECT kButton{250, 180, 350, 204};
 
 class TriggerPopupTest : public test::PopupTest {
 protected:
@@ -35,7 +37,7 @@ protected:
 TEST_F(TriggerPopupTest, ManualPositionFromFramesAndPercentages) {
     // 500 frames after the trigger: position 500.
     ASSERT_NO_FATAL_FAILURE(OpenCamera(0x4000000 | 500));
-    dialogs_->ShowManualTriggerPosDlg(kAt);
+    dialogs_->ShowManualTriggerPosDlg(kButton, kAt);
     QWidget* dlg = Popup(232);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(FindControl<QLabel>(dlg, 1075)->text(), "Total Frame : 1000");
@@ -90,7 +92,7 @@ TEST_F(TriggerPopupTest, RandomManualWindowAndEvents) {
     // 100 frames per event, 30 of them after the trigger; 5 of at most 50
     // events.
     ASSERT_NO_FATAL_FAILURE(OpenCamera(0x7000000 | 30));
-    dialogs_->ShowTriggerPositionDlg(kAt);
+    dialogs_->ShowTriggerPositionDlg(kButton, kAt);
     QWidget* dlg = Popup(230);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(Text(dlg, 1198), "100");
@@ -131,7 +133,7 @@ TEST_F(TriggerPopupTest, RandomManualWindowAndEvents) {
 TEST_F(TriggerPopupTest, RandomFramesAreKeptWithinTheMemory) {
     // Random centre: 20 events of 100 frames are shown as 10.
     ASSERT_NO_FATAL_FAILURE(OpenCamera(0x6000000, 100, 20));
-    dialogs_->ShowRandomTriggerDlg(kAt);
+    dialogs_->ShowRandomTriggerDlg(kButton, kAt);
     QWidget* dlg = Popup(227);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(Text(dlg, 1198), "100");
@@ -158,7 +160,7 @@ TEST_F(TriggerPopupTest, RandomFramesAreKeptWithinTheMemory) {
 
 TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopup) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera(0x3000000));
-    dialogs_->ShowRandomTriggerDlg(kAt);
+    dialogs_->ShowRandomTriggerDlg(kButton, kAt);
     QWidget* dlg = Popup(227);
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(Text(dlg, 1200).isEmpty());
@@ -174,7 +176,7 @@ TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopu
     EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
     dialogs_->OnMainWindowActivated();
     EXPECT_FALSE(Popup(227));
-    dialogs_->ShowRandomTriggerDlg(kAt);
+    dialogs_->ShowRandomTriggerDlg(kButton, kAt);
     ASSERT_TRUE(Popup(227));
     EXPECT_EQ(Text(Popup(227), 1198), "40");
     // A popup that goes while an edit has the focus does not run that
@@ -188,7 +190,7 @@ TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopu
     ASSERT_TRUE(frames->hasFocus());
     dialogs_->OnMainWindowActivated();
     EXPECT_FALSE(Popup(227));
-    dialogs_->ShowRandomTriggerDlg(kAt);
+    dialogs_->ShowRandomTriggerDlg(kButton, kAt);
     ASSERT_TRUE(Popup(227));
     // Close ends it too.
     FindControl<QPushButton>(Popup(227), 1)->click();

@@ -11,6 +11,7 @@
 #include "driver_api/driver_proc.h"
 #include "viewer/setup/ii_control_bar.h"
 #include "viewer/setup/ii_options_dlg.h"
+#include "viewer/setup/tests/aux_device_app_support.h"
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/control_id.h"
@@ -33,17 +34,7 @@ protected:
 TEST_F(IIBarAppTest, PowerGateModeAndGainReachTheCamera) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(1);
-    scripted::Camera(1)
-        .Property(CP_DEVICE_TYPE, 21)
-        .Property(CP_II_POWER, 1)
-        .Property(CP_II_GAIN, 200)
-        .Property(CP_II_GAIN_MIN, 50)
-        .Property(CP_II_GATE_MODE, 2)
-        .Property(CP_II_GATE_CYCLE, 10000)
-        .Property(CP_II_GATE_WIDTH, 1500)
-        .Property(CP_II_GATE_TIMES, 1)
-        .Property(CP_II_GATE_DELAY, 0)
-        .Property(CP_II_GATE_WIDTH_MIN, 20);
+    kdx::test::ScriptIntensifierCamera(1);
     kdx::test::ScriptedApp running;
     ASSERT_TRUE(running.started);
     CMainFrame* main = running.app.GetMainFrame();

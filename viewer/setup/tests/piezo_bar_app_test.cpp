@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "simulated/da_board/h781_sim_controls.h"
 #include "viewer/setup/piezo_bar.h"
+#include "viewer/setup/tests/aux_device_app_support.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/kit_edit.h"
@@ -30,15 +31,10 @@ using kdx::test::AppEnvironment;
 using kdx::test::ProcessEventsUntil;
 using namespace kdx::viewer;
 
-std::string ModulePath() {
-    const char* old = std::getenv("KDX_MODULE_PATH");
-    return std::string(old ? old : "") + ":" KDX_DA_BOARD_DIR;
-}
-
 class PiezoBarAppTest : public camtest::ScriptedModuleTest {
 protected:
     AppEnvironment env_;
-    kdx::test::ScopedEnv modules_{"KDX_MODULE_PATH", ModulePath()};
+    kdx::test::ScopedEnv modules_{"KDX_MODULE_PATH", kdx::test::DaBoardModulePath()};
 };
 
 QString Text(CKDXPiezoBar* bar, int id) { return FindControl<QLineEdit>(bar, id)->text(); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/camera/camera_page_dialogs.h"
 #include "viewer/camera/camera_page_services.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/shell/main_frame_services.h"
@@ -44,8 +45,20 @@ public:
     void SetControlBarMode(int mode) override { c_.SetControlBarMode(mode); }
     void SetControlBarData(CZvcData* r, int flag) override { c_.SetControlBarData(r, flag); }
     CKDXAnalogBoard* GetAnalogBoard() override { return withBoard ? &board : nullptr; }
+    void UpdateFocusModeTimer(int state) override { calls.push_back("focus " + std::to_string(state)); }
+    bool PiezoControlOn() const override { return piezo; }
+    BOOL PiezoCheckSettings() override {
+        calls.push_back("piezo check");
+        return piezoCheck;
+    }
+    void PiezoStartTimelapseTimer() override { calls.push_back("piezo timelapse"); }
+    void PiezoResetDaBoard() override { calls.push_back("piezo reset"); }
 
     int fileFormat = 1;
+    bool piezo = false;
+    BOOL piezoCheck = TRUE;
+    // The I.I. focus timer's and the piezo bar's calls, in order.
+    std::vector<std::string> calls;
     int recordMark = 0;
     int setupAll = 0;
     bool withBoard = false;
@@ -70,10 +83,21 @@ public:
     std::vector<int> answers;
 };
 
-class ScriptedPageDialogs : public CameraPageDialogs {
+class ScriptedPageDialogs : public CameraPopupDialogs {
 public:
-    SIZE PopupSize(Popup) override { return popupSize; }
-    void ShowPopup(Popup which, POINT at) override { popups.push_back({which, at}); }
+    enum Popup { kManualTriggerPos, kTriggerPosition, kRandomTrigger, kShutterSpeed };
+    void ShowManualTriggerPosDlg(const RECT& button, POINT cursor) override {
+        popups.push_back({kManualTriggerPos, button, cursor});
+    }
+    void ShowTriggerPositionDlg(const RECT& button, POINT cursor) override {
+        popups.push_back({kTriggerPosition, button, cursor});
+    }
+    void ShowRandomTriggerDlg(const RECT& button, POINT cursor) override {
+        popups.push_back({kRandomTrigger, button, cursor});
+    }
+    void ShowShutterSpeedDlg(const RECT& button, POINT cursor) override {
+        popups.push_back({kShutterSpeed, button, cursor});
+    }
     int RunAutoDownloadCheck() override {
         ++checks;
         return checkAnswer;
@@ -85,9 +109,9 @@ public:
     }
     struct Shown {
         Popup which;
-        POINT at;
+        RECT button;
+        POINT cursor;
     };
-    SIZE popupSize{100, 60};
     std::vector<Shown> popups;
     int checks = 0;
     int checkAnswer = 1;
