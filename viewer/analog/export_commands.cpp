@@ -6,6 +6,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "viewer/analog/export_adboard_dlg.h"
+#include "viewer/analog/export_trva_dlg.h"
 #include "viewer/analog/graph_series.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/viewer_frame.h"
@@ -101,6 +102,15 @@ void RegisterExportCommands(CKDXApp& app, CMainFrame& frame) {
         frame.Modal().RunModal(dialog);
     });
     router.OnUpdate(cmd::kExportWave, [hasData](UINT, CommandUiState& state) { state.enabled = hasData(true); });
+    router.On(cmd::kExportTrva, [&app, &frame, activeViewer](UINT) {
+        MainFrameExportHost host(app, frame);
+        CKDXExportTrvaDlg dialog(nullptr, host, frame.MessageBoxes(),
+                                 [&app](const FileDialogRequest& request) { return app.ChooseFile(request); });
+        dialog.cameraMode = activeViewer() ? 0 : 1;
+        dialog.OnInitDialog();
+        frame.Modal().RunModal(dialog);
+    });
+    router.OnUpdate(cmd::kExportTrva, [hasData](UINT, CommandUiState& state) { state.enabled = hasData(false); });
 }
 
 }  // namespace kdx::viewer

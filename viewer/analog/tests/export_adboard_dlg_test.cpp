@@ -23,6 +23,7 @@
 #include "viewer/analog/graph_panels/frame_range_bar.h"
 #include "viewer/analog/recording_wave_data.h"
 #include "viewer/analog/tests/contec_board_fixture.h"
+#include "viewer/analog/tests/export_host_fixture.h"
 #include "viewer/analog/wave_data_file_io.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_list_view.h"
@@ -32,41 +33,6 @@ namespace kdx::viewer {
 namespace {
 
 using Dlg = CKDXExportAdBoardDlg;
-
-// The viewer around the dialog: a camera window over one camera, the open
-// board, viewer windows with their recordings and wave data, and the
-// scaling an open Graph Window would lend.
-class FakeHost : public AnalogExportHost {
-public:
-    bool HasMainWindow() const override { return true; }
-    ::CKDXAnalogBoard* GetAnalogBoard() override { return board; }
-    int GetCameraCount() override { return camera ? 1 : 0; }
-    CZvcDataFromCamera* GetCamera(int n) override { return n == 1 ? camera : nullptr; }
-    int GetCameraWindowCamera() override { return camera ? 1 : 0; }
-    int GetViewerCount() override { return static_cast<int>(viewers.size()); }
-    CZvcDataFromFile* GetViewerRecording(int n) override {
-        return n >= 1 && n <= GetViewerCount() ? viewers[static_cast<size_t>(n - 1)].recording : nullptr;
-    }
-    CKDXWaveDataFile* GetViewerWaveData(int n) override {
-        return n >= 1 && n <= GetViewerCount() ? viewers[static_cast<size_t>(n - 1)].wave : nullptr;
-    }
-    bool FindGraphScaling(bool isCamera, int number, GraphExportScaling& s) override {
-        asked.emplace_back(isCamera, number);
-        if (!scaling) return false;
-        s = *scaling;
-        return true;
-    }
-
-    struct Viewer {
-        CZvcDataFromFile* recording;
-        CKDXWaveDataFile* wave;
-    };
-    ::CKDXAnalogBoard* board = nullptr;
-    CZvcDataFromCamera* camera = nullptr;
-    std::vector<Viewer> viewers;
-    std::optional<GraphExportScaling> scaling;
-    std::vector<std::pair<bool, int>> asked;
-};
 
 std::string Text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -183,7 +149,7 @@ protected:
         return texts;
     }
 
-    FakeHost exportHost_;
+    FakeExportHost exportHost_;
     ScriptedMessageBox boxes_;
     ExportFileChooser chooser_;
     std::vector<FileDialogRequest> requests_;

@@ -21,6 +21,7 @@
 #include "recording_container/tests/support/test_recording.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "viewer/analog/graph_viewer_dlg.h"
+#include "viewer/analog/tests/trva_recording.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
@@ -33,27 +34,6 @@ namespace kdx::viewer {
 namespace {
 
 using L = GraphViewerLogic;
-
-// A recording whose frames carry TRVA records: analog A of frame f, sample
-// s is f / 4 + s / 100; B is its negative; the digital byte is f & 0x3F.
-class TrvaRecording : public zvctest::TestRecording {
-public:
-    bool Make(int frames, int trigger = 0) {
-        if (!SetFrames(frames, 8, 4, 8, trigger)) return false;
-        trvaRecords_.assign(static_cast<size_t>(frames), TRVA_PARAMS{});
-        trvaLoaded_.assign(static_cast<size_t>(frames), 1);
-        for (int f = 0; f < frames; ++f) {
-            TRVA_PARAMS& r = trvaRecords_[static_cast<size_t>(f)];
-            for (int s = 0; s < TRVA_SAMPLES; ++s) {
-                r.analogA[s] = static_cast<float>(f) / 4.0f + static_cast<float>(s) / 100.0f;
-                r.analogB[s] = -r.analogA[s];
-                r.digital[s] = static_cast<uint8_t>(f & 0x3F);
-            }
-        }
-        header_.trvaMode = CIH_TRVA_FILE;
-        return true;
-    }
-};
 
 // The main window as the Graph Viewer sees it, over one in-memory viewer
 // recording.
