@@ -20,6 +20,7 @@
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/scripted_container.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/analog/export_trva_dlg.h"
@@ -256,6 +257,44 @@ TEST_F(ExportTrvaTest, WhileTheFileDialogRunsTheDialogIsBusyAndWillNotClose) {
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Enabled(1));
     EXPECT_TRUE(dialog_->RangeBar().Logic().DataAvailable());
+}
+
+// Camera mode over a camera of the scripted camera module: the list names
+// the camera with its id and whether it records TRVA data; IRIG follows the
+// camera's IRIG recording.
+class ExportTrvaCameraTest : public zvctest::ScriptedContainerTest {};
+
+TEST_F(ExportTrvaCameraTest, ListsTheCameraWithItsIdAndItsRecordings) {
+    struct Case {
+        int trva, irig;
+        const char* text;
+        bool exportOn, irigOn;
+    };
+    const Case cases[] = {
+        {1, 0, "cam_001  ID:07  TRVA export OK", true, false},
+        {1, 1, "cam_001  ID:07  TRVA export OK", true, true},
+        {0, 1, "cam_001  ID:07  No data", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        scripted::Camera(1).Property(CP_ENABLE_TRVA, c.trva).Property(CP_ENABLE_IRIG, c.irig).Property(CP_CAMERA_ID, 7);
+        CZvcDataFromCamera& camera = Open();
+        CAMERA_PARAMS_EX& x = container_->Camera().ParamsEx();
+        x.HaveTRVA = x.HaveIRIG = x.HaveCameraId = 1;
+        FakeExportHost host;
+        host.camera = &camera;
+        ScriptedMessageBox boxes;
+        Dlg dialog(nullptr, host, boxes, {});
+        dialog.cameraMode = 1;
+        dialog.OnInitDialog();
+        auto* list = FindControl<QListWidget>(&dialog, Dlg::IDC_LIST);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), c.text);
+        EXPECT_EQ(FindControl<QWidget>(&dialog, Dlg::IDC_EXPORT)->isEnabled(), c.exportOn);
+        EXPECT_EQ(FindControl<QWidget>(&dialog, Dlg::IDC_IRIG)->isEnabled(), c.irigOn);
+        camera.Exit();
+        container_.reset();
+    }
 }
 
 }  // namespace
