@@ -253,7 +253,7 @@ void CKDXExportAdBoardDlg::OnExport() {
     request.save = true;
     if (iso) {
         request.initialName = AdBoardIsoName(fromCamera != 0, number_);
-        request.defaultExtension = ".ISO";
+        request.defaultExtension = "ISO";
         request.filter = kIsoFilter;
     } else {
         AnalogSampleRecord r{};
@@ -267,7 +267,7 @@ void CKDXExportAdBoardDlg::OnExport() {
             wave->GetSampleRecord(r);
         }
         request.initialName = AdBoardCsvName(r.boardId);
-        request.defaultExtension = ".csv";
+        request.defaultExtension = "csv";
         request.filter = kCsvFilter;
     }
     SetBusy(true);

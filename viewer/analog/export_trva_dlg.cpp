@@ -267,7 +267,7 @@ void CKDXExportTrvaDlg::OnExport() {
     FileDialogRequest request;
     request.save = true;
     request.initialName = TrvaExportName(cameraMode != 0, selection_, iso);
-    request.defaultExtension = iso ? ".ISO" : ".csv";
+    request.defaultExtension = iso ? "ISO" : "csv";
     request.filter = iso ? kIsoFilter : kCsvFilter;
     SetBusy(true);
     const std::optional<std::string> path = chooseFile_ ? chooseFile_(request) : std::nullopt;

@@ -207,7 +207,7 @@ TEST_F(ExportAdBoardTest, ViewerExportsTheCheckedChannelsOfTheRangeInEachFormat)
     Control<QPushButton>(Dlg::IDC_EXPORT).click();
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].initialName, "wvd_000_WaveData.csv");
-    EXPECT_EQ(requests_[0].defaultExtension, ".csv");
+    EXPECT_EQ(requests_[0].defaultExtension, "csv");
     EXPECT_EQ(requests_[0].filter, "CSV File (*.csv, *.CSV)|*.csv;*.CSV|");
     EXPECT_TRUE(requests_[0].save);
     EXPECT_EQ(exportHost_.asked.back(), std::make_pair(false, 1));
@@ -228,7 +228,7 @@ TEST_F(ExportAdBoardTest, ViewerExportsTheCheckedChannelsOfTheRangeInEachFormat)
     answers_.push_back((dir_ / "set").string());
     Control<QPushButton>(Dlg::IDC_EXPORT).click();
     EXPECT_EQ(requests_.back().initialName, "view_001_WaveData.ISO");
-    EXPECT_EQ(requests_.back().defaultExtension, ".ISO");
+    EXPECT_EQ(requests_.back().defaultExtension, "ISO");
     EXPECT_EQ(requests_.back().filter, "ISO File (*.iso, *.ISO)|*.iso;*.ISO|");
     for (const char* name : {"set.001", "set.002", "set.003", "set.ISO"})
         EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;

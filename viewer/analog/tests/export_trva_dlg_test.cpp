@@ -195,7 +195,7 @@ TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
     const std::string b = Export("b.csv");
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].initialName, "view_001_TrvaData.csv");
-    EXPECT_EQ(requests_[0].defaultExtension, ".csv");
+    EXPECT_EQ(requests_[0].defaultExtension, "csv");
     EXPECT_EQ(requests_[0].filter, "CSV File (*.csv, *.CSV)|*.csv;*.CSV|");
     EXPECT_EQ(host_.asked.back(), std::make_pair(false, 1));
     EXPECT_EQ(Line(b, "#SheetType"), "#SheetType,,D");
