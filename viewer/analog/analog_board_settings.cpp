@@ -88,8 +88,9 @@ bool LoadAnalogBoardSettings(int kind, AnalogBoardSettings& s) {
     // The channel table has 32 entries: a larger stored count is cut to it.
     s.ChannelNum = std::clamp(static_cast<int32_t>(*channels), 0, 32);
     const auto used = key.GetBinary("UseChannel");
-    // Read into room for ChannelNum entries: a larger value is not read.
-    if (used && used->size() <= sizeof(int32_t) * static_cast<size_t>(s.ChannelNum))
+    // Read into room for ChannelNum entries: a larger value is not read, an
+    // empty one (no channels stored) leaves the table.
+    if (used && !used->empty() && used->size() <= sizeof(int32_t) * static_cast<size_t>(s.ChannelNum))
         std::memcpy(s.UseChannel, used->data(), used->size());
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_labels.h"
 
 namespace kdx::viewer {
@@ -218,10 +219,10 @@ void CKDXContecSetupDlg::Push() {
     pushing_ = false;
 }
 
-ContecSetupDialog MakeContecSetupDialog(AnalogBoardHost& host, QWidget* parent) {
-    return [&host, parent](CKDXContecBoard& board, int16_t deviceId, ContecSetupResult& result) {
+ContecSetupDialog MakeContecSetupDialog(AnalogBoardHost& host, QWidget* parent, ModalRunner* modal) {
+    return [&host, parent, modal](CKDXContecBoard& board, int16_t deviceId, ContecSetupResult& result) {
         CKDXContecSetupDlg dlg(board, deviceId, host, parent);
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if ((modal ? modal->RunModal(dlg) : dlg.exec()) != QDialog::Accepted) return false;
         result.startTrigger = dlg.Model().StartTrigger();
         result.stopTrigger = dlg.Model().StopTrigger();
         result.settings = dlg.Model().Settings();

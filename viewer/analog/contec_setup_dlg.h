@@ -35,7 +35,11 @@ private:
     bool pushing_ = false;
 };
 
-// The board's setup dialog as the board runs it: modal, with this parent.
-ContecSetupDialog MakeContecSetupDialog(AnalogBoardHost& host, QWidget* parent = nullptr);
+class ModalRunner;
+
+// The board's setup dialog as the board runs it: modal, with this parent,
+// through `modal` when given.
+ContecSetupDialog MakeContecSetupDialog(AnalogBoardHost& host, QWidget* parent = nullptr,
+                                        ModalRunner* modal = nullptr);
 
 }  // namespace kdx::viewer

@@ -19,6 +19,7 @@
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_list_view.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_labels.h"
 
 using kdx::viewer::DataComboBox;
@@ -791,10 +792,10 @@ void CKDXInterfaceSetupDlg::ReadFrequency() {
 
 void CKDXInterfaceSetupDlg::ShowFrequency() { freqEdit_->setText(QString::asprintf("%0.2f", static_cast<double>(frequency_))); }
 
-InterfaceSetupDialog InterfaceSetupDialogRunner(AnalogBoardHost& host) {
-    return [&host](CKDXInterfaceBoard& board, InterfaceSetupResult& result) {
-        CKDXInterfaceSetupDlg dialog(board, host);
-        if (dialog.exec() != QDialog::Accepted) return false;
+InterfaceSetupDialog InterfaceSetupDialogRunner(AnalogBoardHost& host, QWidget* parent, kdx::viewer::ModalRunner* modal) {
+    return [&host, parent, modal](CKDXInterfaceBoard& board, InterfaceSetupResult& result) {
+        CKDXInterfaceSetupDlg dialog(board, host, parent);
+        if ((modal ? modal->RunModal(dialog) : dialog.exec()) != QDialog::Accepted) return false;
         for (int b = 0; b < kInterfaceMaxBoards; ++b) {
             result.configs[static_cast<size_t>(b)] = dialog.Config(b);
             result.devices[static_cast<size_t>(b)] = dialog.DeviceInfo(b);

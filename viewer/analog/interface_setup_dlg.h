@@ -132,6 +132,11 @@ private:
     QMenu* rangeMenu_ = nullptr;
 };
 
+namespace kdx::viewer {
+class ModalRunner;
+}
 // Runs the dialog for Setup of an Interface board: true on OK, with the
-// per-board configurations in `result`.
-InterfaceSetupDialog InterfaceSetupDialogRunner(AnalogBoardHost& host);
+// per-board configurations in `result`. Modal, with this parent, through
+// `modal` when given.
+InterfaceSetupDialog InterfaceSetupDialogRunner(AnalogBoardHost& host, QWidget* parent = nullptr,
+                                                kdx::viewer::ModalRunner* modal = nullptr);

@@ -12,6 +12,7 @@
 
 #include "platform/win_types.h"
 
+class CKDXGraphSeries;
 class CZvcData;
 class QWidget;
 
@@ -72,6 +73,12 @@ public:
     virtual void Reload() = 0;
     // A viewer-source window follows its viewer's new number.
     virtual void SetViewerNumber(int /*number*/) {}
+    // What the export dialogs take from a graph window: the camera or viewer
+    // number it shows, its series of source index n (0-based; null when it
+    // has none) and its user Y unit text.
+    virtual int GetSourceNumber() const { return 0; }
+    virtual CKDXGraphSeries* GetSeries(int /*n*/) { return nullptr; }
+    virtual std::string GetUserYUnit() const { return {}; }
 };
 
 // The TRVA Graph Viewer of one camera or one viewer (a modeless tool

@@ -14,8 +14,10 @@
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_document.h"
+#include "viewer/analog/export_commands.h"
 #include "viewer/analog/graph_viewer_dlg.h"
 #include "viewer/analog/graph_window.h"
+#include "viewer/analog/viewer_analog_board.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_main_host.h"
 #include "viewer/playback/viewer_frame.h"
@@ -120,6 +122,8 @@ bool CKDXApp::InitInstance() {
                                                   mainFrame_.get());
     });
     kdx::viewer::AttachCameraPage(*this, *mainFrame_);
+    mainFrame_->SetAnalogBoardServices(kdx::viewer::MakeAnalogBoardServices(*this, *mainFrame_));
+    kdx::viewer::RegisterExportCommands(*this, *mainFrame_);
     mainFrame_->SetPixelDefectsToolFactory(kdx::viewer::MakePixelDefectsToolFactory(*this, *mainFrame_));
     mainFrame_->SetViewerFrameFactory([this]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
         return std::make_unique<kdx::viewer::CKDXViewerFrameWnd>(*this, *mainFrame_);
@@ -154,6 +158,12 @@ std::optional<std::vector<std::string>> CKDXApp::ChooseFiles(const kdx::viewer::
     kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
     kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
     return dialogs.ChooseFiles(request);
+}
+
+std::optional<std::string> CKDXApp::ChooseFile(const kdx::viewer::FileDialogRequest& request) {
+    kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
+    kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;
+    return dialogs.Choose(request);
 }
 
 int CKDXApp::LoadCameraSetupFile() {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/analog/analog_records.h"
 #include "viewer/shell/address_list_file.h"
 #include "viewer/shell/camera_table.h"
 #include "viewer/shell/file_dialog_service.h"
@@ -73,6 +74,10 @@ public:
     KdxSettings GetSettings() const { return settings_; }
     void SetSettings(const KdxSettings& settings) { settings_ = settings; }
     kdx::viewer::KdxAppStoredValues& StoredValues() { return stored_; }
+    // The analog board settings record, held beside the settings; boards
+    // and their setup dialogs copy it whole and store it back.
+    AnalogBoardSettings GetAnalogBoardSettings() const { return analogSettings_; }
+    void SetAnalogBoardSettings(const AnalogBoardSettings& settings) { analogSettings_ = settings; }
     KdxSaveDefaults& SaveDefaults() { return saveDefaults_; }
 
     // The current directory at start-up: the folder of the small data files.
@@ -116,6 +121,8 @@ public:
     kdx::viewer::FileDialogService* FileDialogs() const { return fileDialogs_.get(); }
     // Asks for a file in those choosers; nothing when cancelled.
     std::optional<std::vector<std::string>> ChooseFiles(const kdx::viewer::FileDialogRequest& request);
+    // One file, as a save request asks for a name to write.
+    std::optional<std::string> ChooseFile(const kdx::viewer::FileDialogRequest& request);
 
 private:
     void InitApplication();
@@ -129,6 +136,7 @@ private:
     std::shared_ptr<kdx::viewer::FileDialogService> fileDialogs_;
     KdxSettings settings_;
     kdx::viewer::KdxAppStoredValues stored_;
+    AnalogBoardSettings analogSettings_{};
     KdxSaveDefaults saveDefaults_;
     kdx::viewer::NetDetectionSettings net_;
     std::string appDirectory_;

@@ -140,7 +140,8 @@ void CMainFrame::RegisterCommands() {
     });
     router_.On(kBoardOpen, [this](UINT) { OnAnalogBoardOpen(); });
     router_.OnUpdate(kBoardOpen, [this](UINT, CommandUiState& state) {
-        state.enabled = !analogBoard_ && boardServices_.runOpenDialog && boardServices_.create;
+        state.enabled = !analogBoard_ && boardServices_.runOpenDialog && boardServices_.create &&
+                        app_.GetSettings().AvailableAnalogBoards != 0;
     });
     router_.On(kBoardClose, [this](UINT) { CloseAnalogBoard(); });
     router_.On(kBoardSetup, [this](UINT) {

@@ -12,6 +12,8 @@
 
 #include "platform/win_types.h"
 
+class CKDXAnalogBoard;
+
 namespace kdx::viewer {
 
 // The modeless pixel-defects tool of one camera.
@@ -52,6 +54,9 @@ public:
     virtual void StartSampling() {}
     virtual void StopSampling() {}
     virtual int GetSamplingStatus() { return -1; }
+    // The board object itself (its samples, records and exports); null for
+    // a stand-in without one.
+    virtual ::CKDXAnalogBoard* Board() { return nullptr; }
 };
 
 // What the Analog Board Open dialog chose.

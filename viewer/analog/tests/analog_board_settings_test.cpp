@@ -115,6 +115,13 @@ TEST_F(AnalogSettingsTest, OversizedTablesAreCutOrLeft) {
     EXPECT_EQ(s.ChannelNum, 2);
     EXPECT_EQ(s.UseChannel[0], 6);
     EXPECT_EQ(s.UseChannel[1], 7);
+
+    // No channels stored: the empty value leaves the table.
+    key.SetDword("ChannelNum", 0);
+    key.SetBinary("UseChannel", std::vector<uint8_t>{});
+    EXPECT_TRUE(LoadAnalogBoardSettings(GRAPH_SOURCE_INTERFACE_BOARD, s));
+    EXPECT_EQ(s.ChannelNum, 0);
+    EXPECT_EQ(s.UseChannel[0], 6);
 }
 
 }  // namespace

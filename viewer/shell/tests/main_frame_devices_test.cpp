@@ -81,6 +81,9 @@ TEST(MainFrameDevices, ContecBoardForThePiezoBar) {
     // An Interface board opened through the menu is remembered as the kind
     // opened last.
     SetOpenedBoard(app, 0);
+    KdxSettings found = app.GetSettings();
+    found.AvailableAnalogBoards = kdx::viewer::kInterfaceBoard | kdx::viewer::kContecBoard;
+    app.SetSettings(found);
     ASSERT_TRUE(frame->Router().Execute(cmd::kBoardOpen));
     EXPECT_EQ(frame->OpenAnalogBoardKind(), kdx::viewer::kInterfaceBoard);
     EXPECT_EQ(app.GetSettings().OpendAnalogBoard, kdx::viewer::kInterfaceBoard);

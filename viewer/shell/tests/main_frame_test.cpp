@@ -126,8 +126,12 @@ TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
     CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
     kdx::viewer::CommandRouter& router = frame->Router();
+    // No board library was found at start-up.
     EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
     EXPECT_EQ(frame->SaveAnalogBoardWaveData("x"), 0);
+    KdxSettings found = app.GetSettings();
+    found.AvailableAnalogBoards = kdx::viewer::kContecBoard;
+    app.SetSettings(found);
 
     struct Case {
         bool opens, setsUp;
