@@ -16,6 +16,7 @@
 #include "viewer/setup/prop_setup_j8_io.h"
 #include "viewer/setup/prop_setup_partition.h"
 #include "viewer/setup/prop_setup_pci_general.h"
+#include "viewer/setup/prop_setup_rho_adjust.h"
 #include "viewer/setup/prop_setup_sigpci.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_property_sheet.h"
@@ -42,6 +43,7 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kSigPCIG2: return new CKDXPropCameraSetupSigPCIG2(ctx);
         case SetupPage::kTauPCI: return new CKDXPropCameraSetupTauPCI(ctx);
         case SetupPage::kRhoPCI: return new CKDXPropCameraSetupRhoPCI(ctx);
+        case SetupPage::kRhoPCILut: return new CKDXPropCameraSetupRhoPCILut(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }
@@ -140,14 +142,14 @@ bool CKDXMoreSetupDlg::AutoWhiteBalanceRequested() const {
     if (!camera_ || !WhiteBalancePageOf(static_cast<uint32_t>(camera_->GetDeviceType()), &kind)) return false;
     if (auto* colour = dynamic_cast<CKDXPropCameraSetupColortemp*>(FindPage(kind)))
         return colour->IsAutoRequested() != 0;
-    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
+    if (auto* adjust = dynamic_cast<LutAdjustPage*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
     return false;
 }
 
 void CKDXMoreSetupDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     // The tone-curve window of the active page follows the sheet.
-    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(GetSetupPage(sheet_->GetActiveIndex())))
+    if (auto* adjust = dynamic_cast<LutAdjustPage*>(GetSetupPage(sheet_->GetActiveIndex())))
         adjust->PlaceCurveWindow();
 }
 
