@@ -15,6 +15,7 @@
 #include "viewer/setup/prop_setup_j8_general.h"
 #include "viewer/setup/prop_setup_j8_io.h"
 #include "viewer/setup/prop_setup_partition.h"
+#include "viewer/setup/prop_setup_pci2_general.h"
 #include "viewer/setup/prop_setup_pci_general.h"
 #include "viewer/setup/prop_setup_rho_adjust.h"
 #include "viewer/setup/prop_setup_sigpci.h"
@@ -44,6 +45,8 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kTauPCI: return new CKDXPropCameraSetupTauPCI(ctx);
         case SetupPage::kRhoPCI: return new CKDXPropCameraSetupRhoPCI(ctx);
         case SetupPage::kRhoPCILut: return new CKDXPropCameraSetupRhoPCILut(ctx);
+        case SetupPage::kPCI: return new CKDXPropCameraSetupPCI(ctx);
+        case SetupPage::kPCI2: return new CKDXPropCameraSetupPCI2(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
         default: return nullptr;
     }

@@ -30,10 +30,13 @@ protected:
     template <class SetUp>
     void OpenCameras(int count, SetUp setUp) {
         OpenScripted(count, setUp);
-        factory_ = std::make_unique<MoreSetupFactory>(SetupContext{&Frame(), host_.get()}, modal_, &area_);
+        factory_ = std::make_unique<MoreSetupFactory>(Context(), modal_, &area_);
         services_.detailedSetup = factory_.get();
         Frame().SetApplyServices(services_);
     }
+    // What the camera window hands the sheet, with page timers that fire
+    // when a test says so.
+    SetupContext Context() { return SetupContext{&Frame(), host_.get(), nullptr, nullptr, &pageTimers_}; }
     // Opens the sheet as the camera window does (camera 0: all cameras);
     // `script` works the shown sheet and gives its result.
     void RunSheet(int camera, std::function<int(CKDXMoreSetupDlg&)> script) {
@@ -64,6 +67,7 @@ protected:
     }
 
     ScriptedModalRunner modal_;
+    ManualTimers pageTimers_;
     std::unique_ptr<MoreSetupFactory> factory_;
 };
 
