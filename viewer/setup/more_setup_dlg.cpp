@@ -8,6 +8,7 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/setup/prop_camera_setup.h"
+#include "viewer/setup/prop_setup_brenta.h"
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
 #include "viewer/setup/prop_setup_j8_adjust.h"
@@ -28,7 +29,7 @@ namespace kdx::viewer {
 
 namespace {
 
-// The pages that exist; the other pages of a set are left out.
+// A new page object of its kind.
 CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
     switch (kind) {
         case SetupPage::kColortemp: return new CKDXPropCameraSetupColortemp(ctx);
@@ -47,9 +48,11 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kRhoPCILut: return new CKDXPropCameraSetupRhoPCILut(ctx);
         case SetupPage::kPCI: return new CKDXPropCameraSetupPCI(ctx);
         case SetupPage::kPCI2: return new CKDXPropCameraSetupPCI2(ctx);
+        case SetupPage::kB1024: return new CKDXPropCameraSetupB1024(ctx);
+        case SetupPage::kBSE: return new CKDXPropCameraSetupBSE(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
-        default: return nullptr;
     }
+    return nullptr;
 }
 
 }  // namespace

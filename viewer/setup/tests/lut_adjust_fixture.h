@@ -74,13 +74,6 @@ protected:
     }
     static QString Text(QWidget* page, int id) { return Control<CKDXNumEdit>(page, id)->text(); }
     static int Position(QWidget* page, int id) { return Control<ScrollSlider>(page, id)->value(); }
-    static void Choose(QWidget* page, int id, int data) {
-        auto* combo = Control<DataComboBox>(page, id);
-        const int item = combo->FindItemData(data);
-        ASSERT_GE(item, 0) << "entry " << data;
-        combo->setCurrentIndex(item);
-        emit combo->activated(item);
-    }
     // The LUT parameter blocks the camera received.
     static std::vector<LutParams> SentLuts() {
         std::vector<LutParams> out;

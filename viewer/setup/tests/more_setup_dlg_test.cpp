@@ -23,7 +23,7 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         int type;
         std::vector<std::string> titles;  // empty: no sheet
     };
-    // Each set shows the pages that exist so far.
+    // Each set shows its pages in order.
     const Case cases[] = {
         {16, {"General", "Partition", "Image"}},
         {17, {"General", "Color", "Partition", "Image"}},
@@ -35,7 +35,9 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         {102, {"Adjust", "Partition", "Image"}},
         {0xFF000B, {"General", "Partition", "Image"}},
         {0x1FF000A, {"General", "Color", "Image"}},
-        {10, {"Image"}},
+        {10, {"General", "Image"}},
+        {267, {"General", "Image"}},
+        {0x100010B, {"General", "Color", "Image"}},
         {12, {}},
     };
     for (const Case& c : cases) {

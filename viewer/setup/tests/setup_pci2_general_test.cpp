@@ -45,13 +45,6 @@ protected:
     }
     static QString UsableTime(QWidget* p) { return Control<QLabel>(p, R::kUsableTime)->text(); }
     bool Counting() const { return pageTimers_.IsTimerRunning(R::kCountdownTimer); }
-    static void Choose(QWidget* page, int id, int data) {
-        auto* combo = Control<DataComboBox>(page, id);
-        const int item = combo->FindItemData(data);
-        ASSERT_GE(item, 0) << "entry " << data;
-        combo->setCurrentIndex(item);
-        emit combo->activated(item);
-    }
 };
 
 TEST_F(RestrictionPageTest, RestrictionFollowsTheRecordRate) {

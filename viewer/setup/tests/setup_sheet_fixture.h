@@ -15,6 +15,7 @@
 #include "viewer/setup/more_setup_dlg.h"
 #include "viewer/setup/prop_camera_setup.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/qt_ui_services.h"
 
@@ -50,6 +51,15 @@ protected:
         T* control = FindControl<T>(root, id);
         EXPECT_TRUE(control) << "control " << id;
         return control;
+    }
+    // Picks the entry carrying `data` as the user does.
+    static void Choose(QWidget* root, int id, int data) {
+        auto* combo = Control<DataComboBox>(root, id);
+        if (!combo) return;
+        const int item = combo->FindItemData(data);
+        ASSERT_GE(item, 0) << "entry " << data;
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
     }
     static void Click(QWidget* root, int id) {
         if (auto* b = Control<QAbstractButton>(root, id)) b->click();
