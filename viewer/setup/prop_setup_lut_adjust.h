@@ -52,7 +52,7 @@ public:
     static constexpr std::array<int, 4> kToneEditIds{1088, 1090, 1092, 1030};
     static constexpr std::array<int, 4> kToneSpinIds{1089, 1091, 1093, 1031};
 
-    LutAdjustPage(const LutAdjustLayout& layout, const SetupContext& ctx, QWidget* parent = nullptr);
+    LutAdjustPage(const LutAdjustLayout& model, const SetupContext& ctx, QWidget* parent = nullptr);
     ~LutAdjustPage() override;
     int Init(CZvcDataFromCamera* camera, int cameraNo) override;
 
