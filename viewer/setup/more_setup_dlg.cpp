@@ -9,6 +9,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_wait_dlg.h"
 #include "viewer/setup/prop_camera_setup.h"
+#include "viewer/setup/prop_setup_brenta.h"
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
 #include "viewer/setup/prop_setup_j8_adjust.h"
@@ -16,7 +17,9 @@
 #include "viewer/setup/prop_setup_j8_general.h"
 #include "viewer/setup/prop_setup_j8_io.h"
 #include "viewer/setup/prop_setup_partition.h"
+#include "viewer/setup/prop_setup_pci2_general.h"
 #include "viewer/setup/prop_setup_pci_general.h"
+#include "viewer/setup/prop_setup_rho_adjust.h"
 #include "viewer/setup/prop_setup_sigpci.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_property_sheet.h"
@@ -27,7 +30,7 @@ namespace kdx::viewer {
 
 namespace {
 
-// The pages that exist; the other pages of a set are left out.
+// A new page object of its kind.
 CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
     switch (kind) {
         case SetupPage::kColortemp: return new CKDXPropCameraSetupColortemp(ctx);
@@ -43,9 +46,14 @@ CKDXPropCameraSetup* MakePage(SetupPage kind, const SetupContext& ctx) {
         case SetupPage::kSigPCIG2: return new CKDXPropCameraSetupSigPCIG2(ctx);
         case SetupPage::kTauPCI: return new CKDXPropCameraSetupTauPCI(ctx);
         case SetupPage::kRhoPCI: return new CKDXPropCameraSetupRhoPCI(ctx);
+        case SetupPage::kRhoPCILut: return new CKDXPropCameraSetupRhoPCILut(ctx);
+        case SetupPage::kPCI: return new CKDXPropCameraSetupPCI(ctx);
+        case SetupPage::kPCI2: return new CKDXPropCameraSetupPCI2(ctx);
+        case SetupPage::kB1024: return new CKDXPropCameraSetupB1024(ctx);
+        case SetupPage::kBSE: return new CKDXPropCameraSetupBSE(ctx);
         case SetupPage::kPartition: return new CKDXPropCameraSetupPartition(ctx);
-        default: return nullptr;
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -141,14 +149,14 @@ bool CKDXMoreSetupDlg::AutoWhiteBalanceRequested() const {
     if (!camera_ || !WhiteBalancePageOf(static_cast<uint32_t>(camera_->GetDeviceType()), &kind)) return false;
     if (auto* colour = dynamic_cast<CKDXPropCameraSetupColortemp*>(FindPage(kind)))
         return colour->IsAutoRequested() != 0;
-    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
+    if (auto* adjust = dynamic_cast<LutAdjustPage*>(FindPage(kind))) return adjust->IsAutoRequested() != 0;
     return false;
 }
 
 void CKDXMoreSetupDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     // The tone-curve window of the active page follows the sheet.
-    if (auto* adjust = dynamic_cast<CKDXPropCameraSetupJ8Lut*>(GetSetupPage(sheet_->GetActiveIndex())))
+    if (auto* adjust = dynamic_cast<LutAdjustPage*>(GetSetupPage(sheet_->GetActiveIndex())))
         adjust->PlaceCurveWindow();
 }
 

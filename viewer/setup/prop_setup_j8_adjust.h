@@ -1,103 +1,17 @@
-// CKDXPropCameraSetupJ8Lut: the Adjust page of the J8 and LYN cameras. The
-// colour temperature with two user white balances and the automatic white
-// balance, and the camera's look-up table: five presets or a user table
-// shaped by gain, gamma, contrast and brightness, which the camera can
-// store. A floating tone-curve window beside the sheet shows the camera's
-// table after every change.
+// CKDXPropCameraSetupJ8Lut: the Adjust page of the J8 and LYN cameras: two
+// user white balances, and a user table the camera can store ("Write").
 #pragma once
 
-#include <array>
-
-#include <QPointer>
-
-#include "driver_api/lut_params.h"
-#include "viewer/camera/lut_curve_widget.h"
-#include "viewer/setup/lut_tone.h"
-#include "viewer/setup/prop_camera_setup.h"
-
-class CKDXNumEdit;
-class QLabel;
-class QPushButton;
+#include "viewer/setup/prop_setup_lut_adjust.h"
 
 namespace kdx::viewer {
 
-class BalanceGainRows;
-class DataComboBox;
-class ScrollSlider;
-class UpDownControl;
-
-class CKDXPropCameraSetupJ8Lut : public CKDXPropCameraSetup {
-    Q_OBJECT
+class CKDXPropCameraSetupJ8Lut : public LutAdjustPage {
 public:
     static constexpr int kTemplateId = 224;
-    static constexpr int kUserLut = 9;
-    enum ControlId : int {
-        kColourMode = 1023,
-        kColourReset = 1063,
-        kAuto = 1064,
-        kLutMode = 1024,
-        kLutReset = 1065,
-        kWrite = 1066,
-    };
-    // Slider, edit and spin of gain, gamma, contrast and brightness.
-    static constexpr std::array<int, 4> kToneSliderIds{1016, 1019, 1017, 1018};
-    static constexpr std::array<int, 4> kToneEditIds{1088, 1090, 1092, 1030};
-    static constexpr std::array<int, 4> kToneSpinIds{1089, 1091, 1093, 1031};
 
-    explicit CKDXPropCameraSetupJ8Lut(const SetupContext& ctx, QWidget* parent = nullptr);
-    ~CKDXPropCameraSetupJ8Lut() override;
-    int Init(CZvcDataFromCamera* camera, int cameraNo) override;
-
-    // Read by the sheet after it closed.
-    int IsAutoRequested() const { return autoRequested_; }
-    const LutParams& GetLutParams() const { return lut_; }
-    int GetLutMode() const { return lutMode_; }
-    // The tone-curve window, placed at the sheet's right edge.
-    CKDXLutCurveDlg* CurveWindow() const { return curve_.data(); }
-    void PlaceCurveWindow();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void OnColourMode();
-    void OnColourReset();
-    void OnAuto();
-    void SendBalance();
-    void EnableBalance();
-    void OnLutMode();
-    void OnLutReset();
-    void ToneFromEdit(int t);
-    void ToneFromSlider(int t, int code);
-    void ToneSpin(int t, int delta);
-    void SendLut();
-    void UpdateLutControls();
-    void ShowTone(int t);
-    void RefreshCurve();
-
-    int colourTemperature_ = 0;
-    int colour_ = 0;
-    int greenEnabled_ = 1;
-    int spinPending_ = 0;
-    int autoRequested_ = 0;
-    int lutMode_ = 0;
-    LutParams lut_{};
-    bool updating_ = false;
-
-    DataComboBox* colourMode_;
-    QLabel* modeLabel_;
-    QPushButton* colourReset_;
-    QPushButton* auto_;
-    BalanceGainRows* rows_;
-    DataComboBox* lutCombo_;
-    QPushButton* lutReset_;
-    QPushButton* write_;
-    std::array<ScrollSlider*, 4> toneSliders_{};
-    std::array<CKDXNumEdit*, 4> toneEdits_{};
-    std::array<UpDownControl*, 4> toneSpins_{};
-    QPointer<CKDXLutCurveDlg> curve_;
+    explicit CKDXPropCameraSetupJ8Lut(const SetupContext& ctx, QWidget* parent = nullptr)
+        : LutAdjustPage({kTemplateId, 2, true}, ctx, parent) {}
 };
 
 }  // namespace kdx::viewer

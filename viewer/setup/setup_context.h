@@ -16,6 +16,7 @@ namespace kdx::viewer {
 class CKDXCameraFrame;
 class CameraWindowHost;
 class FileDialogService;
+class TimerService;
 
 struct SetupContext {
     CKDXCameraFrame* frame = nullptr;
@@ -28,6 +29,8 @@ struct SetupContext {
     std::function<void(const std::string& title, const std::string& message, CZvcDataFromCamera* camera,
                        int cameraNo)>
         waitForCamera = nullptr;
+    // Window timers of the pages; none: each page runs its own.
+    TimerService* timers = nullptr;
 
     int CameraCount() const;
     // Camera n (1-based) of the application, or null.

@@ -109,6 +109,7 @@ void SyncOutputBlock::OnSyncIn() {
     CZvcDataFromCamera* camera = page_.CameraData();
     const int mode = camera ? camera->GetExternalSyncInMode() : chosen;
     if (mode != chosen) SelectSyncIn(mode);
+    if (afterSyncIn_) afterSyncIn_();
     randomReset_->setEnabled(!FollowsOthers(mode));
 }
 

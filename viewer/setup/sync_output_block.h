@@ -35,6 +35,9 @@ public:
     void Init(CZvcDataFromCamera* camera);
     // Runs after the Random Reset choice was applied (a page's own rule).
     void SetAfterRandomReset(std::function<void()> after) { afterRandomReset_ = std::move(after); }
+    // Runs after an Ext Sync In choice was applied and read back (a page's
+    // own refresh).
+    void SetAfterSyncIn(std::function<void()> after) { afterSyncIn_ = std::move(after); }
 
 private:
     void OnSyncIn();
@@ -47,6 +50,7 @@ private:
     QLabel* hint_;
     QCheckBox* randomReset_;
     std::function<void()> afterRandomReset_;
+    std::function<void()> afterSyncIn_;
 };
 
 }  // namespace kdx::viewer

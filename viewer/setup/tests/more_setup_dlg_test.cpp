@@ -23,16 +23,21 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
         int type;
         std::vector<std::string> titles;  // empty: no sheet
     };
-    // Each set shows the pages that exist so far.
+    // Each set shows its pages in order.
     const Case cases[] = {
-        {17, {"Color", "Partition", "Image"}},
+        {16, {"General", "Partition", "Image"}},
+        {17, {"General", "Color", "Partition", "Image"}},
         {21, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {22, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
         {34, {"General", "Extra", "I/O", "Adjust", "Partition", "Image"}},
-        {41, {"General", "Extra", "Partition", "Image"}},
-        {19, {"General", "Partition", "Image"}},
+        {41, {"General", "Extra", "Adjust", "Partition", "Image"}},
+        {19, {"General", "Adjust", "Partition", "Image"}},
+        {102, {"Adjust", "Partition", "Image"}},
         {0xFF000B, {"General", "Partition", "Image"}},
-        {10, {"Image"}},
+        {0x1FF000A, {"General", "Color", "Image"}},
+        {10, {"General", "Image"}},
+        {267, {"General", "Image"}},
+        {0x100010B, {"General", "Color", "Image"}},
         {12, {}},
     };
     for (const Case& c : cases) {
@@ -85,7 +90,7 @@ TEST_F(SetupSheetTest, ReopensOnThePageActiveWhenItClosed) {
         for (int i = 0; i < d.GetPageCount(); ++i) marks.push_back(d.GetSetupPage(i)->GetLastActive());
         return kdx::viewer::IDOK;
     });
-    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0})) << "only the page shown last keeps its mark";
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0})) << "only the page shown last keeps its mark";
     int shown = -1;
     RunSheet(1, [&](CKDXMoreSetupDlg& d) {
         shown = d.Sheet()->GetActiveIndex();
@@ -97,7 +102,7 @@ TEST_F(SetupSheetTest, ReopensOnThePageActiveWhenItClosed) {
 TEST_F(SetupSheetTest, RememberedPageBeyondTheSetShowsTheLastPage) {
     OpenCameras(1, [] { scripted::Camera(1).Property(CP_DEVICE_TYPE, 17).Property(CP_COLOR, 1); });
     CKDXMoreSetupDlg sheet(SetupContext{&Frame(), host_.get()}, modal_);
-    ASSERT_EQ(sheet.BuildPages(host_->GetCamera(1), 1), 3);
+    ASSERT_EQ(sheet.BuildPages(host_->GetCamera(1), 1), 4);
     sheet.SetActivePageIndex(7);
     int shown = -1;
     modal_.Then([&](QDialog&) {
@@ -105,8 +110,8 @@ TEST_F(SetupSheetTest, RememberedPageBeyondTheSetShowsTheLastPage) {
         return kdx::viewer::IDOK;
     });
     EXPECT_EQ(sheet.DoModal(), kdx::viewer::IDOK);
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(sheet.GetActivePageIndex(), 2);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(sheet.GetActivePageIndex(), 3);
 
     CKDXMoreSetupDlg none(SetupContext{&Frame(), host_.get()}, modal_);
     EXPECT_EQ(none.BuildPages(nullptr, 1), 0);

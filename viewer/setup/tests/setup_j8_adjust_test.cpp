@@ -4,24 +4,14 @@
 // tone-curve window beside the sheet.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTabBar>
 
-#include "driver_api/driver_proc.h"
-#include "driver_api/lut_params.h"
-#include "scripted_camera.h"
 #include "viewer/camera/lut_curve_widget.h"
 #include "viewer/setup/balance_gain_rows.h"
-#include "viewer/setup/lut_tone.h"
 #include "viewer/setup/prop_setup_j8_adjust.h"
-#include "viewer/setup/tests/setup_sheet_fixture.h"
-#include "viewer/shell/kit_combo.h"
-#include "viewer/shell/kit_num_edit.h"
-#include "viewer/shell/kit_slider.h"
+#include "viewer/setup/tests/lut_adjust_fixture.h"
 #include "viewer/shell/kit_updown.h"
 
 namespace {
@@ -30,71 +20,10 @@ using namespace kdx::viewer;
 using Adjust = CKDXPropCameraSetupJ8Lut;
 constexpr int kAdjustIndex = 3;  // General, Extra, I/O, Adjust
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& value) {
-    std::vector<uint8_t> out(sizeof(T));
-    std::memcpy(out.data(), &value, sizeof(T));
-    return out;
-}
-
-LutParams UserLut() {
-    LutParams lut{};
-    for (int c = 0; c < 3; ++c) {
-        lut.brightness[c] = 5;
-        lut.contrast[c] = -10;
-        lut.gain[c] = 2.0f;
-        lut.gamma[c] = 1.0f;
-    }
-    return lut;
-}
-
-class AdjustPageTest : public kdx::viewer::test::SetupSheetTest {
+class AdjustPageTest : public kdx::viewer::test::LutAdjustTest {
 protected:
-    void OpenAdjust(bool colour, int lutMode, int balance) {
-        std::vector<uint16_t> table(kLutWords);
-        for (int i = 0; i < kLutWords; ++i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 64);
-        std::vector<uint8_t> tableBytes(table.size() * 2);
-        std::memcpy(tableBytes.data(), table.data(), tableBytes.size());
-        OpenCameras(1, [&] {
-            scripted::Camera(1).Property(CP_DEVICE_TYPE, 20).Property(CP_COLOR, colour ? 1 : 0)
-                .BytesPerPixel(colour ? 3 : 1).Property(CP_COLOR_TEMPERATURE, balance).Property(CP_LUT_MODE, lutMode)
-                .Fill(DP_GET_LUT_PARAM, 1, Bytes(UserLut())).Fill(DP_GET_LUT, 2, tableBytes)
-                .Answer(DP_SET_LUT_PARAM, 1).Property(CP_UPLOAD_LUT, 0);
-        });
-    }
+    void OpenAdjust(bool colour, int lutMode, int balance) { LutAdjustTest::OpenAdjust(20, colour, lutMode, balance); }
     static Adjust* PageOf(CKDXMoreSetupDlg& d) { return static_cast<Adjust*>(d.GetSetupPage(kAdjustIndex)); }
-    static void Enter(QWidget* page, int id, const char* text) {
-        auto* edit = Control<CKDXNumEdit>(page, id);
-        edit->setText(text);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(edit, &press);
-    }
-    static QString Text(QWidget* page, int id) { return Control<CKDXNumEdit>(page, id)->text(); }
-    static int Position(QWidget* page, int id) { return Control<ScrollSlider>(page, id)->value(); }
-    static void Choose(QWidget* page, int id, int data) {
-        auto* combo = Control<DataComboBox>(page, id);
-        const int item = combo->FindItemData(data);
-        combo->setCurrentIndex(item);
-        emit combo->activated(item);
-    }
-    // The LUT parameter blocks the camera received.
-    static std::vector<LutParams> SentLuts() {
-        std::vector<LutParams> out;
-        for (const scripted::Call& c : scripted::CallsOf(DP_SET_LUT_PARAM)) {
-            LutParams lut{};
-            if (c.payload.size() * 4 >= sizeof(lut)) std::memcpy(&lut, c.payload.data(), sizeof(lut));
-            out.push_back(lut);
-        }
-        return out;
-    }
-    static bool AllChannels(const LutParams& l, float gain, float gamma, int contrast, int brightness) {
-        for (int c = 0; c < 3; ++c)
-            if (l.gain[c] != gain || l.gamma[c] != gamma || l.contrast[c] != contrast ||
-                l.brightness[c] != brightness)
-                return false;
-        return true;
-    }
-    enum { kGain, kGamma, kContrast, kBrightness };
 };
 
 TEST_F(AdjustPageTest, TonesFromEditsSlidersAndSpinsGoToAllChannels) {

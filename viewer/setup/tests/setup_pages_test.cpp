@@ -106,7 +106,7 @@ TEST_F(ColourPageTest, GainsApplyOnEnterSpinSliderAndFocusLoss) {
         EXPECT_EQ(Edit(&d, 0)->text(), "37");
         // Focus loss with an unchanged value sends nothing.
         emit Edit(&d, 0)->focusLost();
-        EXPECT_EQ(d.GetSetupPage(0)->IsChanged(), 0) << "gains do not mark the page changed";
+        EXPECT_EQ(d.FindPage(SetupPage::kColortemp)->IsChanged(), 0) << "gains do not mark the page changed";
         EXPECT_TRUE(d.Sheet()->IsModified());
         return kdx::viewer::IDOK;
     });
@@ -125,7 +125,7 @@ TEST_F(ColourPageTest, PresetsDisableTheBalanceAndUserWritesItBack) {
         EXPECT_EQ(Values(CP_COLOR_TEMPERATURE), std::vector<int>{Balance(1, 0, 0, 0)});
         for (int c = 0; c < 3; ++c) EXPECT_FALSE(Edit(&d, c)->isEnabled());
         EXPECT_FALSE(Control<QWidget>(&d, Colour::kReset)->isEnabled());
-        EXPECT_EQ(d.GetSetupPage(0)->IsChanged(), 1);
+        EXPECT_EQ(d.FindPage(SetupPage::kColortemp)->IsChanged(), 1);
 
         scripted::ClearCalls();
         mode->setCurrentIndex(2);

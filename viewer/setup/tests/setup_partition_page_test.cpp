@@ -33,6 +33,7 @@ protected:
     // block; its block list and current partition.
     void OpenPartitioned(std::vector<int> info, std::vector<int> list, int current, bool increment = false) {
         OpenCameras(1, [&] {
+            // A named camera: a reference to the temporary would dangle.
             scripted::Camera cam(1);
             cam.Property(CP_DEVICE_TYPE, 21).Outputs(DP_GET_PARTITION_INFO, info).Answer(DP_GET_PARTITION_INFO, 1)
                 .List(DP_GET_PARTITION_BLOCK_LIST, list).Property(CP_PARTITION, current);

@@ -22,15 +22,6 @@ using namespace kdx::viewer;
 using Tau = CKDXPropCameraSetupTauPCI;
 using kdx::viewer::test::SetupSheetTest;
 
-void Choose(QWidget* page, int id, int data) {
-    auto* combo = FindControl<DataComboBox>(page, id);
-    ASSERT_TRUE(combo);
-    const int item = combo->FindItemData(data);
-    ASSERT_GE(item, 0);
-    combo->setCurrentIndex(item);
-    emit combo->activated(item);
-}
-
 TEST_F(SetupSheetTest, TauPciBitSelectionFollowsTheRecordRate) {
     struct Case {
         int rate, reported;

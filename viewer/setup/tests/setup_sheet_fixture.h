@@ -15,6 +15,7 @@
 #include "viewer/setup/more_setup_dlg.h"
 #include "viewer/setup/prop_camera_setup.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/kit_combo.h"
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/qt_ui_services.h"
 
@@ -30,10 +31,13 @@ protected:
     template <class SetUp>
     void OpenCameras(int count, SetUp setUp) {
         OpenScripted(count, setUp);
-        factory_ = std::make_unique<MoreSetupFactory>(SetupContext{&Frame(), host_.get()}, modal_, &area_);
+        factory_ = std::make_unique<MoreSetupFactory>(Context(), modal_, &area_);
         services_.detailedSetup = factory_.get();
         Frame().SetApplyServices(services_);
     }
+    // What the camera window hands the sheet, with page timers that fire
+    // when a test says so.
+    SetupContext Context() { return SetupContext{&Frame(), host_.get(), nullptr, nullptr, &pageTimers_}; }
     // Opens the sheet as the camera window does (camera 0: all cameras);
     // `script` works the shown sheet and gives its result.
     void RunSheet(int camera, std::function<int(CKDXMoreSetupDlg&)> script) {
@@ -47,6 +51,15 @@ protected:
         T* control = FindControl<T>(root, id);
         EXPECT_TRUE(control) << "control " << id;
         return control;
+    }
+    // Picks the entry carrying `data` as the user does.
+    static void Choose(QWidget* root, int id, int data) {
+        auto* combo = Control<DataComboBox>(root, id);
+        if (!combo) return;
+        const int item = combo->FindItemData(data);
+        ASSERT_GE(item, 0) << "entry " << data;
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
     }
     static void Click(QWidget* root, int id) {
         if (auto* b = Control<QAbstractButton>(root, id)) b->click();
@@ -64,6 +77,7 @@ protected:
     }
 
     ScriptedModalRunner modal_;
+    ManualTimers pageTimers_;
     std::unique_ptr<MoreSetupFactory> factory_;
 };
 

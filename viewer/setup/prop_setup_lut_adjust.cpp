@@ -1,4 +1,4 @@
-#include "viewer/setup/prop_setup_j8_adjust.h"
+#include "viewer/setup/prop_setup_lut_adjust.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,13 +38,14 @@ constexpr int kCurveSide = 292;
 
 }  // namespace
 
-CKDXPropCameraSetupJ8Lut::CKDXPropCameraSetupJ8Lut(const SetupContext& ctx, QWidget* parent)
-    : CKDXPropCameraSetup(kTemplateId, ctx, parent) {
+LutAdjustPage::LutAdjustPage(const LutAdjustLayout& model, const SetupContext& ctx, QWidget* parent)
+    : CKDXPropCameraSetup(model.templateId, ctx, parent), userBalances_(model.userBalances) {
     auto* colourGroup = new QGroupBox(tr("Color Temperature"), this);
     auto* colourGrid = new QGridLayout(colourGroup);
     modeLabel_ = new QLabel(tr("Mode"), colourGroup);
-    colourMode_ =
-        MakeDataCombo(colourGroup, kColourMode, {{"5100K", 0}, {"3100K", 1}, {"User1", 2}, {"User2", 3}});
+    colourMode_ = MakeDataCombo(colourGroup, kColourMode, {{"5100K", 0}, {"3100K", 1}});
+    for (int u = 1; u <= userBalances_; ++u)
+        colourMode_->AddString(QStringLiteral("User%1").arg(u), kFirstUserBalance - 1 + u);
     colourReset_ = SetControlId(new QPushButton(tr("Reset"), colourGroup), kColourReset);
     auto_ = SetControlId(new QPushButton(tr("Auto"), colourGroup), kAuto);
     colourGrid->addWidget(modeLabel_, 0, 0);
@@ -61,11 +62,15 @@ CKDXPropCameraSetupJ8Lut::CKDXPropCameraSetupJ8Lut(const SetupContext& ctx, QWid
     lutCombo_ = MakeDataCombo(lutGroup, kLutMode,
                               {{"Def 1", 0}, {"Def 2", 1}, {"Def 3", 2}, {"Def 4", 3}, {"Def 5", 4}, {"User", kUserLut}});
     lutReset_ = SetControlId(new QPushButton(tr("Reset"), lutGroup), kLutReset);
-    write_ = SetControlId(new QPushButton(tr("Write"), lutGroup), kWrite);
     lutGrid->addWidget(new QLabel(tr("Mode"), lutGroup), 0, 0);
     lutGrid->addWidget(lutCombo_, 0, 1, 1, 2);
     lutGrid->addWidget(lutReset_, 0, 3);
-    lutGrid->addWidget(write_, 0, 4);
+    if (model.write) {
+        write_ = SetControlId(new QPushButton(tr("Write"), lutGroup), kWrite);
+        lutGrid->addWidget(write_, 0, 4);
+        // The camera keeps its present table; nothing else changes.
+        connect(write_, &QPushButton::clicked, this, [this] { Context().Apply(GetCameraNo(), kParamLutWrite, 0); });
+    }
     const QString names[4] = {tr("Gain"), tr("Gamma"), tr("Contrast"), tr("Brightness")};
     for (int t = 0; t < 4; ++t) {
         toneSliders_[t] = SetControlId(new ScrollSlider(Qt::Horizontal, lutGroup), kToneSliderIds[t]);
@@ -110,13 +115,11 @@ CKDXPropCameraSetupJ8Lut::CKDXPropCameraSetupJ8Lut(const SetupContext& ctx, QWid
     connect(auto_, &QPushButton::clicked, this, [this] { OnAuto(); });
     connect(lutCombo_, &QComboBox::activated, this, [this] { OnLutMode(); });
     connect(lutReset_, &QPushButton::clicked, this, [this] { OnLutReset(); });
-    // The camera keeps its present table; nothing else changes.
-    connect(write_, &QPushButton::clicked, this, [this] { Context().Apply(GetCameraNo(), kParamLutWrite, 0); });
 }
 
-CKDXPropCameraSetupJ8Lut::~CKDXPropCameraSetupJ8Lut() { delete curve_.data(); }
+LutAdjustPage::~LutAdjustPage() { delete curve_.data(); }
 
-int CKDXPropCameraSetupJ8Lut::Init(CZvcDataFromCamera* camera, int cameraNo) {
+int LutAdjustPage::Init(CZvcDataFromCamera* camera, int cameraNo) {
     if (!BeginInit(camera, cameraNo)) return 0;
     updating_ = true;
     if (cameraNo != 0) {
@@ -135,7 +138,8 @@ int CKDXPropCameraSetupJ8Lut::Init(CZvcDataFromCamera* camera, int cameraNo) {
             return 0;
         }
         colourTemperature_ = camera->GetColorTemperature();
-        if (colourTemperature_ < 1 || colourTemperature_ > 3) colourTemperature_ = 0;
+        // Values past the last user balance show the first preset.
+        if (colourTemperature_ < 1 || colourTemperature_ >= kFirstUserBalance + userBalances_) colourTemperature_ = 0;
         colourMode_->SelectItemData(colourTemperature_);
         std::array<int, 3>& gain = rows_->Gains();
         camera->GetColorTempUser(colourTemperature_, gain[0], gain[1], gain[2]);
@@ -170,18 +174,18 @@ int CKDXPropCameraSetupJ8Lut::Init(CZvcDataFromCamera* camera, int cameraNo) {
     return 1;
 }
 
-void CKDXPropCameraSetupJ8Lut::EnableBalance() {
+void LutAdjustPage::EnableBalance() {
     const bool user = colourTemperature_ >= kFirstUserBalance;
     rows_->Enable(user, greenEnabled_ != 0);
     colourReset_->setEnabled(user);
 }
 
-void CKDXPropCameraSetupJ8Lut::SendBalance() {
+void LutAdjustPage::SendBalance() {
     ApplyParam(kParamWhiteBalance,
                WhiteBalanceValue(colourTemperature_, rows_->Gain(0), rows_->Gain(1), rows_->Gain(2)), nullptr, false);
 }
 
-void CKDXPropCameraSetupJ8Lut::OnColourMode() {
+void LutAdjustPage::OnColourMode() {
     int index = 0;
     if (!SelectedData(colourMode_, &index)) return;
     colourTemperature_ = index;
@@ -200,14 +204,14 @@ void CKDXPropCameraSetupJ8Lut::OnColourMode() {
     RefreshCurve();
 }
 
-void CKDXPropCameraSetupJ8Lut::OnColourReset() {
+void LutAdjustPage::OnColourReset() {
     rows_->Gains() = {kResetGain, kResetGain, kResetGain};
     rows_->ShowGains(greenEnabled_ != 0);
     SendBalance();
     RefreshCurve();
 }
 
-void CKDXPropCameraSetupJ8Lut::OnAuto() {
+void LutAdjustPage::OnAuto() {
     autoRequested_ = 1;
     if (QWidget* sheet = window(); sheet && sheet != this) sheet->close();
     if (CKDXCameraFrame* frame = Context().frame)
@@ -216,7 +220,7 @@ void CKDXPropCameraSetupJ8Lut::OnAuto() {
     SetModified(true);
 }
 
-void CKDXPropCameraSetupJ8Lut::OnLutMode() {
+void LutAdjustPage::OnLutMode() {
     int mode = 0;
     if (!SelectedData(lutCombo_, &mode)) return;
     lutMode_ = mode;
@@ -225,11 +229,12 @@ void CKDXPropCameraSetupJ8Lut::OnLutMode() {
     RefreshCurve();
 }
 
-void CKDXPropCameraSetupJ8Lut::UpdateLutControls() {
+void LutAdjustPage::UpdateLutControls() {
     const bool user = lutMode_ >= kUserLut;
     const bool old = updating_;
     updating_ = true;
-    for (QWidget* w : std::initializer_list<QWidget*>{lutReset_, write_}) w->setEnabled(user);
+    lutReset_->setEnabled(user);
+    if (write_) write_->setEnabled(user);
     if (CZvcDataFromCamera* camera = CameraData(); user && camera)
         camera->ExtraCommand(kReadLutParams, static_cast<uint32_t>(lutMode_), reinterpret_cast<uintptr_t>(&lut_));
     for (int t = 0; t < 4; ++t) {
@@ -252,7 +257,7 @@ void CKDXPropCameraSetupJ8Lut::UpdateLutControls() {
     updating_ = old;
 }
 
-void CKDXPropCameraSetupJ8Lut::ShowTone(int t) {
+void LutAdjustPage::ShowTone(int t) {
     const bool old = updating_;
     updating_ = true;
     const Tone tone = kTones[t];
@@ -263,12 +268,12 @@ void CKDXPropCameraSetupJ8Lut::ShowTone(int t) {
     updating_ = old;
 }
 
-void CKDXPropCameraSetupJ8Lut::SendLut() {
+void LutAdjustPage::SendLut() {
     ApplyParam(kParamLutParams, lutMode_, &lut_, false);
     RefreshCurve();
 }
 
-void CKDXPropCameraSetupJ8Lut::ToneFromEdit(int t) {
+void LutAdjustPage::ToneFromEdit(int t) {
     if (updating_ || !toneEdits_[t]->isEnabled()) return;
     const Tone tone = kTones[t];
     bool ok = false;
@@ -279,7 +284,7 @@ void CKDXPropCameraSetupJ8Lut::ToneFromEdit(int t) {
     ShowTone(t);
 }
 
-void CKDXPropCameraSetupJ8Lut::ToneFromSlider(int t, int code) {
+void LutAdjustPage::ToneFromSlider(int t, int code) {
     if (updating_ || (code != SB_THUMBTRACK && code != SB_ENDSCROLL)) return;
     const Tone tone = kTones[t];
     if (!TakeToneFromSlider(lut_, tone, toneSliders_[t]->value())) return;
@@ -290,7 +295,7 @@ void CKDXPropCameraSetupJ8Lut::ToneFromSlider(int t, int code) {
     updating_ = old;
 }
 
-void CKDXPropCameraSetupJ8Lut::ToneSpin(int t, int delta) {
+void LutAdjustPage::ToneSpin(int t, int delta) {
     if (updating_ || !toneEdits_[t]->isEnabled()) return;
     bool ok = false;
     const double shown = toneEdits_[t]->text().trimmed().toDouble(&ok);
@@ -302,14 +307,14 @@ void CKDXPropCameraSetupJ8Lut::ToneSpin(int t, int delta) {
     ToneFromEdit(t);
 }
 
-void CKDXPropCameraSetupJ8Lut::OnLutReset() {
+void LutAdjustPage::OnLutReset() {
     ResetTones(lut_);
     for (int t = 0; t < 4; ++t) ShowTone(t);
     ApplyParam(kParamLutParams, lutMode_, &lut_, false);
     RefreshCurve();
 }
 
-void CKDXPropCameraSetupJ8Lut::RefreshCurve() {
+void LutAdjustPage::RefreshCurve() {
     CZvcDataFromCamera* camera = CameraData();
     if (!camera || !curve_) return;
     const int channels = colour_ ? 3 : 1;
@@ -322,26 +327,26 @@ void CKDXPropCameraSetupJ8Lut::RefreshCurve() {
     }
 }
 
-void CKDXPropCameraSetupJ8Lut::PlaceCurveWindow() {
+void LutAdjustPage::PlaceCurveWindow() {
     if (!curve_) return;
     QWidget* sheet = window();
     const int right = (sheet && sheet != this ? sheet->width() : width()) - 8;
     curve_->move(mapToGlobal(QPoint(right, 0)));
 }
 
-void CKDXPropCameraSetupJ8Lut::showEvent(QShowEvent* event) {
+void LutAdjustPage::showEvent(QShowEvent* event) {
     CKDXPropCameraSetup::showEvent(event);
     if (!curve_) return;
     PlaceCurveWindow();
     curve_->show();
 }
 
-void CKDXPropCameraSetupJ8Lut::hideEvent(QHideEvent* event) {
+void LutAdjustPage::hideEvent(QHideEvent* event) {
     CKDXPropCameraSetup::hideEvent(event);
     if (curve_) curve_->hide();
 }
 
-bool CKDXPropCameraSetupJ8Lut::eventFilter(QObject* watched, QEvent* event) {
+bool LutAdjustPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
