@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "camera_control/files/image_file_support.h"
-#include "camera_control/files/write_while_making.h"
 #include "platform/replace_file.h"
 
 using namespace kdx::imagefile;
@@ -210,9 +209,7 @@ int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINFO* bmi) {
     return WriteWholeFile(path, out.data(), out.size()) ? 1 : 0;
 }
 
-namespace {
-
-int WriteTopDown(const char* path, const BYTE* topRow, const BITMAPINFO* bmi, std::vector<BYTE>* reuse) {
+int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi) {
     if (!path || !topRow || !bmi) return 0;
     const int bitCount = bmi->bmiHeader.biBitCount;
     if (bitCount != 8 && bitCount != 24) return 0;
@@ -226,33 +223,10 @@ int WriteTopDown(const char* path, const BYTE* topRow, const BITMAPINFO* bmi, st
     }
     const uint64_t h = static_cast<uint64_t>(bmi->bmiHeader.biHeight);
     const uint64_t stride = imageBytes / h;
-    // A large picture (given a buffer to keep) is made in file order, the
-    // bottom row first behind the header, while the rows made so far are
-    // being written: the row copies hide behind the kernel's copy, and the
-    // writes are plain rather than gathered from a thousand pieces.
-    if (reuse && imageBytes >= kdx::imagefile::kWriteWhileMakingLeastBytes) {
-        try {
-            if (reuse->size() < head.size() + imageBytes) reuse->resize(static_cast<size_t>(head.size() + imageBytes));
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
-        std::memcpy(reuse->data(), head.data(), head.size());
-        uint8_t* rows = reuse->data() + head.size();
-        kdx::ReplaceFileWriter writer;
-        const bool ok = writer.Open(path) &&
-                        kdx::imagefile::WriteWhileMaking(
-                            writer, reuse->data(), head.size(), stride, h,
-                            [&](uint64_t first, uint64_t end) {
-                                for (uint64_t i = first; i < end; ++i)
-                                    std::memcpy(rows + i * stride, topRow + (h - 1 - i) * stride, stride);
-                            }) &&
-                        writer.Commit();
-        return ok ? 1 : 0;
-    }
-    // Else the file holds the bottom row first. That row is copied behind
-    // the header, so that a picture of up to 1024 rows (as many as one
-    // gathered system call takes) is written in a single call; the other
-    // rows follow last first.
+    // The file holds the bottom row first. That row is copied behind the
+    // header, so that a picture of up to 1024 rows (as many as one gathered
+    // system call takes) is written in a single call; the other rows follow
+    // last first.
     const BYTE* bottom = topRow + (h - 1) * stride;
     try {
         head.insert(head.end(), bottom, bottom + stride);
@@ -266,14 +240,4 @@ int WriteTopDown(const char* path, const BYTE* topRow, const BITMAPINFO* bmi, st
                                             static_cast<size_t>(stride), static_cast<size_t>(h - 1)) &&
                     writer.Commit();
     return ok ? 1 : 0;
-}
-
-}  // namespace
-
-int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi) {
-    return WriteTopDown(path, topRow, bmi, nullptr);
-}
-
-int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi, std::vector<BYTE>& reuse) {
-    return WriteTopDown(path, topRow, bmi, &reuse);
 }

@@ -3,8 +3,6 @@
 // padded to 4 bytes. Both functions return 1 on success and 0 on failure.
 #pragma once
 
-#include <vector>
-
 #include "camera_control/image/image_data.h"
 #include "platform/win_types.h"
 #include "camera_control/zvclib_api.h"
@@ -25,7 +23,3 @@ ZVCLIB_API int WriteDibToBmp(const char* path, const BYTE* bits, const BITMAPINF
 // Writes the same file as WriteDibToBmp from a picture stored top row
 // first (bit counts 8 and 24), straight from its rows.
 ZVCLIB_API int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi);
-
-// The same, where a large picture's file may be made in `reuse` (grown as
-// needed and kept for the next save) while it is being written.
-int WriteTopDownToBmp(const char* path, const BYTE* topRow, const BITMAPINFO* bmi, std::vector<BYTE>& reuse);

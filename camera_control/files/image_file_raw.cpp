@@ -12,7 +12,6 @@
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
-#include "camera_control/files/write_while_making.h"
 #include "platform/replace_file.h"
 
 using namespace kdx::imagefile;
@@ -44,14 +43,6 @@ bool WriteInBands(const std::string& path, std::vector<BYTE>& band, uint64_t row
     }
     kdx::ReplaceFileWriter writer;
     if (!writer.Open(path.c_str())) return false;
-    // A frame that fits the band and is large enough is written while it is
-    // being made.
-    if (rows <= bandRows && rows * rowBytes >= kWriteWhileMakingLeastBytes) {
-        const bool ok = WriteWhileMaking(writer, band.data(), 0, rowBytes, rows, [&](uint64_t first, uint64_t end) {
-            for (uint64_t y = first; y < end; ++y) make(y, band.data() + y * rowBytes);
-        });
-        return ok && writer.Commit();
-    }
     for (uint64_t first = 0; first < rows; first += bandRows) {
         const uint64_t rowsHere = std::min(bandRows, rows - first);
         for (uint64_t i = 0; i < rowsHere; ++i) make(first + i, band.data() + i * rowBytes);

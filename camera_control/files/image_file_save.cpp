@@ -35,7 +35,7 @@ int CImageData::SaveBmpFile(const char* name) {
     // Without look-up tables the file's rows are the picture's own.
     if (useLut_ != 1) {
         const BYTE* rows = OwnPictureRows();
-        return rows ? WriteTopDownToBmp(path.c_str(), rows, GetBmpInfo(), fileRows_) : 0;
+        return rows ? WriteTopDownToBmp(path.c_str(), rows, GetBmpInfo()) : 0;
     }
     const BYTE* bits = GetWindowsImage();
     if (!bits) return 0;
