@@ -4,6 +4,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_panels/select_device_dlg.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/playback/image_convert_dlg.h"
 #include "viewer/playback/information_save_dlg.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/kdx_app.h"
@@ -15,9 +16,8 @@ namespace kdx::viewer {
 namespace {
 
 constexpr const char* kCaption = "KDX";
-// The command message and the viewer window's Save command.
+// The command message.
 constexpr UINT kWmCommand = 0x0111;
-constexpr UINT kViewerSaveCommand = 32856;
 // Graph Window arguments: the page's kind, owned by a viewer.
 constexpr int kGraphKind = 1;
 
@@ -72,6 +72,13 @@ void FileViewerViewerHost::BindPage() {
         if (frame_.Modal().RunModal(dlg) != IDOK || dlg.selectedSource < 0) return false;
         bits = dlg.selectedSource;
         return true;
+    };
+    // The Image dialog over the active viewer, with the page's remembered
+    // apply-to-all state, which it hands back.
+    s.rotate = [this](int& applyToAll) {
+        CKDXImageConvertDlg dlg(frame_, nullptr, applyToAll);
+        frame_.Modal().RunModal(dlg);
+        applyToAll = dlg.GetApplyAll();
     };
     page_.SetServices(std::move(s));
 }

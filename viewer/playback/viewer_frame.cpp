@@ -114,7 +114,6 @@ void CKDXViewerFrameWnd::Init(int windowNumber) {
     recording_.SetAviDivideBorder(AviDivideBorder(settings.AviDivide));
     recording_.SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
     RewriteTitle();
-    saveOptions_ = KdxSaveDefaults{};
     recording_.SetTextEmbedding(0);
     recording_.SetTextEmbeddingParams(settings.TextEmbeddingMode, settings.TextEmbeddingPosition,
                                       settings.TextEmbeddingCol, static_cast<uint32_t>(settings.TextEmbeddingItems));

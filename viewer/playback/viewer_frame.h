@@ -113,13 +113,6 @@ public:
 
     // ---- Save again and exports (viewer_save.cpp) ----
     void OnFileSave();
-    void SetSaveFormat(int format) { saveFormat_ = format; }
-    // The options of the window's saves (the File Viewer page edits them).
-    KdxSaveDefaults& SaveOptions() { return saveOptions_; }
-    void SetSkipSave(int on, int step) {
-        skipSave_ = on;
-        frameStep_ = step;
-    }
 
     HWND Hwnd() const { return binding_->Hwnd(); }
     QtWindowBinding& Binding() { return *binding_; }
@@ -209,7 +202,6 @@ private:
     int skipSave_ = 0;
     int frameStep_ = 1;
     int bayerPalette_ = 0;
-    KdxSaveDefaults saveOptions_;
     CommandRouter commands_;
     PopupMenuService* popup_ = nullptr;
     std::unique_ptr<PopupMenuService> ownPopup_;

@@ -129,7 +129,8 @@ TEST_F(ViewerSave, SavesAgainAsTiffWithAHeaderThatLibtiffAndOurReaderRead) {
 
 TEST_F(ViewerSave, SkipSaveWritesEveryStepthFrameAsPng) {
     viewer_->SetSaveFormat(kFormatPng);
-    viewer_->SetSkipSave(1, 3);
+    viewer_->SetSkipSave(1);
+    viewer_->SetFrameStep(3);
     AnswerSaveForm("skip");
     viewer_->OnFileSave();
     ASSERT_EQ(FilesOf(out_), (std::vector<std::string>{"skip.cih", "skip000001.png", "skip000002.png"}));
