@@ -185,6 +185,12 @@ void CMainFrame::SwitchToCameraView(BOOL camera) {
     } else if (remembered_.graph && graphFrames_.At(n)) {
         window = graphFrames_.WindowAt(n);
         recording = graphFrames_.At(n)->GetRecording();
+    } else if (QMdiSubWindow* active = mdiArea_->activeSubWindow()) {
+        // Nothing remembered (the camera view was not shown, or the window
+        // it remembered has closed): the active viewer or graph window
+        // keeps the bar, so a graph document just opened stays playable.
+        if (auto* viewer = viewers_.Of(active)) recording = viewer->GetRecording();
+        else if (auto* graph = graphFrames_.Of(active)) recording = graph->GetRecording();
     }
     if (window) {
         if (remembered_.maximized) window->showMaximized();
