@@ -296,7 +296,7 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
             RefreshButtons();
         });
     }
-    auto* areaOnly = static_cast<QCheckBox*>(add(new QCheckBox("Area Specification", page), kIdSafetyAreaOnly, 6, 0, 2));
+    auto* areaOnly = static_cast<QCheckBox*>(add(new QCheckBox("Designated Area Only", page), kIdSafetyAreaOnly, 6, 0, 2));
     auto* display = static_cast<QCheckBox*>(add(new QCheckBox("Display Area", page), kIdSafetyAreaDisplay, 6, 2, 2));
     auto* change = static_cast<QPushButton*>(add(new QPushButton("Change with mouse", page), kIdSafetyChangeMouse, 7, 0, 2));
     auto* move = static_cast<QPushButton*>(add(new QPushButton("Move with mouse", page), kIdSafetyMoveMouse, 7, 2, 2));
