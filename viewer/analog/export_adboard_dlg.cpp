@@ -2,17 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "viewer/analog/analog_board.h"
+#include "viewer/analog/export_dlg_frame.h"
 #include "viewer/analog/export_host.h"
 #include "viewer/analog/graph_panels/frame_range_bar.h"
 #include "viewer/analog/recording_wave_data.h"
@@ -36,31 +35,13 @@ CKDXExportAdBoardDlg::CKDXExportAdBoardDlg(QWidget* parent, AnalogExportHost& ho
     : QDialog(parent), host_(host), boxes_(boxes), chooseFile_(std::move(chooseFile)) {
     setObjectName(QString::number(kTemplateId));
     setWindowTitle(QStringLiteral("Export ADBoard"));
-    auto* layout = new QGridLayout(this);
-
-    layout->addWidget(SetControlId(new QLabel(QStringLiteral("ADBoard List"), this), IDC_BOARD_LABEL), 0, 0);
-    auto* boards = SetControlId(new QListWidget(this), IDC_BOARD_LIST);
-    layout->addWidget(boards, 1, 0, 3, 1);
-    connect(boards, &QListWidget::currentRowChanged, this, [this] { OnSelChangeBoardList(); });
-
-    auto* range = new QGroupBox(QStringLiteral("Output frame range"), this);
-    auto* rangeLayout = new QVBoxLayout(range);
-    rangeBar_ = new CKDXFrameRangeBar(range);
-    rangeBar_->enableControls = [this] { EnableControls(); };
-    rangeLayout->addWidget(rangeBar_);
-    layout->addWidget(range, 0, 1, 1, 2);
-
-    auto* sheet = new QGroupBox(QStringLiteral("CSV Data sheet type"), this);
-    auto* sheetLayout = new QVBoxLayout(sheet);
-    const std::pair<int, const char*> radios[] = {
-        {IDC_TYPE_A, "Type A"}, {IDC_TYPE_B, "Type B"}, {IDC_TYPE_ISO, "sheet type for TEMA"}};
-    for (const auto& [id, text] : radios) {
-        auto* radio = SetControlId(new QRadioButton(QString::fromLatin1(text), sheet), id);
-        sheetLayout->addWidget(radio);
-        const int type = id == IDC_TYPE_A ? 0 : id == IDC_TYPE_B ? 1 : kSheetTypeIso;
-        connect(radio, &QRadioButton::clicked, this, [this, type] { SetSheetType(type); });
-    }
-    layout->addWidget(sheet, 1, 1);
+    const ExportDlgFrame frame = BuildExportDlgFrame(
+        *this, {IDC_BOARD_LABEL, IDC_BOARD_LIST, IDC_TYPE_A, IDC_TYPE_B, IDC_TYPE_ISO, IDC_EXPORT}, "ADBoard List",
+        kSheetTypeIso, [this] { OnSelChangeBoardList(); }, [this] { EnableControls(); },
+        [this](int type) { SetSheetType(type); }, [this] { OnExport(); }, [this] { return busy_; });
+    QGridLayout* layout = frame.layout;
+    rangeBar_ = frame.rangeBar;
+    timer_ = frame.timer;
 
     layout->addWidget(SetControlId(new QLabel(QStringLiteral("Channel List"), this), IDC_CHANNEL_LABEL), 2, 1);
     auto* channels = SetControlId(new DataListView(this), IDC_CHANNEL_LIST);
@@ -68,19 +49,6 @@ CKDXExportAdBoardDlg::CKDXExportAdBoardDlg(QWidget* parent, AnalogExportHost& ho
     channels->InsertColumn(QString::fromLatin1(UiLabel(UI_DEVICE)), 100);
     channels->setRootIsDecorated(false);
     layout->addWidget(channels, 3, 1);
-
-    auto* exportButton = SetControlId(new QPushButton(QStringLiteral("Export"), this), IDC_EXPORT);
-    auto* close = SetControlId(new QPushButton(QStringLiteral("Close"), this), 1);
-    layout->addWidget(exportButton, 1, 2);
-    layout->addWidget(close, 2, 2);
-    connect(exportButton, &QPushButton::clicked, this, [this] { OnExport(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (!busy_) accept();
-    });
-
-    timer_ = new QTimer(this);
-    timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { rangeBar_->OnTimer(); });
 }
 
 CKDXExportAdBoardDlg::~CKDXExportAdBoardDlg() = default;

@@ -4,16 +4,15 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "viewer/analog/export_dlg_frame.h"
 #include "viewer/analog/export_host.h"
 #include "viewer/analog/export_trva_dlg_logic.h"
 #include "viewer/analog/graph_panels/frame_range_bar.h"
@@ -63,31 +62,13 @@ CKDXExportTrvaDlg::CKDXExportTrvaDlg(QWidget* parent, AnalogExportHost& host, Me
     : QDialog(parent), host_(host), boxes_(boxes), chooseFile_(std::move(chooseFile)) {
     setObjectName(QString::number(kTemplateId));
     setWindowTitle(QStringLiteral("Export TRVA data"));
-    auto* layout = new QGridLayout(this);
-
-    layout->addWidget(SetControlId(new QLabel(QStringLiteral("Camera List"), this), IDC_LIST_LABEL), 0, 0);
-    auto* list = SetControlId(new QListWidget(this), IDC_LIST);
-    layout->addWidget(list, 1, 0, 3, 1);
-    connect(list, &QListWidget::currentRowChanged, this, [this] { OnSelChange(); });
-
-    auto* range = new QGroupBox(QStringLiteral("Output frame range"), this);
-    auto* rangeLayout = new QVBoxLayout(range);
-    rangeBar_ = new CKDXFrameRangeBar(range);
-    rangeBar_->enableControls = [this] { EnableControls(); };
-    rangeLayout->addWidget(rangeBar_);
-    layout->addWidget(range, 0, 1, 1, 2);
-
-    auto* sheet = new QGroupBox(QStringLiteral("CSV Data sheet type"), this);
-    auto* sheetLayout = new QVBoxLayout(sheet);
-    const std::pair<int, const char*> sheets[] = {
-        {IDC_TYPE_A, "Type A"}, {IDC_TYPE_B, "Type B"}, {IDC_TYPE_ISO, "sheet type for TEMA"}};
-    for (const auto& [id, text] : sheets) {
-        auto* radio = SetControlId(new QRadioButton(QString::fromLatin1(text), sheet), id);
-        sheetLayout->addWidget(radio);
-        const int type = id == IDC_TYPE_A ? 0 : id == IDC_TYPE_B ? 1 : kTrvaSheetIso;
-        connect(radio, &QRadioButton::clicked, this, [this, type] { SetSheetType(type); });
-    }
-    layout->addWidget(sheet, 1, 1);
+    const ExportDlgFrame frame = BuildExportDlgFrame(
+        *this, {IDC_LIST_LABEL, IDC_LIST, IDC_TYPE_A, IDC_TYPE_B, IDC_TYPE_ISO, IDC_EXPORT}, "Camera List",
+        kTrvaSheetIso, [this] { OnSelChange(); }, [this] { EnableControls(); },
+        [this](int type) { SetSheetType(type); }, [this] { OnExport(); }, [this] { return busy_; });
+    QGridLayout* layout = frame.layout;
+    rangeBar_ = frame.rangeBar;
+    timer_ = frame.timer;
 
     auto* source = new QGroupBox(QStringLiteral("Select source"), this);
     auto* sourceLayout = new QGridLayout(source);
@@ -104,19 +85,6 @@ CKDXExportTrvaDlg::CKDXExportTrvaDlg(QWidget* parent, AnalogExportHost& host, Me
     connect(oneBit, &QRadioButton::clicked, this, [this] { digitalMode_ = 1; });
     connect(sixBit, &QRadioButton::clicked, this, [this] { digitalMode_ = 0; });
     layout->addWidget(source, 2, 1);
-
-    auto* exportButton = SetControlId(new QPushButton(QStringLiteral("Export"), this), IDC_EXPORT);
-    auto* close = SetControlId(new QPushButton(QStringLiteral("Close"), this), 1);
-    layout->addWidget(exportButton, 1, 2);
-    layout->addWidget(close, 2, 2);
-    connect(exportButton, &QPushButton::clicked, this, [this] { OnExport(); });
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (!busy_) accept();
-    });
-
-    timer_ = new QTimer(this);
-    timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { rangeBar_->OnTimer(); });
 }
 
 CKDXExportTrvaDlg::~CKDXExportTrvaDlg() = default;
