@@ -54,18 +54,28 @@ size_t PortableGroups(const uint8_t* stream, size_t streamBytes, uint16_t* dst, 
 #define KDX_UNPACK_SHUFFLE 0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9
 #define KDX_UNPACK_SCALE 64, 16, 4, 1, 64, 16, 4, 1
 
+// The first group a step of `step` groups, reading `reads` bytes from its
+// first group's start, may not start at: the step must lie within `groups`
+// and its reads within the stream. (Steps start at multiples of `step`
+// from the kernel's first group; any start below the bound is safe.)
+size_t StepEnd(size_t streamBytes, size_t groups, size_t step, size_t reads) {
+    if (groups < step || streamBytes < reads) return 0;
+    return std::min(groups - step, (streamBytes - reads) / 5) + 1;
+}
+
 __attribute__((target("ssse3"))) size_t Ssse3Groups(const uint8_t* stream, size_t streamBytes, uint16_t* dst,
                                                     size_t from, size_t groups) {
     const __m128i shuffle = _mm_setr_epi8(KDX_UNPACK_SHUFFLE);
     const __m128i scale = _mm_setr_epi16(KDX_UNPACK_SCALE);
-    // A step reads 16 bytes from group g and unpacks groups g and g + 1.
+    // A step reads 16 bytes from group g and unpacks groups g and g + 1;
+    // `end` is the first group such a step may not start at.
+    const size_t end = StepEnd(streamBytes, groups, 2, 16);
     size_t g = from;
-    while (g + 2 <= groups && g * 5 + 16 <= streamBytes) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + g * 5));
-        const __m128i words = _mm_shuffle_epi8(in, shuffle);
-        const __m128i px = _mm_srli_epi16(_mm_mullo_epi16(words, scale), 6);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + g * 4), px);
-        g += 2;
+    const uint8_t* in = stream + g * 5;
+    uint16_t* out = dst + g * 4;
+    for (; g < end; g += 2, in += 10, out += 8) {
+        const __m128i words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srli_epi16(_mm_mullo_epi16(words, scale), 6));
     }
     return g;
 }
@@ -75,17 +85,18 @@ __attribute__((target("avx2"))) size_t Avx2Groups(const uint8_t* stream, size_t 
     const __m256i shuffle = _mm256_setr_epi8(KDX_UNPACK_SHUFFLE, KDX_UNPACK_SHUFFLE);
     const __m256i scale = _mm256_setr_epi16(KDX_UNPACK_SCALE, KDX_UNPACK_SCALE);
     // A step reads 16 bytes from group g and from group g + 2 (26 bytes in
-    // all) and unpacks groups g to g + 3.
+    // all) and unpacks groups g to g + 3; `end` is the first group such a
+    // step may not start at.
+    const size_t end = StepEnd(streamBytes, groups, 4, 26);
     size_t g = from;
-    while (g + 4 <= groups && g * 5 + 26 <= streamBytes) {
-        const uint8_t* in = stream + g * 5;
+    const uint8_t* in = stream + g * 5;
+    uint16_t* out = dst + g * 4;
+    for (; g < end; g += 4, in += 20, out += 16) {
         const __m256i bytes =
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 10)), 1);
         const __m256i words = _mm256_shuffle_epi8(bytes, shuffle);
-        const __m256i px = _mm256_srli_epi16(_mm256_mullo_epi16(words, scale), 6);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + g * 4), px);
-        g += 4;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srli_epi16(_mm256_mullo_epi16(words, scale), 6));
     }
     return Ssse3Groups(stream, streamBytes, dst, g, groups);
 }
