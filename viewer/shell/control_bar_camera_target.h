@@ -1,5 +1,6 @@
 // The control bar's targets in the main window: the camera window (when one
-// is open), and no viewer or graph window yet.
+// is open), the active viewer window and the active graph document window,
+// each asked for when a command goes out.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,11 @@
 namespace kdx::viewer {
 
 class CKDXCameraFrame;
+class CKDXViewerFrame;
+class CKDXGraphFrame;
 
-std::unique_ptr<ControlBarTargets> MakeMainWindowBarTargets(std::function<CKDXCameraFrame*()> cameraFrame);
+std::unique_ptr<ControlBarTargets> MakeMainWindowBarTargets(std::function<CKDXCameraFrame*()> cameraFrame,
+                                                            std::function<CKDXViewerFrame*()> activeViewer,
+                                                            std::function<CKDXGraphFrame*()> activeGraph);
 
 }  // namespace kdx::viewer

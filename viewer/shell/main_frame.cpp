@@ -73,7 +73,9 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     controlBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, controlBar_);
     controlBar_->InitControls();
-    controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets([this] { return cameraFrame_; }));
+    controlBar_->SetTargets(kdx::viewer::MakeMainWindowBarTargets(
+        [this] { return cameraFrame_; }, [this] { return GetActiveViewerFrame(); },
+        [this] { return GetActiveGraphFrame(); }));
     fileSaveHost_ = std::make_unique<kdx::viewer::FileSaveViewerHost>(app_, *this, *controlBar_->GetFileSavePage());
     fileSaveHost_->BindPage();
     fileViewerHost_ = std::make_unique<kdx::viewer::FileViewerViewerHost>(app_, *this, *controlBar_->GetFileOpenPage());

@@ -37,7 +37,7 @@ using namespace kdx::viewer;
 class BarHost : public kdx::viewer::test::ScriptedCameraHost {
 public:
     explicit BarHost(std::string dir) : ScriptedCameraHost(std::move(dir)) {
-        bar.SetTargets(MakeMainWindowBarTargets([this] { return frame; }));
+        bar.SetTargets(MakeMainWindowBarTargets([this] { return frame; }, nullptr, nullptr));
         bar.resize(420, 600);
         bar.show();
         bar.InitControls();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -101,6 +102,50 @@ TEST(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
     EXPECT_EQ(specialRuns(), 0);
     type(Qt::Key_P);
     EXPECT_EQ(specialRuns(), 1);
+}
+
+// In mode 3 the bar's buttons play the active viewer window: a step
+// forward and back move its recording's current frame, Go End reaches the
+// last frame.
+TEST(FileViewerInViewer, ControlBarPlaysTheActiveViewer) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    main->resize(1000, 800);
+    main->show();
+
+    zvctest::OwnerWindow owner;
+    zvctest::TestRecording source;
+    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+    ASSERT_TRUE(source.SetFrames(6, 32, 24, 8));
+    const std::filesystem::path dir = env / "rec";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 5, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+
+    CKDXControlBar* bar = main->GetControlBar();
+    CKDXPropFileOpen* page = bar->GetFileOpenPage();
+    bar->SetActivePage(CKDXPropSheet::kFileViewerPage);
+    dialogs->Answer((dir / "rec.cih").string());
+    page->findChild<QPushButton*>(QString::number(kOpen))->click();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    CZvcData* recording = main->GetViewerFrame(1)->GetRecording();
+    ASSERT_NE(recording, nullptr);
+    ASSERT_EQ(bar->GetMode(), 3);
+
+    const auto press = [&](int id) {
+        bar->findChild<QAbstractButton*>(QString::number(id))->click();
+        QCoreApplication::processEvents();
+    };
+    const int first = recording->GetInnerCurrentFrame();
+    press(CKDXControlBar::kStepForward);
+    EXPECT_EQ(recording->GetInnerCurrentFrame(), first + 1);
+    press(CKDXControlBar::kStepBackward);
+    EXPECT_EQ(recording->GetInnerCurrentFrame(), first);
+    press(CKDXControlBar::kGoEnd);
+    EXPECT_GT(recording->GetInnerCurrentFrame(), first + 1);
 }
 
 }  // namespace
