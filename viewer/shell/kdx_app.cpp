@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
@@ -31,6 +32,7 @@
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
 #include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/ui_labels.h"
 
 namespace {
@@ -69,6 +71,7 @@ std::string CurrentDirectory() {
 CKDXApp* KdxApp() { return g_app; }
 
 CKDXApp::CKDXApp(int& argc, char** argv) {
+    startTick_ = ::GetTickCount();
     if (!QApplication::instance()) ownApplication_ = std::make_unique<QApplication>(argc, argv);
     messageBoxes_ = MakeMessageBoxes();
 
@@ -102,6 +105,8 @@ void CKDXApp::InitApplication() {
     appDirectory_ = CurrentDirectory();
     const QScreen* screen = QGuiApplication::primaryScreen();
     smallScreen_ = screen && screen->geometry().width() > 1280 ? 0 : 1;
+    // The splash stays up while the cameras are looked for.
+    ShowSplash(false);
 
     kdx::viewer::ReadUseIpAddressList((std::filesystem::path(appDirectory_) / "UseIpAddressList.dat").string(),
                                       net_);
@@ -115,8 +120,12 @@ void CKDXApp::InitApplication() {
 bool CKDXApp::InitInstance() {
     kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
 
+    // The splash is made again over the main window, topmost, once that
+    // window exists.
+    CloseSplash();
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
+    ShowSplash(true);
     mainFrame_->SetIpAddressRegisterFactory([this] {
         return kdx::viewer::MakeIpAddressRegister(appDirectory_, mainFrame_->Modal(), *messageBoxes_,
                                                   mainFrame_.get());
@@ -173,7 +182,16 @@ int CKDXApp::LoadCameraSetupFile() {
     return kdx::viewer::LoadCameraSetupFile(host);
 }
 
+void CKDXApp::ShowSplash(bool topmost) {
+    splash_ = std::make_unique<kdx::viewer::CAboutDlg>();
+    if (topmost) splash_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    splash_->show();
+}
+
+void CKDXApp::CloseSplash() { splash_.reset(); }
+
 void CKDXApp::OnIdle() {
+    if (splash_ && ::GetTickCount() - startTick_ > 3000) CloseSplash();
     if (!mainFrame_) return;
     CKDXIIControlBar* bar = mainFrame_->GetIIControlBar();
     kdx::viewer::CKDXCameraFrame* cameraFrame = mainFrame_->GetCameraFrame();
@@ -200,6 +218,7 @@ int CKDXApp::ExitInstance() {
     if (!started_ || exited_) return 0;
     exited_ = true;
     idleTimer_.reset();
+    CloseSplash();
     // The windows go first: nothing draws a camera once it is closed.
     mainFrame_.reset();
     if (uiServices_) {

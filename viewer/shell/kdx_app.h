@@ -33,6 +33,7 @@ namespace kdx {
 class NamedMutex;
 }
 namespace kdx::viewer {
+class CAboutDlg;
 class FileDialogService;
 class MessageBoxService;
 class QtPlatformUiServices;
@@ -97,7 +98,15 @@ public:
 
     CMainFrame* GetMainFrame() const { return mainFrame_.get(); }
 
-    // The idle pass (every second while the viewer runs): without a camera
+    // The start-up splash (the About box shown without a parent while the
+    // viewer starts): closed on the first idle pass after three seconds, by
+    // About, by Configuration and at exit. Closing a closed splash does
+    // nothing.
+    void CloseSplash();
+    bool IsSplashShown() const { return splash_ != nullptr; }
+
+    // The idle pass (every second while the viewer runs): the splash closes
+    // once three seconds have passed since start-up; without a camera
     // window the I.I. bar's controls are disabled; with one, a bar that asks
     // for a refresh is reloaded when the shown camera's I.I. unit reports
     // itself off.
@@ -127,11 +136,15 @@ public:
 private:
     void InitApplication();
     bool InitInstance();
+    // Shows the splash, topmost when asked.
+    void ShowSplash(bool topmost);
 
     std::unique_ptr<QApplication> ownApplication_;
     std::unique_ptr<kdx::NamedMutex> mutex_;
     bool secondInstance_ = false;
     std::shared_ptr<kdx::viewer::MessageBoxService> messageBoxes_;
+    std::unique_ptr<kdx::viewer::CAboutDlg> splash_;
+    uint32_t startTick_ = 0;
     std::shared_ptr<kdx::viewer::QtPlatformUiServices> uiServices_;
     std::shared_ptr<kdx::viewer::FileDialogService> fileDialogs_;
     KdxSettings settings_;

@@ -117,6 +117,7 @@ void CMainFrame::RegisterCommands() {
     }
     router_.On(kExit, [this](UINT) { close(); });
     router_.On(kAbout, [this](UINT) {
+        app_.CloseSplash();
         kdx::viewer::CAboutDlg about(this);
         modal_->RunModal(about);
     });
@@ -196,6 +197,7 @@ void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner
 }
 
 void CMainFrame::OnConfiguration() {
+    app_.CloseSplash();
     kdx::viewer::CKDXConfigurationDlg::Services services;
     services.boxes = &MessageBoxes();
     services.chooseColor = chooseColor_;

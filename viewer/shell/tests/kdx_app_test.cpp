@@ -6,17 +6,20 @@
 
 #include <thread>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
+#include "platform/clock.h"
 #include "platform/window_messages.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/settings_registry.h"
 #include "viewer/shell/tests/app_test_support.h"
 
@@ -99,6 +102,48 @@ TEST_F(KdxAppScripted, SeventyDevicesGiveSixtyFourCameras) {
     EXPECT_NE(app.GetCamera(64), nullptr);
     EXPECT_EQ(app.GetCamera(65), nullptr);
     app.ExitInstance();
+}
+
+// The start-up splash: the About box, topmost over the main window; the idle
+// pass closes it only once three seconds have passed since start-up, About
+// closes it at once, and an idle pass after that finds nothing to close.
+TEST_F(KdxAppScripted, SplashClosesAfterThreeSecondsOrByAbout) {
+    struct VirtualTime {
+        VirtualTime() { kdx::Clock::Instance().UseVirtualTime(true, 1000); }
+        ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
+    } time;
+    const auto shownSplash = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "100" && w->isVisible()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    for (bool byAbout : {false, true}) {
+        scripted::Reset(1);
+        CKDXApp app(g_argc, g_argv);
+        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.IsSplashShown());
+        QWidget* splash = shownSplash();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+        if (byAbout) {
+            // About runs modally over the main window once the splash is gone.
+            auto runner = std::make_shared<kdx::viewer::ScriptedModalRunner>();
+            app.GetMainFrame()->SetModalRunner(runner);
+            ASSERT_TRUE(app.GetMainFrame()->Router().Execute(kdx::viewer::cmd::kAbout));
+            EXPECT_FALSE(app.IsSplashShown());
+            EXPECT_EQ(runner->Runs(), std::vector<std::string>{"100"});
+        } else {
+            kdx::Clock::Instance().AdvanceMs(3000);
+            app.OnIdle();
+            EXPECT_TRUE(app.IsSplashShown());
+            kdx::Clock::Instance().AdvanceMs(1);
+            app.OnIdle();
+            EXPECT_FALSE(app.IsSplashShown());
+        }
+        EXPECT_EQ(shownSplash(), nullptr);
+        app.OnIdle();
+        app.ExitInstance();
+    }
 }
 
 TEST_F(KdxAppScripted, DeviceCountFailingLeavesNoCamerasAndNoCameraWindow) {
