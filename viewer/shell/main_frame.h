@@ -296,6 +296,10 @@ private:
     bool ConfirmIIPowerOff();
     bool CreateToolBar();
     bool CreateStatusBar();
+    void CreateAccelerators();
+    // The menu of the active child window: the viewer window's, else the
+    // camera window's while one is open, else the one without camera.
+    void ShowMenuOfActiveChild(QMdiSubWindow* active);
     void RegisterCommands();
     void OnSuspend();
     void OnResume();
