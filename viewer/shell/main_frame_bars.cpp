@@ -185,6 +185,7 @@ void CMainFrame::ShowMenu(int resource) {
 void CMainFrame::CreateAccelerators() {
     static constexpr std::pair<UINT, QKeyCombination> kAccelerators[] = {
         {kdx::viewer::kViewerSaveCommand, Qt::CTRL | Qt::Key_S},
+        {kPixelDefects, Qt::CTRL | Qt::ALT | Qt::Key_Backspace},
     };
     for (const auto& [id, keys] : kAccelerators) actions_->BindAccelerator(this, id, QKeySequence(keys));
 }

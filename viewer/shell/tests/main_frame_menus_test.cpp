@@ -157,4 +157,28 @@ TEST_F(MainFrameMenusScripted, CameraWindowFileMenuExportsTrvaAndWaveOnlyWithABo
     EXPECT_EQ(running.runner->Runs(), std::vector<std::string>{"207"});
 }
 
+TEST_F(MainFrameMenusScripted, CtrlAltBackspaceTogglesThePixelDefectsTool) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame& frame = *running.frame;
+    ASSERT_TRUE(ProcessEventsUntil([&frame] { return frame.GetCameraFrame() != nullptr; }));
+    ASSERT_TRUE(Activate(frame));
+    ASSERT_FALSE(frame.IsPixelToolActive());
+
+    // The application's own tool opens for the shown camera, and the same
+    // keys close it again.
+    QTest::keyClick(&frame, Qt::Key_Backspace, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(frame.IsPixelToolActive());
+    ASSERT_TRUE(Activate(frame));
+    QTest::keyClick(&frame, Qt::Key_Backspace, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(frame.IsPixelToolActive());
+    // Backspace alone, or with one of the two, is not the accelerator.
+    QTest::keyClick(&frame, Qt::Key_Backspace, Qt::ControlModifier);
+    QTest::keyClick(&frame, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_FALSE(frame.IsPixelToolActive());
+    EXPECT_TRUE(running.boxes->Boxes().empty());
+}
+
 }  // namespace
