@@ -126,6 +126,7 @@ void CMainFrame::RegisterCommands() {
     }
     router_.On(kConfiguration, [this](UINT) { OnConfiguration(); });
     router_.On(kSpecialSetup, [this](UINT) { OnSpecialSetup(); });
+    router_.On(kAutoDownloadSetup, [this](UINT) { OnAutoDownloadSetup(); });
     router_.On(kDeviceInformation, [this](UINT) {
         kdx::viewer::CKDXDeviceInfoDlg dialog(
             app_.GetCameraCount(), [this](int n) { return app_.GetCamera(n); },

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +15,12 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
+#include "driver_api/driver_proc.h"
 #include "viewer/analog/export_commands.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/auto_download_dlg_logic.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_id.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kdx_app.h"
@@ -179,6 +185,52 @@ TEST_F(MainFrameMenusScripted, CtrlAltBackspaceTogglesThePixelDefectsTool) {
     QTest::keyClick(&frame, Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_FALSE(frame.IsPixelToolActive());
     EXPECT_TRUE(running.boxes->Boxes().empty());
+}
+
+// Auto Download Setup on a camera of device type 20 (the "Other" class):
+// OK stores the box and the camera window's next recording downloads;
+// Cancel stores nothing.
+TEST_F(MainFrameMenusScripted, AutoDownloadSetupCommandStoresTheSwitchTheNextRecordingUses) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    scripted::Camera(1).Property(CP_DEVICE_TYPE, 20);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    running.Store([](KdxSettings& s) {
+        s.AutoDownloadEnable = 1;
+        s.AutoDownloadOther = 0;
+    });
+    CMainFrame& frame = *running.frame;
+    ASSERT_TRUE(ProcessEventsUntil([&frame] { return frame.GetCameraFrame() != nullptr; }));
+    kdx::viewer::CKDXCameraFrame* camera = frame.GetCameraFrame();
+    ASSERT_EQ(camera->GetAutoDownload(), 0);
+
+    const auto tick = [](int answer) {
+        return [answer](QDialog& shown) {
+            auto* other = kdx::viewer::FindControl<QCheckBox>(&shown, kdx::viewer::kIdSetupOther);
+            EXPECT_TRUE(other && other->isEnabled() && !other->isHidden());
+            if (other) other->click();
+            return answer;
+        };
+    };
+    running.runner->Then(tick(kdx::viewer::IDCANCEL));
+    ASSERT_TRUE(frame.Router().Execute(cmd::kAutoDownloadSetup));
+    EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 0);
+    EXPECT_EQ(camera->GetAutoDownload(), 0);
+
+    running.runner->Then(tick(kdx::viewer::IDOK));
+    ASSERT_TRUE(frame.Router().Execute(cmd::kAutoDownloadSetup));
+    EXPECT_EQ(running.runner->Runs(), (std::vector<std::string>{"192", "192"}));
+    EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 1);
+    EXPECT_EQ(camera->GetAutoDownload(), 1);
+    // The control bar selects the download area.
+    EXPECT_EQ(frame.GetControlBarMode(), 2);
+
+    // Switched off again, the next recording is not downloaded.
+    running.runner->Then(tick(kdx::viewer::IDOK));
+    ASSERT_TRUE(frame.Router().Execute(cmd::kAutoDownloadSetup));
+    EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 0);
+    EXPECT_EQ(camera->GetAutoDownload(), 0);
 }
 
 }  // namespace
