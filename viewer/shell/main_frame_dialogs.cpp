@@ -59,6 +59,7 @@ void CMainFrame::OnAutoDownloadSetup() {
     }
     // The camera window's next recording follows the switch: its memory
     // timeline shows while automatic download is on for camera 1's class.
-    if (cameraFrame_) cameraFrame_->ShowMemoryTimeline(kdx::viewer::AutoDownloadOnAfterSetup(settings, deviceType) ? 1 : 0);
+    if (cameraFrame_)
+        cameraFrame_->ShowMemoryTimeline(kdx::viewer::AutoDownloadOnAfterSetup(settings, deviceType) ? 1 : 0);
     if (controlBar_) controlBar_->SetActivePage(3);
 }
