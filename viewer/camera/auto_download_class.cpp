@@ -43,4 +43,10 @@ bool AutoDownloadOn(const KdxSettings& settings, uint32_t deviceType) {
     return AutoDownloadClassWord(settings, deviceType) != 0 && settings.AutoDownloadEnable != 0;
 }
 
+bool AutoDownloadOnAfterSetup(const KdxSettings& settings, uint32_t deviceType) {
+    const bool alsoBrenta = (deviceType >= 20 && deviceType <= 23) || deviceType == 33 || deviceType == 34;
+    if (alsoBrenta && settings.AutoDownloadBrentaSeries != 0 && settings.AutoDownloadEnable != 0) return true;
+    return AutoDownloadOn(settings, deviceType);
+}
+
 }  // namespace kdx::viewer

@@ -114,6 +114,12 @@ void CKDXPropFileSave::Build() {
         logic_->OnFormatRadio(id);
         Render();
     });
+    static constexpr PageToolTip kTips[] = {
+        {kCameraList, "Select cameras"},       {kSavePath, "File save location input box"},
+        {kBrowse, "Show folder browser"},      {kSceneName, "Caption input box"},
+        {kEditCaptions, "Show Caption editor"}, {kShowInfo, "Show information on picture On/Off"},
+        {kOption, "Show format option dialog"}, {kSave, "Save image files"}};
+    SetPageToolTips(this, kTips);
 
     connect(cameras_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (rendering_) return;

@@ -106,12 +106,12 @@ void CKDXPropFileOpen::Build() {
         Render();
     });
 
-    const std::pair<int, const char*> tips[] = {{kShowInfo, "Show information on picture On/Off"},
-                                                {kSynchroPlay, "Synchro play On/Off"},
-                                                {kOption, "Show format option dialog"},
-                                                {kOpen, "Open new file viewer window"},
-                                                {kSave, "Save image files"}};
-    for (auto [id, tip] : tips) FindControl<QWidget>(this, id)->setToolTip(QString::fromLatin1(tip));
+    static constexpr PageToolTip kTips[] = {{kShowInfo, "Show information on picture On/Off"},
+                                            {kSynchroPlay, "Synchro play On/Off"},
+                                            {kOption, "Show format option dialog"},
+                                            {kOpen, "Open new file viewer window"},
+                                            {kSave, "Save image files"}};
+    SetPageToolTips(this, kTips);
 
     const auto check = [this](int id, void (FileViewerPageLogic::*handler)(bool)) {
         connect(FindControl<QCheckBox>(this, id), &QCheckBox::clicked, this, [this, handler](bool checked) {

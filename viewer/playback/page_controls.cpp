@@ -30,6 +30,11 @@ void AddFormatRadios(QWidget* page, const std::function<void(int id)>& clicked) 
     }
 }
 
+void SetPageToolTips(QWidget* page, std::span<const PageToolTip> tips) {
+    for (const PageToolTip& tip : tips)
+        if (auto* control = FindControl<QWidget>(page, tip.id)) control->setToolTip(QString::fromLatin1(tip.text));
+}
+
 void ShowPageControls(QWidget* page, const std::function<const PageControl&(int id)>& control) {
     for (QWidget* w : page->findChildren<QWidget*>()) {
         bool ok = false;

@@ -24,6 +24,7 @@ constexpr int kIdStop = 2;
 CKDXAutoDownloadSetupDlg::CKDXAutoDownloadSetupDlg(uint32_t deviceType, const KdxSettings& settings,
                                                    QWidget* parent)
     : QDialog(parent), model_(deviceType, settings) {
+    setObjectName("192");
     setWindowTitle("Auto Download Setup");
     auto* layout = new QVBoxLayout(this);
     for (auto [id, label] : {std::pair{kIdSetupPci, "PCI"}, std::pair{kIdSetupBrenta, "Brenta"},

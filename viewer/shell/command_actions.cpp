@@ -1,7 +1,9 @@
 #include "viewer/shell/command_actions.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
+#include <QWidget>
 
 namespace kdx::viewer {
 
@@ -12,6 +14,17 @@ QAction* CommandActions::Bind(QAction* action, UINT id) {
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { router_->Execute(id); });
     actions_.emplace_back(action);
+    return action;
+}
+
+QAction* CommandActions::BindAccelerator(QWidget* window, UINT id, const QKeySequence& keys) {
+    auto* action = new QAction(window);
+    action->setObjectName(QStringLiteral("accelerator %1").arg(id));
+    action->setData(id);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, id] { router_->Execute(id); });
+    window->addAction(action);
     return action;
 }
 

@@ -11,7 +11,9 @@
 #include "viewer/shell/command_router.h"
 
 class QAction;
+class QKeySequence;
 class QMenu;
+class QWidget;
 
 namespace kdx::viewer {
 
@@ -22,6 +24,10 @@ public:
 
     // Binds the action to the command id (also its objectName) and returns it.
     QAction* Bind(QAction* action, UINT id);
+    // An accelerator: the keys carry out the command anywhere in `window`.
+    // It is not greyed with the menus: the router refuses a command its
+    // update handler disables at the moment the keys are pressed.
+    QAction* BindAccelerator(QWidget* window, UINT id, const QKeySequence& keys);
     // Updates the menu's actions each time it is about to show.
     void WatchMenu(QMenu* menu);
     void UpdateAll();

@@ -93,11 +93,9 @@ bool CMainFrame::Create(const KdxSettings& settings) {
     piezoBar_->setVisible(settings.PiezoBoardPresent != 0);
 
     RegisterCommands();
+    CreateAccelerators();
     ShowMenu(kMenuNoCamera);
-    // The menu follows the active child window.
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
-        ShowMenu(cameraFrame_ ? kMenuCamera : kMenuNoCamera);
-    });
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::ShowMenuOfActiveChild);
     return true;
 }
 
@@ -131,6 +129,7 @@ void CMainFrame::RegisterCommands() {
     }
     router_.On(kConfiguration, [this](UINT) { OnConfiguration(); });
     router_.On(kSpecialSetup, [this](UINT) { OnSpecialSetup(); });
+    router_.On(kAutoDownloadSetup, [this](UINT) { OnAutoDownloadSetup(); });
     router_.On(kDeviceInformation, [this](UINT) {
         kdx::viewer::CKDXDeviceInfoDlg dialog(
             app_.GetCameraCount(), [this](int n) { return app_.GetCamera(n); },
@@ -190,6 +189,11 @@ void CMainFrame::RegisterWindowCommands() {
     router_.On(kTileHorizontal, [this](UINT id) { TileWindows(id); });
     for (UINT id : {kAutoTile, kCascade, kTileVertical, kTileHorizontal})
         router_.OnUpdate(id, [](UINT, CommandUiState& state) { state.enabled = true; });
+}
+
+void CMainFrame::ShowMenuOfActiveChild(QMdiSubWindow* active) {
+    if (active && viewers_.Of(active)) ShowMenu(kMenuViewer);
+    else ShowMenu(cameraFrame_ ? kMenuCamera : kMenuNoCamera);
 }
 
 void CMainFrame::SetModalRunner(std::shared_ptr<kdx::viewer::ModalRunner> runner) {

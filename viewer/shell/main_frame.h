@@ -65,6 +65,7 @@ constexpr UINT kDeviceInformation = 32841;
 constexpr UINT kViewerFileOpen = 32843;
 constexpr UINT kCameraOpen = 32844;
 constexpr UINT kSpecialSetup = 32845;
+constexpr UINT kAutoDownloadSetup = 32848;
 constexpr UINT kPixelDefects = 32850;
 constexpr UINT kNormalSplit = 32851;
 constexpr UINT kHorizontalSplit = 32852;
@@ -154,6 +155,9 @@ public:
     // Special Setup: the trigger symbol of AVI files, stored and given to
     // every camera.
     void OnSpecialSetup();
+    // Auto Download Setup: the class switches of the attached cameras,
+    // stored on OK; the camera window's memory timeline then follows them.
+    void OnAutoDownloadSetup();
 
     // Split modes: 0 normal, 2 horizontal, 1 vertical. The mode already set
     // only lays the camera window out again; another one is stored and the
@@ -296,6 +300,10 @@ private:
     bool ConfirmIIPowerOff();
     bool CreateToolBar();
     bool CreateStatusBar();
+    void CreateAccelerators();
+    // The menu of the active child window: the viewer window's, else the
+    // camera window's while one is open, else the one without camera.
+    void ShowMenuOfActiveChild(QMdiSubWindow* active);
     void RegisterCommands();
     void OnSuspend();
     void OnResume();

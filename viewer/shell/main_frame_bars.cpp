@@ -2,14 +2,18 @@
 // items are actions bound to command ids: they run through the main
 // window's router, whose update handlers enable and check them.
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <utility>
 #include <vector>
 
+#include "viewer/analog/export_commands.h"
+#include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/main_frame.h"
 
@@ -47,10 +51,27 @@ constexpr Item kToolBarButtons[] = {
     {kAbout, "About"},
 };
 
+// A menu entry: a command (id 0: separator) or, with entries of its own, a
+// sub-menu. A shortcut shown after a tab is carried out by the main
+// window's accelerators, not by the item.
+struct MenuEntry {
+    UINT id;
+    const char* text;
+    const char* tip = nullptr;
+    std::vector<MenuEntry> submenu = {};
+};
+
 struct Menu {
     const char* title;
-    std::vector<Item> items;
+    std::vector<MenuEntry> items;
 };
+
+// File > Export, in the camera and the viewer window's menus.
+MenuEntry ExportMenu() {
+    return {0, "&Export", nullptr,
+            {{kdx::viewer::cmd::kExportTrva, "&TRVA data", "Export TRVA data file"},
+             {kdx::viewer::cmd::kExportWave, "&Wave data", "Export Wave data file"}}};
+}
 
 std::vector<Menu> MenusOf(int resource) {
     std::vector<Menu> menus;
@@ -58,8 +79,11 @@ std::vector<Menu> MenusOf(int resource) {
     if (resource == kMenuViewer) {
         file.items.push_back({0, nullptr});
         file.items.push_back({kViewerFileOpen, "&Open..."});
-        file.items.push_back({32856, "&Save..."});
-        file.items.push_back({32858, "&Export..."});
+        file.items.push_back({kdx::viewer::kViewerSaveCommand, "&Save...\tCtrl+S"});
+    }
+    if (resource != kMenuNoCamera) {
+        file.items.push_back({0, nullptr});
+        file.items.push_back(ExportMenu());
     }
     file.items.push_back({0, nullptr});
     file.items.push_back({kExit, "E&xit"});
@@ -88,6 +112,20 @@ std::vector<Menu> MenusOf(int resource) {
     if (resource != kMenuNoCamera) help.items.push_back({kDeviceInformation, "&Device Information"});
     menus.push_back(std::move(help));
     return menus;
+}
+
+void AddMenuEntries(kdx::viewer::CommandActions& actions, QMenu* menu, const std::vector<MenuEntry>& entries) {
+    for (const MenuEntry& entry : entries) {
+        if (!entry.submenu.empty()) {
+            AddMenuEntries(actions, menu->addMenu(QString::fromLatin1(entry.text)), entry.submenu);
+        } else if (entry.id == 0) {
+            menu->addSeparator();
+        } else {
+            QAction* action = actions.Bind(menu->addAction(QString::fromLatin1(entry.text)), entry.id);
+            if (entry.tip) action->setStatusTip(QString::fromLatin1(entry.tip));
+        }
+    }
+    actions.WatchMenu(menu);
 }
 
 }  // namespace
@@ -134,17 +172,20 @@ void CMainFrame::ShowMenu(int resource) {
     for (QAction* action : bar->actions())
         if (action->menu()) old.push_back(action->menu());
     bar->clear();
-    for (QMenu* menu : old) delete menu;
+    // A command of the old menu may be the one that switched the menus: its
+    // menu goes once that command has returned.
+    for (QMenu* menu : old) menu->deleteLater();
     bar->setObjectName(QString::number(resource));
-    for (const Menu& menu : MenusOf(resource)) {
-        QMenu* m = bar->addMenu(QString::fromLatin1(menu.title));
-        for (const Item& item : menu.items) {
-            if (item.id == 0) {
-                m->addSeparator();
-                continue;
-            }
-            actions_->Bind(m->addAction(QString::fromLatin1(item.text)), item.id);
-        }
-        actions_->WatchMenu(m);
-    }
+    for (const Menu& menu : MenusOf(resource))
+        AddMenuEntries(*actions_, bar->addMenu(QString::fromLatin1(menu.title)), menu.items);
+}
+
+// The main accelerator table: keys that carry out a command wherever the
+// focus is in the main window.
+void CMainFrame::CreateAccelerators() {
+    static constexpr std::pair<UINT, QKeyCombination> kAccelerators[] = {
+        {kdx::viewer::kViewerSaveCommand, Qt::CTRL | Qt::Key_S},
+        {kPixelDefects, Qt::CTRL | Qt::ALT | Qt::Key_Backspace},
+    };
+    for (const auto& [id, keys] : kAccelerators) actions_->BindAccelerator(this, id, QKeySequence(keys));
 }

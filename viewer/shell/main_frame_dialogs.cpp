@@ -1,8 +1,12 @@
-// The main window's part in the comment dialog: which recordings it edits.
+// The main window's part in the comment dialog (which recordings it edits)
+// and the Auto Download Setup command.
 #include <cstdio>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/auto_download_class.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/shell/auto_download_dlg.h"
+#include "viewer/shell/control_bar.h"
 #include "viewer/shell/comment_dlg.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
@@ -43,4 +47,19 @@ int CMainFrame::RunCommentDialog() {
     // Nothing to comment on: the dialog does not open.
     if (!dialog.IsReady()) return 0;
     return modal_->RunModal(dialog);
+}
+
+void CMainFrame::OnAutoDownloadSetup() {
+    KdxSettings settings = app_.GetSettings();
+    const auto deviceType = static_cast<uint32_t>(app_.GetDeviceType());
+    kdx::viewer::CKDXAutoDownloadSetupDlg dialog(deviceType, settings, this);
+    if (modal_->RunModal(dialog) == kdx::viewer::IDOK) {
+        dialog.StoreInto(settings);
+        app_.SetSettings(settings);
+    }
+    // The camera window's next recording follows the switch: its memory
+    // timeline shows while automatic download is on for camera 1's class.
+    if (cameraFrame_)
+        cameraFrame_->ShowMemoryTimeline(kdx::viewer::AutoDownloadOnAfterSetup(settings, deviceType) ? 1 : 0);
+    if (controlBar_) controlBar_->SetActivePage(3);
 }

@@ -80,6 +80,19 @@ TEST_F(FileSavePageWidgetTest, UnboundPageHasEveryControlOff) {
     page_.OnSave();  // nothing bound: nothing happens
 }
 
+TEST_F(FileSavePageWidgetTest, ControlsCarryTheirToolTips) {
+    const std::pair<int, const char*> tips[] = {{kCameraList, "Select cameras"},
+                                                {kSavePath, "File save location input box"},
+                                                {kBrowse, "Show folder browser"},
+                                                {kSceneName, "Caption input box"},
+                                                {kEditCaptions, "Show Caption editor"},
+                                                {kShowInfo, "Show information on picture On/Off"},
+                                                {kOption, "Show format option dialog"},
+                                                {kSave, "Save image files"}};
+    for (auto [id, tip] : tips) EXPECT_EQ(Control<QWidget>(page_, id)->toolTip().toStdString(), tip) << id;
+    EXPECT_TRUE(Control<QWidget>(page_, kFormatList)->toolTip().isEmpty());
+}
+
 TEST_F(FileSavePageWidgetTest, TypedEntriesAreCheckedKeyByKey) {
     Bind();
     auto* scene = Control<QLineEdit>(page_, kSceneName);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_folder.h"
+#include "viewer/camera/auto_download_class.h"
 #include "viewer/shell/tests/scripted_auto_download_host.h"
 #include "viewer/shell/ui_services.h"
 
@@ -57,6 +58,30 @@ TEST(AutoDownloadSetup, OnlyTheBoxOfCameraOnesClassIsShown) {
         m.StoreInto(out);
         EXPECT_EQ(out.AutoDownloadPciSeries, 1);
         EXPECT_EQ(c.shown == kIdSetupOther ? out.AutoDownloadOther : 1, 1);
+    }
+}
+
+// After the Setup command the later camera heads follow their own class
+// word or the Brenta line's; the others only their own; nothing without the
+// download switch.
+TEST(AutoDownloadSetup, TimelineRuleAfterTheCommand) {
+    struct Case {
+        uint32_t type;
+        int32_t pci, brenta, other, enable;
+        bool on;
+    } cases[] = {
+        {20, 0, 0, 1, 1, true},  {20, 0, 1, 0, 1, true},  {34, 0, 1, 0, 1, true},   {24, 0, 1, 0, 1, false},
+        {33, 0, 0, 0, 1, false}, {23, 0, 1, 1, 0, false}, {16, 1, 0, 0, 1, true},   {16, 0, 1, 1, 1, false},
+        {10, 0, 1, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.pci << c.brenta << c.other << c.enable);
+        KdxSettings s{};
+        s.AutoDownloadPciSeries = c.pci;
+        s.AutoDownloadBrentaSeries = c.brenta;
+        s.AutoDownloadOther = c.other;
+        s.AutoDownloadEnable = c.enable;
+        EXPECT_EQ(AutoDownloadOnAfterSetup(s, c.type), c.on);
     }
 }
 
