@@ -78,6 +78,9 @@ protected:
 TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
     const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
     const std::filesystem::path avi = Save("avi", CIH_FORMAT_AVI);
+    // Raw files hold no size: their header gives it.
+    const std::filesystem::path raw = Save("raw", CIH_FORMAT_RAW);
+    const std::filesystem::path raww = Save("raww", CIH_FORMAT_RAWW);
     struct Case {
         const char* what;
         std::filesystem::path path;
@@ -85,6 +88,8 @@ TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
     } cases[] = {
         {"recording header", bmp / "rec.cih", 1},
         {"AVI file", avi / "rec.avi", 0},
+        {"RAW sequence", raw / "rec.cih", 1},
+        {"RAWW sequence", raww / "rec.cih", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +97,8 @@ TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->IsHeaderLoaded(), c.headerLoaded);
         EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+        viewer->DispatchPlayCommand(8, kFrames - 1, 0, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, kFrames - 1); }));
         EXPECT_EQ(viewer->FileName(), c.path.string());
         EXPECT_EQ(viewer->Title(), "rec");
         EXPECT_EQ(viewer->Folder(), c.path.parent_path().string());
