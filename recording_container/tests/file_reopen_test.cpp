@@ -106,4 +106,60 @@ TEST_F(FileReopenTest, AHeaderWithASizeKeepsIt) {
     source.Exit();
 }
 
+// The 16-to-8-bit offset of an opened RAWW sequence: it starts at the one
+// that takes the top eight effective bits from the header's side and depth,
+// and every frame read afterwards is narrowed through the offset set then,
+// saturated or wrapped by the clip-higher-bit flag.
+TEST_F(FileReopenTest, TheBitOffsetNarrowsRawwFrames) {
+    // 16-bit samples are the 8-bit ones times 256; saved on the lower side
+    // as 10-bit data they are moved down by 6.
+    zvctest::SaveRecording source;
+    ASSERT_EQ(source.Init(owner_.Hwnd()), 1);
+    ASSERT_TRUE(source.SetFrames(kFrames, 16, kHeight, 8));
+    source.Header().effectiveBitDepth = 10;
+    source.SetSaveRawwEffectiveSide(1);
+    ASSERT_EQ(source.Save(dir_.Path().c_str(), "low", 0, kFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
+    source.SetSaveRawwEffectiveSide(0);
+    ASSERT_EQ(source.Save(dir_.Path().c_str(), "high", 0, kFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
+
+    const struct {
+        const char* title;
+        int offset;    // as loaded
+        int moveBy;    // what the 16-bit sample is, as a shift of the 8-bit one
+    } sides[] = {{"low", 6, 2}, {"high", 0, 8}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.title);
+        CZvcDataFromFile file;
+        zvctest::OwnerWindow fileOwner;
+        ASSERT_EQ(file.Init(fileOwner.Hwnd(), 0), 1);
+        ASSERT_EQ(file.LoadCihFile((dir_ / (std::string(side.title) + ".cih")).c_str(), 0), 1);
+        EXPECT_EQ(file.Get16to8BitOffset(), side.offset);
+        ASSERT_EQ(source.SetDisplayImageData(2), 1);
+        const std::vector<BYTE> saved = PackedPicture(source);
+
+        // Offset 0 takes bits 15 ... 8, 8 the low eight bits.
+        for (int offset : {0, 3, side.offset, 8}) {
+            for (int clip : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << ", clip " << clip);
+                file.Set16to8BitOffset(offset);
+                file.SetClipHigherBit(clip);
+                ASSERT_EQ(file.SetDisplayImageData(2), 1);
+                const std::vector<BYTE> got = PackedPicture(file);
+                ASSERT_EQ(got.size(), saved.size());
+                std::vector<BYTE> expected(saved.size());
+                for (size_t i = 0; i < saved.size(); ++i) {
+                    const unsigned narrowed = (unsigned{saved[i]} << side.moveBy) >> (8 - offset);
+                    expected[i] = static_cast<BYTE>(clip && narrowed > 255 ? 255 : narrowed & 0xFF);
+                }
+                EXPECT_TRUE(got == expected);
+                if (offset == side.offset) {
+                    EXPECT_TRUE(got == saved);
+                }
+            }
+        }
+        file.Exit();
+    }
+    source.Exit();
+}
+
 }  // namespace
