@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "camera_control/files/cih.h"
 #include "platform/window_messages.h"
@@ -195,6 +196,32 @@ TEST_F(ViewerFrame, AnAnalogBoardInTheHeaderPreparesTheWaveDataBesideIt) {
     ASSERT_NE(viewer->GetWaveData(), nullptr);
     EXPECT_EQ(viewer->GetWaveData()->GetFileCount(), 2);
     EXPECT_EQ(viewer->GetWaveData()->GetBasePath(), (dir / "rec").string());
+}
+
+// The viewer window's view shows scroll bars once the zoomed picture
+// exceeds it, and they scroll the picture.
+TEST_F(ViewerFrame, ZoomedPastTheWindowTheViewShowsScrollBars) {
+    CKDXViewerFrameWnd* viewer = Open(Save("bmp", CIH_FORMAT_BMP) / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    auto* view = viewer->View();
+    auto* hBar = view->findChild<QScrollBar*>("horizontal scroll bar");
+    auto* vBar = view->findChild<QScrollBar*>("vertical scroll bar");
+    ASSERT_TRUE(hBar && vBar);
+    EXPECT_TRUE(hBar->isHidden() && vBar->isHidden()) << "the window fits the picture";
+    ASSERT_TRUE(view->SetZoomRate(8.0));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(hBar->isHidden());
+    ASSERT_FALSE(vBar->isHidden());
+    EXPECT_EQ(hBar->maximum(), kWidth * 8 - view->ClientSize().cx);
+    hBar->setValue(40);
+    vBar->setValue(24);
+    EXPECT_EQ(view->GetScrollPosition().x, 40);
+    EXPECT_EQ(view->GetScrollPosition().y, 24);
+    // Client pixel (0, 0) now shows image pixel (5, 3).
+    POINT origin{0, 0};
+    view->ClientToImage(&origin, TRUE);
+    EXPECT_EQ(origin.x, 5);
+    EXPECT_EQ(origin.y, 3);
 }
 
 TEST_F(ViewerFrame, PlayCommandsMoveTheShownFrame) {
