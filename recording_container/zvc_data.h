@@ -665,8 +665,10 @@ protected:
     int pngCompression_ = 0;
     int pngDepth_ = 8;
     int rawwEffectiveBitSide_ = 0;
-    int offset16to8_ = 0;
-    int clipHigherBit_ = 1;
+    // Read by the play thread when it narrows a 16-bit file frame, written
+    // by the owner's controls.
+    std::atomic<int> offset16to8_{0};
+    std::atomic<int> clipHigherBit_{1};
     int onMemory_ = 0;
     // On-memory store: one entry per inner frame in each array, grown on
     // demand (image, 16-bit image, per-frame header record).

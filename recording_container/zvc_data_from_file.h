@@ -173,9 +173,9 @@ private:
     int reSaveStepOn_ = 0;
     int reSaveStep_ = 1;
     int reSaveBayer_ = 0;
-    // 16-bit frames (RAWW, PNG deeper than 8 bits) and their 16-to-8 shift.
+    // 16-bit frames (RAWW, PNG deeper than 8 bits), narrowed through the
+    // 16-to-8-bit offset when read.
     int deepFrames_ = 0;
-    int shift16to8_ = 0;
     // Set while Save holds the header's width and height exchanged.
     int sizeSwappedForSave_ = 0;
     // The folder of the .cih being loaded: side files are found there.

@@ -168,11 +168,16 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     }
     displayedFrameNumberSave_ = header_.saveFileNamesDisplayed ? 1 : 0;
 
+    // RAWW frames are read into the 16-bit buffer only, so they are always
+    // narrowed to 8 bits, whatever depth the header gives; deep PNG frames
+    // when the header says more than 8 bits.
+    // The 16-to-8-bit offset starts at the one that takes the top eight of
+    // the effective bits; the user may move it afterwards.
     deepFrames_ = 0;
-    shift16to8_ = 0;
-    if ((format == CIH_FORMAT_RAWW || format == CIH_FORMAT_PNG) && header_.effectiveBitDepth > 8) {
+    const int depth = std::clamp(header_.effectiveBitDepth, 8, 16);
+    if (format == CIH_FORMAT_RAWW || (format == CIH_FORMAT_PNG && header_.effectiveBitDepth > 8)) {
         deepFrames_ = 1;
-        shift16to8_ = header_.effectiveBitSide == 1 ? 16 - header_.effectiveBitDepth : 0;
+        Set16to8BitOffset(header_.effectiveBitSide == 1 ? 16 - depth : 0);
     }
 
     // Names: the header's path without ".cih", then the number and extension.

@@ -1,6 +1,7 @@
 // The file-fed recording's frames: one frame read from its file by format,
 // the display and save images (from the file or the on-memory copy), the
 // frame's IRIG time code, and the Bayer palette tables.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -79,7 +80,9 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     if (!loaded) return 0;
     const int geometric = GetGeometricModeFileView();
     if (geometric != 0 && geometric != kGeometricNone) GeometricConvertion(geometric);
-    if (deepFrames_ && !Convert16to8BitImage(shift16to8_, clipHigherBit_)) return 0;
+    // 16-bit frames are narrowed through the recording's 16-to-8-bit offset
+    // (0 takes bits 15 ... 8, 8 the low eight bits).
+    if (deepFrames_ && !Convert16to8BitImage(std::clamp(Get16to8BitOffset(), 0, 8), GetClipHigherBit())) return 0;
     if (header_.imageWidth == 0) {
         header_.imageWidth = bmpInfo_.bmiHeader.biWidth;
         header_.imageHeight = bmpInfo_.bmiHeader.biHeight;

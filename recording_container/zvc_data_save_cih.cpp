@@ -1,6 +1,7 @@
 // The header of a saved range: its fields for the saved frames, the data
 // blocks it carries, the TRVA and IRIG side files beside it, and its write.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -169,6 +170,14 @@ int CZvcData::SaveCihFile(const char* path, int start, int end, int step, int fo
     if (header_.isRawBayer && !bayerSave_ && bitCount > 8) header_.isRawBayer = false;
     if ((format == CIH_FORMAT_RAW || format == CIH_FORMAT_RAWW) && (view & 0x5))
         std::swap(header_.imageWidth, header_.imageHeight);
+    // Raw files carry no size of their own: a recording whose header holds
+    // none (no camera or file set it) writes the size of the pictures just
+    // written, so the sequence can be read again.
+    if ((format == CIH_FORMAT_RAW || format == CIH_FORMAT_RAWW) &&
+        (header_.imageWidth <= 0 || header_.imageHeight <= 0)) {
+        header_.imageWidth = bmpInfo_.bmiHeader.biWidth;
+        header_.imageHeight = std::abs(bmpInfo_.bmiHeader.biHeight);
+    }
     if (view) header_.geometric = ComposeGeometric(view, header_.geometric);
 
     const int result = CihFileSave(path, &header_);

@@ -131,6 +131,7 @@ public:
             for (int c = 0; c < columns; ++c) {
                 auto* view = new CKDXZoomView;  // the splitter owns its panes
                 view->setObjectName(QString("pane %1,%2").arg(r).arg(c));
+                view->m_bShowScrollBars = FALSE;  // panes are sized to their pictures
                 view->SetForward([this](UINT msg, WPARAM w, LPARAM l) {
                     return frame_ ? frame_->DefWindowProc(msg, w, l) : 0;
                 });

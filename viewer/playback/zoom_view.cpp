@@ -253,16 +253,17 @@ void CKDXZoomView::DrawToolCursor(QPainter& painter) {
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
     painter.setPen(QPen(m_bToolCursorLocked ? QColor(0, 30, 200) : QColor(0, 150, 200), 0));
+    const SIZE client = ClientSize();
     POINT h0{std::max(Trunc(s.x / r), 0), y};
-    POINT h1{std::min(Trunc((width() - 1) / std::min(r, 1.0)) + s.x, w - 1), y};
+    POINT h1{std::min(Trunc((client.cx - 1) / std::min(r, 1.0)) + s.x, w - 1), y};
     POINT v0{x, std::max(Trunc(s.y / r), 0)};
-    POINT v1{x, std::min(Trunc((height() - 1) / std::min(r, 1.0)) + s.y, h - 1)};
+    POINT v1{x, std::min(Trunc((client.cy - 1) / std::min(r, 1.0)) + s.y, h - 1)};
     for (POINT* p : {&h0, &h1, &v0, &v1}) ImageToClient(p, FALSE);
     painter.drawLine(h0.x, h0.y, h1.x, h1.y);
     painter.drawLine(v0.x, v0.y, v1.x, v1.y);
     if (r >= 2) {
-        const int y2 = std::min(Trunc(h0.y + r), height());
-        const int x2 = std::min(Trunc(v0.x + r), width());
+        const int y2 = std::min(Trunc(h0.y + r), static_cast<int>(client.cy));
+        const int x2 = std::min(Trunc(v0.x + r), static_cast<int>(client.cx));
         if (y2 != h0.y) painter.drawLine(h0.x, y2, h1.x, y2);
         if (x2 != v0.x) painter.drawLine(x2, v0.y, x2, v1.y);
     }

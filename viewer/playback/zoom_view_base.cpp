@@ -31,12 +31,14 @@ CZoomView::CZoomView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
+    CreateBars();
 }
 
 CZoomView::~CZoomView() = default;
 
 void CZoomView::OnInitialUpdate() {
-    SetLogicalSize(width(), height(), SIZE{}, SIZE{});
+    const SIZE client = ClientSize();
+    SetLogicalSize(client.cx, client.cy, SIZE{}, SIZE{});
     SetToolMode(m_nToolMode);
     m_bInitialUpdated = TRUE;
 }
@@ -74,9 +76,7 @@ void CZoomView::UpdateScrollSizes() {
 }
 
 POINT CZoomView::GetScrollLimit() const {
-    SIZE client{};
-    SIZE bars{};
-    GetTrueClientSize(client, bars);
+    const SIZE client = ClientSize();
     return POINT{std::max(0, static_cast<int>(totalDevice_.cx - client.cx)),
                  std::max(0, static_cast<int>(totalDevice_.cy - client.cy))};
 }
@@ -84,21 +84,6 @@ POINT CZoomView::GetScrollLimit() const {
 void CZoomView::ClampScroll() {
     const POINT limit = GetScrollLimit();
     scroll_ = POINT{ClampToLimit(scroll_.x, limit.x), ClampToLimit(scroll_.y, limit.y)};
-}
-
-// The view draws no scroll bars of its own: the position is kept within
-// the zoomed size whether or not bars would show, so the move tool and the
-// centring work in every pane.
-void CZoomView::UpdateBars() {
-    const POINT before = scroll_;
-    ClampScroll();
-    if (before.x != scroll_.x || before.y != scroll_.y) update();
-}
-
-BOOL CZoomView::GetTrueClientSize(SIZE& client, SIZE& scrollBars) const {
-    client = SIZE{width(), height()};
-    scrollBars = SIZE{0, 0};
-    return client.cx > scrollBars.cx && client.cy > scrollBars.cy;
 }
 
 void CZoomView::ScrollToPosition(POINT p) {
@@ -109,23 +94,28 @@ void CZoomView::ScrollToPosition(POINT p) {
 void CZoomView::ScrollToDevicePosition(POINT p) {
     scroll_ = p;
     ClampScroll();
+    SyncBarPositions();
     update();
 }
 
 void CZoomView::CenterOnPoint(POINT p) {
     const POINT limit = GetScrollLimit();
-    ScrollToPosition(POINT{ClampToLimit(p.x - width() / 2, limit.x), ClampToLimit(p.y - height() / 2, limit.y)});
+    const SIZE client = ClientSize();
+    ScrollToPosition(
+        POINT{ClampToLimit(p.x - client.cx / 2, limit.x), ClampToLimit(p.y - client.cy / 2, limit.y)});
 }
 
 void CZoomView::CenterOnLogicalPoint(POINT p) { CenterOnPoint(POINT{p.x + scroll_.x, p.y + scroll_.y}); }
 
 void CZoomView::CenterImage() {
-    ScrollToPosition(POINT{totalLogical_.cx / 2 - width() / 2, totalLogical_.cy / 2 - height() / 2});
+    const SIZE client = ClientSize();
+    ScrollToPosition(POINT{totalLogical_.cx / 2 - client.cx / 2, totalLogical_.cy / 2 - client.cy / 2});
     update();
 }
 
 void CZoomView::CenterOnWindowPoint(POINT p) {
-    ScrollToPosition(POINT{Trunc(p.x * m_dZoomRate) - width() / 2, Trunc(p.y * m_dZoomRate) - height() / 2});
+    const SIZE client = ClientSize();
+    ScrollToPosition(POINT{Trunc(p.x * m_dZoomRate) - client.cx / 2, Trunc(p.y * m_dZoomRate) - client.cy / 2});
 }
 
 BOOL CZoomView::OnScrollBy(SIZE delta, BOOL doScroll) {
@@ -147,7 +137,7 @@ BOOL CZoomView::SetZoomRate(double r) {
     if (!m_bInitialUpdated || !(r <= m_dMaxZoomRate) || !(r >= m_dMinZoomRate)) return FALSE;
     // A zero-width base (a view sized from an empty client) has no rate.
     if (m_sizeBase.cx <= 0 || m_sizeBase.cy <= 0) return FALSE;
-    POINT centre{width() / 2, height() / 2};
+    POINT centre{ClientSize().cx / 2, ClientSize().cy / 2};
     ClientToImage(&centre, FALSE);
     const int deviceWidth = Trunc(m_sizeBase.cx * r);
     m_dZoomRate = std::clamp(static_cast<double>(deviceWidth) / m_sizeBase.cx, m_dMinZoomRate, m_dMaxZoomRate);
@@ -159,7 +149,7 @@ BOOL CZoomView::SetZoomRate(double r) {
 
 BOOL CZoomView::ZoomIn(const POINT* clientPoint, double factor) {
     if (!m_bInitialUpdated) return FALSE;
-    const POINT point = clientPoint ? *clientPoint : POINT{width() / 2, height() / 2};
+    const POINT point = clientPoint ? *clientPoint : POINT{ClientSize().cx / 2, ClientSize().cy / 2};
     m_dZoomRate = std::min(m_dZoomRate * factor, m_dMaxZoomRate);
     totalDevice_ = SIZE{Trunc(m_sizeBase.cx * m_dZoomRate), Trunc(m_sizeBase.cy * m_dZoomRate)};
     UpdateScrollSizes();
@@ -170,7 +160,7 @@ BOOL CZoomView::ZoomIn(const POINT* clientPoint, double factor) {
 
 BOOL CZoomView::ZoomOut(const POINT* clientPoint, double factor) {
     if (!m_bInitialUpdated || factor == 0) return FALSE;
-    const POINT point = clientPoint ? *clientPoint : POINT{width() / 2, height() / 2};
+    const POINT point = clientPoint ? *clientPoint : POINT{ClientSize().cx / 2, ClientSize().cy / 2};
     m_dZoomRate = std::max(m_dZoomRate / factor, m_dMinZoomRate);
     totalDevice_ = SIZE{Trunc(m_sizeBase.cx * m_dZoomRate), Trunc(m_sizeBase.cy * m_dZoomRate)};
     UpdateScrollSizes();
@@ -207,10 +197,11 @@ BOOL CZoomView::ZoomToRect(const RECT* r) {
     const POINT c{(left + right) / 2, (top + bottom) / 2};
     const int w = std::max(right - left, 1);
     const int h = std::max(bottom - top, 1);
-    const double z = std::min(std::min(static_cast<double>(width() + 1) / w, static_cast<double>(height() + 1) / h),
-                              m_dMaxZoomRate);
-    const int tw = Trunc(std::max((r->right - r->left - 1) * z, width() - 1.0));
-    const int th = Trunc(std::max((r->bottom - r->top - 1) * z, height() - 1.0));
+    const SIZE client = ClientSize();
+    const double z = std::min(
+        std::min(static_cast<double>(client.cx + 1) / w, static_cast<double>(client.cy + 1) / h), m_dMaxZoomRate);
+    const int tw = Trunc(std::max((r->right - r->left - 1) * z, client.cx - 1.0));
+    const int th = Trunc(std::max((r->bottom - r->top - 1) * z, client.cy - 1.0));
     const POINT target{Trunc(c.x * z - tw / 2), Trunc(c.y * z - th / 2)};
     SetZoomRate(z);  // a rate below the minimum is refused silently
     ScrollToPosition(target);
@@ -328,8 +319,9 @@ void CZoomView::DrawImage(QPainter& painter, const BYTE* bits, const BITMAPINFO*
     if ((h.biBitCount != 8 && h.biBitCount != 24) || h.biWidth <= 0 || h.biHeight == 0) return;
     const int w = h.biWidth;
     const int ih = std::abs(static_cast<int>(h.biHeight));
-    const int dw = Trunc(std::min(static_cast<double>(width()), w * m_dZoomRate));
-    const int dh = Trunc(std::min(static_cast<double>(height()), ih * m_dZoomRate));
+    const SIZE client = ClientSize();
+    const int dw = Trunc(std::min(static_cast<double>(client.cx), w * m_dZoomRate));
+    const int dh = Trunc(std::min(static_cast<double>(client.cy), ih * m_dZoomRate));
     if (dw <= 0 || dh <= 0) return;
     const size_t stride = DibStride(dw, h.biBitCount);
     const size_t size = stride * static_cast<size_t>(dh);
@@ -372,6 +364,7 @@ void CZoomView::SetCursorOfMode(int mode) {
 void CZoomView::SetToolMode(int mode) {
     m_nToolMode = mode;
     SetCursorOfMode(mode);
+    if (!m_bShowScrollBars) UpdateBars();
 }
 
 WPARAM CZoomView::KeyFlags(const QMouseEvent* event) {

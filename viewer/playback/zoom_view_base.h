@@ -6,7 +6,8 @@
 // (2, SHIFT reverses; 5 in; 6 out) and zoom to a dragged area (3).
 //
 // Logical units are client pixels: the zoom and the scroll position are
-// applied by the view's own resampling when it paints. The view never owns
+// applied by the view's own resampling when it paints. The client is the
+// view less the scroll bars shown while the zoomed image exceeds it. The view never owns
 // the bitmap: SetDibData hands it bits and header, which the caller keeps
 // valid until the next SetDibData or ClearImage.
 #pragma once
@@ -19,6 +20,7 @@
 #include "platform/win_types.h"
 
 class QPainter;
+class QScrollBar;
 
 namespace kdx::viewer {
 
@@ -64,6 +66,8 @@ public:
     BOOL OnScrollBy(SIZE delta, BOOL doScroll);
 
     POINT GetScrollPosition() const { return scroll_; }
+    // The client area: the view less the scroll bars it shows.
+    SIZE ClientSize() const;
     // The largest scroll position of each axis.
     POINT GetScrollLimit() const;
     SIZE GetTotalSize() const { return totalDevice_; }
@@ -147,12 +151,21 @@ private:
     void UpdateScrollSizes();
     void SetCursorOfMode(int mode);
     void ClampScroll();
+    // The two scroll bars (children named "horizontal scroll bar" and
+    // "vertical scroll bar"), their width, and their thumbs set to the
+    // scroll position.
+    void CreateBars();
+    int BarExtent() const;
+    void SyncBarPositions();
 
     SIZE totalLogical_{};
     SIZE totalDevice_{};
     SIZE pageDevice_{};
     SIZE lineDevice_{};
     POINT scroll_{};
+    QScrollBar* hBar_ = nullptr;  // owned by the view
+    QScrollBar* vBar_ = nullptr;
+    bool updatingBars_ = false;
     bool clickFocus_ = false;
     QBasicTimer moveTimer_;
     // The visible part, resized; reused across paints, grows only.

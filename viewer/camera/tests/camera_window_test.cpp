@@ -5,6 +5,8 @@
 // and whether it was copied whole.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,12 @@ TEST_F(CameraWindowTest, ASingleCameraGoesLiveThenSnapshotStopsTheThreadAndKeeps
     kdx::Clock::Instance().AdvanceMs(500);
     Pump();
     EXPECT_EQ(SeedOf(View(0, 0)->Image()), still);
+    // Panes are sized to their pictures: zoomed past the pane they show no
+    // scroll bars.
+    ASSERT_TRUE(View(0, 0)->SetZoomRate(8.0));
+    EXPECT_TRUE(View(0, 0)->findChild<QScrollBar*>("horizontal scroll bar")->isHidden());
+    EXPECT_TRUE(View(0, 0)->findChild<QScrollBar*>("vertical scroll bar")->isHidden());
+    ASSERT_TRUE(View(0, 0)->SetZoomRate(1.0));
 
     ASSERT_EQ(frame.SetViewMode(kViewMemory), 1);
     EXPECT_EQ(camera->IsLive(), 0);

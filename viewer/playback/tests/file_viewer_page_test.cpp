@@ -5,11 +5,15 @@
 // Show Info. for all viewers, and Show TRVA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,6 +30,7 @@
 #include "viewer/playback/save_engine.h"
 #include "viewer/playback/save_option_dlgs.h"
 #include "viewer/playback/viewer_frame.h"
+#include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kit_combo.h"
@@ -268,6 +273,39 @@ TEST_F(FileViewerPage, SixteenBitFramesShowTheOffsetControls) {
     page_->UpdateFileInfo();
     EXPECT_FALSE(Shown(k16BitGroup));
     EXPECT_FALSE(Shown(kBitOffsetSlider));
+}
+
+// Moving the bit offset slider redraws the viewer's frame narrowed through
+// the new offset: a RAWW sequence of 16-bit samples (each 8-bit sample times
+// 256) shows its 8-bit frame at offset 0, and at offset 4 each sample moved
+// up by 4 bits, saturated while Clip Higher Bit is on.
+TEST_F(FileViewerPage, TheBitOffsetSliderChangesTheShownFrame) {
+    CKDXViewerFrameWnd* viewer = Open(Save("raww", CIH_FORMAT_RAWW));
+    ASSERT_NE(viewer, nullptr);
+    page_->UpdateFileInfo();
+    ASSERT_TRUE(Shown(kBitOffsetSlider));
+    EXPECT_EQ(Find<QSlider>(kBitOffsetSlider)->value(), 0);
+    viewer->DispatchPlayCommand(8, 2, 0, 0);
+    QCoreApplication::processEvents();
+    std::vector<BYTE> frame(static_cast<size_t>(kWidth) * kHeight);
+    zvctest::TestRecording::FillFrame(frame.data(), 2, kWidth, kHeight, 8);
+    // The view's picture, top row first, against the frame mapped by `map`.
+    const auto shows = [&](const std::function<int(int)>& map) {
+        const QImage image = viewer->View()->Image();
+        if (image.width() != kWidth || image.height() != kHeight) return false;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (image.constScanLine(y)[x] != map(frame[static_cast<size_t>(y) * kWidth + x])) return false;
+        return true;
+    };
+    EXPECT_TRUE(ProcessEventsUntil([&] { return shows([](int v) { return v; }); }));
+
+    ASSERT_EQ(viewer->Recording().GetClipHigherBit(), 1);
+    Find<QSlider>(kBitOffsetSlider)->setValue(4);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return shows([](int v) { return std::min(v << 4, 255); }); }));
+    Find<QCheckBox>(kClipHigherBit)->click();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return shows([](int v) { return (v << 4) & 0xFF; }); }));
+    EXPECT_EQ(viewer->Recording().GetInnerCurrentFrame(), 2);
 }
 
 TEST_F(FileViewerPage, OptionEditsTheViewersOwnOptions) {

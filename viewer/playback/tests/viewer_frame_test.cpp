@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "camera_control/files/cih.h"
 #include "platform/window_messages.h"
@@ -78,6 +79,9 @@ protected:
 TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
     const std::filesystem::path bmp = Save("bmp", CIH_FORMAT_BMP);
     const std::filesystem::path avi = Save("avi", CIH_FORMAT_AVI);
+    // Raw files hold no size: their header gives it.
+    const std::filesystem::path raw = Save("raw", CIH_FORMAT_RAW);
+    const std::filesystem::path raww = Save("raww", CIH_FORMAT_RAWW);
     struct Case {
         const char* what;
         std::filesystem::path path;
@@ -85,6 +89,8 @@ TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
     } cases[] = {
         {"recording header", bmp / "rec.cih", 1},
         {"AVI file", avi / "rec.avi", 0},
+        {"RAW sequence", raw / "rec.cih", 1},
+        {"RAWW sequence", raww / "rec.cih", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,6 +98,8 @@ TEST_F(ViewerFrame, OpensEachKindOfRecordingAndShowsItsFirstFrame) {
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->IsHeaderLoaded(), c.headerLoaded);
         EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+        viewer->DispatchPlayCommand(8, kFrames - 1, 0, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, kFrames - 1); }));
         EXPECT_EQ(viewer->FileName(), c.path.string());
         EXPECT_EQ(viewer->Title(), "rec");
         EXPECT_EQ(viewer->Folder(), c.path.parent_path().string());
@@ -188,6 +196,32 @@ TEST_F(ViewerFrame, AnAnalogBoardInTheHeaderPreparesTheWaveDataBesideIt) {
     ASSERT_NE(viewer->GetWaveData(), nullptr);
     EXPECT_EQ(viewer->GetWaveData()->GetFileCount(), 2);
     EXPECT_EQ(viewer->GetWaveData()->GetBasePath(), (dir / "rec").string());
+}
+
+// The viewer window's view shows scroll bars once the zoomed picture
+// exceeds it, and they scroll the picture.
+TEST_F(ViewerFrame, ZoomedPastTheWindowTheViewShowsScrollBars) {
+    CKDXViewerFrameWnd* viewer = Open(Save("bmp", CIH_FORMAT_BMP) / "rec.cih");
+    ASSERT_NE(viewer, nullptr);
+    auto* view = viewer->View();
+    auto* hBar = view->findChild<QScrollBar*>("horizontal scroll bar");
+    auto* vBar = view->findChild<QScrollBar*>("vertical scroll bar");
+    ASSERT_TRUE(hBar && vBar);
+    EXPECT_TRUE(hBar->isHidden() && vBar->isHidden()) << "the window fits the picture";
+    ASSERT_TRUE(view->SetZoomRate(8.0));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(hBar->isHidden());
+    ASSERT_FALSE(vBar->isHidden());
+    EXPECT_EQ(hBar->maximum(), kWidth * 8 - view->ClientSize().cx);
+    hBar->setValue(40);
+    vBar->setValue(24);
+    EXPECT_EQ(view->GetScrollPosition().x, 40);
+    EXPECT_EQ(view->GetScrollPosition().y, 24);
+    // Client pixel (0, 0) now shows image pixel (5, 3).
+    POINT origin{0, 0};
+    view->ClientToImage(&origin, TRUE);
+    EXPECT_EQ(origin.x, 5);
+    EXPECT_EQ(origin.y, 3);
 }
 
 TEST_F(ViewerFrame, PlayCommandsMoveTheShownFrame) {

@@ -3,7 +3,11 @@
 // picture at a zoom rate after a scroll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "viewer/playback/tests/view_test_support.h"
 #include "viewer/playback/zoom_view_base.h"
@@ -101,12 +105,16 @@ TEST_F(ZoomViewBaseTest, FitToWindowKeepsTheAspectRatio) {
 
 TEST_F(ZoomViewBaseTest, AreaZoomFillsTheWindowWithTheArea) {
     Make(400, 300, 640, 480);
+    // The client is the view less the scroll bars the image needs.
+    const SIZE client = view_.ClientSize();
     const RECT area{200, 100, 100, 50};  // dragged right to left
     ASSERT_TRUE(view_.ZoomToRect(&area));
-    // min(401 / 100, 301 / 50) = 4.01, made a whole zoomed width.
-    EXPECT_DOUBLE_EQ(view_.m_dZoomRate, static_cast<int>(640 * 4.01) / 640.0);
+    // min((client width + 1) / 100, (client height + 1) / 50), made a whole
+    // zoomed width.
+    const double z = std::min((client.cx + 1) / 100.0, (client.cy + 1) / 50.0);
+    EXPECT_DOUBLE_EQ(view_.m_dZoomRate, static_cast<int>(640 * z) / 640.0);
     // The area's centre (150, 75) lies near the client centre.
-    POINT centre{200, 150};
+    POINT centre{client.cx / 2, client.cy / 2};
     view_.ClientToImage(&centre, TRUE);
     EXPECT_NEAR(centre.x, 150, 2);
     EXPECT_NEAR(centre.y, 75, 2);
@@ -161,11 +169,14 @@ TEST_F(ZoomViewBaseTest, MoveToolStopsOnePixelBeforeTheFarLimit) {
     Press(&view_, QPoint(300, 200));
     EXPECT_TRUE(view_.IsMoving());
     Drag(&view_, QPoint(-5000, -5000));
-    EXPECT_EQ(view_.GetScrollPosition().x, 1000 - 400 - 1);
-    EXPECT_EQ(view_.GetScrollPosition().y, 1000 - 300 - 1);
+    // The far limit is the zoomed size less the client (the view less its
+    // scroll bars).
+    const SIZE client = view_.ClientSize();
+    EXPECT_EQ(view_.GetScrollPosition().x, 1000 - client.cx - 1);
+    EXPECT_EQ(view_.GetScrollPosition().y, 1000 - client.cy - 1);
     Drag(&view_, QPoint(-4990, -4980));  // back by (10, 20)
-    EXPECT_EQ(view_.GetScrollPosition().x, 589);
-    EXPECT_EQ(view_.GetScrollPosition().y, 679);
+    EXPECT_EQ(view_.GetScrollPosition().x, 1000 - client.cx - 11);
+    EXPECT_EQ(view_.GetScrollPosition().y, 1000 - client.cy - 21);
     Release(&view_, QPoint(0, 0));
     EXPECT_FALSE(view_.IsMoving());
 }
@@ -208,11 +219,104 @@ TEST_F(ZoomViewBaseTest, DrawsTheVisiblePartAtTheZoomRate) {
     ASSERT_TRUE(view_.SetZoomRate(2.5));
     view_.ScrollToPosition(POINT{37, 53});
     const QImage drawn = view_.grab().toImage();
-    for (const QPoint c : {QPoint(0, 0), QPoint(1, 1), QPoint(63, 24), QPoint(149, 99), QPoint(75, 50)}) {
+    const QPoint last(view_.ClientSize().cx - 1, view_.ClientSize().cy - 1);  // before the scroll bars
+    for (const QPoint c : {QPoint(0, 0), QPoint(1, 1), QPoint(63, 24), last, QPoint(75, 50)}) {
         const QRgb rgb = drawn.pixel(c);
         EXPECT_EQ(qRed(rgb), static_cast<int>((c.x() + 37) / 2.5)) << c.x() << "," << c.y();
         EXPECT_EQ(qGreen(rgb), static_cast<int>((c.y() + 53) / 2.5)) << c.x() << "," << c.y();
     }
+}
+
+// Scroll bars show while the zoomed image exceeds the view, the client
+// being narrower (lower) by the bar the other axis needs; their ranges run
+// to the zoomed size less the client, and moving them moves the drawn
+// picture.
+TEST_F(ZoomViewBaseTest, ScrollBarsFollowTheZoomedImage) {
+    auto* hBar = view_.findChild<QScrollBar*>("horizontal scroll bar");
+    auto* vBar = view_.findChild<QScrollBar*>("vertical scroll bar");
+    ASSERT_TRUE(hBar && vBar);
+    const int bar = view_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view_);
+    ASSERT_GT(bar, 0);
+    ASSERT_LT(bar, 40);
+    struct Case {
+        int width, height;
+        double rate;
+        bool h, v;
+    } cases[] = {
+        {160, 120, 1.0, false, false},
+        {200, 150, 1.0, false, false},                // exactly the view
+        {300, 100, 1.0, true, false},                 // too wide only
+        {100, 300, 1.0, false, true},                 // too high only
+        {300, 150 - bar / 2, 1.0, true, true},        // the wide image's bar makes it too high
+        {160, 120, 2.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.rate);
+        CZoomView view;
+        view.resize(200, 150);
+        view.OnInitialUpdate();
+        view.SetImageSize(c.width, c.height);
+        ASSERT_TRUE(view.SetZoomRate(c.rate));
+        auto* h = view.findChild<QScrollBar*>("horizontal scroll bar");
+        auto* v = view.findChild<QScrollBar*>("vertical scroll bar");
+        EXPECT_EQ(!h->isHidden(), c.h);
+        EXPECT_EQ(!v->isHidden(), c.v);
+        const SIZE client = view.ClientSize();
+        EXPECT_EQ(client.cx, 200 - (c.v ? bar : 0));
+        EXPECT_EQ(client.cy, 150 - (c.h ? bar : 0));
+        const SIZE total = view.GetTotalSize();
+        EXPECT_EQ(h->maximum(), c.h ? total.cx - client.cx : 0);
+        EXPECT_EQ(v->maximum(), c.v ? total.cy - client.cy : 0);
+        if (c.h) {
+            EXPECT_EQ(h->pageStep(), client.cx);
+        }
+        EXPECT_EQ(view.GetScrollLimit().x, std::max(0, static_cast<int>(total.cx - client.cx)));
+    }
+
+    // At rate 2 a 160 x 120 picture (red x, green y) is drawn from the bars'
+    // positions.
+    TestDib dib(160, 120, 24, [](int x, int y) { return static_cast<uint32_t>(x << 16 | y << 8 | 0x40); });
+    Make(200, 150, 160, 120);
+    view_.SetDibData(dib.bits.data(), &dib.info);
+    ASSERT_TRUE(view_.SetZoomRate(2.0));
+    view_.ScrollToPosition(POINT{0, 0});
+    EXPECT_EQ(hBar->value(), 0);
+    hBar->setValue(50);
+    vBar->setValue(31);
+    EXPECT_EQ(view_.GetScrollPosition().x, 50);
+    EXPECT_EQ(view_.GetScrollPosition().y, 31);
+    QImage drawn = view_.grab().toImage();
+    EXPECT_EQ(qRed(drawn.pixel(0, 0)), 25);
+    EXPECT_EQ(qGreen(drawn.pixel(0, 0)), 15);
+    EXPECT_EQ(qRed(drawn.pixel(10, 10)), 30);
+    // A page step moves by the client width, to the far limit at most.
+    hBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view_.GetScrollPosition().x, std::min(50 + view_.ClientSize().cx, static_cast<int>(hBar->maximum())));
+    hBar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(view_.GetScrollPosition().x, 320 - view_.ClientSize().cx);
+    drawn = view_.grab().toImage();
+    EXPECT_EQ(qRed(drawn.pixel(view_.ClientSize().cx - 1, 0)), 159) << "the last column at the client's edge";
+    // Scrolling by the view moves the thumbs.
+    view_.ScrollToPosition(POINT{12, 20});
+    EXPECT_EQ(hBar->value(), 12);
+    EXPECT_EQ(vBar->value(), 20);
+    // Back at rate 1 the picture fits: no bars, no scroll.
+    ASSERT_TRUE(view_.SetZoomRate(1.0));
+    EXPECT_TRUE(hBar->isHidden());
+    EXPECT_TRUE(vBar->isHidden());
+    EXPECT_EQ(view_.GetScrollPosition().x, 0);
+
+    // A view without scroll bars (a camera pane) still scrolls within the
+    // zoomed size over its whole client.
+    view_.m_bShowScrollBars = FALSE;
+    view_.SetToolMode(1);
+    ASSERT_TRUE(view_.SetZoomRate(2.0));
+    EXPECT_TRUE(hBar->isHidden());
+    EXPECT_TRUE(vBar->isHidden());
+    EXPECT_EQ(view_.ClientSize().cx, 200);
+    view_.ScrollToPosition(POINT{1000, 1000});
+    EXPECT_EQ(view_.GetScrollPosition().x, 320 - 200);
+    EXPECT_EQ(view_.GetScrollPosition().y, 240 - 150);
 }
 
 }  // namespace
