@@ -219,7 +219,7 @@ void CKDXExportTrvaDlg::EnableControls() {
 
 bool CKDXExportTrvaDlg::ApplyGraphConversionFactors(CZvcData& data) {
     GraphExportScaling s;
-    if (!host_.HasMainWindow() || !host_.FindGraphScaling(cameraMode != 0, selection_, s)) return false;
+    if (!host_.HasMainWindow() || !host_.FindGraphScaling(cameraMode != 0, selection_, kGraphScalingTrva, s)) return false;
     data.SetExportTrvaConversionFactor(s.count, s.slopes.data(), s.intercepts.data(), s.unit);
     return true;
 }
