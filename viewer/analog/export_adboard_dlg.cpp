@@ -219,6 +219,7 @@ void CKDXExportAdBoardDlg::OnExport() {
 
     FileDialogRequest request;
     request.save = true;
+    request.overwritePrompt = true;
     if (iso) {
         request.initialName = AdBoardIsoName(fromCamera != 0, number_);
         request.defaultExtension = "ISO";

@@ -234,6 +234,7 @@ void CKDXExportTrvaDlg::OnExport() {
     const bool iso = FindControl<QRadioButton>(this, IDC_TYPE_ISO)->isChecked();
     FileDialogRequest request;
     request.save = true;
+    request.overwritePrompt = true;
     request.initialName = TrvaExportName(cameraMode != 0, selection_, iso);
     request.defaultExtension = iso ? "ISO" : "csv";
     request.filter = iso ? kIsoFilter : kCsvFilter;

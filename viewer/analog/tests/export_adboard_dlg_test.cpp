@@ -210,6 +210,7 @@ TEST_F(ExportAdBoardTest, ViewerExportsTheCheckedChannelsOfTheRangeInEachFormat)
     EXPECT_EQ(requests_[0].defaultExtension, "csv");
     EXPECT_EQ(requests_[0].filter, "CSV File (*.csv, *.CSV)|*.csv;*.CSV|");
     EXPECT_TRUE(requests_[0].save);
+    EXPECT_TRUE(requests_[0].overwritePrompt);
     EXPECT_EQ(exportHost_.asked.back(), std::make_tuple(false, 1, 0));
     const std::string a = Text(dir_ / "a.csv");
     EXPECT_EQ(HeadLine(a, "DataNo"), "DataNo,FrameNo,SampleNo,Channel 11,Channel 13");
