@@ -28,7 +28,6 @@
 #include "viewer/analog/graph_window.h"
 #include "viewer/analog/tests/trva_test_recording.h"
 #include "viewer/analog/trva_graph_setup_dlg_logic.h"
-#include "viewer/analog/wave_data_file_io.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/tests/app_test_support.h"
@@ -112,23 +111,11 @@ protected:
         std::strcpy(h.analogBoardFile, "rec.wvd");
         h.analogBoardNum = 2;
         ASSERT_EQ(CihFileSave((dir / "rec.cih").c_str(), &h), 1);
-        for (int board = 1; board <= 2; ++board) {
-            AnalogSampleRecord r{};
-            r.rate = static_cast<float>(h.recordRate) * 10.0f;
-            r.channels = 2;
-            r.channelNumbers[0] = 0;
-            r.channelNumbers[1] = 1;
-            std::strcpy(r.maker, "CONTEC");
-            r.boardId = board;
-            const int held = kFrames * 10;
-            std::vector<float> data(static_cast<size_t>(held) * 2);
-            for (int t = 0; t < held; ++t) {
-                data[static_cast<size_t>(2 * t)] = static_cast<float>(board * t);
-                data[static_cast<size_t>(2 * t + 1)] = static_cast<float>(-t);
-            }
-            ASSERT_TRUE(WriteWaveDataFile(WaveDataFileName((dir / "rec").string(), board), r, data, held, 1, 0,
-                                          held - 1, 1));
-        }
+        for (int board = 1; board <= 2; ++board)
+            ASSERT_TRUE(WriteTestBoard((dir / "rec").string(), board, static_cast<float>(h.recordRate) * 10.0f,
+                                       kFrames * 10, [board](int t, int c) {
+                                           return static_cast<float>(c == 0 ? board * t : -t);
+                                       }));
         dialogs_->Answer((dir / "rec.cih").string());
         ASSERT_TRUE(main_->Router().Execute(cmd::kViewerOpen));
         QCoreApplication::processEvents();
