@@ -203,7 +203,7 @@ void CKDXExportAdBoardDlg::SetBusy(bool busy) {
 
 void CKDXExportAdBoardDlg::ApplyGraphScaling(::CKDXAnalogBoard* board, CKDXWaveDataFile* wave) {
     GraphExportScaling s;
-    if (!host_.FindGraphScaling(fromCamera != 0, number_, s)) return;
+    if (!host_.FindGraphScaling(fromCamera != 0, number_, selection_, s)) return;
     if (board) board->SetScaling(s.count, s.slopes.data(), s.intercepts.data(), s.unit);
     if (wave) wave->SetScaling(s.count, s.slopes.data(), s.intercepts.data(), s.unit);
 }
@@ -219,6 +219,7 @@ void CKDXExportAdBoardDlg::OnExport() {
 
     FileDialogRequest request;
     request.save = true;
+    request.overwritePrompt = true;
     if (iso) {
         request.initialName = AdBoardIsoName(fromCamera != 0, number_);
         request.defaultExtension = "ISO";

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "viewer/analog/export_adboard_dlg.h"
 #include "viewer/analog/export_trva_dlg.h"
 #include "viewer/analog/graph_series.h"
+#include "viewer/analog/trva_series.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/kdx_app.h"
@@ -55,19 +61,56 @@ CKDXWaveDataFile* MainFrameExportHost::GetViewerWaveData(int n) {
     return viewer ? viewer->GetWaveData() : nullptr;
 }
 
-bool MainFrameExportHost::FindGraphScaling(bool camera, int number, GraphExportScaling& scaling) {
+namespace {
+
+// The main window's open Graph Windows, frontmost first: by the stacking
+// order of the MDI area holding them, those outside one last, by slot.
+std::vector<CKDXGraphWindowDlg*> GraphWindowsFrontToBack(CMainFrame& frame) {
+    std::vector<std::pair<int, CKDXGraphWindowDlg*>> ranked;
+    for (int slot = 1; slot <= kGraphWindowSlots; ++slot) {
+        CKDXGraphWindowDlg* window = frame.GetGraphWindow(slot);
+        if (!window) continue;
+        int depth = kGraphWindowSlots + slot;
+        QWidget* widget = window->Widget();
+        auto* sub = widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
+        if (QMdiArea* area = sub ? sub->mdiArea() : nullptr) {
+            const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+            const qsizetype at = stack.indexOf(sub);
+            if (at >= 0) depth = static_cast<int>(stack.size() - 1 - at);
+        }
+        ranked.emplace_back(depth, window);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CKDXGraphWindowDlg*> windows;
+    for (const auto& [depth, window] : ranked) windows.push_back(window);
+    return windows;
+}
+
+}  // namespace
+
+bool MainFrameExportHost::FindGraphScaling(bool camera, int number, int board, GraphExportScaling& scaling) {
     if (!frame_.HasGraphWindows()) return false;
     int passed = 0;
-    for (int slot = 1; slot <= kGraphWindowSlots && passed < kGraphWindowsLooked; ++slot) {
-        CKDXGraphWindowDlg* window = frame_.GetGraphWindow(slot);
-        if (!window) continue;
-        ++passed;
+    for (CKDXGraphWindowDlg* window : GraphWindowsFrontToBack(frame_)) {
+        if (passed++ == kGraphWindowsLooked) break;
+        // Only a window plotting the data exported lends its scaling: a
+        // camera's window never to a viewer's export nor the other way
+        // round, the TRVA channels' never to a board's, one board's never to
+        // another's.
+        if ((window->IsCameraSource() != 0) != camera) continue;
         if (!camera && window->GetSourceNumber() != number) continue;
-        const CKDXGraphSeries* series = window->GetSeries(number - 1);
-        if (!series) return false;
+        const CKDXGraphSeries* series =
+            board == kGraphScalingTrva ? window->GetSeries(number - 1) : window->GetBoardSeries(board);
+        if (board == kGraphScalingTrva && !dynamic_cast<const CKDXTrvaSeries*>(series)) continue;
+        if (!series) continue;
+        // Read through the checked accessors: the count may claim more
+        // channels than the series holds conversions for.
         scaling.count = std::clamp(series->GetAnalogChannelCount(), 0, kAnalogMaxChannels);
-        std::copy_n(series->GetSlopes(), scaling.count, scaling.slopes.begin());
-        std::copy_n(series->GetIntercepts(), scaling.count, scaling.intercepts.begin());
+        for (int c = 0; c < scaling.count; ++c) {
+            scaling.slopes[static_cast<size_t>(c)] = series->GetSlope(c);
+            scaling.intercepts[static_cast<size_t>(c)] = series->GetIntercept(c);
+        }
         // The unit text keeps 19 characters.
         const std::string unit = window->GetUserYUnit();
         std::memset(scaling.unit, 0, sizeof scaling.unit);

@@ -28,7 +28,7 @@ public:
     int GetViewerCount() override;
     CZvcDataFromFile* GetViewerRecording(int n) override;
     CKDXWaveDataFile* GetViewerWaveData(int n) override;
-    bool FindGraphScaling(bool camera, int number, GraphExportScaling& scaling) override;
+    bool FindGraphScaling(bool camera, int number, int board, GraphExportScaling& scaling) override;
 
 private:
     CKDXApp& app_;

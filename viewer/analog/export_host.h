@@ -25,6 +25,9 @@ struct GraphExportScaling {
     char unit[20] = {};
 };
 
+// The board argument of FindGraphScaling that asks for the TRVA channels.
+inline constexpr int kGraphScalingTrva = -1;
+
 class AnalogExportHost {
 public:
     virtual ~AnalogExportHost() = default;
@@ -42,10 +45,12 @@ public:
     // is no such viewer or it has no wave data.
     virtual CZvcDataFromFile* GetViewerRecording(int n) = 0;
     virtual CKDXWaveDataFile* GetViewerWaveData(int n) = 0;
-    // The scaling of the first open Graph Window (at most ten are looked
-    // at) that shows the camera (camera true: any camera) or viewer
-    // `number`; false when none shows it or it has no series for it.
-    virtual bool FindGraphScaling(bool camera, int number, GraphExportScaling& scaling) = 0;
+    // The scaling of the frontmost open Graph Window (at most ten are
+    // looked at) that shows the camera (camera true: any camera) or viewer
+    // `number` and plots the data exported: the TRVA channels
+    // (kGraphScalingTrva) or analog board `board` (0-based); false when
+    // none does.
+    virtual bool FindGraphScaling(bool camera, int number, int board, GraphExportScaling& scaling) = 0;
 };
 
 }  // namespace kdx::viewer

@@ -219,7 +219,7 @@ void CKDXExportTrvaDlg::EnableControls() {
 
 bool CKDXExportTrvaDlg::ApplyGraphConversionFactors(CZvcData& data) {
     GraphExportScaling s;
-    if (!host_.HasMainWindow() || !host_.FindGraphScaling(cameraMode != 0, selection_, s)) return false;
+    if (!host_.HasMainWindow() || !host_.FindGraphScaling(cameraMode != 0, selection_, kGraphScalingTrva, s)) return false;
     data.SetExportTrvaConversionFactor(s.count, s.slopes.data(), s.intercepts.data(), s.unit);
     return true;
 }
@@ -234,6 +234,7 @@ void CKDXExportTrvaDlg::OnExport() {
     const bool iso = FindControl<QRadioButton>(this, IDC_TYPE_ISO)->isChecked();
     FileDialogRequest request;
     request.save = true;
+    request.overwritePrompt = true;
     request.initialName = TrvaExportName(cameraMode != 0, selection_, iso);
     request.defaultExtension = iso ? "ISO" : "csv";
     request.filter = iso ? kIsoFilter : kCsvFilter;

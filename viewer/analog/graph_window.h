@@ -82,6 +82,11 @@ public:
     void SetCurrentFrame(int frame) override { logic_.SetCurrentFrame(frame); }
     void Reload() override { logic_.Reload(); }
     void SetViewerNumber(int number) override { logic_.SetViewerNumber(number); }
+    BOOL IsCameraSource() const override { return logic_.CameraSource(); }
+    int GetSourceNumber() const override { return logic_.SourceNumber(); }
+    CKDXGraphSeries* GetSeries(int n) override { return logic_.GetSeries(n); }
+    CKDXGraphSeries* GetBoardSeries(int b) override { return logic_.GetBoardSeries(b); }
+    std::string GetUserYUnit() const override { return logic_.GetUserYUnit(); }
 
     GraphWindowLogic& Logic() { return logic_; }
     GraphWindowHost& Host() { return *host_; }

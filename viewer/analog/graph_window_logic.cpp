@@ -273,6 +273,13 @@ CKDXGraphSeries* GraphWindowLogic::GetSeries(int index) {
     return index + 1 == sourceNumber_ && !series_.empty() ? seriesPtrs_.front() : nullptr;
 }
 
+CKDXGraphSeries* GraphWindowLogic::GetBoardSeries(int board) {
+    if (!IsBoardSource()) return nullptr;
+    for (const auto& s : series_)
+        if (auto* wave = dynamic_cast<CKDXWaveSeries*>(s.get()); wave && wave->GetBoardIndex() == board) return wave;
+    return nullptr;
+}
+
 void GraphWindowLogic::SetUserYUnit(const std::string& text) { userYUnit_ = text.substr(0, 19); }
 
 void GraphWindowLogic::RecomputeTSpan() {

@@ -102,6 +102,9 @@ public:
     void Reload();
     void SetViewerNumber(int number);
     CKDXGraphSeries* GetSeries(int index);
+    // The wave series of analog board `board` (0-based); null in a TRVA
+    // window or when the window has no such board.
+    CKDXGraphSeries* GetBoardSeries(int board);
     std::string GetUserYUnit() const { return userYUnit_; }
     void SetUserYUnit(const std::string& text);
     void SetTMin(int samples);

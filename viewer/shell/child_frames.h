@@ -73,11 +73,15 @@ public:
     virtual void Reload() = 0;
     // A viewer-source window follows its viewer's new number.
     virtual void SetViewerNumber(int /*number*/) {}
-    // What the export dialogs take from a graph window: the camera or viewer
-    // number it shows, its series of source index n (0-based; null when it
-    // has none) and its user Y unit text.
+    // What the export dialogs take from a graph window: whether it shows a
+    // camera or a viewer, the camera or viewer number it shows, its series
+    // of source index n (0-based; null when it has none), its series of
+    // analog board b (0-based; null when it plots no board) and its user Y
+    // unit text.
+    virtual BOOL IsCameraSource() const { return FALSE; }
     virtual int GetSourceNumber() const { return 0; }
     virtual CKDXGraphSeries* GetSeries(int /*n*/) { return nullptr; }
+    virtual CKDXGraphSeries* GetBoardSeries(int /*b*/) { return nullptr; }
     virtual std::string GetUserYUnit() const { return {}; }
 };
 

@@ -12,12 +12,14 @@ namespace kdx::viewer {
 
 // What a chooser is opened with. `filter` is the "text|patterns|...|" list
 // of the file-type combo; `defaultExtension` is added to a typed name that
-// has none.
+// has none. With `overwritePrompt` a save chooser asks before it gives the
+// name of a file that exists.
 struct FileDialogRequest {
     bool save = false;
     std::string defaultExtension;
     std::string initialName;
     std::string filter;
+    bool overwritePrompt = false;
 };
 
 class FileDialogService {

@@ -12,6 +12,7 @@
 
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/ui_labels.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 namespace {
@@ -162,17 +163,24 @@ void CDirDialog::OnOpen() {
 }
 
 std::optional<std::string> QtFileDialogs::Choose(const FileDialogRequest& request) {
-    const std::filesystem::path initial(request.initialName);
-    CDirDialog dlg(FolderDialogModel::Form::Open, initial.parent_path().string(), request.filter, boxes_, {},
-                   parent_);
-    if (request.save) dlg.setWindowTitle("Save");
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    const std::vector<std::string> names = dlg.GetPathNames();
-    if (names.empty()) return std::nullopt;
-    std::filesystem::path path(names.front());
-    if (request.save && !request.defaultExtension.empty() && path.extension().empty())
-        path += "." + request.defaultExtension;
-    return path.string();
+    std::string folder = std::filesystem::path(request.initialName).parent_path().string();
+    for (;;) {
+        CDirDialog dlg(FolderDialogModel::Form::Open, folder, request.filter, boxes_, {}, parent_);
+        if (request.save) dlg.setWindowTitle("Save");
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        const std::vector<std::string> names = dlg.GetPathNames();
+        if (names.empty()) return std::nullopt;
+        std::filesystem::path path(names.front());
+        if (request.save && !request.defaultExtension.empty() && path.extension().empty())
+            path += "." + request.defaultExtension;
+        std::error_code ec;
+        if (!request.save || !request.overwritePrompt || !std::filesystem::exists(path, ec)) return path.string();
+        // Declined: the chooser comes back for another name.
+        if (boxes_.Show(path.string() + " already exists.\nDo you want to replace it?", "Save",
+                        MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            return path.string();
+        folder = path.parent_path().string();
+    }
 }
 
 std::optional<std::vector<std::string>> QtFileDialogs::ChooseFiles(const FileDialogRequest& request) {

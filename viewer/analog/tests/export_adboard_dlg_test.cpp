@@ -210,7 +210,8 @@ TEST_F(ExportAdBoardTest, ViewerExportsTheCheckedChannelsOfTheRangeInEachFormat)
     EXPECT_EQ(requests_[0].defaultExtension, "csv");
     EXPECT_EQ(requests_[0].filter, "CSV File (*.csv, *.CSV)|*.csv;*.CSV|");
     EXPECT_TRUE(requests_[0].save);
-    EXPECT_EQ(exportHost_.asked.back(), std::make_pair(false, 1));
+    EXPECT_TRUE(requests_[0].overwritePrompt);
+    EXPECT_EQ(exportHost_.asked.back(), std::make_tuple(false, 1, 0));
     const std::string a = Text(dir_ / "a.csv");
     EXPECT_EQ(HeadLine(a, "DataNo"), "DataNo,FrameNo,SampleNo,Channel 11,Channel 13");
     // Slopes go by channel position.
@@ -298,7 +299,7 @@ TEST_F(ExportAdBoardTest, CameraExportWritesTheOpenBoardsSamples) {
     const FRAME_PARAMS& area = dialog_->RangeBar().Logic().Frames();
     answers_.push_back((dir_ / "cam").string());
     Control<QPushButton>(Dlg::IDC_EXPORT).click();
-    EXPECT_EQ(exportHost_.asked.back(), std::make_pair(true, 1));
+    EXPECT_EQ(exportHost_.asked.back(), std::make_tuple(true, 1, 0));
     const std::string sheet = Text(dir_ / "cam.csv");
     EXPECT_EQ(HeadLine(sheet, "DataNo"), "DataNo,FrameNo,SampleNo,Channel 5,Channel 7");
     char row[96];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@ public:
     CKDXWaveDataFile* GetViewerWaveData(int n) override {
         return n >= 1 && n <= GetViewerCount() ? viewers[static_cast<size_t>(n - 1)].wave : nullptr;
     }
-    bool FindGraphScaling(bool isCamera, int number, GraphExportScaling& s) override {
-        asked.emplace_back(isCamera, number);
+    bool FindGraphScaling(bool isCamera, int number, int board, GraphExportScaling& s) override {
+        asked.emplace_back(isCamera, number, board);
         if (!scaling) return false;
         s = *scaling;
         return true;
@@ -40,7 +41,7 @@ public:
     CZvcDataFromCamera* camera = nullptr;
     std::vector<Viewer> viewers;
     std::optional<GraphExportScaling> scaling;
-    std::vector<std::pair<bool, int>> asked;
+    std::vector<std::tuple<bool, int, int>> asked;
 };
 
 }  // namespace kdx::viewer

@@ -197,7 +197,9 @@ TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
     EXPECT_EQ(requests_[0].initialName, "view_001_TrvaData.csv");
     EXPECT_EQ(requests_[0].defaultExtension, "csv");
     EXPECT_EQ(requests_[0].filter, "CSV File (*.csv, *.CSV)|*.csv;*.CSV|");
-    EXPECT_EQ(host_.asked.back(), std::make_pair(false, 1));
+    EXPECT_TRUE(requests_[0].save);
+    EXPECT_TRUE(requests_[0].overwritePrompt);
+    EXPECT_EQ(host_.asked.back(), std::make_tuple(false, 1, kGraphScalingTrva));
     EXPECT_EQ(Line(b, "#SheetType"), "#SheetType,,D");
     EXPECT_EQ(Line(b, "#NumberOfFrames"), "#NumberOfFrames,,3");
     EXPECT_NE(Line(b, "#Sloap").find("2.0"), std::string::npos) << b;

@@ -264,19 +264,10 @@ TEST(GraphWindow, WaveWindowHasOneSeriesPerRecordedBoard) {
     ASSERT_EQ(CihFileSave((f.dir / "rec.cih").c_str(), &h), 1);
     ASSERT_EQ(f.recording.LoadCihFile((f.dir / "rec.cih").c_str(), 0), 1);
     const std::string base = (f.dir / "rec").string();
-    for (int board = 1; board <= 2; ++board) {
-        AnalogSampleRecord r{};
-        r.rate = 5000.0f;
-        r.channels = 2;
-        r.channelNumbers[0] = 0;
-        r.channelNumbers[1] = 1;
-        std::strcpy(r.maker, "CONTEC");
-        r.boardId = board;
-        const int held = kFrames * 10;
-        std::vector<float> data(static_cast<size_t>(held) * 2);
-        for (int t = 0; t < held; ++t) data[static_cast<size_t>(2 * t)] = static_cast<float>(board) * t / 100.0f;
-        ASSERT_TRUE(WriteWaveDataFile(WaveDataFileName(base, board), r, data, held, 1, 0, held - 1, 1));
-    }
+    for (int board = 1; board <= 2; ++board)
+        ASSERT_TRUE(WriteTestBoard(base, board, 5000.0f, kFrames * 10, [board](int t, int c) {
+            return c == 0 ? static_cast<float>(board) * t / 100.0f : 0.0f;
+        }));
     CKDXWaveDataFile wave;
     wave.SetBasePath(base);
     wave.SetOwner(&f.recording);

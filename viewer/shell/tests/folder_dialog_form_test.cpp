@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,6 +137,53 @@ TEST_F(FolderDialogForm, FileChooserForSavingAddsTheDefaultExtension) {
         FindControl<QPushButton>(dlg, 1)->click();
     });
     EXPECT_EQ(dialogs.Choose(request), Root() + "setup.kcs");
+}
+
+TEST_F(FolderDialogForm, SaveChooserAsksBeforeGivingAnExistingFile) {
+    std::ofstream(Root() + "old.csv") << "kept";
+    QtFileDialogs dialogs(boxes_);
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "csv";
+    request.filter = "CSV File (*.csv, *.CSV)|*.csv;*.CSV|";
+    request.initialName = Root() + "x";
+    // Each run of the form types the next name and presses OK.
+    std::vector<std::string> typed;
+    const std::function<void()> answer = [&typed, &answer] {
+        auto* dlg = qobject_cast<CDirDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_FALSE(typed.empty());
+        FindControl<QLineEdit>(dlg, kIdFileNameBox)->setText(QString::fromStdString(typed.front()));
+        typed.erase(typed.begin());
+        if (!typed.empty()) QTimer::singleShot(0, answer);
+        FindControl<QPushButton>(dlg, 1)->click();
+    };
+    struct Case {
+        bool prompt;
+        std::vector<std::string> typed;
+        std::vector<int> answers;
+        std::string chosen;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {true, {"old", "new"}, {IDNO}, "new.csv", 1},  // declined: the form comes back
+        {true, {"old"}, {IDYES}, "old.csv", 1},         // replace
+        {true, {"new"}, {}, "new.csv", 0},              // a new name needs no question
+        {false, {"old"}, {}, "old.csv", 0},             // a chooser without the prompt
+    };
+    for (const Case& c : cases) {
+        const size_t before = boxes_.Boxes().size();
+        request.overwritePrompt = c.prompt;
+        typed = c.typed;
+        for (int a : c.answers) boxes_.Answer(a);
+        QTimer::singleShot(0, answer);
+        EXPECT_EQ(dialogs.Choose(request), Root() + c.chosen) << c.chosen;
+        ASSERT_EQ(boxes_.Boxes().size() - before, c.asked) << c.chosen;
+        if (c.asked) {
+            EXPECT_EQ(boxes_.Boxes().back().text, Root() + "old.csv already exists.\nDo you want to replace it?");
+            EXPECT_EQ(boxes_.Boxes().back().style, MB_YESNO | MB_ICONEXCLAMATION);
+        }
+    }
 }
 
 }  // namespace
