@@ -106,6 +106,7 @@ protected:
             int held = 0;
             ASSERT_TRUE(board->ReadSamplingData(&data, &held));
             ASSERT_EQ(board->CurrentRecord().channels, 1);
+            ASSERT_EQ(board->CurrentRecord().rate, 1000.0f);
             ASSERT_GE(held, 200);
             samples_.emplace_back(data, data + held);
         }
@@ -139,9 +140,9 @@ protected:
     std::vector<std::vector<float>> samples_;
 };
 
-// The wave data file of board `board` (1-based) beside a save holds, for
-// each of the frames first, first + step, ... up to last, the board's two
-// samples of that frame (1000 samples/s over a 500 frames/s recording).
+// A wave data file beside a save holds, for each of the frames first,
+// first + step, ... up to last, the board's two samples of that frame
+// (1000 samples/s over a 500 frames/s recording) out of `held`.
 void ExpectWaveFrames(const fs::path& file, const std::vector<float>& held, int first, int last, int step) {
     SCOPED_TRACE(file.string());
     AnalogSampleRecord record{};
