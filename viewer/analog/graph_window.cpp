@@ -46,10 +46,10 @@ std::string MainFrameGraphWindowHost::GetViewerRecordingBase(int n) {
     return viewer ? viewer->Folder() + "/" + viewer->Title() : std::string();
 }
 
-// The board the main window holds, when it is one of the viewer's analog
-// boards.
+// The board object behind the board the main window holds.
 ::CKDXAnalogBoard* MainFrameGraphWindowHost::GetAnalogBoard() {
-    return dynamic_cast<::CKDXAnalogBoard*>(frame_.GetAnalogBoard());
+    kdx::viewer::CKDXAnalogBoard* open = frame_.GetAnalogBoard();
+    return open ? open->Board() : nullptr;
 }
 
 void MainFrameGraphWindowHost::ShowMessage(const std::string& text) {

@@ -18,6 +18,8 @@
 #include "viewer/analog/trva_download_dlg_logic.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 
@@ -232,6 +234,15 @@ void CKDXTrvaDownloadDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+int RunTrvaDownloadDlg(QWidget* parent, CKDXApp& app, ModalRunner& modal, int& camera) {
+    CKDXTrvaDownloadDlg dlg(parent, app);
+    dlg.cameraNumber = camera;
+    dlg.OnInitDialog();
+    const int result = modal.RunModal(dlg);
+    if (result == IDOK) camera = dlg.cameraNumber;
+    return result;
 }
 
 }  // namespace kdx::viewer

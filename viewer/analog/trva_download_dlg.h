@@ -75,4 +75,10 @@ private:
     int sources_ = 0;
 };
 
+class ModalRunner;
+
+// Runs the dialog for `camera` (0 for all cameras) through `modal`; on OK
+// `camera` becomes the camera the dialog ended with.
+int RunTrvaDownloadDlg(QWidget* parent, CKDXApp& app, ModalRunner& modal, int& camera);
+
 }  // namespace kdx::viewer

@@ -1,6 +1,5 @@
 #include "viewer/analog/viewer_analog_board.h"
 
-#include <filesystem>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/contec_board.h"
@@ -50,13 +49,9 @@ BOOL ViewerAnalogBoard::AutoSetup() {
     return contec_ ? static_cast<CKDXContecBoard&>(*board_).AutoSetup() : FALSE;
 }
 
-int ViewerAnalogBoard::SaveWaveDataFiles(const std::string& path) {
-    CZvcDataFromCamera* camera = host_.GetCurrentCamera();
-    if (!camera) return 0;
-    const std::filesystem::path file(path);
-    const FRAME_PARAMS frames = camera->GetInnerFrame();
-    return board_->SaveWaveDataFiles(file.parent_path().string(), file.filename().string(),
-                                     camera->GetMovieParams().RecordRate, frames.AreaStart, frames.AreaEnd, 1);
+int ViewerAnalogBoard::SaveWaveDataFiles(const std::string& folder, const std::string& title, int recordRate,
+                                         int first, int last, int step) {
+    return board_->SaveWaveDataFiles(folder, title, recordRate, first, last, step) ? 1 : 0;
 }
 
 AnalogBoardServices MakeAnalogBoardServices(CKDXApp& app, CMainFrame& frame) {

@@ -41,9 +41,8 @@ public:
     BOOL Open() override;
     void Close() override;
     BOOL Setup() override;
-    // The wave data files of the camera's current partition: "<path>_NN.wvd"
-    // over the camera's selected range at its record rate.
-    int SaveWaveDataFiles(const std::string& path) override;
+    int SaveWaveDataFiles(const std::string& folder, const std::string& title, int recordRate, int first, int last,
+                          int step) override;
     BOOL AutoSetup() override;
     void PrepareSampling() override { board_->PrepareSampling(); }
     void StartSampling() override { board_->StartSampling(); }

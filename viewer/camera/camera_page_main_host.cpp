@@ -131,21 +131,9 @@ CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRun
         return result;
     };
     s.runSelectDevice = [&main, &modal](int sources, int& source) {
-        CKDXSelectDeviceDlg dlg(&main, sources);
-        dlg.offeredSources = sources;
-        dlg.OnInitDialog();
-        const int result = modal.RunModal(dlg);
-        if (result == IDOK && dlg.selectedSource > 0) source = dlg.selectedSource;
-        return dlg.selectedSource > 0 ? result : IDCANCEL;
+        return RunSelectDeviceDlg(&main, modal, sources, source);
     };
-    s.runTrvaDownload = [&app, &main, &modal](int& camera) {
-        CKDXTrvaDownloadDlg dlg(&main, app);
-        dlg.cameraNumber = camera;
-        dlg.OnInitDialog();
-        const int result = modal.RunModal(dlg);
-        if (result == IDOK) camera = dlg.cameraNumber;
-        return result;
-    };
+    s.runTrvaDownload = [&app, &main, &modal](int& camera) { return RunTrvaDownloadDlg(&main, app, modal, camera); };
     return s;
 }
 

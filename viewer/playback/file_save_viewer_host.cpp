@@ -1,11 +1,18 @@
 #include "viewer/playback/file_save_viewer_host.h"
 
+#include <algorithm>
+#include <bit>
 #include <filesystem>
+#include <iterator>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/analog/analog_board.h"
+#include "viewer/analog/graph_panels/select_device_dlg.h"
+#include "viewer/analog/trva_download_dlg.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/download_partition_dlg.h"
 #include "viewer/playback/zoom_view.h"
+#include "viewer/setup/piezo_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -15,6 +22,10 @@ namespace kdx::viewer {
 namespace {
 
 constexpr const char* kCaption = "KDX";
+// The graph source bit of the cameras' TRVA data, and the kind of the
+// Graph Window the page opens.
+constexpr int kGraphSourceTrva = 1;
+constexpr int kGraphWindowKind = 1;
 
 // The camera window's cameras as the partition dialog reads them.
 class FramePartitionSource : public DownloadPartitionSource {
@@ -37,10 +48,27 @@ void FileSaveViewerHost::BindPage() {
     s.options = &app_.SaveDefaults();
     s.runModal = [this](QDialog& dialog) { return frame_.Modal().RunModal(dialog); };
     s.showComment = [this] { frame_.RunCommentDialog(); };
+    s.showGraph = [this] { ShowGraph(); };
     page_.SetServices(std::move(s));
 }
 
 CKDXCameraFrame* FileSaveViewerHost::Frame() { return frame_.GetCameraFrame(); }
+
+void FileSaveViewerHost::ShowGraph() {
+    if (!Frame()) return;
+    CZvcDataFromCamera* shown = GetCamera(MultiDisplay() ? 1 : ShownCamera());
+    if (!shown) return;
+    int sources = frame_.OpenAnalogBoardKind() & (kInterfaceBoard | kContecBoard);
+    if (shown->GetCameraParamsEx().EnableTRVA) sources |= kGraphSourceTrva;
+    const int count = std::popcount(static_cast<unsigned>(sources));
+    if (count == 0) return;
+    int source = sources;  // the only one, unless the user picks
+    if (count >= 2 && RunSelectDeviceDlg(&frame_, frame_.Modal(), sources, source) != IDOK) return;
+    int camera = SelectedCamera();
+    if ((source & kGraphSourceTrva) && RunTrvaDownloadDlg(&frame_, app_, frame_.Modal(), camera) != IDOK) return;
+    frame_.graphSource = source;
+    frame_.OpenGraphWindow(kGraphWindowKind, TRUE, camera);
+}
 
 KdxSettings FileSaveViewerHost::GetSettings() { return app_.GetSettings(); }
 void FileSaveViewerHost::SetSettings(const KdxSettings& settings) { app_.SetSettings(settings); }
@@ -152,13 +180,29 @@ bool FileSaveViewerHost::GetView(int camera, SaveViewState& view) {
 
 int FileSaveViewerHost::GraphSourceBits() { return frame_.OpenAnalogBoardKind(); }
 
-bool FileSaveViewerHost::GetPiezoParams(PIEZO_PARAMS&) { return false; }
+// Piezo control runs while the piezo bar has its D/A board open; a save
+// then carries the bar's record of the selected camera and partition.
+bool FileSaveViewerHost::GetPiezoParams(PIEZO_PARAMS& params) {
+    CKDXPiezoBar* bar = frame_.GetPiezoBar();
+    if (!bar || !bar->Logic().BoardOpen()) return false;
+    const PiezoParams& slot = bar->Logic().SelectedSlot();
+    static_assert(std::tuple_size_v<PiezoParams> == std::size(PIEZO_PARAMS{}.Value));
+    std::copy(slot.begin(), slot.end(), params.Value);
+    return true;
+}
 
 bool FileSaveViewerHost::AnalogBoardOpen() { return frame_.GetAnalogBoard() != nullptr; }
 
-int FileSaveViewerHost::SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int, int, int,
-                                                int) {
-    return frame_.SaveAnalogBoardWaveData((std::filesystem::path(folder) / name).string());
+// The header counts the open board's wave data files: one per board.
+int FileSaveViewerHost::AnalogBoardFileNumber() {
+    CKDXAnalogBoard* open = frame_.GetAnalogBoard();
+    const ::CKDXAnalogBoard* board = open ? open->Board() : nullptr;
+    return board ? board->GetBoardCount() : 0;
+}
+
+int FileSaveViewerHost::SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int recordRate,
+                                                int start, int end, int step) {
+    return frame_.SaveAnalogBoardWaveData(folder, name, recordRate, start, end, step);
 }
 
 }  // namespace kdx::viewer

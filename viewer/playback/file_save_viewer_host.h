@@ -21,6 +21,10 @@ public:
 
     // Binds the page to this host (and the main window's modal runner).
     void BindPage();
+    // The page's Show TRVA button: a Graph Window over the TRVA data of the
+    // chosen camera or the open analog board, the user choosing between
+    // them when both are there.
+    void ShowGraph();
 
     // ---- Both ----
     KdxSettings GetSettings() override;
@@ -59,7 +63,7 @@ public:
     bool ApplyCameraParameter(int camera, int id, int value) override;
     bool GetView(int camera, SaveViewState& view) override;
     int GraphSourceBits() override;
-    int AnalogBoardFileNumber() override { return 0; }
+    int AnalogBoardFileNumber() override;
     bool GetPiezoParams(PIEZO_PARAMS& params) override;
     bool AnalogBoardOpen() override;
     int SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int recordRate, int start,

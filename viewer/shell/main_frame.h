@@ -121,7 +121,10 @@ public:
     // The kind bit of the open board (0 without one).
     int OpenAnalogBoardKind() const { return analogBoardKind_; }
     // Forwards to the open board; 0 without one.
-    int SaveAnalogBoardWaveData(const std::string& path);
+    // The open board's wave data of a saved frame range (1 on success, 0
+    // without a board or on failure).
+    int SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int recordRate, int first,
+                                int last, int step);
     // For the piezo bar: with a CONTEC board opened last, opens the CONTEC
     // board "AIO000" (closing a board of another kind first) and runs its
     // automatic setup; TRUE when that succeeds.

@@ -96,8 +96,9 @@ void CMainFrame::CloseAnalogBoard() {
     analogBoardKind_ = 0;
 }
 
-int CMainFrame::SaveAnalogBoardWaveData(const std::string& path) {
-    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(path) : 0;
+int CMainFrame::SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int recordRate,
+                                        int first, int last, int step) {
+    return analogBoard_ ? analogBoard_->SaveWaveDataFiles(folder, name, recordRate, first, last, step) : 0;
 }
 
 BOOL CMainFrame::OpenContecBoardAuto() {

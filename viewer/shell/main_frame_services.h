@@ -45,7 +45,11 @@ public:
     virtual BOOL Open() = 0;
     virtual void Close() = 0;
     virtual BOOL Setup() = 0;
-    virtual int SaveWaveDataFiles(const std::string& path) = 0;
+    // Writes the samples of frames first..last (every step-th, inner frame
+    // numbers) as "<folder>/<title>_NN.wvd", one file per board, timed by
+    // the recording's rate; 1 on success.
+    virtual int SaveWaveDataFiles(const std::string& folder, const std::string& title, int recordRate, int first,
+                                  int last, int step) = 0;
     // The setup without questions that the piezo bar asks for (CONTEC
     // boards); other boards have none.
     virtual BOOL AutoSetup() { return FALSE; }

@@ -6,6 +6,8 @@
 
 #include "viewer/analog/graph_panels/select_device_dlg_logic.h"
 #include "viewer/shell/control_id.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
 
@@ -38,6 +40,15 @@ void CKDXSelectDeviceDlg::accept() {
     auto* list = FindControl<QComboBox>(this, IDC_DEVICE_LIST);
     selectedSource = list->currentIndex() < 0 ? -1 : list->currentData().toInt();
     QDialog::accept();
+}
+
+int RunSelectDeviceDlg(QWidget* parent, ModalRunner& modal, int sources, int& source) {
+    CKDXSelectDeviceDlg dlg(parent, sources);
+    dlg.offeredSources = sources;
+    dlg.OnInitDialog();
+    const int result = modal.RunModal(dlg);
+    if (result == IDOK && dlg.selectedSource > 0) source = dlg.selectedSource;
+    return dlg.selectedSource > 0 ? result : IDCANCEL;
 }
 
 }  // namespace kdx::viewer

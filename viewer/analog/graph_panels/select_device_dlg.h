@@ -29,4 +29,10 @@ private:
     std::optional<int> mainFrameSources_;
 };
 
+class ModalRunner;
+
+// Runs the dialog over `sources` through `modal`: IDOK with the chosen
+// source in `source`, IDCANCEL when nothing was chosen.
+int RunSelectDeviceDlg(QWidget* parent, ModalRunner& modal, int sources, int& source);
+
 }  // namespace kdx::viewer

@@ -184,7 +184,7 @@ TEST(AnalogBoardOpenDlg, TheOpenCommandRunsTheDialog) {
         BOOL Open() override { return TRUE; }
         void Close() override {}
         BOOL Setup() override { return TRUE; }
-        int SaveWaveDataFiles(const std::string&) override { return 1; }
+        int SaveWaveDataFiles(const std::string&, const std::string&, int, int, int, int) override { return 1; }
     };
     kdx::test::AppEnvironment env;
     kdx::test::ScriptedApp running;

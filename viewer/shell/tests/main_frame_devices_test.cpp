@@ -39,7 +39,7 @@ public:
         log_.calls.push_back("auto " + name_);
         return autoSetup_;
     }
-    int SaveWaveDataFiles(const std::string&) override { return 1; }
+    int SaveWaveDataFiles(const std::string&, const std::string&, int, int, int, int) override { return 1; }
 
 private:
     BoardLog& log_;

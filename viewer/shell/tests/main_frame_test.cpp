@@ -112,7 +112,7 @@ public:
         log_.calls.push_back("setup");
         return setsUp_;
     }
-    int SaveWaveDataFiles(const std::string&) override { return 7; }
+    int SaveWaveDataFiles(const std::string&, const std::string&, int, int, int, int) override { return 7; }
 
 private:
     BoardLog& log_;
@@ -128,7 +128,7 @@ TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
     kdx::viewer::CommandRouter& router = frame->Router();
     // No board library was found at start-up.
     EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
-    EXPECT_EQ(frame->SaveAnalogBoardWaveData("x"), 0);
+    EXPECT_EQ(frame->SaveAnalogBoardWaveData("x", "y", 500, 0, 9, 1), 0);
     KdxSettings found = app.GetSettings();
     found.AvailableAnalogBoards = kdx::viewer::kContecBoard;
     app.SetSettings(found);
@@ -165,7 +165,7 @@ TEST(MainFrame, AnalogBoardIsKeptOnlyWhenItOpensAndSetsUp) {
         if (kept) {
             // One board at a time; Close clears it.
             EXPECT_FALSE(router.Update(cmd::kBoardOpen).enabled);
-            EXPECT_EQ(frame->SaveAnalogBoardWaveData("x"), 7);
+            EXPECT_EQ(frame->SaveAnalogBoardWaveData("x", "y", 500, 0, 9, 1), 7);
             ASSERT_TRUE(router.Execute(cmd::kBoardClose));
             EXPECT_EQ(log.calls.back(), "deleted");
             EXPECT_EQ(frame->GetAnalogBoard(), nullptr);

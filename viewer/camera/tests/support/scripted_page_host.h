@@ -18,7 +18,7 @@ public:
     BOOL Open() override { return TRUE; }
     void Close() override {}
     BOOL Setup() override { return TRUE; }
-    int SaveWaveDataFiles(const std::string&) override { return 1; }
+    int SaveWaveDataFiles(const std::string&, const std::string&, int, int, int, int) override { return 1; }
     void PrepareSampling() override { calls.push_back("prepare"); }
     void StartSampling() override { calls.push_back("start"); }
     void StopSampling() override { calls.push_back("stop"); }
