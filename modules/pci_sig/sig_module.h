@@ -65,6 +65,8 @@ constexpr uint32_t kExternalClock = 1u << 21;
 constexpr uint32_t kResetTrigger = 1u << 22;
 constexpr uint32_t kSlave = 1u << 23;
 constexpr uint32_t kSlaveAlt = 1u << 24;
+// The camera runs on the measured outside clock: both bits set.
+constexpr uint32_t kExternalSync = kExternalClock | kSlave;
 constexpr uint32_t kSyncMask = 0x1E1FFFFF;  // bits 21-24 and 29-31 cleared
 }  // namespace ctl
 
@@ -85,6 +87,9 @@ struct CameraSlot {
     HeadInformation head;
     uint16_t VMEM_H_Open = 0;
     uint16_t VMEM_H_NotOpen = 0;
+    // The outside clock's period in external-period clock counts, as the
+    // last measurement read it (0: none).
+    uint32_t externalPeriod = 0;
 
     // Settings.
     LiveInfo live;
@@ -118,6 +123,10 @@ struct CameraSlot {
     // while live, else the current partition's.
     const LiveInfo& InUse() { return state != 0 ? live : Current().live; }
 };
+
+inline bool OnExternalClock(const CameraSlot& slot) {
+    return (slot.RegAccessCamera2 & ctl::kExternalSync) == ctl::kExternalSync;
+}
 
 struct SigModule {
     std::array<kdx::DeviceHandle, kMaxBoards> handles;

@@ -44,6 +44,7 @@ void UndoExternalClock(int camera) {
     SigModule& m = Module();
     CameraSlot& slot = m.Slot(camera);
     slot.live.SlaveMode = 0;
+    slot.externalPeriod = 0;
     WriteControl(camera, slot.RegAccessCamera2 & ctl::kSyncMask);
     slot.live.VariableMode = 0;
     SetRecordRate(camera, 1000);
@@ -89,6 +90,7 @@ int MeasureExternalClock(int camera, int32_t mode) {
         return -1;
     }
     const WindowSize window = LargestWindow(rate);
+    slot.externalPeriod = period;
     slot.live.FrameRate = rate;
     m.WriteReg(camera, reg::kRate, static_cast<uint32_t>(rate));
     BoardPause(33);
@@ -108,13 +110,23 @@ int SetExternalSync(int camera, int32_t mode) {
     if (mode >= 3) return MeasureExternalClock(camera, mode);
     uint32_t k = slot.RegAccessCamera2 & ~(ctl::kExternalClock | ctl::kResetTrigger | 0xE0000000u);
     if (slot.live.ResetTrigger == 1) k |= ctl::kResetTrigger;
-    if (slot.RegAccessCamera2 & ctl::kExternalClock) {
+    const bool wasExternal = slot.RegAccessCamera2 & ctl::kExternalClock;
+    if (wasExternal) {
         SetRecordRate(camera, 1000);
         SetResolution(camera, static_cast<uint32_t>(kSensor) << 16 | kSensor);
         SetShutterSpeed(camera, 1000);
     }
+    // Off the outside clock the window is a fixed resolution again, which
+    // the restore (still on the outside clock's control word) would leave
+    // marked as the largest window for an outside rate.
+    auto leaveExternal = [&] {
+        if (!wasExternal) return;
+        slot.live.VariableMode = 0;
+        slot.externalPeriod = 0;
+    };
     if (mode == 0) {
         slot.live.SlaveMode = 0;
+        leaveExternal();
         return WriteControl(camera, k & ~ctl::kSlave);
     }
     // A slave takes over the master board's rate, resolution and shutter.
@@ -126,6 +138,7 @@ int SetExternalSync(int camera, int32_t mode) {
         SetShutterSpeed(camera, master.live.ShutterSpeed);
         break;
     }
+    leaveExternal();
     slot.live.SlaveMode = 1;
     k |= ctl::kSlave;
     k = mode == 2 ? (k | ctl::kSlaveAlt) : (k & ~ctl::kSlaveAlt);
@@ -233,6 +246,12 @@ int SetResolution(int camera, uint32_t resolution) {
     const int32_t H = std::max(LargestHeight(rate, w), h);
     if (m.WriteReg(camera, reg::kReadOut, static_cast<uint32_t>(H) << 16 | static_cast<uint32_t>(w)) != 1) return -1;
     BoardPause(33);
+    if (OnExternalClock(slot)) {
+        // The head takes its frame timing for this width from the rate.
+        if (m.WriteReg(camera, reg::kExternalLines, static_cast<uint32_t>(ExternalBlankCounts(rate, w))) != 1) return -1;
+        BoardPause(33);
+        if (Running(slot)) slot.live.VariableMode = 2;
+    }
     if (qlox_pci::BuildDmaChain(m.Handle(camera), static_cast<uint32_t>(w * h * 2), slot.frame.data()) != 1) return -1;
     BoardPause(33);
     if (Running(slot)) {

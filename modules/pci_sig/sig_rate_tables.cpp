@@ -55,6 +55,10 @@ int32_t LargestHeight(int32_t rate, int32_t width) {
     return h;
 }
 
+int32_t ExternalBlankCounts(int32_t rate, int32_t width) {
+    return std::max(kMargin, FramePeriod(rate) - ReadOutTime(width, LargestHeight(rate, width)));
+}
+
 int WidthIndex(int32_t width) {
     for (size_t i = 0; i < kWidths.size(); ++i)
         if (kWidths[i] == width) return static_cast<int>(i);

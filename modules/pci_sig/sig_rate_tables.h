@@ -12,6 +12,8 @@ namespace qlox_sig {
 
 constexpr int32_t kShutterClock = 19710000;
 constexpr int32_t kExternalClock = 78840000;
+// Counts a read-out time must stay short of the frame period.
+constexpr int32_t kMargin = 3;
 
 inline constexpr std::array<int32_t, 14> kTableRates{60,    125,   250,   500,   1000,  2000,  3000,
                                                      6000,  10000, 18000, 27000, 45000, 73000, 109500};
@@ -30,6 +32,10 @@ int32_t FramePeriod(int32_t rate);
 std::vector<int32_t> RateResolutions(int32_t rate);
 // The largest read-out height of a width at a rate (at least 16).
 int32_t LargestHeight(int32_t rate, int32_t width);
+// What register 96 holds for a rate and width under the outside clock: the
+// counts of the frame period left after reading out the largest height
+// (at least the 3-count margin).
+int32_t ExternalBlankCounts(int32_t rate, int32_t width);
 int WidthIndex(int32_t width);
 bool IsStandardResolution(int32_t width, int32_t height);
 

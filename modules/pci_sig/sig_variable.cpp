@@ -12,8 +12,6 @@ namespace qlox_sig {
 
 namespace {
 
-constexpr int32_t kMargin = 3;
-
 VariableEntry* Entry(CameraSlot& slot, int32_t n) {
     // Only entries 1-20 exist.
     if (n < 1 || n > kVariableEntries) return nullptr;
@@ -46,11 +44,13 @@ int Place(int camera, const LiveInfo& r) {
     }
 }
 
-}  // namespace
-
-WindowSize LargestWindow(int32_t rate) {
+// Grows a window from startWidth x 16, in turn by 16 lines until it is
+// square and by 128 columns, while its read-out time stays `margin` counts
+// short of the frame period; the last window that did, or the one at the
+// sensor's edge.
+WindowSize GrowWindow(int32_t rate, int32_t startWidth, int32_t margin) {
     const int32_t period = FramePeriod(rate);
-    int32_t w = 128, h = 16;
+    int32_t w = startWidth, h = 16;
     bool heightStep = true;
     for (;;) {
         if (h < w) {
@@ -63,9 +63,31 @@ WindowSize LargestWindow(int32_t rate) {
         if (h > kSensor) return {w, h - 16};
         if (w > kSensor) return {w - 128, h};
         const int32_t t = ReadOutTime(w, h);
-        if (t >= period || t >= period - kMargin) break;
+        if (t >= period || t >= period - margin) break;
     }
     return heightStep ? WindowSize{w, h - 16} : WindowSize{w - 128, h};
+}
+
+}  // namespace
+
+WindowSize LargestWindow(int32_t rate) { return GrowWindow(rate, 128, kMargin); }
+
+uint32_t ExternalLineValue(int32_t rate, int32_t startWidth, int32_t margin, uint16_t headValue, uint32_t period) {
+    const WindowSize s = GrowWindow(rate, startWidth == 0 ? 128 : startWidth, margin);
+    // Older heads take the counts left after the read-out.
+    if (headValue < 100)
+        return static_cast<uint32_t>(std::max(margin, FramePeriod(rate) - ReadOutTime(s.width, s.height)));
+    // Newer heads take the outside period as line times of the window and
+    // the counts left over, which must be more than 2: a shorter remainder
+    // borrows one line time, so the two always add up to the period.
+    const int64_t counts = static_cast<int64_t>(period / 4) - 105;
+    const int64_t line = s.width / 32 + 5;
+    int64_t lines = counts / line, rest = counts % line;
+    if (rest <= 2) {
+        lines -= 1;
+        rest += line;
+    }
+    return static_cast<uint32_t>(lines) << 16 | (static_cast<uint32_t>(rest) & 0xFFFF);
 }
 
 int32_t LargestWidth(int32_t rate, int32_t height) {
@@ -95,7 +117,17 @@ int SetVariableWindow(int camera, uint32_t resolution, uint32_t position) {
     const bool live = slot.state != 0;
     LiveInfo& r = live ? slot.live : slot.Current().live;
     if (live) r.VariableMode = 1;
-    const int32_t H = std::max(LargestHeight(r.FrameRate, w), h);
+    int32_t H = std::max(LargestHeight(r.FrameRate, w), h);
+    if (OnExternalClock(slot)) {
+        // The head times its frames from the outside period: it is told the
+        // period for this window and reads out just the window's lines.
+        const WindowSize largest = LargestWindow(r.FrameRate);
+        const int32_t start = (w == largest.width && h == largest.height) ? 0 : w;
+        const uint32_t lines = ExternalLineValue(r.FrameRate, start, kMargin, slot.head.headValue, slot.externalPeriod);
+        if (m.WriteReg(camera, reg::kExternalLines, lines) != 1) return -1;
+        if (live) r.VariableMode = 2;
+        H = h;
+    }
     if (m.WriteReg(camera, reg::kReadOut, static_cast<uint32_t>(H) << 16 | static_cast<uint32_t>(w)) != 1) return -1;
     BoardPause(33);
     if (qlox_pci::BuildDmaChain(m.Handle(camera), static_cast<uint32_t>(w * h * 2), slot.frame.data()) != 1) return -1;

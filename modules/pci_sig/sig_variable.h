@@ -13,6 +13,12 @@ struct WindowSize {
 };
 WindowSize LargestWindow(int32_t rate);
 int32_t LargestWidth(int32_t rate, int32_t height);
+// What register 96 holds for a window on the outside clock: the window grown
+// from startWidth (128 when 0) as far as the rate allows, then for a head
+// value below 100 the counts left after its read-out (at least the margin),
+// else the outside period (external-period clock counts) as line times of
+// that window << 16 | the counts left over.
+uint32_t ExternalLineValue(int32_t rate, int32_t startWidth, int32_t margin, uint16_t headValue, uint32_t period);
 int32_t LargestHeightFor(int32_t rate, int32_t width);
 
 // Sets the window w x h (resolution) at x, y (position x << 16 | y).

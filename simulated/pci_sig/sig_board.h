@@ -19,7 +19,8 @@
 // 36 write: post-trigger span, read: trigger address; 40 / 44 recording
 // window; 48 read: external period; 56 random span; 60 frame size
 // (h << 16 | w); 68 table data; 72 head mode (2 information frame,
-// 3 table upload, 16 normal); 92 window origin (y << 16 | x).
+// 3 table upload, 16 normal); 92 window origin (y << 16 | x); 96 the head's
+// frame timing on an outside clock (kept as written, read back by tests).
 //
 // Memory layout: a frame of w x h is h / 2 line pairs of 5 (w / 32) columns;
 // a memory row holds 2048 or 4096 columns, a block 8192 or 16384 rows (by
