@@ -201,17 +201,22 @@ TEST_F(ViewerFrame, AnAnalogBoardInTheHeaderPreparesTheWaveDataBesideIt) {
 // The viewer window's view shows scroll bars once the zoomed picture
 // exceeds it, and they scroll the picture.
 TEST_F(ViewerFrame, ZoomedPastTheWindowTheViewShowsScrollBars) {
+    main_->show();
     CKDXViewerFrameWnd* viewer = Open(Save("bmp", CIH_FORMAT_BMP) / "rec.cih");
     ASSERT_NE(viewer, nullptr);
     auto* view = viewer->View();
     auto* hBar = view->findChild<QScrollBar*>("horizontal scroll bar");
     auto* vBar = view->findChild<QScrollBar*>("vertical scroll bar");
     ASSERT_TRUE(hBar && vBar);
-    EXPECT_TRUE(hBar->isHidden() && vBar->isHidden()) << "the window fits the picture";
+    qobject_cast<QMdiSubWindow*>(viewer->parentWidget())->resize(300, 250);
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->height(), 100);
+    EXPECT_TRUE(hBar->isHidden() && vBar->isHidden()) << "the window holds the picture";
     ASSERT_TRUE(view->SetZoomRate(8.0));
     QCoreApplication::processEvents();
     ASSERT_FALSE(hBar->isHidden());
     ASSERT_FALSE(vBar->isHidden());
+    EXPECT_TRUE(hBar->isVisible() && vBar->isVisible());
     EXPECT_EQ(hBar->maximum(), kWidth * 8 - view->ClientSize().cx);
     hBar->setValue(40);
     vBar->setValue(24);
