@@ -6,6 +6,7 @@
 
 #include "viewer/analog/graph_panels/select_device_dlg.h"
 #include "viewer/analog/trva_download_dlg.h"
+#include "viewer/camera/auto_download_check_host.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/camera_page_dialogs.h"
 #include "viewer/playback/file_save_page.h"
@@ -13,10 +14,10 @@
 #include "viewer/playback/save_engine_download.h"
 #include "viewer/setup/ii_control_bar.h"
 #include "viewer/setup/piezo_bar.h"
-#include "viewer/shell/caption_editor_dlg.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/main_window_choosers.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_services.h"
 
@@ -122,14 +123,8 @@ CameraPopupDialogServices PopupServices(CKDXApp& app, CMainFrame& main, ModalRun
         return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     };
     s.runComment = [&main] { return main.RunCommentDialog(); };
-    s.runCaptionEditor = [&app, &main, &modal](std::vector<std::string>& names) {
-        const int count = static_cast<int>(names.size());
-        CKDXCaptionEditorDlg dlg(app.GetCameraCount(), app.GetAppDirectory(), main.MessageBoxes(), &main);
-        dlg.SetCaptions(names, count);
-        const int result = modal.RunModal(dlg);
-        if (result == IDOK) dlg.GetCaptions(&names, count);
-        return result;
-    };
+    s.runAutoDownloadCheck = [&app, &main] { return RunAutoDownloadCheck(app, main, "Auto Download Setup"); };
+    s.runCaptionEditor = [&app, &main](std::vector<std::string>& names) { return RunCaptionEditor(app, main, names); };
     s.runSelectDevice = [&main, &modal](int sources, int& source) {
         return RunSelectDeviceDlg(&main, modal, sources, source);
     };

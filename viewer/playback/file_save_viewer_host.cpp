@@ -14,7 +14,9 @@
 #include "viewer/playback/zoom_view.h"
 #include "viewer/setup/piezo_bar.h"
 #include "viewer/shell/kdx_app.h"
+#include "viewer/shell/folder_dialogs.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/main_window_choosers.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_services.h"
 
@@ -49,6 +51,8 @@ void FileSaveViewerHost::BindPage() {
     s.runModal = [this](QDialog& dialog) { return frame_.Modal().RunModal(dialog); };
     s.showComment = [this] { frame_.RunCommentDialog(); };
     s.showGraph = [this] { ShowGraph(); };
+    s.browse = [this](const std::string& initial) { return ChooseFolder(frame_, initial, kSaveFolderFilter); };
+    s.editCaptions = [this] { return EditSceneNames(app_, frame_); };
     page_.SetServices(std::move(s));
 }
 

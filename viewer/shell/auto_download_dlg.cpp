@@ -55,6 +55,7 @@ T* CKDXAutoDownloadCheckDlg::Add(T* control, int id) {
 
 CKDXAutoDownloadCheckDlg::CKDXAutoDownloadCheckDlg(AutoDownloadCheckHost& host, QWidget* parent)
     : QDialog(parent), model_(host) {
+    setObjectName(QStringLiteral("223"));
     setWindowTitle("Auto Download Check");
     auto* grid = new QGridLayout(this);
     int row = 0;

@@ -208,7 +208,11 @@ void AutoDownloadCheckModel::Click(int id) {
             if (host_.HasCamera(n)) host_.SetTextEmbedding(n, on);
         break;
     }
-    case kIdEditCaption: host_.EditCaption(camera_); return;
+    case kIdEditCaption:
+        // The edited scene name of the chosen camera shows at once.
+        host_.EditCaption(camera_);
+        FillFromCamera();
+        return;
     case kIdOption: host_.OpenFormatOptions(host_.GetFileFormat()); return;
     case kIdBrowse: {
         auto folder = host_.ChooseFolder(host_.GetSettings().SavePath, kBrowseFilter);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "viewer/playback/save_engine.h"
+#include "viewer/shell/folder_dialogs.h"
 #include "viewer/shell/kdx_settings.h"
 
 namespace kdx::viewer {
@@ -113,9 +114,7 @@ public:
 
 class AutoDownloadCheckModel {
 public:
-    static constexpr const char* kBrowseFilter =
-        "Show Folders Only|.|All Image Files|*.cih;*.CIH;*.bmp;*.BMP;*.tif;*.TIF;*.jpg;*.JPG;*.raw;*.RAW;"
-        "*.avi;*.AVI|All Files (*.*)|*.*|";
+    static constexpr const char* kBrowseFilter = kSaveFolderFilter;
 
     explicit AutoDownloadCheckModel(AutoDownloadCheckHost& host);
 

@@ -29,6 +29,12 @@ constexpr int kIdFileTypeCombo = 1136;
 constexpr int kIdFolderList = 1120;
 constexpr int kIdFileNameBox = 1152;
 
+// The file types the save folder picker offers (the save pages and the
+// automatic-download check).
+inline constexpr const char* kSaveFolderFilter =
+    "Show Folders Only|.|All Image Files|*.cih;*.CIH;*.bmp;*.BMP;*.tif;*.TIF;*.jpg;*.JPG;*.raw;*.RAW;"
+    "*.avi;*.AVI|All Files (*.*)|*.*|";
+
 // One entry of a file-type list "text|patterns|text|patterns|...|".
 struct FileTypeFilter {
     std::string text;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <QApplication>
@@ -85,6 +86,27 @@ protected:
         list->setCurrentIndex(n);
         emit list->activated(n);
         FindControl<QAbstractButton>(page, 1052)->click();
+    }
+    // Automatic download allowed for every camera class, into `folder`
+    // under plain sequence names in BMP; after the recording the camera
+    // goes live again.
+    static void StoreDownloadSettings(CKDXApp& app, const std::filesystem::path& folder) {
+        KdxSettings s = app.GetSettings();
+        s.SavePath = folder.string();
+        s.CreateSubfolder = 0;
+        s.FilenameAddSequenceNumber = 1;
+        s.CaptionAddOnFilename = 0;
+        s.SaveStepOnOff = 0;
+        s.RecordedFunc = 0;
+        s.DirectStart = 0;
+        s.SignalOfTriggerWaiting = 0;
+        s.AutoDownloadOther = 1;
+        s.AutoDownloadPciSeries = 1;
+        s.AutoDownloadBrentaSeries = 1;
+        s.LoopRec = 0;
+        s.SaveAlert = 0;
+        app.SetSettings(s);
+        app.StoredValues().FileFormat = 1;  // BMP
     }
     static QWidget* ShownPopup(int templateId) {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -178,22 +200,7 @@ TEST_F(CameraPageAppTest, AutomaticDownloadWritesTheRecordingToDisk) {
     ASSERT_TRUE(main);
     const std::filesystem::path folder = env_ / "saved";
     std::filesystem::create_directories(folder);
-    KdxSettings s = app.GetSettings();
-    s.SavePath = folder.string();
-    s.CreateSubfolder = 0;
-    s.FilenameAddSequenceNumber = 1;
-    s.CaptionAddOnFilename = 0;
-    s.SaveStepOnOff = 0;
-    s.RecordedFunc = 0;
-    s.DirectStart = 0;
-    s.SignalOfTriggerWaiting = 0;
-    s.AutoDownloadOther = 1;
-    s.AutoDownloadPciSeries = 1;
-    s.AutoDownloadBrentaSeries = 1;
-    s.LoopRec = 0;
-    s.SaveAlert = 0;
-    app.SetSettings(s);
-    app.StoredValues().FileFormat = 1;  // BMP
+    StoreDownloadSettings(app, folder);
 
     CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
     ShowCameraAlone(page, 1);
@@ -230,6 +237,112 @@ TEST_F(CameraPageAppTest, AutomaticDownloadWritesTheRecordingToDisk) {
         EXPECT_EQ(image.width(), 64);
         EXPECT_EQ(image.height(), 32);
     }
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// With automatic download and its alert on, Record first runs the Auto
+// Download Check over the running viewer. "Stop" ends the press with the
+// camera still live; after OK the recording runs, and what was chosen in
+// the check (the folder from its folder picker, the caption, the format and
+// that format's options) is what the download writes.
+TEST_F(CameraPageAppTest, AutoDownloadCheckBeforeRecordingShapesTheDownload) {
+    CKDXApp app(g_argc, g_argv);
+    auto boxes = std::make_shared<ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    const std::filesystem::path first = env_ / "first";
+    const std::filesystem::path chosen = env_ / "chosen";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(chosen);
+    StoreDownloadSettings(app, first);
+    app.SaveDefaults().PngDepth = 8;
+
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ShowCameraAlone(page, 1);
+    for (int id : {1171, 1173}) {  // automatic download, and its alert
+        auto* box = FindControl<QAbstractButton>(page, id);
+        box->setChecked(true);
+        emit box->clicked(true);
+    }
+    ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+    ASSERT_TRUE(main->GetCameraFrame()->GetSaveAlert());
+    const auto sims = test::SimulatedIeee1394Cameras();
+    auto* record = FindControl<StateTextButton>(page, 1168);
+
+    // "Stop": nothing is armed.
+    modal->Then([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Auto Download Setup");
+        FindControl<QPushButton>(&d, kdx::viewer::IDCANCEL)->click();
+        return d.result();
+    });
+    record->click();
+    ASSERT_EQ(modal->Runs().size(), 1u);
+    EXPECT_EQ(modal->Runs()[0], "223");
+    EXPECT_EQ(main->GetControlBar()->recordMark, 0);
+    EXPECT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Live);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(record->text(), "Record");
+
+    // OK after choosing the folder, a caption, PNG and its 16-bit depth.
+    modal->Then([&](QDialog& d) {
+        FindControl<QPushButton>(&d, 1055)->click();  // Brows...: the folder picker below
+        EXPECT_EQ(FindControl<QLineEdit>(&d, 1173)->text().toStdString(), chosen.string() + "/");
+        FindControl<QAbstractButton>(&d, 1153)->click();  // Add caption
+        auto* caption = FindControl<QLineEdit>(&d, 1154);
+        EXPECT_TRUE(caption->isEnabled());
+        caption->setText("tunnel");
+        emit caption->textEdited("tunnel");
+        auto* formats = FindControl<QComboBox>(&d, 1001);
+        formats->setCurrentIndex(3);  // PNG
+        emit formats->activated(3);
+        FindControl<QPushButton>(&d, 1170)->click();  // Option: the PNG dialog below
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    modal->Then([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Select Folder");
+        FindControl<QLineEdit>(&d, 181)->setText(QString::fromStdString(chosen.string()));
+        FindControl<QPushButton>(&d, 182)->click();
+        return d.result();
+    });
+    modal->Then([](QDialog& d) {
+        FindControl<QAbstractButton>(&d, 1212)->click();  // 16 bits
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    record->click();
+    ASSERT_EQ(modal->Runs().size(), 4u) << "the check, its folder picker and the PNG options";
+    EXPECT_EQ(app.StoredValues().FileFormat, 12);
+    EXPECT_EQ(app.SaveDefaults().PngDepth, 16);
+    ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
+    record->click();
+    ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
+    EXPECT_EQ(modal->Runs().size(), 4u) << "the trigger press runs no check";
+    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
+    CKDXControlBar* bar = main->GetControlBar();
+    ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
+
+    ASSERT_FALSE(boxes->Boxes().empty());
+    EXPECT_EQ(boxes->Boxes().back().text, "File save completed.   ");
+    EXPECT_TRUE(std::filesystem::is_empty(first)) << "nothing in the folder the check replaced";
+    EXPECT_TRUE(std::filesystem::exists(chosen / "tunnel_C001S0001.cih"));
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(chosen)) {
+        if (entry.path().extension() != ".png") continue;
+        ++pictures;
+        EXPECT_EQ(entry.path().filename().string().rfind("tunnel_C001S0001", 0), 0u) << entry.path();
+        const QImage image(QString::fromStdString(entry.path().string()));
+        ASSERT_FALSE(image.isNull()) << entry.path();
+        EXPECT_EQ(image.width(), 64);
+        EXPECT_EQ(image.height(), 32);
+        EXPECT_EQ(image.format(), QImage::Format_Grayscale16) << "the depth chosen under Option";
+    }
+    EXPECT_GT(pictures, 0);
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,6 +28,14 @@ using namespace kdx::viewer::file_save;
 
 class FileSaveInViewer : public camtest::ScriptedModuleTest {
 protected:
+    // The started viewer's Data Save page once its camera window is ready.
+    static CKDXPropFileSave* ReadyPage(kdx::test::ScriptedApp& running) {
+        CMainFrame* frame = running.frame;
+        if (!running.started ||
+            !ProcessEventsUntil([frame] { return frame->GetCameraFrame() && frame->GetCameraFrame()->IsReady(); }))
+            return nullptr;
+        return frame->GetControlBar()->GetFileSavePage();
+    }
     kdx::test::AppEnvironment env_;
 };
 
@@ -33,10 +43,7 @@ TEST_F(FileSaveInViewer, PageDrivesTheCamerasOfTheCameraWindow) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(1);
     kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* frame = running.app.GetMainFrame();
-    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() && frame->GetCameraFrame()->IsReady(); }));
-    CKDXPropFileSave* page = frame->GetControlBar()->GetFileSavePage();
+    CKDXPropFileSave* page = ReadyPage(running);
     ASSERT_NE(page, nullptr);
     page->UpdateCameraSettings();
     auto* list = page->findChild<kdx::viewer::DataComboBox*>(QString::number(kCameraList));
@@ -68,6 +75,73 @@ TEST_F(FileSaveInViewer, PageDrivesTheCamerasOfTheCameraWindow) {
     EXPECT_EQ(running.boxes->Boxes().back().text, "File save completed.   ");
     EXPECT_TRUE(std::filesystem::exists(dir / "C001S0001.cih"));
     EXPECT_TRUE(std::filesystem::exists(dir / "C001S0001000001.bmp"));
+}
+
+// Browse opens the main window's folder picker at the save folder: the
+// folder chosen there becomes the save folder, without its closing '/'.
+// Edit opens the Caption Editor over the cameras' scene names: the name
+// edited there is the camera's scene name. The next save writes into that
+// folder under that name.
+TEST_F(FileSaveInViewer, BrowseAndEditChangeWhatTheSaveWrites) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    CKDXPropFileSave* page = ReadyPage(running);
+    ASSERT_NE(page, nullptr);
+    kdx::test::TempFolder dir{"file-save-browse"};
+    const std::filesystem::path start = dir / "start";
+    const std::filesystem::path chosen = dir / "chosen";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(chosen);
+    running.Store([&](KdxSettings& st) {
+        st.SavePath = start.string();
+        st.CreateSubfolder = 0;
+        st.CaptionAddOnFilename = 1;
+        st.FilenameAddSequenceNumber = 0;
+        st.SaveStepOnOff = 0;
+    });
+    running.app.StoredValues().FileFormat = 1;  // BMP
+    page->UpdateCameraSettings();
+    const auto control = [page](int id) { return page->findChild<QWidget*>(QString::number(id)); };
+
+    // A cancelled picker keeps the folder.
+    running.runner->Then([](QDialog& d) {
+        d.reject();
+        return kdx::viewer::IDCANCEL;
+    });
+    static_cast<QPushButton*>(control(kBrowse))->click();
+    EXPECT_EQ(running.app.GetSettings().SavePath, start.string());
+
+    running.runner->Then([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Select Folder");
+        auto* path = d.findChild<QLineEdit*>(QStringLiteral("181"));
+        EXPECT_EQ(path->text().toStdString(), start.string() + "/") << "the picker starts at the save folder";
+        path->setText(QString::fromStdString(chosen.string()));
+        d.findChild<QPushButton*>(QStringLiteral("182"))->click();
+        return d.result();
+    });
+    static_cast<QPushButton*>(control(kBrowse))->click();
+    EXPECT_EQ(running.app.GetSettings().SavePath, chosen.string());
+    EXPECT_EQ(static_cast<QLineEdit*>(control(kSavePath))->text().toStdString(), chosen.string());
+
+    running.runner->Then([](QDialog& d) {
+        auto* cameras = d.findChild<QListWidget*>(QStringLiteral("1111"));
+        EXPECT_EQ(cameras->count(), 1);
+        cameras->setCurrentRow(0);
+        d.findChild<QLineEdit*>(QStringLiteral("1158"))->setText("tunnel");
+        d.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        return d.result();
+    });
+    static_cast<QPushButton*>(control(kEditCaptions))->click();
+    EXPECT_EQ(running.runner->Runs().size(), 3u);
+    EXPECT_EQ(static_cast<QLineEdit*>(control(kSceneName))->text(), "tunnel");
+
+    static_cast<QPushButton*>(control(kSave))->click();
+    ASSERT_FALSE(running.boxes->Boxes().empty());
+    EXPECT_EQ(running.boxes->Boxes().back().text, "File save completed.   ");
+    EXPECT_TRUE(std::filesystem::exists(chosen / "tunnel.cih"));
+    EXPECT_TRUE(std::filesystem::exists(chosen / "tunnel000001.bmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(start));
 }
 
 }  // namespace

@@ -274,8 +274,10 @@ TEST_F(AutoDownloadCheck, BrowseTakesAnExistingFolderOnly) {
     host_.chosenFolder = folder.Path().string();
     m.Click(kIdBrowse);
     EXPECT_EQ(host_.settings.SavePath, folder.Path().string());
+    host_.editedName = "renamed";
     m.Click(kIdEditCaption);
     EXPECT_EQ(host_.edited, 1);
+    EXPECT_EQ(m.Control(kIdCaption).text, "renamed") << "the edited scene name shows at once";
     m.Click(kIdOption);
     EXPECT_EQ(host_.optionsOpened, 2);
 }

@@ -30,7 +30,12 @@ public:
     std::string GetCameraCaption(int n) override { return subfolders[n]; }
     void SetCameraCaption(int n, const std::string& name) override { subfolders[n] = name; }
     void ApplyRawBayerSave(int on) override { bayerApplied.push_back(on); }
-    void EditCaption(int camera) override { edited = camera; }
+    // The caption editor: the camera it was opened for, and the scene name
+    // it gives that camera (none when `editedName` is empty).
+    void EditCaption(int camera) override {
+        edited = camera;
+        if (!editedName.empty()) scenes[camera] = editedName;
+    }
     std::optional<std::string> ChooseFolder(const std::string&, const std::string& filter) override {
         chooserFilter = filter;
         return chosenFolder;
@@ -48,6 +53,7 @@ public:
     int64_t innerTotal = 100;
     std::vector<int> bayerApplied;
     int edited = 0;
+    std::string editedName;
     std::optional<std::string> chosenFolder;
     std::string chooserFilter;
     int32_t optionsOpened = 0;
