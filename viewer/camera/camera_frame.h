@@ -192,6 +192,10 @@ private:
     void ShowTime(CameraPane* pane, CZvcDataFromCamera* camera);
     void TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* camera);
     void OnNewImage(WPARAM wParam, LPARAM lParam);
+    // The view's cross-cursor point and pixel value, passed on to the main
+    // window's pixel-defects tool while it is active.
+    void FeedPixelToolPoint(int x, int y);
+    void FeedPixelToolValue(uint32_t value);
     void OnToolMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void ShowIIBar(bool show);
     void BindControlBar(CZvcDataFromCamera* camera);

@@ -1,11 +1,32 @@
-// Messages the panes pass on to the camera window: new images and the
-// double click that switches between one camera and all cameras.
+// Messages the panes pass on to the camera window: new images, the double
+// click that switches between one camera and all cameras, and the cursor
+// readouts that feed the pixel-defects tool.
 #include "viewer/camera/camera_frame.h"
 
+#include <algorithm>
+
+#include "camera_control/camera/camera_control.h"
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_messages.h"
+#include "viewer/setup/pixel_defects_dlg_logic.h"
 
 namespace kdx::viewer {
+
+namespace {
+
+// Cameras whose pixel tool reads the sensor's own 10-bit value in place of
+// the shown image: the largest column and row that read-out takes, or -1
+// for every other device type.
+int RawReadoutLimit(uint32_t deviceType) {
+    switch (deviceType) {
+        case 20: case 21: case 33: case 34: return 1023;
+        case 22: case 23: return 511;
+        default: return -1;
+    }
+}
+
+}  // namespace
 
 LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!host_.HasMainWindow()) return 1;
@@ -24,6 +45,12 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (viewMode_ == kViewMemory) DispatchPlayCommand(16, 0, 0, 0);
             SetViewMode(viewMode_);
             host_.OnSelectPage(3, 0);
+            return 1;
+        case WM_KDX_CURSOR_POS:
+            FeedPixelToolPoint(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 1;
+        case WM_KDX_CURSOR_VALUE:
+            FeedPixelToolValue(static_cast<uint32_t>(wParam));
             return 1;
         case WM_KDX_ZOOM_RESULT:
         case WM_KDX_VIEW_DRAG:
@@ -90,6 +117,35 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
             host_.SetControlBarEditNumber(c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
     }
     host_.OnCurrentFrame(wParam);
+}
+
+void CKDXCameraFrame::FeedPixelToolPoint(int x, int y) {
+    if (!host_.IsPixelToolActive()) return;
+    const int limit = RawReadoutLimit(host_.GetDeviceType());
+    if (limit < 0) {
+        host_.PixelToolShowCursorImage(x, y);
+        return;
+    }
+    // The raw read-out of the shown camera (camera 1 of the all-cameras
+    // display) at the point, kept on the sensor's read-out range.
+    x = std::clamp(x, 0, limit);
+    y = std::clamp(y, 0, limit);
+    CameraPane* pane = grid_.GetPane(0, 0);
+    CZvcDataFromCamera* camera = pane ? Camera(multiDisplay_ ? 1 : pane->GetCameraNo()) : nullptr;
+    CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
+    if (!control) return;
+    uint32_t value = 0;
+    control->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,
+                         reinterpret_cast<void*>(static_cast<intptr_t>(x)),
+                         reinterpret_cast<void*>(static_cast<intptr_t>(y)), value);
+    const RawLevels levels = SplitRawPixel(value, camera->IsColor() != 0);
+    host_.PixelToolShowPixelValue16(levels.r, levels.g, levels.b);
+    host_.PixelToolShowCursorImageRaw(x, y);
+}
+
+void CKDXCameraFrame::FeedPixelToolValue(uint32_t value) {
+    // The raw cameras had their value with the point.
+    if (host_.IsPixelToolActive() && RawReadoutLimit(host_.GetDeviceType()) < 0) host_.PixelToolShowPixelValue(value);
 }
 
 }  // namespace kdx::viewer

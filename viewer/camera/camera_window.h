@@ -96,6 +96,18 @@ public:
     virtual void SetPiezoBarState(int state) = 0;
     // Closes every Graph Window (none exist yet: may do nothing).
     virtual void CloseGraphWindows() = 0;
+
+    // ---- The main window's pixel-defects tool ----
+    // Whether the tool is open and takes the cursor readouts of the image
+    // view; the readouts do nothing (0) while it is not.
+    virtual bool IsPixelToolActive() const { return false; }
+    // The cursor point on the shown image, or on the sensor's raw read-out.
+    virtual int PixelToolShowCursorImage(int /*x*/, int /*y*/) { return 0; }
+    virtual int PixelToolShowCursorImageRaw(int /*x*/, int /*y*/) { return 0; }
+    // The pixel under the cursor: 0x00RRGGBB of the shown image, or the
+    // three raw levels.
+    virtual int PixelToolShowPixelValue(uint32_t /*rgb*/) { return 0; }
+    virtual int PixelToolShowPixelValue16(int /*r*/, int /*g*/, int /*b*/) { return 0; }
 };
 
 // Opens the camera window for the host's cameras as a child of `area` and

@@ -132,11 +132,11 @@ public:
     // The pixel-defects tool: active while open; FALSE closes it. The
     // forwarders give 0 unless it is active.
     void SetPixelToolActive(BOOL active);
-    bool IsPixelToolActive() const { return pixelToolActive_; }
-    int PixelToolShowCursorImage(int x, int y);
-    int PixelToolShowCursorImageRaw(int x, int y);
-    int PixelToolShowPixelValue(uint32_t rgb);
-    int PixelToolShowPixelValue16(int r, int g, int b);
+    bool IsPixelToolActive() const override { return pixelToolActive_; }
+    int PixelToolShowCursorImage(int x, int y) override;
+    int PixelToolShowCursorImageRaw(int x, int y) override;
+    int PixelToolShowPixelValue(uint32_t rgb) override;
+    int PixelToolShowPixelValue16(int r, int g, int b) override;
     // The piezo bar: a settings slot (with the D/A board present; without
     // it the bar's controls are disabled), the eleven run parameters, shown
     // or hidden.

@@ -57,17 +57,7 @@ protected:
     }
     // Runs the event loop (the page's timers are Qt timers) with virtual
     // time moving, until `done` holds.
-    template <class Done>
-    static bool RunUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < end) {
-            kdx::Clock::Instance().AdvanceMs(40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-        }
-        return false;
-    }
+    static bool RunUntil(const std::function<bool()>& done) { return kdx::test::RunVirtualTimeUntil(done); }
 
     // Starts the viewer and waits for its camera window.
     CMainFrame* StartViewer(CKDXApp& app) {

@@ -13,10 +13,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
 
+#include "platform/clock.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/shell/tests/scoped_env.h"
 
@@ -59,6 +61,21 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Runs the event loop with virtual time moving (the simulated cameras'
+// threads and the windows' timers go on) until `done` holds; whether it
+// held. The real-time bound only keeps a broken run from hanging.
+inline bool RunVirtualTimeUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        Clock::Instance().AdvanceMs(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done()) return true;
+    }
+    return false;
 }
 
 }  // namespace kdx::test
