@@ -87,7 +87,9 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
         TakeDisplayImage(pane, c);
         pane->Invalidate();
         c->UnLockBuffer();
+        MoveGraphWindows(host_, *c, c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
         ShowTime(pane, c);
+        host_.SetCameraGraphViewerFrame(pane->GetCameraNo(), c->GetInnerCurrentFrame());
         c->SetStopLive(0);
     } else {
         const int count = layoutCameraCount_;
@@ -104,7 +106,10 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
             CameraPane* pane = GetCameraPane(n);
             if (!c || !pane) break;
             c->UnLockBuffer();
+            // The Graph Windows follow camera 1 only.
+            if (n == 1) MoveGraphWindows(host_, *c, c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
             ShowTime(pane, c);
+            host_.SetCameraGraphViewerFrame(n, c->GetInnerCurrentFrame());
             pane->DrawOverlays();
         }
         for (int n = 1; n <= count; ++n)

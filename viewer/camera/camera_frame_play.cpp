@@ -104,6 +104,7 @@ int CKDXCameraFrame::DispatchSinglePlayCommand(CZvcDataFromCamera* c, unsigned c
         else
             c->SetInnerAreaEndFrame(frame, 0);
         boxes(false, code == 13, code == 14);
+        RedrawOpenGraphWindows(host_);
         break;
     }
     case 15: {
@@ -115,6 +116,7 @@ int CKDXCameraFrame::DispatchSinglePlayCommand(CZvcDataFromCamera* c, unsigned c
         c->SetInnerAreaStartFrame(start, 0);
         c->SetInnerAreaEndFrame(end, 0);
         boxes(false, true, true);
+        RedrawOpenGraphWindows(host_);
         break;
     }
     case 16: c->GoAnyFrame(c->GetInnerCurrentFrame()); break;
@@ -202,6 +204,7 @@ int CKDXCameraFrame::DispatchMultiPlayCommand(unsigned code, int a, int b, int c
                 camera->SetInnerAreaEndFrame(frame, 0);
         });
         if (!done) return 0;
+        RedrawOpenGraphWindows(host_);
         boxesFromFirst(false, code == 13, code == 14);
         break;
     }
@@ -216,6 +219,7 @@ int CKDXCameraFrame::DispatchMultiPlayCommand(unsigned code, int a, int b, int c
             camera->SetInnerAreaEndFrame(Clamp(OffsetFrame(camera, b, reference1), f.Start, f.End), 0);
         });
         if (!done) return 0;
+        RedrawOpenGraphWindows(host_);
         boxesFromFirst(false, true, true);
         break;
     }

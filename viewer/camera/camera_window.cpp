@@ -105,6 +105,15 @@ public:
         services.toolbar = toolbar_.get();
         services.popup = popup_.get();
         if (main && main->GetControlBar()) services.page = main->GetControlBar()->GetCameraPage();
+        if (main) {
+            // The main window closes once the sheet's handling has returned,
+            // as a posted close would.
+            services.closeMainWindow = [window = QPointer<CMainFrame>(main)] {
+                QTimer::singleShot(0, window, [window] {
+                    if (window) window->close();
+                });
+            };
+        }
         frame_->SetApplyServices(services);
         if (!main) return;
         static constexpr UINT kCommands[] = {kCmdResetZoom,     kCmdFitZoom,      kCmdMoveArea,  kCmdLinearZoom,

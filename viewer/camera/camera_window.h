@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "viewer/playback/graph_windows_follow.h"
 
 class CZvcData;
 class CZvcDataFromCamera;
@@ -33,7 +34,7 @@ constexpr UINT WM_KDX_SELECT_PAGE = 1132;    // wParam: control-sheet page (3: t
 // What the camera window needs of the application and of its main window.
 // The main window implements it; tests implement it with a scripted host.
 // Every call is made on the user-interface thread.
-class CameraWindowHost {
+class CameraWindowHost : public GraphWindowsOwner {
 public:
     virtual ~CameraWindowHost() = default;
 
@@ -96,6 +97,10 @@ public:
     virtual void SetPiezoBarState(int state) = 0;
     // Closes every Graph Window (none exist yet: may do nothing).
     virtual void CloseGraphWindows() = 0;
+    // The Graph Windows follow the camera window's frame through the
+    // GraphWindowsOwner calls; camera n's open Graph Viewer (if any) is moved
+    // here to an inner frame number.
+    virtual void SetCameraGraphViewerFrame(int /*camera*/, int /*frame*/) {}
 
     // ---- The main window's pixel-defects tool ----
     // Whether the tool is open and takes the cursor readouts of the image

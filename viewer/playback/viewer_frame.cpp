@@ -17,6 +17,7 @@
 #include "viewer/analog/recording_wave_data.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/camera/view_messages.h"
+#include "viewer/playback/graph_windows_follow.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/camera_table.h"
 #include "viewer/shell/control_bar.h"
@@ -409,8 +410,8 @@ LRESULT CKDXViewerFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam
             if (CKDXControlBar* bar = main_.GetControlBar())
                 bar->SetEditNumber(kCurrentFrameBox, recording_.GetDisplayCurrentFrame(f, 0));
         }
-        if ((recording_.GetEnableTRVA() || recording_.GetCihAdBoard()) && main_.HasGraphWindows())
-            main_.SetGraphWindowsFrame(recording_.GetDisplayCurrentFrame(f, 0));
+        if (recording_.GetEnableTRVA() || recording_.GetCihAdBoard())
+            MoveGraphWindows(main_, recording_, recording_.GetDisplayCurrentFrame(f, 0));
         if (view_) {
             if (recording_.GetEnableIRIG())
                 view_->SetIrigTimeCode(recording_.GetTimeCodeFromFrame(f.Current, 1));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "viewer/playback/graph_windows_follow.h"
 #include "viewer/playback/recording_play_commands.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/control_bar.h"
@@ -29,7 +30,7 @@ void CKDXViewerFrameWnd::ForEachViewerRecording(const std::function<void(CZvcDat
 void CKDXViewerFrameWnd::RedrawGraphsOf(CZvcData& r) {
     auto* file = dynamic_cast<CZvcDataFromFile*>(&r);
     const bool trva = file && file->GetEnableTRVA();
-    if ((trva || r.GetCihAdBoard()) && main_.HasGraphWindows()) main_.RedrawGraphWindows();
+    if (trva || r.GetCihAdBoard()) RedrawOpenGraphWindows(main_);
 }
 
 void CKDXViewerFrameWnd::RefreshBoxes(bool current, bool start, bool end) {

@@ -212,13 +212,18 @@ void CMainFrame::OnConfiguration() {
     app_.SetSettings(settings);
     app_.SetNetDetection(dialog.Model().Net());
     if (cameraFrame_) cameraFrame_->UpdatePlayOnMonitor();
+    // Saves of every open viewer and of every camera divide their AVI files
+    // by the new setting.
     const int64_t border = kdx::viewer::AviDivideBorder(settings.AviDivide);
-    for (int n = 1; n <= app_.GetCameraCount(); ++n) {
-        CZvcDataFromCamera* camera = app_.GetCamera(n);
-        if (!camera) continue;
-        if (border != 0) camera->SetAviDivideBorder(border);
-        camera->SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
-    }
+    const auto applyAviDivide = [&](CZvcData& recording) {
+        if (border != 0) recording.SetAviDivideBorder(border);
+        recording.SetAviDivide(settings.AviDivide != 0 ? 1 : 0);
+    };
+    for (int n = 1; n <= GetViewerCount(); ++n)
+        if (kdx::viewer::CKDXViewerFrame* viewer = GetViewerFrame(n))
+            if (CZvcData* recording = viewer->GetRecording()) applyAviDivide(*recording);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n)
+        if (CZvcDataFromCamera* camera = app_.GetCamera(n)) applyAviDivide(*camera);
     if (controlBar_) controlBar_->SetActivePage(3);
 }
 

@@ -259,10 +259,10 @@ public:
     // With byIndex and n > 0 closes graph window n, else every one; the
     // number that stay open.
     int CloseGraphWindows(BOOL byIndex, int n);
-    BOOL HasGraphWindows() const;
+    BOOL HasGraphWindows() const override;
     kdx::viewer::CKDXGraphWindowDlg* GetGraphWindow(int n) const;
-    void SetGraphWindowsFrame(int frame);
-    void RedrawGraphWindows();
+    void SetGraphWindowsFrame(int frame) override;
+    void RedrawGraphWindows() override;
     // TRVA Graph Viewers, one per camera or viewer number (1-64). Showing
     // opens one for the camera window's camera (or each of its cameras in
     // all-camera display) or for viewer n; hiding closes those of the
@@ -271,6 +271,8 @@ public:
     // Closes the Graph Viewer of slot n; 0 when none was open.
     int CloseGraphViewer(int n);
     kdx::viewer::CKDXGraphViewerDlg* GetGraphViewer(int n) const;
+    // Moves camera n's Graph Viewer, when one is open, to an inner frame.
+    void SetCameraGraphViewerFrame(int camera, int frame) override;
     // Window commands: grid over viewers and graph frames, MDI tiles with
     // the graph windows beside their viewers, and cascade.
     void AutoTile();

@@ -360,6 +360,13 @@ kdx::viewer::CKDXGraphViewerDlg* CMainFrame::GetGraphViewer(int n) const {
     return graphViewers_[static_cast<size_t>(n - 1)].dialog;
 }
 
+void CMainFrame::SetCameraGraphViewerFrame(int camera, int frame) {
+    if (camera < 1 || camera > kGraphWindowSlots) return;
+    const GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(camera - 1)];
+    // The slot may hold a viewer's Graph Viewer instead.
+    if (slot.dialog && slot.camera) slot.dialog->SetCurrentFrame(frame);
+}
+
 // ---- Arrangement ----
 
 void CMainFrame::AutoTile() {

@@ -3,10 +3,13 @@
 // bar bound to the window as the main window binds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,8 +52,21 @@ public:
     void GetControlBarPlayArea(int* s, int* e, int* c) const override { bar.GetPlayArea(s, e, c); }
     void SetControlBarEditNumber(int frame) override { bar.SetEditNumber(CKDXControlBar::kCurrentFrameBox, frame); }
     void SetControlBarBox(int id, int value) override { bar.SetEditNumber(id, value); }
+    // The main window's Graph Windows and camera Graph Viewers, recorded.
+    BOOL HasGraphWindows() const override { return graphWindowsOpen; }
+    void SetGraphWindowsFrame(int frame) override {
+        graphFrames.push_back(frame);
+        waitFlagsDuringMove.push_back(GetCamera(1)->GetWaitThreadMessage());
+    }
+    void RedrawGraphWindows() override { ++graphRedraws; }
+    void SetCameraGraphViewerFrame(int camera, int frame) override { viewerFrames.emplace_back(camera, frame); }
 
     CKDXControlBar bar;
+    BOOL graphWindowsOpen = TRUE;
+    std::vector<int> graphFrames;
+    std::vector<int> waitFlagsDuringMove;
+    int graphRedraws = 0;
+    std::vector<std::pair<int, int>> viewerFrames;
 };
 
 class CameraFramePlayTest : public kdx::viewer::test::CameraWindowFixture<BarHost> {
@@ -199,6 +215,76 @@ TEST_F(CameraFramePlayTest, MultiDisplayOffsetsEachCameraFromItsOwnTrigger) {
     EXPECT_EQ(frame.DispatchPlayCommand(17, 1, 2, 3), 1);
     const FRAME_PARAMS after = second->GetInnerFrame();
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+TEST_F(CameraFramePlayTest, GraphWindowsFollowCameraOneAndEachCameraItsGraphViewer) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(2));
+    CKDXCameraFrame& frame = *host_->frame;
+    ASSERT_EQ(frame.IsMultiDisplay(), 1);
+    CZvcDataFromCamera* first = host_->GetCamera(1);
+    CZvcDataFromCamera* second = host_->GetCamera(2);
+    SetTrigger(first, 100);
+    SetTrigger(second, 250);
+    const std::pair<int, int> shownFirst{1, 150}, shownSecond{2, 300};
+    const auto shown = [&] {
+        const auto& v = host_->viewerFrames;
+        return std::find(v.begin(), v.end(), shownFirst) != v.end() &&
+               std::find(v.begin(), v.end(), shownSecond) != v.end();
+    };
+
+    // The Graph Windows take camera 1's display frame number, with its play
+    // threads held off; each camera's Graph Viewer its own inner frame.
+    host_->graphFrames.clear();
+    host_->viewerFrames.clear();
+    first->GoAnyFrame(150);
+    second->GoAnyFrame(300);
+    ASSERT_TRUE(RunUntil(shown));
+    ASSERT_FALSE(host_->graphFrames.empty());
+    EXPECT_EQ(host_->graphFrames.back(), first->GetDisplayCurrentFrame(first->GetInnerFrame(), 0));
+    EXPECT_EQ(host_->graphFrames.back(), 51);
+    for (int wait : host_->waitFlagsDuringMove) EXPECT_EQ(wait, 1);
+    EXPECT_EQ(first->GetWaitThreadMessage(), 0);
+    EXPECT_EQ(second->GetWaitThreadMessage(), 0);
+
+    // Area changes redraw them once for all cameras.
+    host_->graphRedraws = 0;
+    EXPECT_EQ(frame.DispatchPlayCommand(13, 120, 0, 0), 1);
+    EXPECT_EQ(frame.DispatchPlayCommand(14, 180, 0, 0), 1);
+    EXPECT_EQ(frame.DispatchPlayCommand(15, 110, 170, 120), 1);
+    EXPECT_EQ(host_->graphRedraws, 3);
+    EXPECT_EQ(frame.DispatchPlayCommand(16, 0, 0, 0), 1);
+    EXPECT_EQ(host_->graphRedraws, 3);
+
+    // Without Graph Windows nothing moves or redraws; the Graph Viewers
+    // still follow.
+    host_->graphWindowsOpen = FALSE;
+    host_->graphFrames.clear();
+    host_->viewerFrames.clear();
+    EXPECT_EQ(frame.DispatchPlayCommand(13, 120, 0, 0), 1);
+    first->GoAnyFrame(150);
+    second->GoAnyFrame(300);
+    ASSERT_TRUE(RunUntil(shown));
+    EXPECT_TRUE(host_->graphFrames.empty());
+    EXPECT_EQ(host_->graphRedraws, 3);
+}
+
+TEST_F(CameraFramePlayTest, OneCameraGraphWindowsFollowItsFrameAndAreaChanges) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(1));
+    CKDXCameraFrame& frame = *host_->frame;
+    CZvcDataFromCamera* c = host_->GetCamera(1);
+    SetTrigger(c, 100);
+    host_->graphFrames.clear();
+    host_->viewerFrames.clear();
+    EXPECT_EQ(frame.DispatchPlayCommand(8, 130, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return !host_->viewerFrames.empty() && host_->viewerFrames.back().second == 130; }));
+    EXPECT_EQ(host_->viewerFrames.back().first, 1);
+    ASSERT_FALSE(host_->graphFrames.empty());
+    EXPECT_EQ(host_->graphFrames.back(), 31);
+    for (int wait : host_->waitFlagsDuringMove) EXPECT_EQ(wait, 1);
+    EXPECT_EQ(c->GetWaitThreadMessage(), 0);
+    host_->graphRedraws = 0;
+    for (unsigned code : {13u, 14u, 15u}) EXPECT_EQ(frame.DispatchPlayCommand(code, 140, 160, 150), 1);
+    EXPECT_EQ(host_->graphRedraws, 3);
 }
 
 }  // namespace

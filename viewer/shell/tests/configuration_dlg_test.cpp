@@ -188,6 +188,44 @@ TEST_F(ConfigurationCameras, OkGivesEveryCameraTheDividedAviSetting) {
     EXPECT_EQ(app.GetCamera(2)->GetAviDivide(), 0);
 }
 
+TEST_F(ConfigurationDialog, OkGivesEveryOpenViewerTheDividedAviSetting) {
+    Store([](KdxSettings& s) { s.AviDivide = 0; });
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame_->NewViewerFrame(FALSE));
+    ASSERT_EQ(frame_->GetViewerCount(), 2);
+    const auto recording = [this](int n) { return frame_->GetViewerFrame(n)->GetRecording(); };
+    ASSERT_TRUE(recording(1) && recording(2));
+    ASSERT_EQ(recording(2)->GetAviDivide(), 0);
+
+    // "2GByte border ( AVI 1.0 )": the viewers' saves divide at 2 GiB.
+    runner_->Then([](QDialog& dialog) {
+        Pick(dialog, 1046, 1);
+        return IDOK;
+    });
+    ASSERT_TRUE(frame_->Router().Execute(cmd::kConfiguration));
+    ASSERT_EQ(app_.GetSettings().AviDivide, 2);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(recording(n)->GetAviDivide(), 1) << n;
+        EXPECT_EQ(recording(n)->GetAviDivideBorder(), 2147483648LL) << n;
+    }
+    // Cancel changes nothing; "No limit" turns dividing off and leaves the
+    // border as it was.
+    runner_->Then([](QDialog& dialog) {
+        Pick(dialog, 1046, 0);
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(frame_->Router().Execute(cmd::kConfiguration));
+    EXPECT_EQ(recording(1)->GetAviDivide(), 1);
+    runner_->Then([](QDialog& dialog) {
+        Pick(dialog, 1046, 0);
+        return IDOK;
+    });
+    ASSERT_TRUE(frame_->Router().Execute(cmd::kConfiguration));
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(recording(n)->GetAviDivide(), 0) << n;
+        EXPECT_EQ(recording(n)->GetAviDivideBorder(), 2147483648LL) << n;
+    }
+}
+
 TEST_F(ConfigurationCameras, SpecialSetupCancelStoresTheUnchangedValueInEveryCamera) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
