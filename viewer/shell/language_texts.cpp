@@ -60,6 +60,7 @@ constexpr TemplateTexts kFrenchTemplates[] = {
     {294, nullptr, kCancelOnly},
     {297, nullptr, kAdBoardExport},
     {299, nullptr, kCancelOnly},
+    {1306, nullptr, kCancelOnly},
     {1307, nullptr, kCancelOnly},
     {32101, nullptr, kCancelOnly},
 };
