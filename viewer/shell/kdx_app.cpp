@@ -33,6 +33,7 @@
 #include "viewer/shell/qt_platform_ui_services.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/shell_dialogs.h"
+#include "viewer/shell/language_texts.h"
 #include "viewer/shell/ui_labels.h"
 
 namespace {
@@ -119,6 +120,7 @@ void CKDXApp::InitApplication() {
 
 bool CKDXApp::InitInstance() {
     kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
+    kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
 
     // The splash is made again over the main window, topmost, once that
     // window exists.

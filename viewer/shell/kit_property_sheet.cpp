@@ -1,5 +1,7 @@
 #include "viewer/shell/kit_property_sheet.h"
 
+#include "viewer/shell/language_texts.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -45,7 +47,7 @@ int PropertySheet::AddPage(PropertyPage* page, const QString& title) {
     pages_.push_back(page);
     stack_->addWidget(page);
     switching_ = true;
-    tabs_->addTab(title);
+    tabs_->addTab(TemplateTitle(page, title));
     switching_ = false;
     int index = GetPageCount() - 1;
     if (active_ < 0) SetActivePage(index);
