@@ -165,7 +165,7 @@ TEST_F(TrvaExportTest, CsvStopDeletesTheFile) {
 TEST_F(TrvaExportTest, IsoSetOfAnalogAAndDigital) {
     ASSERT_EQ(r_.ExportTrvaIsoTypeData(Out("run1.ISO").c_str(), 0, 1, TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_DIGITAL), 1);
     for (int i = 1; i <= 8; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "run1.%03d", i);
         EXPECT_TRUE(fs::exists(Out(name))) << name;
     }
