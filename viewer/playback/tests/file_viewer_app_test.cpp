@@ -34,23 +34,35 @@ namespace {
 using kdx::test::ProcessEventsUntil;
 using namespace kdx::viewer::file_viewer;
 
-TEST(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
+// The running viewer, shown, with scripted file choosers, and a recording
+// of `frames` 32 x 24 frames saved as a BMP sequence in <env>/rec/rec.cih.
+class FileViewerInViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(running.started);
+        main = running.frame;
+        running.app.SetFileDialogs(dialogs);
+        main->resize(1000, 800);
+        main->show();
+    }
+    void SaveRecording(int frames) {
+        zvctest::OwnerWindow owner;
+        zvctest::TestRecording source;
+        ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+        ASSERT_TRUE(source.SetFrames(frames, 32, 24, 8));
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, frames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    }
+
     kdx::test::AppEnvironment env;
     kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* main = running.frame;
-    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
-    running.app.SetFileDialogs(dialogs);
-    main->resize(1000, 800);
-    main->show();
-
-    zvctest::OwnerWindow owner;
-    zvctest::TestRecording source;
-    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
-    ASSERT_TRUE(source.SetFrames(4, 32, 24, 8));
+    CMainFrame* main = nullptr;
+    std::shared_ptr<kdx::viewer::ScriptedFileDialogs> dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
     const std::filesystem::path dir = env / "rec";
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+};
+
+TEST_F(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
+    SaveRecording(4);
 
     CKDXControlBar* bar = main->GetControlBar();
     CKDXPropSheet* sheet = bar->GetSheet();
@@ -107,23 +119,8 @@ TEST(FileViewerInViewer, PageAppearsOpensAViewerAndDrivesIt) {
 // In mode 3 the bar's buttons play the active viewer window: a step
 // forward and back move its recording's current frame, Go End reaches the
 // last frame.
-TEST(FileViewerInViewer, ControlBarPlaysTheActiveViewer) {
-    kdx::test::AppEnvironment env;
-    kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* main = running.frame;
-    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
-    running.app.SetFileDialogs(dialogs);
-    main->resize(1000, 800);
-    main->show();
-
-    zvctest::OwnerWindow owner;
-    zvctest::TestRecording source;
-    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
-    ASSERT_TRUE(source.SetFrames(6, 32, 24, 8));
-    const std::filesystem::path dir = env / "rec";
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 5, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+TEST_F(FileViewerInViewer, ControlBarPlaysTheActiveViewer) {
+    SaveRecording(6);
 
     CKDXControlBar* bar = main->GetControlBar();
     CKDXPropFileOpen* page = bar->GetFileOpenPage();
