@@ -155,6 +155,8 @@ void ApplyDialogLanguage(QWidget* widget) {
 
 void InstallDialogLanguage(QCoreApplication& app, uint32_t lcid) {
     SetDialogLanguage(lcid);
+    // English needs no filter: it would only see every event of the program.
+    if (!g_french) return;
     static const char kName[] = "kdx dialog language";
     if (app.findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly)) return;
     auto* filter = new DialogLanguageFilter(&app);  // owned by the application
