@@ -28,8 +28,8 @@ QString TemplateTitle(const QObject* page, const QString& english);
 // texts of its commands. Nothing changes in English.
 void ApplyDialogLanguage(QWidget* widget);
 
-// Chooses the language and installs (once) the filter that applies it to
-// every widget when it is polished.
+// Chooses the language and, for French, installs (once) the filter that
+// applies it to every widget when it is polished.
 void InstallDialogLanguage(QCoreApplication& app, uint32_t lcid);
 
 }  // namespace kdx::viewer
