@@ -38,6 +38,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
         if (fd >= 0) {
             if (targetExists) ::fchmod(fd, existing.st_mode & 07777);
             fd_ = fd;
+            written_ = 0;
             replacing_ = targetExists;
             target_ = path;
             temp_ = std::move(temp);
@@ -48,18 +49,47 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
     return false;
 }
 
+// Writes this large or larger set aside their blocks first; for smaller
+// ones the extra system call would cost more than it saves.
+constexpr uint64_t kReserveFrom = 256 * 1024;
+
+void ReplaceFileWriter::ReserveNext(uint64_t bytes) {
+    constexpr uint64_t kMost = static_cast<uint64_t>(INT64_MAX);
+    if (bytes < kReserveFrom || bytes > kMost || written_ > kMost - bytes) return;
+    // Only a hint, the file's length unchanged: a file system without the
+    // call (or short of room) leaves the blocks to the writes, which then
+    // report any shortage themselves.
+    (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_), static_cast<off_t>(bytes));
+}
+
+bool ReplaceFileWriter::WriteAll(iovec* next, size_t count) {
+    // A short write goes on from the first byte not written.
+    while (count > 0) {
+        const ssize_t written = ::writev(fd_, next, static_cast<int>(count));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        written_ += static_cast<uint64_t>(written);
+        size_t done = static_cast<size_t>(written);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
 bool ReplaceFileWriter::Write(const void* data, size_t size) {
     if (fd_ < 0) return false;
     if (size > 0 && !data) return false;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    if (size == 0) return true;
+    ReserveNext(size);
+    iovec block{const_cast<void*>(data), size};
+    return WriteAll(&block, 1);
 }
 
 bool ReplaceFileWriter::WriteRows(const void* first, ptrdiff_t step, size_t rowBytes, size_t rows) {
@@ -72,6 +102,7 @@ bool ReplaceFileWriter::WriteHeadAndRows(const void* head, size_t headBytes, con
     if (headBytes > 0 && !head) return false;
     if (rowBytes == 0) rows = 0;
     if (rows > 0 && !first) return false;
+    if (rows <= (SIZE_MAX - headBytes) / std::max<size_t>(rowBytes, 1)) ReserveNext(headBytes + rows * rowBytes);
     // Each system call takes as many blocks as Linux's IOV_MAX allows, since
     // every call costs far more than gathering another block.
     constexpr size_t kBatch = 1024;
@@ -86,23 +117,7 @@ bool ReplaceFileWriter::WriteHeadAndRows(const void* head, size_t headBytes, con
         }
         for (; count < kBatch && rows > 0; ++count, --rows, row += step)
             batch[count] = iovec{const_cast<uint8_t*>(row), rowBytes};
-        // A short write goes on from the first byte not written.
-        iovec* next = batch;
-        while (count > 0) {
-            const ssize_t written = ::writev(fd_, next, static_cast<int>(count));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            size_t done = static_cast<size_t>(written);
-            while (count > 0 && done >= next->iov_len) {
-                done -= next->iov_len;
-                ++next;
-                --count;
-            }
-            if (count > 0) {
-                next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-                next->iov_len -= done;
-            }
-        }
+        if (!WriteAll(batch, count)) return false;
     }
     return true;
 }

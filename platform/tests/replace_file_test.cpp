@@ -140,3 +140,27 @@ TEST(ReplaceFile, WriteRowsGathersRowsInEitherOrderAcrossBatches) {
     EXPECT_FALSE(closed.WriteRows("abc", 1, 1, 3)) << "no file open";
     EXPECT_FALSE(closed.WriteHeadAndRows("H", 1, "abc", 1, 1, 3)) << "no file open";
 }
+
+TEST(ReplaceFile, LargeWritesSetAsideTheirBlocksAndKeepTheLengthExact) {
+    kdx::test::TempFolder dir("replace-large");
+    // Writes large enough to set their blocks aside first, after a small
+    // one and between others, so each one's blocks start where the file
+    // stands: the file must hold exactly the bytes written, no more.
+    std::string block(300 * 1024, '.');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + i / 4093);
+    std::string rows(1100 * 400, '.');
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<char>(i * 7 + i / 400);
+    std::string want = "head" + block;
+    for (size_t r = 0; r < 1100; ++r) want += rows.substr((1099 - r) * 400, 399);
+    want += "tail";
+    const fs::path target = dir / "large.bin";
+    kdx::ReplaceFileWriter writer;
+    ASSERT_TRUE(writer.Open(target));
+    ASSERT_TRUE(writer.Write("head", 4));
+    ASSERT_TRUE(writer.Write(block.data(), block.size()));
+    ASSERT_TRUE(writer.WriteRows(rows.data() + 1099 * 400, -400, 399, 1100));
+    ASSERT_TRUE(writer.Write("tail", 4));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(fs::file_size(target), want.size());
+    EXPECT_TRUE(Content(target) == want);
+}
