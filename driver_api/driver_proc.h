@@ -15,8 +15,14 @@ using DRIVERPROC = int (*)(int msg, int device, intptr_t a, intptr_t b, intptr_t
 // The name under which every module exports its entry point.
 inline constexpr const char kDriverProcName[] = "DriverProc";
 
-// Marks a module's exported entry point (modules are built with hidden
-// visibility, so this is the one symbol that leaves the file).
+// The camera modules' second export: one 16-bit value of the frame the
+// module is capturing for a channel-level measurement or a pixel-gain
+// computation (camera slot, column, row); 0 when there is none.
+using GETCAPTUREDPIXEL = int (*)(int camera, int x, int y);
+inline constexpr const char kGetCapturedPixelName[] = "GetCapturedPixel";
+
+// Marks a module's exported entry points (modules are built with hidden
+// visibility, so only the symbols marked so leave the file).
 #define KDX_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Results of DriverProc that are not values.

@@ -15,6 +15,7 @@
 #include "modules/camera_logic/camera_settings.h"
 #include "modules/camera_logic/camera_slot_common.h"
 #include "modules/camera_logic/camera_transport.h"
+#include "modules/camera_logic/captured_frame.h"
 #include "modules/camera_logic/defect_map.h"
 #include "modules/camera_logic/feature_state.h"
 #include "modules/camera_logic/frame_converter.h"
@@ -181,6 +182,9 @@ public:
     std::string pixelGainDirectory;
     // The converters' work buffers, used only under the module mutex.
     ConverterWorkBuffers converterWork;
+    // The frame of a channel-level measurement or pixel-gain computation,
+    // while it runs (GetCapturedPixel reads it).
+    CapturedFrame capturedFrame;
 
     // The order values of slots 1 .. 64 (index slot - 1), for the device map.
     std::vector<uint32_t> SlotOrders() const;

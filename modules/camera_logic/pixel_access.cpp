@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "modules/camera_logic/camera_module.h"
@@ -273,7 +274,8 @@ int HandlePixelAccess(CameraModule& m, int slot, int32_t command, intptr_t b, in
         if (read != 1) return -1;
         const CameraSlotCommon& cs = m.Slot(slot);
         if (size_t{cs.width} * cs.height > capture.size()) return 0;
-        return MeasureChannelLevels(cs.kind, s.ColorSensor != 0, capture.data(), cs.width, cs.height, words) ? 1 : 0;
+        const CapturedFrameHold held(m.capturedFrame, slot, cs.width, cs.height, std::move(capture));
+        return MeasureChannelLevels(cs.kind, s.ColorSensor != 0, held.data(), cs.width, cs.height, words) ? 1 : 0;
     }
     case PA_UPLOAD_CHANNEL_GAINS:
         return UploadChannelGains(m, slot);

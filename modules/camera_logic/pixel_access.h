@@ -19,6 +19,8 @@ enum PixelAccessCommand : int32_t {
 
 // DP_PIXEL_ACCESS: `command` picks the operation; b and c are the column
 // and row of the read-out, or the 64-word buffer of the gain operations.
+// The measurement holds its captured frame in the module's capture buffer
+// while it measures.
 int HandlePixelAccess(CameraModule& module, int slot, int32_t command, intptr_t b, intptr_t c);
 
 // The corrected 10-bit value of window position (x, y) of a monochrome

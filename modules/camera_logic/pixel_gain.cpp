@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "modules/camera_logic/camera_module.h"
@@ -170,10 +171,13 @@ int HandleCreatePixelGain(CameraModule& m, int slot, void* buffer) {
     if (!buffer || !TableOf(m, slot)) return 0;
     std::vector<uint16_t> capture(kPixelGainWords);
     std::memcpy(capture.data(), buffer, kPixelGainBytes);
+    // The frame stays in the capture buffer until the table is stored.
+    const CameraSlotCommon& cs = m.Slot(slot);
+    const CapturedFrameHold held(m.capturedFrame, slot, cs.width, cs.height, std::move(capture));
     std::vector<uint16_t> table(kPixelGainWords);
     // A window the table cannot hold leaves the caller's frame and the
     // camera's table as they are.
-    if (!ComputePixelGain(m, slot, capture.data(), table.data())) return 0;
+    if (!ComputePixelGain(m, slot, held.data(), table.data())) return 0;
     std::memcpy(buffer, table.data(), kPixelGainBytes);
     return HandleSetPixelGainParam(m, slot, buffer);
 }

@@ -39,7 +39,8 @@ bool ComputePixelGain(const CameraModule& module, int slot, const uint16_t* fram
 // DP_CREATE_PIXEL_GAIN: the frame in `buffer` (2 MB) becomes a new table,
 // left in `buffer`, in force and written to the data file; the result of
 // HandleSetPixelGainParam, or 0 (nothing changed) for a window off the
-// sensor.
+// sensor. A copy of the frame is held in the module's capture buffer
+// while this runs.
 int HandleCreatePixelGain(CameraModule& module, int slot, void* buffer);
 // DP_SET_PIXEL_GAIN_PARAM: the 2 MB table in `source` becomes the camera's
 // and is written to the data file: 1 when the file was written, else 0.

@@ -130,3 +130,9 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
     if (!m.open[slot] || !IsNewGenerationKind(m.slots[slot].kind)) return DP_RESULT_UNSUPPORTED;
     return RouteOpenCamera(m, msg, slot, a, b, c);
 }
+
+// A value of the frame a channel-level measurement or pixel-gain
+// computation holds, for camera `camera`; 0 outside such a run.
+KDX_DRIVER_EXPORT int GetCapturedPixel(int camera, int x, int y) {
+    return EthModule().capturedFrame.Pixel(camera, x, y);
+}

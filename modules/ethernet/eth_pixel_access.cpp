@@ -1,6 +1,7 @@
 #include "modules/ethernet/eth_pixel_access.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "modules/camera_logic/defect_map.h"
@@ -30,8 +31,8 @@ int CaptureAndMeasure(EthModuleState& m, int slot, uint16_t* gains) {
     ReadRawFrame16(m, slot, 0, capture.data());
     const CameraSlotCommon& cs = m.slots[slot];
     if (size_t{cs.width} * cs.height > capture.size()) return 0;
-    return MeasureChannelLevels(cs.kind, m.settings[slot].ColorSensor != 0, capture.data(), cs.width, cs.height,
-                                gains)
+    const CapturedFrameHold held(m.capturedFrame, slot, cs.width, cs.height, std::move(capture));
+    return MeasureChannelLevels(cs.kind, m.settings[slot].ColorSensor != 0, held.data(), cs.width, cs.height, gains)
                ? 1
                : 0;
 }

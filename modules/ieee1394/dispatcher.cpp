@@ -140,3 +140,9 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
     if (IsNewGenerationKind(Module().slots[slot].kind)) return RouteMain(msg, slot, a, b, c);
     return RouteLegacy(msg, slot, a, b, c);
 }
+
+// A value of the frame a channel-level measurement or pixel-gain
+// computation holds, for camera slot `camera`; 0 outside such a run.
+KDX_DRIVER_EXPORT int GetCapturedPixel(int camera, int x, int y) {
+    return Module().capturedFrame.Pixel(camera, x, y);
+}
