@@ -133,6 +133,10 @@ void RegisterExportCommands(CKDXApp& app, CMainFrame& frame) {
             const CZvcDataFromFile* recording = host.GetViewerRecording(viewer);
             return recording && recording->GetInnerTotalFrame() > 0;
         }
+        // The camera window exports what its cameras hold in memory: only
+        // while it plays camera memory and no save or download has it.
+        const CKDXCameraFrame* window = frame.GetCameraFrame();
+        if (!window || !window->IsReady() || window->IsBusy() || window->GetViewMode() != kViewMemory) return false;
         const int camera = host.GetCameraWindowCamera();
         return camera > 0 && host.GetCamera(camera) && (!needsBoard || host.GetAnalogBoard());
     };

@@ -2,6 +2,7 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/playback/information_save_host.h"
 #include "viewer/playback/save_option_runner.h"
 #include "viewer/shell/auto_download_dlg.h"
 #include "viewer/shell/kdx_app.h"
@@ -90,6 +91,8 @@ void MainWindowDownloadCheckHost::OpenFormatOptions(int32_t format) {
     // The check offers the AVI compression options, as with divided AVI.
     RunSaveFormatOptions(&main_, format, true, targets, [this](QDialog& dialog) { return main_.Modal().RunModal(dialog); });
 }
+
+void MainWindowDownloadCheckHost::EditInformation() { RunInformationSaveDlg(app_, main_, &main_); }
 
 MessageBoxService& MainWindowDownloadCheckHost::MessageBoxes() { return main_.MessageBoxes(); }
 

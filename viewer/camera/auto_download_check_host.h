@@ -1,8 +1,9 @@
 // The running viewer as the Auto Download Check dialog sees it: the
 // application's settings, save format and save options, the cameras'
 // recordings, the camera window's sub-folder names, and the main window's
-// folder picker, Caption Editor and format option dialogs. What the dialog
-// stores here is what the automatic download after the recording reads.
+// folder picker, Caption Editor, format option dialogs and Information
+// Save dialog. What the dialog stores here is what the automatic download
+// after the recording reads.
 #pragma once
 
 #include "viewer/shell/auto_download_dlg_logic.h"
@@ -40,6 +41,7 @@ public:
     std::optional<std::string> ChooseFolder(const std::string& initial, const std::string& filter) override;
     bool HasFormatOptions(int32_t format) const override;
     void OpenFormatOptions(int32_t format) override;
+    void EditInformation() override;
     MessageBoxService& MessageBoxes() override;
 
 private:

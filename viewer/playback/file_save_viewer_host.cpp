@@ -11,6 +11,7 @@
 #include "viewer/analog/trva_download_dlg.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/download_partition_dlg.h"
+#include "viewer/playback/information_save_host.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/setup/piezo_bar.h"
 #include "viewer/shell/kdx_app.h"
@@ -50,6 +51,7 @@ void FileSaveViewerHost::BindPage() {
     s.options = &app_.SaveDefaults();
     s.runModal = [this](QDialog& dialog) { return frame_.Modal().RunModal(dialog); };
     s.showComment = [this] { frame_.RunCommentDialog(); };
+    s.editInfo = [this] { RunInformationSaveDlg(app_, frame_, &page_); };
     s.showGraph = [this] { ShowGraph(); };
     s.browse = [this](const std::string& initial) { return ChooseFolder(frame_, initial, kSaveFolderFilter); };
     s.editCaptions = [this] { return EditSceneNames(app_, frame_); };

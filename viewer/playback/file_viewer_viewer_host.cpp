@@ -1,11 +1,9 @@
 #include "viewer/playback/file_viewer_viewer_host.h"
 
 #include "platform/window_messages.h"
-#include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_panels/select_device_dlg.h"
-#include "viewer/camera/camera_frame.h"
 #include "viewer/playback/image_convert_dlg.h"
-#include "viewer/playback/information_save_dlg.h"
+#include "viewer/playback/information_save_host.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
@@ -61,10 +59,7 @@ void FileViewerViewerHost::BindPage() {
     s.aviDivide = [this] { return app_.GetSettings().AviDivide; };
     s.runModal = [this](QDialog& dialog) { return frame_.Modal().RunModal(dialog); };
     s.showComment = [this] { frame_.RunCommentDialog(); };
-    s.editInfo = [this] {
-        CKDXInformationSaveDlg dlg(*this, &page_);
-        frame_.Modal().RunModal(dlg);
-    };
+    s.editInfo = [this] { RunInformationSaveDlg(app_, frame_, &page_); };
     s.selectDevice = [this](int& bits) {
         CKDXSelectDeviceDlg dlg(&page_, app_.GetSettings().AvailableAnalogBoards);
         dlg.offeredSources = bits;
@@ -134,26 +129,6 @@ void FileViewerViewerHost::NewViewerFrame() { frame_.NewViewerFrame(TRUE); }
 
 void FileViewerViewerHost::ShowMessage(const std::string& text) {
     frame_.MessageBoxes().Show(text, kCaption, MB_ICONEXCLAMATION);
-}
-
-KdxSettings FileViewerViewerHost::GetSettings() { return app_.GetSettings(); }
-void FileViewerViewerHost::SetSettings(const KdxSettings& settings) { app_.SetSettings(settings); }
-
-CZvcData* FileViewerViewerHost::PreviewTarget() {
-    if (CKDXViewerFrame* viewer = frame_.GetActiveViewerFrame()) return viewer->GetRecording();
-    CKDXCameraFrame* cameras = frame_.GetCameraFrame();
-    const int camera = cameras ? cameras->GetCameraNo() : 0;
-    return camera > 0 ? app_.GetCamera(camera) : nullptr;
-}
-
-std::vector<CZvcData*> FileViewerViewerHost::AllRecordings() {
-    std::vector<CZvcData*> all;
-    for (int n = 1; n <= frame_.GetViewerCount(); ++n)
-        if (CZvcData* r = frame_.GetViewerFrame(n) ? frame_.GetViewerFrame(n)->GetRecording() : nullptr)
-            all.push_back(r);
-    for (int n = 1; n <= app_.GetCameraCount(); ++n)
-        if (CZvcData* r = app_.GetCamera(n)) all.push_back(r);
-    return all;
 }
 
 }  // namespace kdx::viewer

@@ -1,7 +1,6 @@
 // The running viewer as the File Viewer page sees it: the main window's
 // viewer and graph-frame windows, its Synchro Play and Show Info. states,
-// its graph windows and piezo bar, and the application's settings and
-// OpenDML options.
+// its graph windows and piezo bar, and the application's OpenDML options.
 #pragma once
 
 #include <map>
@@ -9,7 +8,6 @@
 
 #include "viewer/playback/file_viewer_page.h"
 #include "viewer/playback/file_viewer_page_logic.h"
-#include "viewer/playback/information_save_logic.h"
 
 class CKDXApp;
 class CMainFrame;
@@ -18,7 +16,7 @@ namespace kdx::viewer {
 
 class CKDXViewerFrameWnd;
 
-class FileViewerViewerHost : public FileViewerPageHost, public InformationSaveHost {
+class FileViewerViewerHost : public FileViewerPageHost {
 public:
     FileViewerViewerHost(CKDXApp& app, CMainFrame& frame, CKDXPropFileOpen& page);
     ~FileViewerViewerHost() override;
@@ -46,12 +44,6 @@ public:
     void SetPiezoBarState(int state) override;
     void NewViewerFrame() override;
     void ShowMessage(const std::string& text) override;
-
-    // ---- InformationSaveHost ----
-    KdxSettings GetSettings() override;
-    void SetSettings(const KdxSettings& settings) override;
-    CZvcData* PreviewTarget() override;
-    std::vector<CZvcData*> AllRecordings() override;
 
 private:
     class Target;

@@ -214,6 +214,7 @@ void AutoDownloadCheckModel::Click(int id) {
         FillFromCamera();
         return;
     case kIdOption: host_.OpenFormatOptions(host_.GetFileFormat()); return;
+    case kIdEditInfo: host_.EditInformation(); return;
     case kIdBrowse: {
         auto folder = host_.ChooseFolder(host_.GetSettings().SavePath, kBrowseFilter);
         if (!folder) return;

@@ -109,6 +109,8 @@ public:
     virtual std::optional<std::string> ChooseFolder(const std::string& initial, const std::string& filter) = 0;
     virtual bool HasFormatOptions(int32_t format) const = 0;
     virtual void OpenFormatOptions(int32_t format) = 0;
+    // The Information Save dialog: what the saved pictures carry as text.
+    virtual void EditInformation() = 0;
     virtual MessageBoxService& MessageBoxes() = 0;
 };
 
@@ -131,7 +133,8 @@ public:
 
     void SelectCamera(int index);
     void SelectFormat(int index);
-    // A click on a check box or a button ("Edit", "Brows...", "Option").
+    // A click on a check box or a button ("Edit", "Brows...", "Option",
+    // "Edit Info").
     void Click(int id);
     // A changed text of the save path, sub-folder name or caption.
     void EditText(int id, const std::string& text);

@@ -149,8 +149,11 @@ void CMainFrame::RegisterCommands() {
     router_.On(kBoardSetup, [this](UINT) {
         if (analogBoard_) analogBoard_->Setup();
     });
+    // A board in use by a save or download of the camera window stays.
     for (UINT id : {kBoardClose, kBoardSetup}) {
-        router_.OnUpdate(id, [this](UINT, CommandUiState& state) { state.enabled = analogBoard_ != nullptr; });
+        router_.OnUpdate(id, [this](UINT, CommandUiState& state) {
+            state.enabled = analogBoard_ != nullptr && !(cameraFrame_ && cameraFrame_->IsBusy());
+        });
     }
     RegisterWindowCommands();
     router_.On(kToolBar, [this](UINT) { ToggleBar(toolBar_); });

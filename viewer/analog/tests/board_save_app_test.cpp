@@ -3,11 +3,14 @@
 // its Skip Save step, each part of a divided AVI) beside the images, names
 // them and their count in the header so the reopened recording finds them,
 // and its Show TRVA button opens a Graph Window over the source the user
-// picks.
+// picks. The camera window's Wave data export waits for an open board.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
@@ -18,6 +21,7 @@
 #include "camera_control/files/cih.h"
 #include "viewer/analog/analog_board.h"
 #include "viewer/analog/analog_open_dlg.h"
+#include "viewer/analog/export_commands.h"
 #include "viewer/analog/graph_panels/select_device_dlg.h"
 #include "viewer/analog/trva_download_dlg.h"
 #include "viewer/analog/tests/fbiad_sim_fixture.h"
@@ -129,6 +133,24 @@ protected:
     }
 
     void Click(int id) { page_->findChild<QPushButton*>(QString::number(id))->click(); }
+
+    // The menu bar's item of command `id`, its state updated as when its
+    // menu opens (null when the menu has none).
+    QAction* MenuItem(UINT id) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QAction* item : frame_->menuBar()->findChildren<QAction*>(QString::number(id))) {
+            auto* menu = qobject_cast<QMenu*>(item->parent());
+            if (!menu) continue;
+            emit menu->aboutToShow();
+            return item;
+        }
+        return nullptr;
+    }
+    bool MenuItemEnabled(UINT id) {
+        QAction* item = MenuItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item && item->isEnabled();
+    }
 
     camtest::VirtualClockDriver clock_;
     kdx::test::AppEnvironment env_;
@@ -324,6 +346,49 @@ TEST_F(BoardSaveInViewer, SaveCarriesThePiezoRecordWhilePiezoControlRuns) {
 // the source; the TRVA source first asks for the frames to download, for
 // the camera of the page's list; a Graph Window then opens over the
 // chosen source.
+// The camera window's File > Export > Wave data is enabled only while an
+// analog board is open and, as TRVA data, only while the window plays
+// camera memory and no save or download has it busy; the board's Close and
+// Setup wait while the window is busy too. Enabled, Wave data runs the
+// board's export dialog.
+TEST_F(BoardSaveInViewer, CameraWindowExportsFollowTheOpenBoard) {
+    Start();
+    CKDXCameraFrame* camera = frame_->GetCameraFrame();
+    camera->SetViewMode(kViewMemory);
+    EXPECT_TRUE(MenuItemEnabled(cmd::kExportTrva));
+    EXPECT_FALSE(MenuItemEnabled(cmd::kExportWave));
+
+    OpenBoardAndSample(1);
+    struct Case {
+        int viewMode;
+        bool busy;
+        bool exports;
+    } cases[] = {
+        {kViewMemory, false, true},
+        {kViewSnapshot, false, false},
+        {kViewMemory, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "view mode " << c.viewMode << (c.busy ? " busy" : ""));
+        if (camera->GetViewMode() != c.viewMode) camera->SetViewMode(c.viewMode);
+        camera->SetBusy(c.busy);
+        EXPECT_EQ(MenuItemEnabled(cmd::kExportTrva), c.exports);
+        EXPECT_EQ(MenuItemEnabled(cmd::kExportWave), c.exports);
+        EXPECT_EQ(MenuItemEnabled(cmd::kBoardClose), !c.busy);
+        EXPECT_EQ(MenuItemEnabled(cmd::kBoardSetup), !c.busy);
+    }
+    camera->SetBusy(0);
+    camera->SetViewMode(kViewMemory);
+
+    const size_t before = running_->runner->Runs().size();
+    running_->runner->Then([](QDialog&) { return IDCANCEL; });
+    QAction* wave = MenuItem(cmd::kExportWave);
+    ASSERT_NE(wave, nullptr);
+    wave->trigger();
+    ASSERT_EQ(running_->runner->Runs().size(), before + 1);
+    EXPECT_EQ(running_->runner->Runs().back(), "297");
+}
+
 TEST_F(BoardSaveInViewer, ShowTrvaOpensAGraphWindowOverTheChosenSource) {
     scripted::Camera(1).Property(CP_ENABLE_TRVA, 1);
     Start();

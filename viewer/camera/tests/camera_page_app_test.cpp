@@ -23,6 +23,7 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/playback/information_save_logic.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
@@ -331,6 +332,115 @@ TEST_F(CameraPageAppTest, AutoDownloadCheckBeforeRecordingShapesTheDownload) {
         EXPECT_EQ(image.width(), 64);
         EXPECT_EQ(image.height(), 32);
         EXPECT_EQ(image.format(), QImage::Format_Grayscale16) << "the depth chosen under Option";
+    }
+    EXPECT_GT(pictures, 0);
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// "Edit Info" of the Auto Download Check runs the Information Save dialog
+// over the camera window's camera. Cancel there leaves the stored choice
+// (while "Info Save", checked in the check, stays stored after "Stop"); OK
+// stores it, and the download after the recording burns the text in where
+// the dialog put it.
+TEST_F(CameraPageAppTest, AutoDownloadCheckEditInfoChoosesTheDownloadsText) {
+    CKDXApp app(g_argc, g_argv);
+    auto boxes = std::make_shared<ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    const std::filesystem::path folder = env_ / "saved";
+    std::filesystem::create_directories(folder);
+    StoreDownloadSettings(app, folder);
+    constexpr int32_t kFrameNumber = 0x4000, kCameraName = 0x100;
+    {
+        KdxSettings s = app.GetSettings();
+        s.TextEmbedding = 0;
+        s.RawBayerSave = 0;
+        s.TextEmbeddingMode = kInfoTop;
+        s.TextEmbeddingPosition = 0;
+        s.TextEmbeddingCol = 1;
+        s.TextEmbeddingItems = kFrameNumber;
+        app.SetSettings(s);
+    }
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ShowCameraAlone(page, 1);
+    for (int id : {1171, 1173}) {  // automatic download, and its alert
+        auto* box = FindControl<QAbstractButton>(page, id);
+        box->setChecked(true);
+        emit box->clicked(true);
+    }
+    auto* record = FindControl<StateTextButton>(page, 1168);
+    CZvcDataFromCamera* camera = app.GetCamera(1);
+    const auto position = [](QDialog& d, int index) { FindControl<QComboBox>(&d, 1376)->setCurrentIndex(index); };
+
+    // "Info Save", then "Edit Info": LEFT previewed and cancelled; "Stop".
+    modal->Then([&](QDialog& d) {
+        auto* editInfo = FindControl<QPushButton>(&d, 1391);
+        EXPECT_FALSE(editInfo->isEnabled()) << "nothing is embedded yet";
+        FindControl<QAbstractButton>(&d, 1294)->click();
+        EXPECT_TRUE(editInfo->isEnabled());
+        editInfo->click();  // the dialog below
+        FindControl<QPushButton>(&d, kdx::viewer::IDCANCEL)->click();
+        return d.result();
+    });
+    modal->Then([&](QDialog& d) {
+        position(d, 1);  // LEFT
+        EXPECT_EQ(camera->GetTextEmbeddingMode(), kInfoLeft) << "previewed on the camera's recording";
+        FindControl<QPushButton>(&d, kdx::viewer::IDCANCEL)->click();
+        return d.result();
+    });
+    record->click();
+    EXPECT_EQ(modal->Runs(), (std::vector<std::string>{"223", "278"}));
+    EXPECT_EQ(main->GetControlBar()->recordMark, 0);
+    EXPECT_EQ(app.GetSettings().TextEmbedding, 1);
+    EXPECT_EQ(app.GetSettings().TextEmbeddingMode, kInfoTop);
+    EXPECT_EQ(camera->GetTextEmbeddingMode(), kInfoTop);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(record->text(), "Record");
+
+    // "Edit Info" again: LEFT with the camera name, OK; then OK.
+    modal->Then([&](QDialog& d) {
+        EXPECT_TRUE(FindControl<QAbstractButton>(&d, 1294)->isChecked());
+        FindControl<QPushButton>(&d, 1391)->click();  // the dialog below
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    modal->Then([&](QDialog& d) {
+        position(d, 1);
+        FindControl<QAbstractButton>(&d, 1380)->click();  // Camera Name
+        FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+        return d.result();
+    });
+    record->click();
+    ASSERT_EQ(modal->Runs().size(), 4u);
+    EXPECT_EQ(app.GetSettings().TextEmbeddingMode, kInfoLeft);
+    EXPECT_EQ(app.GetSettings().TextEmbeddingItems, kFrameNumber | kCameraName);
+    for (int n : {1, 2}) {
+        EXPECT_EQ(app.GetCamera(n)->GetTextEmbeddingMode(), kInfoLeft) << "every camera's recording takes it";
+        EXPECT_EQ(app.GetCamera(n)->GetTextEmbeddingItems(), static_cast<uint32_t>(kFrameNumber | kCameraName));
+    }
+
+    const auto sims = test::SimulatedIeee1394Cameras();
+    ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
+    record->click();
+    ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
+    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
+    CKDXControlBar* bar = main->GetControlBar();
+    ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
+    ASSERT_FALSE(boxes->Boxes().empty());
+    EXPECT_EQ(boxes->Boxes().back().text, "File save completed.   ");
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bmp") continue;
+        ++pictures;
+        const QImage image(QString::fromStdString(entry.path().string()));
+        ASSERT_FALSE(image.isNull()) << entry.path();
+        EXPECT_GT(image.width(), 64) << "the band of text left of the 64-pixel picture";
+        EXPECT_GE(image.height(), 32);
     }
     EXPECT_GT(pictures, 0);
 

@@ -1,19 +1,24 @@
 // The Data Save page in the running viewer over scripted cameras: bound to
 // the application and the camera window by the main window, its Save
-// button runs the save engine on the cameras and its Option button keeps
-// the dialog's values in the application.
+// button runs the save engine on the cameras, its Option button keeps the
+// dialog's values in the application and its Edit Info button chooses the
+// text the save burns into the pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/file_save_page.h"
+#include "viewer/playback/information_save_dlg.h"
 #include "viewer/playback/save_option_dlgs.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kit_combo.h"
@@ -142,6 +147,101 @@ TEST_F(FileSaveInViewer, BrowseAndEditChangeWhatTheSaveWrites) {
     EXPECT_TRUE(std::filesystem::exists(chosen / "tunnel.cih"));
     EXPECT_TRUE(std::filesystem::exists(chosen / "tunnel000001.bmp"));
     EXPECT_TRUE(std::filesystem::is_empty(start));
+}
+
+// Edit Info runs the Information Save dialog over the camera the page saves
+// from: its preview is that camera's picture with the band of text, OK
+// stores the choice in the settings and in the camera's recording, so the
+// next save carries the band where the dialog put it. Cancel puts the
+// recording back to the stored choice after previewing another.
+TEST_F(FileSaveInViewer, EditInfoChoosesTheTextTheSaveBurnsIn) {
+    using kdx::viewer::CKDXInformationSaveDlg;
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    CKDXPropFileSave* page = ReadyPage(running);
+    ASSERT_NE(page, nullptr);
+    kdx::test::TempFolder dir{"file-save-info"};
+    constexpr int32_t kFrameNumber = 0x4000, kCameraName = 0x100;
+    running.Store([&](KdxSettings& st) {
+        st.SavePath = dir.Path().string();
+        st.CreateSubfolder = 0;
+        st.CaptionAddOnFilename = 0;
+        st.SaveStepOnOff = 0;
+        st.RawBayerSave = 0;
+        st.TextEmbedding = 0;
+        st.TextEmbeddingMode = kdx::viewer::kInfoTop;
+        st.TextEmbeddingPosition = 0;
+        st.TextEmbeddingCol = 1;
+        st.TextEmbeddingItems = kFrameNumber;
+    });
+    running.app.StoredValues().FileFormat = 1;  // BMP
+    page->UpdateCameraSettings();
+    auto* editInfo = page->findChild<QPushButton*>(QString::number(kEditInfo));
+    ASSERT_NE(editInfo, nullptr);
+    EXPECT_FALSE(editInfo->isEnabled()) << "nothing is embedded yet";
+    page->findChild<QCheckBox*>(QString::number(kInfoSave))->click();
+    ASSERT_TRUE(editInfo->isEnabled());
+    CZvcDataFromCamera* camera = running.app.GetCamera(1);
+    ASSERT_NE(camera, nullptr);
+    const CAMERA_PARAMS params = camera->GetCameraParams();
+    const int width = static_cast<int>(static_cast<uint32_t>(params.Resolution) >> 16);
+    const int height = static_cast<int>(params.Resolution & 0xFFFF);
+    ASSERT_GT(width, 0);
+
+    const auto control = [](QDialog& d, int id) { return d.findChild<QWidget*>(QString::number(id)); };
+    running.runner->Then([&](QDialog& d) {
+        auto* dialog = dynamic_cast<CKDXInformationSaveDlg*>(&d);
+        if (!dialog) {
+            ADD_FAILURE() << "not the Information Save dialog: " << d.objectName().toStdString();
+            return kdx::viewer::IDCANCEL;
+        }
+        // The preview is the camera's picture under a band of text on top.
+        const BITMAPINFO* preview = dialog->Logic().PreviewInfo();
+        EXPECT_TRUE(dialog->Logic().HasTarget());
+        EXPECT_NE(preview, nullptr);
+        if (preview) {
+            EXPECT_GE(preview->bmiHeader.biWidth, width);
+            EXPECT_GT(preview->bmiHeader.biHeight, height);
+        }
+        static_cast<kdx::viewer::DataComboBox*>(control(d, CKDXInformationSaveDlg::kDisplayPosition))
+            ->setCurrentIndex(1);                                // LEFT
+        static_cast<QCheckBox*>(control(d, 1380))->click();      // Camera Name
+        static_cast<QPushButton*>(control(d, kdx::viewer::IDOK))->click();
+        return d.result();
+    });
+    editInfo->click();
+    ASSERT_EQ(running.runner->Runs(), std::vector<std::string>{"278"});
+    EXPECT_EQ(running.app.GetSettings().TextEmbeddingMode, kdx::viewer::kInfoLeft);
+    EXPECT_EQ(running.app.GetSettings().TextEmbeddingItems, kFrameNumber | kCameraName);
+    EXPECT_EQ(camera->GetTextEmbeddingMode(), kdx::viewer::kInfoLeft);
+    EXPECT_EQ(camera->GetTextEmbeddingItems(), static_cast<uint32_t>(kFrameNumber | kCameraName));
+
+    // The saved picture carries the band on its left: wider, not taller.
+    page->findChild<QPushButton*>(QString::number(kSave))->click();
+    ASSERT_FALSE(running.boxes->Boxes().empty());
+    EXPECT_EQ(running.boxes->Boxes().back().text, "File save completed.   ");
+    const QImage saved(QString::fromStdString((dir / "C001S0001000001.bmp").string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_GT(saved.width(), width);
+    EXPECT_GE(saved.height(), height);
+
+    // Cancel: BOTTOM is previewed on the camera's recording, then undone;
+    // the settings never see it.
+    running.runner->Then([&](QDialog& d) {
+        static_cast<kdx::viewer::DataComboBox*>(control(d, CKDXInformationSaveDlg::kDisplayPosition))
+            ->setCurrentIndex(3);  // BOTTOM
+        EXPECT_EQ(camera->GetTextEmbeddingMode(), kdx::viewer::kInfoBottom);
+        static_cast<QCheckBox*>(control(d, 1380))->click();  // Camera Name off
+        static_cast<QPushButton*>(control(d, kdx::viewer::IDCANCEL))->click();
+        return d.result();
+    });
+    editInfo->click();
+    ASSERT_EQ(running.runner->Runs().size(), 2u);
+    EXPECT_EQ(running.app.GetSettings().TextEmbeddingMode, kdx::viewer::kInfoLeft);
+    EXPECT_EQ(running.app.GetSettings().TextEmbeddingItems, kFrameNumber | kCameraName);
+    EXPECT_EQ(camera->GetTextEmbeddingMode(), kdx::viewer::kInfoLeft);
+    EXPECT_EQ(camera->GetTextEmbeddingItems(), static_cast<uint32_t>(kFrameNumber | kCameraName));
 }
 
 }  // namespace

@@ -143,6 +143,33 @@ TEST_F(AutoDownloadCheck, BayerSaveWithTiffTurnsInfoSaveOff) {
     EXPECT_FALSE(Checked(kIdBayerSave));
 }
 
+// "Edit Info" opens the Information Save dialog only while it is enabled:
+// with text embedding on, not for QTIF, RAW or Bayer save, and not
+// without a camera window.
+TEST_F(AutoDownloadCheck, EditInfoOpensTheInformationSaveOnlyWhileEnabled) {
+    host_.settings.TextEmbedding = 1;
+    auto& m = Opened();
+    m.Click(kIdEditInfo);
+    EXPECT_EQ(host_.informationEdits, 1);
+    EXPECT_EQ(host_.settings.TextEmbedding, 1) << "the dialog itself stores nothing";
+
+    for (int32_t format : {kFormatQtif, kFormatRaw}) {
+        m.SelectFormat(Format(format));
+        m.Click(kIdEditInfo);
+    }
+    EXPECT_EQ(host_.informationEdits, 1);
+    m.SelectFormat(Format(kFormatTiff));
+    m.Click(kIdInfoSave);
+    ASSERT_TRUE(Enabled(kIdEditInfo));
+    m.Click(kIdEditInfo);
+    EXPECT_EQ(host_.informationEdits, 2);
+
+    host_.window = false;
+    m.UpdateControls();
+    m.Click(kIdEditInfo);
+    EXPECT_EQ(host_.informationEdits, 2);
+}
+
 TEST_F(AutoDownloadCheck, SubFolderControlsFollowCreateSubfolderAndSameAsFilename) {
     host_.settings.CreateSubfolder = 0;
     host_.settings.SubfolderSameAsFilename = 0;

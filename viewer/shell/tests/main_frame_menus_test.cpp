@@ -139,6 +139,9 @@ protected:
     AppEnvironment env_;
 };
 
+// The camera window exports what its camera holds in memory: TRVA data is
+// greyed unless the window plays camera memory (view mode 2) and no save or
+// download has it busy; Wave data besides needs an open analog board.
 TEST_F(MainFrameMenusScripted, CameraWindowFileMenuExportsTrvaAndWaveOnlyWithABoard) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(1);
@@ -150,14 +153,38 @@ TEST_F(MainFrameMenusScripted, CameraWindowFileMenuExportsTrvaAndWaveOnlyWithABo
     ExpectExportSubmenu(frame);
     // The camera menu has no Save of its own.
     EXPECT_EQ(FileItem(frame, kdx::viewer::kViewerSaveCommand), nullptr);
+    kdx::viewer::CKDXCameraFrame* camera = frame.GetCameraFrame();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->IsReady());
 
-    // The menu greys Wave data while no analog board is open; TRVA data
-    // opens its dialog for the camera window's camera.
     QMenu* exports = FileSubmenu(frame, QStringLiteral("&Export"));
     ASSERT_NE(exports, nullptr);
+    struct Case {
+        int viewMode;
+        bool busy;
+        bool trva;
+    } cases[] = {
+        {kdx::viewer::kViewSnapshot, false, false},
+        {kdx::viewer::kViewMemory, false, true},
+        {kdx::viewer::kViewMemory, true, false},
+        {kdx::viewer::kViewSnapshot, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "view mode " << c.viewMode << (c.busy ? " busy" : ""));
+        if (camera->GetViewMode() != c.viewMode) camera->SetViewMode(c.viewMode);
+        camera->SetBusy(c.busy);
+        emit exports->aboutToShow();
+        EXPECT_EQ(FileItem(frame, cmd::kExportTrva)->isEnabled(), c.trva);
+        EXPECT_FALSE(FileItem(frame, cmd::kExportWave)->isEnabled()) << "no analog board is open";
+        // A greyed item runs nothing.
+        if (!c.trva) FileItem(frame, cmd::kExportTrva)->trigger();
+        EXPECT_TRUE(running.runner->Runs().empty());
+    }
+    camera->SetBusy(0);
+
+    // TRVA data opens its dialog for the camera window's camera.
+    camera->SetViewMode(kdx::viewer::kViewMemory);
     emit exports->aboutToShow();
-    EXPECT_TRUE(FileItem(frame, cmd::kExportTrva)->isEnabled());
-    EXPECT_FALSE(FileItem(frame, cmd::kExportWave)->isEnabled());
     running.runner->Then([](QDialog&) { return kdx::viewer::IDCANCEL; });
     FileItem(frame, cmd::kExportTrva)->trigger();
     EXPECT_EQ(running.runner->Runs(), std::vector<std::string>{"207"});

@@ -42,6 +42,7 @@ public:
     }
     bool HasFormatOptions(int32_t) const override { return true; }
     void OpenFormatOptions(int32_t format) override { optionsOpened = format; }
+    void EditInformation() override { ++informationEdits; }
     MessageBoxService& MessageBoxes() override { return boxes; }
 
     KdxSettings settings;
@@ -57,6 +58,7 @@ public:
     std::optional<std::string> chosenFolder;
     std::string chooserFilter;
     int32_t optionsOpened = 0;
+    int informationEdits = 0;
     ScriptedMessageBox boxes;
 };
 
