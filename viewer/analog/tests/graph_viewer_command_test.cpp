@@ -70,6 +70,25 @@ std::string PositionOf(CZvcData* recording) {
 
 void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Opens the recording at `cih` in a new viewer window.
+bool OpenViewer(CMainFrame& main, ScriptedFileDialogs& dialogs, const std::filesystem::path& cih) {
+    const int before = main.GetViewerCount();
+    dialogs.Answer(cih.string());
+    if (!main.Router().Execute(kdx::viewer::cmd::kViewerOpen)) return false;
+    QCoreApplication::processEvents();
+    DeleteClosedWindows();
+    return main.GetViewerCount() == before + 1 && main.GetViewerFrame(before + 1)->GetRecording()->IsData();
+}
+
+// Makes viewer n the active window, with its menu.
+bool Activate(CMainFrame& main, int n) {
+    QWidget* widget = main.GetViewerFrame(n)->Widget();
+    for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
+        if (sub->widget() == widget) main.MdiArea()->setActiveSubWindow(sub);
+    return kdx::test::ProcessEventsUntil(
+        [&main, n] { return main.GetActiveViewerFrame() == main.GetViewerFrame(n) && main.MenuResource() == kMenuViewer; });
+}
+
 // ---- The camera window ----
 
 class CameraGraphViewerCommand : public testing::Test {
@@ -175,28 +194,33 @@ TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDow
     bar->SetActivePage(2);
     DeleteClosedWindows();
     EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+
+    // Camera 1 and viewer 1 share a slot: viewer 1's Graph Viewer takes it
+    // from the camera's, and the camera's frames no longer move it.
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running->app.SetFileDialogs(dialogs);
+    ASSERT_TRUE(SaveTrvaRecording(env_ / "trva", 30));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env_ / "trva" / "rec.cih"));
+    ASSERT_TRUE(frame->OnCommand(kCmdGraphViewer));
+    ASSERT_NE(Viewer(main, 1), nullptr);
+    EXPECT_EQ(Viewer(main, 1)->Logic().CameraSource(), 1);
+    ASSERT_TRUE(Activate(main, 1));
+    GraphViewerItem(main)->trigger();
+    DeleteClosedWindows();
+    graph = Viewer(main, 1);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->Logic().CameraSource(), 0);
+    EXPECT_EQ(graph->windowTitle().toStdString(), "Viewer No.001 TRVA Graph");
+    const std::string shown = Text(graph, L::IDC_POSITION);
+    EXPECT_EQ(shown, PositionOf(main.GetViewerFrame(1)->GetRecording()));
+    const int before = camera->GetInnerCurrentFrame();
+    ASSERT_EQ(frame->DispatchPlayCommand(3, 0, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == before + 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(Text(graph, L::IDC_POSITION), shown);
 }
 
 // ---- Viewer windows ----
-
-// Opens the recording at `cih` in a new viewer window.
-bool OpenViewer(CMainFrame& main, ScriptedFileDialogs& dialogs, const std::filesystem::path& cih) {
-    const int before = main.GetViewerCount();
-    dialogs.Answer(cih.string());
-    if (!main.Router().Execute(kdx::viewer::cmd::kViewerOpen)) return false;
-    QCoreApplication::processEvents();
-    DeleteClosedWindows();
-    return main.GetViewerCount() == before + 1 && main.GetViewerFrame(before + 1)->GetRecording()->IsData();
-}
-
-// Makes viewer n the active window, with its menu.
-bool Activate(CMainFrame& main, int n) {
-    QWidget* widget = main.GetViewerFrame(n)->Widget();
-    for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
-        if (sub->widget() == widget) main.MdiArea()->setActiveSubWindow(sub);
-    return kdx::test::ProcessEventsUntil(
-        [&main, n] { return main.GetActiveViewerFrame() == main.GetViewerFrame(n) && main.MenuResource() == kMenuViewer; });
-}
 
 TEST(ViewerGraphViewerCommand, OpensTheGraphViewerOfARecordingWithTrvaAndFollowsItsWindow) {
     kdx::test::AppEnvironment env;
