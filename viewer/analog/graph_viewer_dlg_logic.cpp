@@ -31,6 +31,8 @@ void GraphViewerLogic::SetSource(BOOL cameraSource, int number) {
         cameraNumber_ = number;
     else
         viewerNumber_ = number;
+    // An open viewer's Graph Viewer renumbered with its viewer.
+    if (created_ && !cameraSource) view_.SetTitle(Format("Viewer No.%03d TRVA Graph", viewerNumber_));
 }
 
 BOOL GraphViewerLogic::OnInitDialog() {

@@ -60,7 +60,8 @@ public:
 
     GraphViewerLogic(GraphViewerView& view, GraphViewerHost& host, TrvaPlotPanelLogic& panel);
 
-    // Set by the main window before the window is made.
+    // Set by the main window before the window is made; an open viewer's
+    // Graph Viewer is given its viewer's new number when viewers renumber.
     void SetSource(BOOL cameraSource, int number);
 
     BOOL OnInitDialog();

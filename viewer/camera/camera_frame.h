@@ -112,6 +112,15 @@ public:
     // when it has an I.I. unit, or hides it.
     void ShowIIControlBar(BOOL show) { ShowIIBar(show != 0); }
 
+    // ---- TRVA Graph Viewer (camera_frame_graph_viewer.cpp) ----
+    // Whether the window has TRVA data to show: ready and not busy, in
+    // camera-memory view, the shown camera (camera 1 in multi display)
+    // records TRVA data and holds a downloaded range of it.
+    bool CanShowGraphViewers();
+    // Command 32859: the main window opens the Graph Viewer of the shown
+    // camera, or of every camera in multi display.
+    void OnGraphViewer();
+
     // ---- Busy flag (a save or download from the camera page) ----
     void SetBusy(int on) { busy_ = on; }
     int IsBusy() const { return busy_; }

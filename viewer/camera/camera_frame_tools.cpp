@@ -356,6 +356,7 @@ bool CKDXCameraFrame::OnCommand(UINT id) {
             UpdateToolbarButtons();
             return true;
         case kCmdLutPlane: T::NextLutPlane(*this); return true;
+        case kCmdGraphViewer: OnGraphViewer(); return true;
         case kCmdCrossCursor: {
             KdxSettings settings = host_.GetSettings();
             settings.CrossCursorView = settings.CrossCursorView ? 0 : 1;
@@ -382,6 +383,7 @@ bool CKDXCameraFrame::OnUpdateCommand(UINT id, CommandUiState& state) {
             state.enabled = multiDisplay_ != 0;
             return true;
         case kCmdLutPlane: state.enabled = anyColour_ != 0; return true;
+        case kCmdGraphViewer: state.enabled = CanShowGraphViewers(); return true;
         case kCmdCrossCursor: state.checked = host_.GetSettings().CrossCursorView != 0; return true;
         case kCmdSelectZoomRate:
             // Checked and greyed while the zoom menu is open.

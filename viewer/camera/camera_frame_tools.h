@@ -44,6 +44,9 @@ enum CameraCommand : UINT {
     kCmdLutReset = 32792,
     kCmdLutPlane = 32830,
     kCmdCrossCursor = 32863,
+    // The TRVA Graph Viewer of the window's cameras (or of a viewer
+    // window's recording, which answers the same id).
+    kCmdGraphViewer = 32859,
 };
 // Toolbar button positions (separators count).
 constexpr int kSelectZoomRateButton = 4;

@@ -119,7 +119,8 @@ public:
         static constexpr UINT kCommands[] = {kCmdResetZoom,     kCmdFitZoom,      kCmdMoveArea,  kCmdLinearZoom,
                                              kCmdAreaZoom,      kCmdUnused1,      kCmdUnused2,   kCmdSelectZoomRate,
                                              kCmdLutBrightness, kCmdLutGamma,     kCmdLutContrast, kCmdMultiLock,
-                                             kCmdLutReset,      kCmdLutPlane,     kCmdCrossCursor};
+                                             kCmdLutReset,      kCmdLutPlane,     kCmdCrossCursor,
+                                             kCmdGraphViewer};
         for (UINT id : kCommands) {
             commands_.On(id, [this](UINT command) {
                 if (frame_) frame_->OnCommand(command);

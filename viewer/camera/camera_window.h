@@ -101,6 +101,9 @@ public:
     // GraphWindowsOwner calls; camera n's open Graph Viewer (if any) is moved
     // here to an inner frame number.
     virtual void SetCameraGraphViewerFrame(int /*camera*/, int /*frame*/) {}
+    // Opens (show TRUE) the TRVA Graph Viewers of the camera window's
+    // cameras (forCameraFrame TRUE) or of viewer n, or closes them.
+    virtual void ShowGraphViewers(BOOL /*show*/, BOOL /*forCameraFrame*/, int /*n*/) {}
 
     // ---- The main window's pixel-defects tool ----
     // Whether the tool is open and takes the cursor readouts of the image

@@ -53,12 +53,23 @@ void FileSaveViewerHost::BindPage() {
     s.showComment = [this] { frame_.RunCommentDialog(); };
     s.editInfo = [this] { RunInformationSaveDlg(app_, frame_, &page_); };
     s.showGraph = [this] { ShowGraph(); };
+    s.activated = [this](bool active) {
+        if (!active) OnPageDeactivated();
+    };
     s.browse = [this](const std::string& initial) { return ChooseFolder(frame_, initial, kSaveFolderFilter); };
     s.editCaptions = [this] { return EditSceneNames(app_, frame_); };
     page_.SetServices(std::move(s));
 }
 
 CKDXCameraFrame* FileSaveViewerHost::Frame() { return frame_.GetCameraFrame(); }
+
+void FileSaveViewerHost::OnPageDeactivated() {
+    constexpr unsigned kPause = 2;
+    if (CKDXCameraFrame* f = Frame()) f->DispatchPlayCommand(kPause, 0, 0, 0);
+    for (int n = 1; n <= app_.GetCameraCount(); ++n)
+        if (CZvcDataFromCamera* camera = app_.GetCamera(n)) camera->SetUseSyncPlay(0);
+    frame_.ShowGraphViewers(FALSE, TRUE, 0);
+}
 
 void FileSaveViewerHost::ShowGraph() {
     if (!Frame()) return;

@@ -25,6 +25,9 @@ public:
     // chosen camera or the open analog board, the user choosing between
     // them when both are there.
     void ShowGraph();
+    // Leaving the page: the camera window pauses, the cameras leave
+    // synchronised playback and their Graph Viewers close.
+    void OnPageDeactivated();
 
     // ---- Both ----
     KdxSettings GetSettings() override;

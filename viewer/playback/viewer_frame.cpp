@@ -194,6 +194,8 @@ void CKDXViewerFrameWnd::OnViewerOpen() {
         return;
     }
     const std::vector<std::string>& paths = *chosen;
+    // The Graph Viewer reads the recording's TRVA records, which go now.
+    CloseOwnGraphViewer();
     recording_.Exit();
     recording_.Init(Hwnd(), view_ ? view_->Hwnd() : 0);
     recording_.SetWindowNumber(windowNo_);
@@ -369,6 +371,21 @@ void CKDXViewerFrameWnd::RedrawImage() {
     recording_.UnLockBuffer();
 }
 
+bool CKDXViewerFrameWnd::HasTrvaToShow() const {
+    // The TRVA records come with the recording's header (its .trv side file).
+    return recording_.IsData() && recording_.GetEnableTRVA();
+}
+
+void CKDXViewerFrameWnd::OnGraphViewer() {
+    if (HasTrvaToShow()) main_.ShowGraphViewers(TRUE, FALSE, windowNo_);
+}
+
+void CKDXViewerFrameWnd::CloseOwnGraphViewer() {
+    // Once the main window has taken this window out of its list, the slot
+    // of its old number belongs to the viewer renumbered into it.
+    if (main_.GetViewerFrame(windowNo_) == this) main_.CloseViewerGraphViewer(windowNo_);
+}
+
 void CKDXViewerFrameWnd::OnMDIActivate(bool activate) {
     RewriteTitle();
     if (activate) {
@@ -387,12 +404,15 @@ void CKDXViewerFrameWnd::OnMDIActivate(bool activate) {
 void CKDXViewerFrameWnd::OnClose() {
     if (closing_) return;
     closing_ = true;
+    CloseOwnGraphViewer();
     recording_.Exit();
     // The main window closes the sub-window and renumbers the later viewers.
     main_.RemoveViewerFrame(windowNo_);
 }
 
 void CKDXViewerFrameWnd::closeEvent(QCloseEvent* event) {
+    // Its Graph Viewer reads the recording's records: it goes first.
+    CloseOwnGraphViewer();
     recording_.Exit();
     QWidget::closeEvent(event);
 }
@@ -418,8 +438,7 @@ LRESULT CKDXViewerFrameWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam
             else if (headerLoaded_)
                 view_->SetCurrentTime(f.Current, recording_.GetDisplayCurrentTime(f, 1, 0));
         }
-        if (recording_.GetEnableTRVA())
-            if (CKDXGraphViewerDlg* graph = main_.GetGraphViewer(windowNo_)) graph->SetCurrentFrame(f.Current);
+        if (recording_.GetEnableTRVA()) main_.SetViewerGraphViewerFrame(windowNo_, f.Current);
         recording_.SetWaitThreadMessage(0);
         // Frames played meanwhile are not drawn late: the next one comes.
         RemovePostedMessages(Hwnd(), WM_ZVC_NEWFRAME);

@@ -114,6 +114,16 @@ public:
     // ---- Save again and exports (viewer_save.cpp) ----
     void OnFileSave();
 
+    // ---- TRVA Graph Viewer ----
+    // Whether the recording holds frames with TRVA data.
+    bool HasTrvaToShow() const;
+    // Command 32859: the main window opens the Graph Viewer of this
+    // window's number, which then follows the frames played here.
+    void OnGraphViewer();
+    // Closes the Graph Viewer of this window's number, while it is this
+    // window's.
+    void CloseOwnGraphViewer();
+
     HWND Hwnd() const { return binding_->Hwnd(); }
     QtWindowBinding& Binding() { return *binding_; }
     CKDXZoomView* View() const { return view_; }

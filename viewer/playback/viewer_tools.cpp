@@ -272,6 +272,8 @@ void CKDXViewerFrameWnd::RegisterCommands() {
     }
     commands_.On(kViewerSaveCommand, [this](UINT) { OnFileSave(); });
     commands_.OnUpdate(kViewerSaveCommand, [this](UINT, CommandUiState& state) { state.enabled = recording_.IsData() != 0; });
+    commands_.On(kCmdGraphViewer, [this](UINT) { OnGraphViewer(); });
+    commands_.OnUpdate(kCmdGraphViewer, [this](UINT, CommandUiState& state) { state.enabled = HasTrvaToShow(); });
     commands_.On(kViewerOpenCommand, [this](UINT) { OnViewerOpen(); });
     commands_.On(kViewerCloseCommand, [this](UINT) { OnClose(); });
     commands_.SetNext(&main_.Router());

@@ -267,12 +267,19 @@ public:
     // opens one for the camera window's camera (or each of its cameras in
     // all-camera display) or for viewer n; hiding closes those of the
     // camera window, or all of them.
-    void ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n);
+    // A slot holds one Graph Viewer, a camera's or a viewer's: opening the
+    // other one in its place closes the one there.
+    void ShowGraphViewers(BOOL show, BOOL forCameraFrame, int n) override;
     // Closes the Graph Viewer of slot n; 0 when none was open.
     int CloseGraphViewer(int n);
     kdx::viewer::CKDXGraphViewerDlg* GetGraphViewer(int n) const;
     // Moves camera n's Graph Viewer, when one is open, to an inner frame.
     void SetCameraGraphViewerFrame(int camera, int frame) override;
+    // The same for viewer n's Graph Viewer.
+    void SetViewerGraphViewerFrame(int viewer, int frame);
+    // Closes viewer n's Graph Viewer (its recording is about to go or to be
+    // replaced); 0 when none was open.
+    int CloseViewerGraphViewer(int viewer);
     // Window commands: grid over viewers and graph frames, MDI tiles with
     // the graph windows beside their viewers, and cascade.
     void AutoTile();
@@ -372,6 +379,9 @@ private:
     };
     std::array<GraphViewerSlot, kGraphWindowSlots> graphViewers_{};
     void OpenGraphViewer(int cameraSource, int number);
+    // Viewer `removed` is gone: its Graph Viewer closes, later viewers'
+    // move one slot down with their viewers.
+    void RenumberViewerGraphViewers(int removed);
     // The window active before the camera view was brought up.
     struct RememberedWindow {
         int number = 0;  // in its list, 0 none

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "viewer/analog/export_commands.h"
+#include "viewer/camera/camera_frame_tools.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/main_frame.h"
@@ -84,6 +85,7 @@ std::vector<Menu> MenusOf(int resource) {
     if (resource != kMenuNoCamera) {
         file.items.push_back({0, nullptr});
         file.items.push_back(ExportMenu());
+        file.items.push_back({kdx::viewer::kCmdGraphViewer, "&Graph Viewer", "Show the TRVA graph viewer"});
     }
     file.items.push_back({0, nullptr});
     file.items.push_back({kExit, "E&xit"});

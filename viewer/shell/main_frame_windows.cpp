@@ -66,6 +66,7 @@ BOOL CMainFrame::NewViewerFrame(BOOL openFile) {
 void CMainFrame::RemoveViewerFrame(int n) {
     if (n < 1 || n > viewers_.Count()) return;
     const auto entry = viewers_.Take(n, [](kdx::viewer::CKDXViewerFrame& frame, int i) { frame.SetWindowNo(i); });
+    RenumberViewerGraphViewers(n);
     // Its graph windows go with it; those of later viewers follow the new
     // numbers.
     for (int slot = 0; slot < kGraphWindowSlots; ++slot) {
@@ -299,10 +300,12 @@ void CMainFrame::RedrawGraphWindows() {
 void CMainFrame::OpenGraphViewer(int cameraSource, int number) {
     if (number < 1 || number > kGraphWindowSlots || !factories_.graphViewer) return;
     GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(number - 1)];
-    if (slot.dialog && slot.window) {
+    if (slot.dialog && slot.window && slot.camera == (cameraSource != 0)) {
         slot.window->show();
         return;
     }
+    // Camera n and viewer n share the slot: the one asked for takes it.
+    if (slot.dialog) CloseGraphViewer(number);
     std::unique_ptr<kdx::viewer::CKDXGraphViewerDlg> made = factories_.graphViewer();
     if (!made || !made->Widget()) return;
     kdx::viewer::CKDXGraphViewerDlg* dialog = made.release();
@@ -312,9 +315,11 @@ void CMainFrame::OpenGraphViewer(int cameraSource, int number) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetSource(cameraSource, number);
     slot = GraphViewerSlot{window, dialog, cameraSource != 0, window};
-    connect(window, &QObject::destroyed, this, [this, number](QObject* gone) {
-        GraphViewerSlot& s = graphViewers_[static_cast<size_t>(number - 1)];
-        if (s.id == gone) s = GraphViewerSlot{};
+    // Looked for by address: a viewer's Graph Viewer moves to another slot
+    // when the viewers are renumbered.
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        for (GraphViewerSlot& s : graphViewers_)
+            if (s.id == gone) s = GraphViewerSlot{};
     });
     window->show();
 }
@@ -365,6 +370,38 @@ void CMainFrame::SetCameraGraphViewerFrame(int camera, int frame) {
     const GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(camera - 1)];
     // The slot may hold a viewer's Graph Viewer instead.
     if (slot.dialog && slot.camera) slot.dialog->SetCurrentFrame(frame);
+}
+
+void CMainFrame::SetViewerGraphViewerFrame(int viewer, int frame) {
+    if (viewer < 1 || viewer > kGraphWindowSlots) return;
+    const GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(viewer - 1)];
+    // The slot may hold a camera's Graph Viewer instead.
+    if (slot.dialog && !slot.camera) slot.dialog->SetCurrentFrame(frame);
+}
+
+int CMainFrame::CloseViewerGraphViewer(int viewer) {
+    if (viewer < 1 || viewer > kGraphWindowSlots) return 0;
+    const GraphViewerSlot& slot = graphViewers_[static_cast<size_t>(viewer - 1)];
+    return slot.dialog && !slot.camera ? CloseGraphViewer(viewer) : 0;
+}
+
+void CMainFrame::RenumberViewerGraphViewers(int removed) {
+    // The removed viewer's Graph Viewer reads its recording: it goes too.
+    CloseViewerGraphViewer(removed);
+    // Those of later viewers follow their viewers' new numbers; one whose
+    // new slot holds a camera's Graph Viewer is closed.
+    for (int n = removed + 1; n <= kGraphWindowSlots; ++n) {
+        GraphViewerSlot& from = graphViewers_[static_cast<size_t>(n - 1)];
+        if (!from.dialog || from.camera) continue;
+        GraphViewerSlot& to = graphViewers_[static_cast<size_t>(n - 2)];
+        if (to.dialog) {
+            CloseGraphViewer(n);
+            continue;
+        }
+        to = from;
+        from = GraphViewerSlot{};
+        to.dialog->SetSource(0, n - 1);
+    }
 }
 
 // ---- Arrangement ----

@@ -96,6 +96,7 @@ TEST(MainFrameMenus, ViewerWindowFileMenuExportsAndSavesByItemAndByCtrlS) {
     // Without a camera or viewer window the menu has no Export.
     EXPECT_EQ(frame.MenuResource(), kMenuNoCamera);
     EXPECT_EQ(FileSubmenu(frame, QStringLiteral("&Export")), nullptr);
+    EXPECT_EQ(FileItem(frame, kdx::viewer::kCmdGraphViewer), nullptr);
 
     zvctest::OwnerWindow owner;
     zvctest::TestRecording source;
@@ -110,6 +111,12 @@ TEST(MainFrameMenus, ViewerWindowFileMenuExportsAndSavesByItemAndByCtrlS) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ExpectExportSubmenu(frame);
+    // Graph Viewer follows Export; greyed for a recording without TRVA data.
+    QAction* graphViewer = FileItem(frame, kdx::viewer::kCmdGraphViewer);
+    ASSERT_NE(graphViewer, nullptr);
+    emit frame.menuBar()->actions()[0]->menu()->aboutToShow();
+    EXPECT_EQ(graphViewer->text().toStdString(), "&Graph Viewer");
+    EXPECT_FALSE(graphViewer->isEnabled());
     QAction* save = FileItem(frame, kdx::viewer::kViewerSaveCommand);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text().toStdString(), "&Save...\tCtrl+S");

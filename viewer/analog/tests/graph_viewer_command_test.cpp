@@ -1,0 +1,330 @@
+// The Graph Viewer command (File > Graph Viewer, 32859) in the running
+// viewer, offscreen: the camera window's opens the Graph Viewer of its
+// simulated IEEE 1394 camera once TRVA data of the recording in camera
+// memory are downloaded, a viewer window's that of its window number for a
+// recording saved with TRVA data. Each follows the frames its window shows,
+// gives its slot back when closed, and goes when its window or its control
+// page does.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "camera_control/files/cih.h"
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/test_recording.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/analog/graph_viewer_dlg.h"
+#include "viewer/analog/tests/trva_test_recording.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/shell/command_actions.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scripted_app.h"
+
+namespace kdx::viewer {
+namespace {
+
+using L = GraphViewerLogic;
+
+// The menu bar's File menu and its Graph Viewer item; the item's state is
+// brought up to date as when the menu opens.
+QAction* GraphViewerItem(CMainFrame& main) {
+    const QList<QAction*> menus = main.menuBar()->actions();
+    if (menus.isEmpty() || !menus[0]->menu()) return nullptr;
+    QMenu* file = menus[0]->menu();
+    emit file->aboutToShow();
+    for (QAction* item : file->actions())
+        if (!item->menu() && !item->isSeparator() && item->data().toUInt() == kCmdGraphViewer) return item;
+    return nullptr;
+}
+
+GraphViewerDlg* Viewer(CMainFrame& main, int slot) { return dynamic_cast<GraphViewerDlg*>(main.GetGraphViewer(slot)); }
+
+std::string Text(QWidget* dialog, int id) {
+    auto* label = FindControl<QLabel>(dialog, id);
+    return label ? label->text().toStdString() : std::string("(no control)");
+}
+
+// The readout of the frame the recording shows, in display numbering.
+std::string PositionOf(CZvcData* recording) {
+    return "Frame : " + std::to_string(recording->GetDisplayCurrentFrame(recording->GetInnerFrame(), 0)) +
+           " ( Index : 0 )";
+}
+
+void DeleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Opens the recording at `cih` in a new viewer window.
+bool OpenViewer(CMainFrame& main, ScriptedFileDialogs& dialogs, const std::filesystem::path& cih) {
+    const int before = main.GetViewerCount();
+    dialogs.Answer(cih.string());
+    if (!main.Router().Execute(kdx::viewer::cmd::kViewerOpen)) return false;
+    QCoreApplication::processEvents();
+    DeleteClosedWindows();
+    return main.GetViewerCount() == before + 1 && main.GetViewerFrame(before + 1)->GetRecording()->IsData();
+}
+
+// Makes viewer n the active window, with its menu.
+bool Activate(CMainFrame& main, int n) {
+    QWidget* widget = main.GetViewerFrame(n)->Widget();
+    for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
+        if (sub->widget() == widget) main.MdiArea()->setActiveSubWindow(sub);
+    return kdx::test::ProcessEventsUntil(
+        [&main, n] { return main.GetActiveViewerFrame() == main.GetViewerFrame(n) && main.MenuResource() == kMenuViewer; });
+}
+
+// ---- The camera window ----
+
+class CameraGraphViewerCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        env_.Write("hardware.json", R"({ "ieee1394": [ { "identity": "0x5036", "kind": 21, "width": 64,
+            "height": 32, "color": false, "memory_frames": 120 } ] })");
+        setenv("KDX_HARDWARE", (env_ / "hardware.json").c_str(), 1);
+    }
+    void TearDown() override {
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+    static bool RunUntil(const std::function<bool()>& done) { return kdx::test::RunVirtualTimeUntil(done); }
+
+    kdx::test::AppEnvironment env_;
+};
+
+TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDownloaded) {
+    std::unique_ptr<kdx::test::ScriptedApp> running;
+    {
+        camtest::VirtualClockDriver clock;
+        running = std::make_unique<kdx::test::ScriptedApp>();
+    }
+    ASSERT_TRUE(running->started);
+    CMainFrame& main = *running->frame;
+    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
+    DeleteClosedWindows();
+    CKDXCameraFrame* frame = main.GetCameraFrame();
+    CZvcDataFromCamera* camera = running->app.GetCamera(1);
+    ASSERT_NE(camera, nullptr);
+
+    // Greyed until the recording in camera memory has TRVA data to show:
+    // in live view, in camera-memory view without TRVA recording, with it
+    // but nothing downloaded.
+    QAction* item = GraphViewerItem(main);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "&Graph Viewer");
+    EXPECT_EQ(item->statusTip().toStdString(), "Show the TRVA graph viewer");
+    EXPECT_FALSE(item->isEnabled());
+    // TRVA recording switched as the setup pages switch it.
+    constexpr int kParamTrva = 20;
+    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 0));
+    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    EXPECT_FALSE(GraphViewerItem(main)->isEnabled());
+    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
+    ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+    EXPECT_FALSE(GraphViewerItem(main)->isEnabled());
+    const FRAME_PARAMS f = camera->GetInnerFrame();
+    ASSERT_GT(f.End - f.Start, 40);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(f.Start, f.Start + 40), 1) << camera->GetErrorCode();
+    }
+    EXPECT_TRUE(GraphViewerItem(main)->isEnabled());
+    // Not while a save or download from the camera page has the window.
+    frame->SetBusy(1);
+    EXPECT_FALSE(GraphViewerItem(main)->isEnabled());
+    EXPECT_FALSE(main.Actions().Router()->Execute(kCmdGraphViewer));
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+    frame->SetBusy(0);
+
+    // The item opens the camera's Graph Viewer over its downloaded frames.
+    GraphViewerItem(main)->trigger();
+    GraphViewerDlg* graph = Viewer(main, 1);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->isVisible());
+    ASSERT_TRUE(graph->Logic().Created());
+    EXPECT_EQ(graph->Logic().CameraSource(), 1);
+    EXPECT_EQ(graph->Logic().Number(), 1);
+    EXPECT_EQ(graph->Logic().Frames().Start, f.Start);
+    EXPECT_EQ(graph->Logic().Frames().End, f.Start + 40);
+    EXPECT_EQ(graph->windowTitle().toStdString().rfind("Camera No.001::", 0), 0u) << graph->windowTitle().toStdString();
+
+    // It follows the frames the camera window steps to.
+    ASSERT_EQ(frame->DispatchPlayCommand(8, f.Start + 10, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == f.Start + 10; }));
+    ASSERT_EQ(frame->DispatchPlayCommand(3, 0, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == f.Start + 11; }));
+    ASSERT_TRUE(RunUntil([&] { return Text(graph, L::IDC_POSITION) == PositionOf(camera); }))
+        << Text(graph, L::IDC_POSITION) << " for " << PositionOf(camera);
+
+    // The close box gives the slot back; the command opens it again.
+    graph->close();
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+    GraphViewerItem(main)->trigger();
+    ASSERT_NE(Viewer(main, 1), nullptr);
+
+    // Leaving the Camera page closes the camera's Graph Viewers.
+    CKDXControlBar* bar = main.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetActivePage(1);
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+    // So does leaving the Data Save page.
+    ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+    GraphViewerItem(main)->trigger();
+    ASSERT_NE(Viewer(main, 1), nullptr);
+    bar->SetActivePage(2);
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+
+    // Camera 1 and viewer 1 share a slot: viewer 1's Graph Viewer takes it
+    // from the camera's, and the camera's frames no longer move it.
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running->app.SetFileDialogs(dialogs);
+    ASSERT_TRUE(SaveTrvaRecording(env_ / "trva", 30));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env_ / "trva" / "rec.cih"));
+    ASSERT_TRUE(frame->OnCommand(kCmdGraphViewer));
+    ASSERT_NE(Viewer(main, 1), nullptr);
+    EXPECT_EQ(Viewer(main, 1)->Logic().CameraSource(), 1);
+    ASSERT_TRUE(Activate(main, 1));
+    GraphViewerItem(main)->trigger();
+    DeleteClosedWindows();
+    graph = Viewer(main, 1);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->Logic().CameraSource(), 0);
+    EXPECT_EQ(graph->windowTitle().toStdString(), "Viewer No.001 TRVA Graph");
+    const std::string shown = Text(graph, L::IDC_POSITION);
+    EXPECT_EQ(shown, PositionOf(main.GetViewerFrame(1)->GetRecording()));
+    const int before = camera->GetInnerCurrentFrame();
+    ASSERT_EQ(frame->DispatchPlayCommand(3, 0, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == before + 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(Text(graph, L::IDC_POSITION), shown);
+}
+
+// ---- Viewer windows ----
+
+TEST(ViewerGraphViewerCommand, OpensTheGraphViewerOfARecordingWithTrvaAndFollowsItsWindow) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame& main = *running.frame;
+    main.resize(1000, 800);
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+
+    // Viewer 1 without TRVA data, viewer 2 and 3 with them.
+    {
+        zvctest::OwnerWindow owner;
+        zvctest::TestRecording plain;
+        ASSERT_EQ(plain.Init(owner.Hwnd()), 1);
+        ASSERT_TRUE(plain.SetFrames(12, 8, 4, 8));
+        std::filesystem::create_directories(env / "plain");
+        ASSERT_EQ(plain.Save((env / "plain").c_str(), "rec", 0, 11, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    }
+    ASSERT_TRUE(SaveTrvaRecording(env / "trva", 40));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env / "plain" / "rec.cih"));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env / "trva" / "rec.cih"));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env / "trva" / "rec.cih"));
+
+    ASSERT_TRUE(Activate(main, 1));
+    QAction* item = GraphViewerItem(main);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+
+    // Viewer 2's item opens the Graph Viewer of window number 2.
+    ASSERT_TRUE(Activate(main, 2));
+    item = GraphViewerItem(main);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    GraphViewerDlg* graph = Viewer(main, 2);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->Logic().Created());
+    EXPECT_EQ(graph->Logic().CameraSource(), 0);
+    EXPECT_EQ(graph->Logic().Number(), 2);
+    EXPECT_EQ(graph->windowTitle().toStdString(), "Viewer No.002 TRVA Graph");
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+    EXPECT_EQ(main.GetGraphViewer(3), nullptr);
+
+    // It follows a step of its window, not those of another window.
+    CKDXViewerFrame* second = main.GetViewerFrame(2);
+    CKDXViewerFrame* third = main.GetViewerFrame(3);
+    ASSERT_EQ(second->DispatchPlayCommand(8, 20, 0, 0), 1);
+    ASSERT_EQ(second->DispatchPlayCommand(3, 0, 0, 0), 1);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return Text(graph, L::IDC_VALUE_A) == "A : 5.25"; }));
+    EXPECT_EQ(Text(graph, L::IDC_POSITION), PositionOf(second->GetRecording()));
+    ASSERT_EQ(third->DispatchPlayCommand(8, 30, 0, 0), 1);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return third->GetRecording()->GetInnerCurrentFrame() == 30; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(Text(graph, L::IDC_VALUE_A), "A : 5.25");
+
+    // Viewer 1 closes: viewer 2 becomes 1 and its Graph Viewer moves with it.
+    main.RemoveViewerFrame(1);
+    DeleteClosedWindows();
+    ASSERT_EQ(main.GetViewerFrame(1), second);
+    EXPECT_EQ(main.GetGraphViewer(2), nullptr);
+    ASSERT_EQ(Viewer(main, 1), graph);
+    EXPECT_EQ(graph->Logic().Number(), 1);
+    EXPECT_EQ(graph->windowTitle().toStdString(), "Viewer No.001 TRVA Graph");
+    ASSERT_EQ(second->DispatchPlayCommand(8, 4, 0, 0), 1);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return Text(graph, L::IDC_VALUE_A) == "A : 1.00"; }));
+
+    // Its close box gives slot 1 back and leaves the viewer playing on.
+    graph->close();
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+    ASSERT_EQ(second->DispatchPlayCommand(3, 0, 0, 0), 1);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return second->GetRecording()->GetInnerCurrentFrame() == 5; }));
+
+    // A viewer that closes takes its Graph Viewer with it.
+    ASSERT_TRUE(Activate(main, 2));
+    GraphViewerItem(main)->trigger();
+    ASSERT_NE(Viewer(main, 2), nullptr);
+    main.GetViewerFrame(2)->Widget()->parentWidget()->close();
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetViewerCount(), 1);
+    EXPECT_EQ(main.GetGraphViewer(2), nullptr);
+}
+
+TEST(ViewerGraphViewerCommand, LeavingTheFileViewerPageClosesViewersGraphViewers) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame& main = *running.frame;
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    ASSERT_TRUE(SaveTrvaRecording(env / "trva", 30));
+    ASSERT_TRUE(OpenViewer(main, *dialogs, env / "trva" / "rec.cih"));
+    CKDXControlBar* bar = main.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetActivePage(2);
+    ASSERT_TRUE(Activate(main, 1));
+    GraphViewerItem(main)->trigger();
+    ASSERT_NE(Viewer(main, 1), nullptr);
+    bar->SetActivePage(0);
+    DeleteClosedWindows();
+    EXPECT_EQ(main.GetGraphViewer(1), nullptr);
+}
+
+}  // namespace
+}  // namespace kdx::viewer
