@@ -1,10 +1,12 @@
 #include "viewer/setup/ii_options_dlg.h"
 
+#include <array>
 #include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -54,6 +56,9 @@ QLabel* Legend(QWidget* parent, int id, const char* colour) {
     legend->setStyleSheet(QString("background-color: %1;").arg(colour));
     return legend;
 }
+
+// The edge edits in the order of the page's members.
+constexpr std::array<IIAreaEdge, 4> kEdges{IIAreaEdge::Left, IIAreaEdge::Right, IIAreaEdge::Top, IIAreaEdge::Bottom};
 
 int32_t ToSpin(uint32_t value) { return static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)); }
 
@@ -118,6 +123,7 @@ CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, 
     const auto onSafety = [this] { return sheet_->GetActiveIndex() == static_cast<int>(IIOptionsPage::Safety); };
     connect(load, &QPushButton::clicked, this, [this, onSafety] {
         if (onSafety()) {
+            ReadEdges();
             safety_.Load();
         } else if (logic_.LoadConfig()) {
             logic_.ApplyToCamera();
@@ -125,17 +131,21 @@ CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, 
         ShowPage(sheet_->GetActiveIndex());
     });
     connect(save, &QPushButton::clicked, this, [this, onSafety] {
-        if (onSafety())
+        if (onSafety()) {
+            ReadEdges();
             safety_.Save();
-        else
+        } else {
             logic_.SaveConfig();
+        }
         RefreshButtons();
     });
     connect(prev_, &QPushButton::clicked, this, [this, onSafety] {
-        if (onSafety())
+        if (onSafety()) {
+            ReadEdges();
             safety_.Prev();
-        else
+        } else {
             logic_.Prev();
+        }
         RefreshButtons();
     });
     connect(ok, &QPushButton::clicked, this, [this] {
@@ -271,9 +281,9 @@ void CKDXIIOptionsDlg::BuildDelay(PropertyPage* page) {
 
 void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
     auto* grid = new QGridLayout(page);
-    auto add = [&](QWidget* w, int id, int row, int column, int span = 1) {
+    auto add = [&](QWidget* w, int id, int row, int column, int span = 1, QGridLayout* into = nullptr) {
         safetyControls_[id] = SetControlId(w, id);
-        grid->addWidget(w, row, column, 1, span);
+        (into ? into : grid)->addWidget(w, row, column, 1, span);
         return w;
     };
     auto* enable = static_cast<QCheckBox*>(add(new QCheckBox("Enable I.I. Safety Function", page), kIdSafetyEnable, 0, 0, 3));
@@ -296,38 +306,58 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
             RefreshButtons();
         });
     }
-    auto* areaOnly = static_cast<QCheckBox*>(add(new QCheckBox("Designated Area Only", page), kIdSafetyAreaOnly, 6, 0, 2));
-    auto* display = static_cast<QCheckBox*>(add(new QCheckBox("Display Area", page), kIdSafetyAreaDisplay, 6, 2, 2));
-    auto* change = static_cast<QPushButton*>(add(new QPushButton("Change with mouse", page), kIdSafetyChangeMouse, 7, 0, 2));
-    auto* move = static_cast<QPushButton*>(add(new QPushButton("Move with mouse", page), kIdSafetyMoveMouse, 7, 2, 2));
-    auto* line = static_cast<QComboBox*>(add(new QComboBox(page), kIdSafetySelectLine, 8, 0, 2));
+    // The area: a rectangle, or a band chosen in "Change from Line".
+    auto* areaGroup = new QGroupBox("Safety Area", page);
+    grid->addWidget(areaGroup, 6, 0, 1, 4);
+    auto* area = new QGridLayout(areaGroup);
+    auto* areaSpec = static_cast<QCheckBox*>(
+        add(new QCheckBox("Area Specification", areaGroup), kIdSafetyAreaSpec, 0, 0, 2, area));
+    auto* display = static_cast<QCheckBox*>(
+        add(new QCheckBox("Display Area", areaGroup), kIdSafetyAreaDisplay, 0, 2, 2, area));
+    auto* change = static_cast<QPushButton*>(
+        add(new QPushButton("Change with mouse", areaGroup), kIdSafetyChangeMouse, 1, 0, 2, area));
+    auto* move = static_cast<QPushButton*>(
+        add(new QPushButton("Move with mouse", areaGroup), kIdSafetyMoveMouse, 1, 2, 2, area));
+    auto* lineGroup = new QGroupBox("Change from Line", areaGroup);
+    area->addWidget(lineGroup, 2, 0, 1, 4);
+    auto* lineGrid = new QGridLayout(lineGroup);
+    auto* line = static_cast<QComboBox*>(add(new QComboBox(lineGroup), kIdSafetySelectLine, 0, 0, 2, lineGrid));
     line->addItem("No", 0);
     line->addItem("Vertical", 1);
     line->addItem("Horizontal", 2);
-    grid->addWidget(new QLabel("line width", page), 8, 2);
-    auto* width = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyLineWidth, 8, 3));
+    lineGrid->addWidget(new QLabel("line width", lineGroup), 0, 2);
+    auto* width = static_cast<QLineEdit*>(add(new ApplyEdit(lineGroup), kIdSafetyLineWidth, 0, 3, 1, lineGrid));
     const std::pair<int, int> edges[] = {{kIdSafetyLeft, kIdSafetyLeftSpin},
                                          {kIdSafetyRight, kIdSafetyRightSpin},
                                          {kIdSafetyTop, kIdSafetyTopSpin},
                                          {kIdSafetyBottom, kIdSafetyBottomSpin}};
     const char* names[] = {"Left", "Right", "Top", "Bottom"};
-    const IIAreaEdge kinds[] = {IIAreaEdge::Left, IIAreaEdge::Right, IIAreaEdge::Top, IIAreaEdge::Bottom};
-    for (int i = 0; i < 4; ++i) {
-        grid->addWidget(new QLabel(names[i], page), 9 + i, 0);
-        auto* edit = static_cast<QLineEdit*>(add(new QLineEdit(page), edges[i].first, 9 + i, 1));
-        edit->setReadOnly(true);
-        auto* spin = static_cast<UpDownControl*>(add(new UpDownControl(page), edges[i].second, 9 + i, 2));
+    for (size_t i = 0; i < kEdges.size(); ++i) {
+        const int row = 3 + static_cast<int>(i);
+        area->addWidget(new QLabel(names[i], areaGroup), row, 0);
+        auto* edit = static_cast<ApplyEdit*>(add(new ApplyEdit(areaGroup), edges[i].first, row, 1, 1, area));
+        edit->SetDigitsOnly(true);
+        edgeEdits_[i] = edit;
+        auto* spin = static_cast<UpDownControl*>(add(new UpDownControl(areaGroup), edges[i].second, row, 2, 1, area));
         spin->SetRange32(-1000000, 1000000);
-        const IIAreaEdge kind = kinds[i];
+        const IIAreaEdge kind = kEdges[i];
         spin->SetOnDeltaPos([this, kind](int32_t, int32_t delta) {
             safety_.StepEdge(kind, delta);
             ShowSafety();
             return true;  // the edges show the page's values, not the spin's
         });
+        // A typed edge applies on Enter and when the edit loses the focus,
+        // but not while the sheet closes: OK has read it already, and
+        // Cancel must not store it again.
+        connect(edit, &ApplyEdit::applied, this, [this, i](const QString&) {
+            if (closing_ || !safety_.Opened()) return;
+            ReadEdge(i);
+            ShowSafety();
+        });
     }
     connect(enable, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyEnable, on); ShowSafety(); });
     connect(lock, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyLock, on); ShowSafety(); });
-    connect(areaOnly, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaOnly, on); ShowSafety(); });
+    connect(areaSpec, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaSpec, on); ShowSafety(); });
     connect(display, &QCheckBox::clicked, this, [this](bool on) { safety_.SetCheck(kIdSafetyAreaDisplay, on); ShowSafety(); });
     connect(baseSlider_, &QSlider::valueChanged, this, [this](int value) {
         if (filling_) return;
@@ -374,7 +404,7 @@ void CKDXIIOptionsDlg::ShowSafety() {
     };
     check(kIdSafetyEnable, safety_.enable);
     check(kIdSafetyLock, safety_.lock);
-    check(kIdSafetyAreaOnly, safety_.areaOnly);
+    check(kIdSafetyAreaSpec, safety_.areaSpec);
     check(kIdSafetyAreaDisplay, safety_.display);
     text(kIdSafetyBase, QString::number(safety_.base));
     baseSlider_->setValue(safety_.base);
@@ -388,6 +418,28 @@ void CKDXIIOptionsDlg::ShowSafety() {
     text(kIdSafetyBottom, QString::number(safety_.bottom));
     filling_ = false;
     RefreshButtons();
+}
+
+void CKDXIIOptionsDlg::ReadEdge(size_t i) {
+    ApplyEdit* edit = edgeEdits_[i];
+    const IIAreaEdge kind = kEdges[i];
+    // A text that is no number gets the edge back; one out of range shows
+    // the clamped edge, also while the edit keeps the focus after Enter.
+    safety_.SetEdgeText(kind, edit->text().toStdString());
+    const QString shown = QString::number(safety_.Edge(kind));
+    if (edit->text() != shown) edit->setText(shown);
+}
+
+void CKDXIIOptionsDlg::ReadEdges() {
+    if (!safety_.Opened()) return;
+    bool read = false;
+    for (size_t i = 0; i < kEdges.size(); ++i) {
+        ApplyEdit* edit = edgeEdits_[i];
+        if (!edit->isEnabled() || edit->text() == QString::number(safety_.Edge(kEdges[i]))) continue;
+        ReadEdge(i);
+        read = true;
+    }
+    if (read) ShowSafety();
 }
 
 void CKDXIIOptionsDlg::BuildSafety2(PropertyPage* page) {
@@ -414,6 +466,7 @@ void CKDXIIOptionsDlg::SetStartPage(int page) {
 }
 
 void CKDXIIOptionsDlg::InitDialog() {
+    closing_ = false;
     if (!logic_.InitDialog()) return;
     initialised_ = true;
     sheet_->SetActivePage(logic_.StartPage());
@@ -499,11 +552,14 @@ void CKDXIIOptionsDlg::ShowSafety2() {
 void CKDXIIOptionsDlg::RefreshButtons() { prev_->setEnabled(logic_.PrevEnabled()); }
 
 void CKDXIIOptionsDlg::OnOk() {
+    ReadEdges();  // the typed edges go to the camera window
+    closing_ = true;
     logic_.NoteActivePage(sheet_->GetActiveIndex());
     logic_.Ok();
 }
 
 void CKDXIIOptionsDlg::OnCancel() {
+    closing_ = true;
     logic_.NoteActivePage(sheet_->GetActiveIndex());
     logic_.Cancel();
 }

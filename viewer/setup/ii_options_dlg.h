@@ -4,6 +4,7 @@
 // ii_options_logic.h; controls carry their ids.
 #pragma once
 
+#include <array>
 #include <map>
 
 #include <QDialog>
@@ -20,6 +21,7 @@ class QSlider;
 
 namespace kdx::viewer {
 
+class ApplyEdit;
 class PropertySheet;
 class PropertyPage;
 class UpDownControl;
@@ -63,6 +65,10 @@ private:
     void ShowGating();
     void ShowDelay();
     void ShowSafety();
+    // The SAFETY page's edge edit i (Left, Right, Top, Bottom) into the
+    // page; all edges whose text was typed but not yet applied.
+    void ReadEdge(size_t i);
+    void ReadEdges();
     void ShowSafety2();
     void ShowPage(int index);
     void RefreshButtons();
@@ -89,11 +95,13 @@ private:
     QComboBox* delayPeriodUnit_ = nullptr;
     IIChartWidget* delayChart_ = nullptr;
     std::map<int, QWidget*> safetyControls_;
+    std::array<ApplyEdit*, 4> edgeEdits_{};
     QSlider* baseSlider_ = nullptr;
     QComboBox* protection_ = nullptr;
     QCheckBox* focus_ = nullptr;
     bool filling_ = false;
     bool initialised_ = false;
+    bool closing_ = false;  // OK or Cancel has run; focus loss applies nothing
 };
 
 }  // namespace kdx::viewer

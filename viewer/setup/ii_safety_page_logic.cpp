@@ -68,7 +68,7 @@ void IISafetyPageLogic::Open() {
     lock = s.IIPowerValueLock;
     enable = s.IIPowerEnable;
     areaRate = s.Rate[n];
-    areaOnly = s.Area[n];
+    areaSpec = s.Area[n];
     display = s.AreaDisp[n];
     left = s.AreaRect[n].left;
     top = s.AreaRect[n].top;
@@ -84,7 +84,7 @@ void IISafetyPageLogic::Open() {
 
 bool IISafetyPageLogic::Enabled(int id) const {
     const bool on = enable != 0;
-    const bool area = on && areaOnly != 0;
+    const bool area = on && areaSpec != 0;
     if (id >= kIdSafetyFactor1 && id <= kIdSafetyFactor1 + 3) return on && !lock;
     switch (id) {
     case kIdSafetyEnable: return true;
@@ -92,7 +92,7 @@ bool IISafetyPageLogic::Enabled(int id) const {
     case kIdSafetyLock:
     case kIdSafetyBase:
     case kIdSafetyAreaRate:
-    case kIdSafetyAreaOnly: return on;
+    case kIdSafetyAreaSpec: return on;
     case kIdSafetyAreaDisplay:
     case kIdSafetyMoveMouse:
     case kIdSafetySelectLine: return area;
@@ -114,7 +114,7 @@ void IISafetyPageLogic::ShowAreaFlag() {
     const KdxSettings s = host_.Settings();
     for (int camera : host_.FrameCameras()) {
         if (camera < 1 || camera > kKdxMaxCameras) continue;
-        host_.SetViewSafetyArea(camera, s.AreaRect[static_cast<size_t>(camera - 1)], areaOnly && enable);
+        host_.SetViewSafetyArea(camera, s.AreaRect[static_cast<size_t>(camera - 1)], areaSpec && enable);
     }
 }
 
@@ -123,7 +123,7 @@ void IISafetyPageLogic::SetCheck(int id, bool on) {
     switch (id) {
     case kIdSafetyEnable: enable = v; break;
     case kIdSafetyLock: lock = v; break;
-    case kIdSafetyAreaOnly: areaOnly = v; break;
+    case kIdSafetyAreaSpec: areaSpec = v; break;
     case kIdSafetyAreaDisplay: display = v; break;
     default: return;
     }
@@ -211,39 +211,54 @@ void IISafetyPageLogic::ApplyBand() {
     for (int camera : host_.FrameCameras()) host_.SetViewSafetyArea(camera, r, true);
 }
 
-void IISafetyPageLogic::StepEdge(IIAreaEdge edge, int delta) {
-    const int32_t w = static_cast<int32_t>(width_), h = static_cast<int32_t>(height_);
+int32_t IISafetyPageLogic::Edge(IIAreaEdge edge) const {
     switch (edge) {
-    case IIAreaEdge::Left:
-    case IIAreaEdge::Right: {
-        const int32_t move = -delta;
-        if (selectLine == 1) {
-            // The whole band moves, kept inside the sensor.
-            left += move;
-            if (left < 0) left = 0;
-            if (left + lineWidth > w) left = w - lineWidth;
-            right = left + lineWidth;
-        } else if (edge == IIAreaEdge::Left) {
-            left = std::clamp(left + move, 0, std::max(0, right - 1));
-        } else {
-            right = std::clamp(right + move, left + 1, std::max(left + 1, w));
-        }
-        break;
+    case IIAreaEdge::Left: return left;
+    case IIAreaEdge::Right: return right;
+    case IIAreaEdge::Top: return top;
+    case IIAreaEdge::Bottom: return bottom;
     }
-    case IIAreaEdge::Top:
-    case IIAreaEdge::Bottom: {
-        if (selectLine == 2) {
-            top += delta;
-            if (top < 0) top = 0;
-            if (top + lineWidth > h) top = h - lineWidth;
-            bottom = top + lineWidth;
-        } else if (edge == IIAreaEdge::Top) {
-            top = std::clamp(top + delta, 0, std::max(0, bottom - 1));
+    return 0;
+}
+
+void IISafetyPageLogic::StepEdge(IIAreaEdge edge, int delta) {
+    // Left and Right move against the spin's direction, Top and Bottom with it.
+    const bool across = edge == IIAreaEdge::Left || edge == IIAreaEdge::Right;
+    SetEdge(edge, static_cast<int64_t>(Edge(edge)) + (across ? -static_cast<int64_t>(delta) : delta));
+}
+
+bool IISafetyPageLogic::SetEdgeText(IIAreaEdge edge, const std::string& text) {
+    double v = 0;
+    if (!ReadNumber(text, v) || v != std::floor(v)) return false;
+    // Far out of range is as good as the nearest limit.
+    const int64_t value = static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    if (value == Edge(edge)) return true;
+    SetEdge(edge, value);
+    return true;
+}
+
+void IISafetyPageLogic::SetEdge(IIAreaEdge edge, int64_t value) {
+    const int64_t w = width_, h = height_;
+    // One axis: a band of line width moves whole, kept inside the sensor;
+    // otherwise the edge stays at least one pixel short of its opposite.
+    const auto axis = [&](bool band, bool low, int64_t size, int32_t& lo, int32_t& hi) {
+        if (band) {
+            int64_t start = low ? value : value - lineWidth;
+            if (start < 0) start = 0;
+            if (start + lineWidth > size) start = size - lineWidth;
+            lo = static_cast<int32_t>(start);
+            hi = static_cast<int32_t>(start + lineWidth);
+        } else if (low) {
+            lo = static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max<int64_t>(0, hi - 1)));
         } else {
-            bottom = std::clamp(bottom + delta, top + 1, std::max(top + 1, h));
+            hi = static_cast<int32_t>(std::clamp<int64_t>(value, lo + 1, std::max<int64_t>(lo + 1, size)));
         }
-        break;
-    }
+    };
+    switch (edge) {
+    case IIAreaEdge::Left: axis(selectLine == 1, true, w, left, right); break;
+    case IIAreaEdge::Right: axis(selectLine == 1, false, w, left, right); break;
+    case IIAreaEdge::Top: axis(selectLine == 2, true, h, top, bottom); break;
+    case IIAreaEdge::Bottom: axis(selectLine == 2, false, h, top, bottom); break;
     }
     sheet_.EnablePrev();
     StoreRect();
@@ -273,7 +288,7 @@ void IISafetyPageLogic::PickWithMouse(bool move) {
     b.IIPowerValueLock = lock;
     b.IIPowerEnable = enable;
     b.Rate[n] = areaRate;
-    b.Area[n] = areaOnly;
+    b.Area[n] = areaSpec;
     b.AreaDisp[n] = display;
     bar_.safetyPickPending = 1;
     sheet_.SetPendingPick(move ? 2 : 1);
@@ -310,7 +325,7 @@ void IISafetyPageLogic::ToCopy() {
     c.safetyLock = lock;
     c.safetyEnable = enable;
     c.areaRate = areaRate;
-    c.safetyArea = areaOnly;
+    c.safetyArea = areaSpec;
     c.areaDisplay = display;
     c.selectLine = selectLine;
     c.lineWidth = lineWidth;
@@ -329,7 +344,7 @@ void IISafetyPageLogic::FromCopy() {
     lock = c.safetyLock;
     enable = c.safetyEnable;
     areaRate = c.areaRate;
-    areaOnly = c.safetyArea;
+    areaSpec = c.safetyArea;
     display = c.areaDisplay;
     lineWidth = c.lineWidth;
     left = c.areaLeft;
@@ -371,7 +386,7 @@ void IISafetyPageLogic::WriteSettings() {
         if (camera < 1 || camera > kKdxMaxCameras) continue;
         const size_t n = static_cast<size_t>(camera - 1);
         s.Rate[n] = areaRate;
-        s.Area[n] = areaOnly;
+        s.Area[n] = areaSpec;
         s.AreaDisp[n] = display;
         host_.SetViewSafetyArea(camera, s.AreaRect[n], s.AreaDisp[n] && s.Area[n] && s.IIPowerEnable);
     }

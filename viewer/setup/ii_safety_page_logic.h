@@ -21,7 +21,7 @@ enum IISafetyControl : int {
     kIdSafetyAreaRate = 1418,
     kIdSafetyLock = 1294,
     kIdSafetyFactor1 = 1347,  // .. 1350
-    kIdSafetyAreaOnly = 1124,
+    kIdSafetyAreaSpec = 1124,
     kIdSafetyAreaDisplay = 1420,
     kIdSafetyChangeMouse = 1419,
     kIdSafetyMoveMouse = 1430,
@@ -51,7 +51,7 @@ public:
 
     // The page's values.
     std::array<double, 4> factors{};
-    int32_t base = 0, lock = 0, enable = 0, areaRate = 1, areaOnly = 0, display = 0;
+    int32_t base = 0, lock = 0, enable = 0, areaRate = 1, areaSpec = 0, display = 0;
     int32_t selectLine = 0, lineWidth = 0;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     uint32_t SensorWidth() const { return width_; }
@@ -68,7 +68,13 @@ public:
     // A line width that reads as a positive number fitting the sensor in the
     // band's direction; false (width kept) otherwise.
     bool SetLineWidthText(const std::string& text);
+    // A spin step of one edge, or an edge as typed. Both keep the edges in
+    // order and inside the sensor (a band moves whole); a typed text that
+    // is not a number is refused (false, edges kept), one equal to the edge
+    // changes nothing.
     void StepEdge(IIAreaEdge edge, int delta);
+    bool SetEdgeText(IIAreaEdge edge, const std::string& text);
+    int32_t Edge(IIAreaEdge edge) const;
 
     // Mouse picks: the page's values stashed in the bar, the pick pending,
     // the sheet to close (it tells the camera window which tool to start).
@@ -87,6 +93,7 @@ public:
 
 private:
     void ApplyBand();
+    void SetEdge(IIAreaEdge edge, int64_t value);
     void StoreRect();
     void ShowAreaFlag();
     size_t Index() const { return static_cast<size_t>(sheet_.Camera() - 1); }

@@ -383,6 +383,8 @@ std::vector<int32_t> Payload(int msg, intptr_t a, intptr_t b, intptr_t c) {
         return b != 0 && a > 0 ? copy(b, static_cast<size_t>(std::min<intptr_t>(a, 256))) : std::vector<int32_t>{};
     case DP_SET_LUT_PARAM:
         return b != 0 ? copy(b, 15) : std::vector<int32_t>{};
+    case DP_SET_II_POWER_SAFETY:
+        return b != 0 ? copy(b, 10) : std::vector<int32_t>{};
     case DP_SET_LINK_CONFIG:
         if (c != 0) {
             const uint32_t head = *reinterpret_cast<const uint32_t*>(c);

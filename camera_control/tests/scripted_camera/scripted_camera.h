@@ -67,6 +67,8 @@ struct Call {
     intptr_t c;
     // Input buffers copied while the call ran: the entries of
     // DP_SET_PARTITION_BLOCK_LIST, the 15 words of DP_SET_LUT_PARAM's block,
+    // the 10 values of DP_SET_II_POWER_SAFETY (factors, rate, area switch,
+    // area left, top, right, bottom),
     // the header word and addresses of DP_SET_LINK_CONFIG.
     std::vector<int32_t> payload;
 };
