@@ -270,7 +270,12 @@ void GraphWindowLogic::SetViewerNumber(int number) {
 
 CKDXGraphSeries* GraphWindowLogic::GetSeries(int index) {
     if (sourceNumber_ == 0) return index >= 0 && index < SeriesCount() ? seriesPtrs_[static_cast<size_t>(index)] : nullptr;
-    return index + 1 == sourceNumber_ && !series_.empty() ? seriesPtrs_.front() : nullptr;
+    if (index + 1 != sourceNumber_ || series_.empty()) return nullptr;
+    // A window of one camera over an all-camera display still holds a
+    // series per shown camera: the one of its own camera answers.
+    for (CKDXGraphSeries* s : seriesPtrs_)
+        if (s->GetSourceNumber() == sourceNumber_) return s;
+    return seriesPtrs_.front();
 }
 
 CKDXGraphSeries* GraphWindowLogic::GetBoardSeries(int board) {

@@ -357,7 +357,9 @@ void CameraPageLogic::OnShowTrva() {
     }
     if (sources >= 2 && dialogs_->RunSelectDevice(kinds, source) != IDOK) return;
     if ((source & 1) != 0) {
-        camera = std::max(view_.SelectedCameraData(), 1);
+        // The camera list's choice: " All Cameras" (0) downloads every
+        // camera's TRVA data and opens one window over all of them.
+        camera = std::max(view_.SelectedCameraData(), 0);
         if (dialogs_->RunTrvaDownload(camera) != IDOK) return;
     }
     host_.SetGraphSource(source);

@@ -125,9 +125,9 @@ public:
     // without a board or on failure).
     int SaveAnalogBoardWaveData(const std::string& folder, const std::string& name, int recordRate, int first,
                                 int last, int step);
-    // For the piezo bar: with a CONTEC board opened last, opens the CONTEC
-    // board "AIO000" (closing a board of another kind first) and runs its
-    // automatic setup; TRUE when that succeeds.
+    // For the piezo bar: with the CONTEC library found at start-up, opens
+    // the CONTEC board "AIO000" (closing a board of another kind first) and
+    // runs its automatic setup; TRUE when that succeeds.
     BOOL OpenContecBoardAuto();
     // The pixel-defects tool: active while open; FALSE closes it. The
     // forwarders give 0 unless it is active.

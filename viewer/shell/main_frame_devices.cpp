@@ -78,15 +78,15 @@ void CMainFrame::OnAnalogBoardOpen() {
         return;
     }
     KeepAnalogBoard(std::move(board), choice.kind);
+    // Remembered as the kind of board opened last from the menu.
+    KdxSettings settings = app_.GetSettings();
+    settings.OpendAnalogBoard = choice.kind;
+    app_.SetSettings(settings);
 }
 
 void CMainFrame::KeepAnalogBoard(std::unique_ptr<kdx::viewer::CKDXAnalogBoard> board, int kind) {
     analogBoard_ = std::move(board);
     analogBoardKind_ = kind;
-    // Remembered as the kind of board opened last.
-    KdxSettings settings = app_.GetSettings();
-    settings.OpendAnalogBoard = kind;
-    app_.SetSettings(settings);
 }
 
 void CMainFrame::CloseAnalogBoard() {
@@ -102,7 +102,10 @@ int CMainFrame::SaveAnalogBoardWaveData(const std::string& folder, const std::st
 }
 
 BOOL CMainFrame::OpenContecBoardAuto() {
-    if (!(app_.GetSettings().OpendAnalogBoard & kdx::viewer::kContecBoard)) return FALSE;
+    // Only with the CONTEC library found at start-up; the kind of board
+    // the user opened last from the menu does not matter here (nor does
+    // this automatic open change it).
+    if (!(app_.GetSettings().AvailableAnalogBoards & kdx::viewer::kContecBoard)) return FALSE;
     if (analogBoard_ && analogBoardKind_ != kdx::viewer::kContecBoard) CloseAnalogBoard();
     if (!analogBoard_) {
         if (!boardServices_.create) return FALSE;

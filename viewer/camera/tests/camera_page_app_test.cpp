@@ -1,9 +1,10 @@
 // The Camera page in the viewer started the way main() starts it, over the
 // two simulated cameras of the demo: it is the control sheet's first page,
-// lists both cameras, and records them in all-camera display on its own
-// (Qt) timers.
+// lists both cameras, records them in all-camera display on its own (Qt)
+// timers, and shows the TRVA data of every camera from camera memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -19,7 +20,12 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
 #include "platform/device_registry.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
+#include "viewer/analog/export_commands.h"
+#include "viewer/analog/graph_series.h"
+#include "viewer/analog/graph_window.h"
+#include "viewer/analog/trva_download_dlg.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
@@ -489,6 +495,123 @@ TEST_F(CameraPageAppTest, ThePageInTheControlSheetRecordsBothCameras) {
     const bool memory = main->GetSettings().RecordedFunc != 0;
     EXPECT_EQ(main->GetCameraFrame()->GetViewMode(), memory ? kViewMemory : kViewLive);
     EXPECT_EQ(FindControl<QAbstractButton>(page, memory ? 1010 : 1009)->isChecked(), true);
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// Show TRVA with " All Cameras" chosen in all-camera display of camera
+// memory: the TRVA Download dialog is run for all cameras and downloads
+// each camera's TRVA data, one Graph Window plots a series per camera, and
+// the TRVA export of a camera takes its conversion from that camera's
+// series. A window for one camera chosen in the dialog lends its own
+// camera's series too.
+TEST_F(CameraPageAppTest, ShowTrvaOfAllCamerasDownloadsAndPlotsEveryCamera) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    auto modal = std::make_shared<ScriptedModalRunner>();
+    main->SetModalRunner(modal);
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ASSERT_TRUE(page);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_TRUE(RunUntil([frame] { return frame->IsReady(); }));
+    FindControl<QAbstractButton>(page, 1052)->click();  // snapshot: no live thread
+    ASSERT_EQ(frame->GetViewMode(), kViewSnapshot);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(frame->ApplyCameraParameterAll(20, 1));  // TRVA on
+        FindControl<QAbstractButton>(page, 1010)->click();  // camera memory
+    }
+    ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+    ASSERT_TRUE(frame->IsMultiDisplay());
+    auto* list = FindControl<QComboBox>(page, 1000);
+    ASSERT_EQ(list->currentText(), QStringLiteral(" All Cameras"));
+    auto* show = FindControl<QPushButton>(page, kdx::viewer::page_id::kShowTrva);
+    ASSERT_TRUE(show->isEnabled());
+    // The largest analog C value held for camera n's recording; nothing is
+    // held before a download.
+    const auto heldAnalogC = [&app](int n) {
+        CZvcDataFromCamera* camera = app.GetCamera(n);
+        const TRVA_PARAMS* records = camera->GetTrvaBuffer();
+        float largest = 0.0f;
+        for (int f = 0; records && f < camera->GetTrvaFrameCount(); ++f)
+            for (float v : records[f].analogC) largest = std::max(largest, v);
+        return largest;
+    };
+    for (int n : {1, 2}) ASSERT_EQ(heldAnalogC(n), 0.0f) << n;
+
+    // The download dialog, answered with the camera entry `entry`, then the
+    // Graph Window's setup, confirmed.
+    const auto script = [&modal](const QString& entry, int* given) {
+        modal->Then([entry, given](QDialog& d) {
+            auto& dialog = dynamic_cast<CKDXTrvaDownloadDlg&>(d);
+            *given = dialog.cameraNumber;
+            auto* cameras = FindControl<QComboBox>(&d, CKDXTrvaDownloadDlg::IDC_CAMERA);
+            const int at = cameras->findText(entry);
+            if (at >= 0) cameras->setCurrentIndex(at);
+            FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+            return d.result() == QDialog::Accepted ? kdx::viewer::IDOK : kdx::viewer::IDCANCEL;
+        });
+        modal->Then([](QDialog& d) {
+            FindControl<QPushButton>(&d, kdx::viewer::IDOK)->click();
+            return kdx::viewer::IDOK;
+        });
+    };
+    int given = -1;
+    script(QStringLiteral(" All Cameras"), &given);
+    {
+        camtest::VirtualClockDriver clock;
+        show->click();
+    }
+    EXPECT_EQ(modal->Runs().size(), 2u);
+    EXPECT_EQ(given, 0);
+    for (int n : {1, 2}) {
+        CZvcDataFromCamera* camera = app.GetCamera(n);
+        EXPECT_GT(camera->GetTrvaIrigDownloadedFrame().Total, 0) << n;
+        EXPECT_GT(heldAnalogC(n), 0.0f) << n;
+    }
+    auto* all = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->GetSourceNumber(), 0);
+    ASSERT_EQ(all->Logic().SeriesCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        CKDXGraphSeries* series = all->GetSeries(i);
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(series->GetSourceNumber(), i + 1);
+        // Analog input C carries each frame's own value: a drawn curve.
+        EXPECT_GT(series->GetMaximum(2), 0.0f);
+        EXPECT_GT(series->GetPointCount(2), 1);
+        series->SetSlope(static_cast<float>(i + 2), 0);
+    }
+    MainFrameExportHost exports(app, *main);
+    for (int n : {1, 2}) {
+        GraphExportScaling scaling;
+        ASSERT_TRUE(exports.FindGraphScaling(true, n, kGraphScalingTrva, scaling)) << n;
+        EXPECT_EQ(scaling.slopes[0], static_cast<float>(n + 1)) << n;
+    }
+
+    // Camera 2 alone chosen in the dialog while all cameras are shown: the
+    // window is camera 2's and its export conversion is camera 2's series'.
+    script(QStringLiteral(" Camera No. 002"), &given);
+    {
+        camtest::VirtualClockDriver clock;
+        show->click();
+    }
+    EXPECT_EQ(given, 0);
+    auto* second = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(2));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetSourceNumber(), 2);
+    ASSERT_EQ(second->Logic().SeriesCount(), 2);
+    EXPECT_EQ(second->GetSeries(0), nullptr);
+    CKDXGraphSeries* own = second->GetSeries(1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetSourceNumber(), 2);
+    own->SetSlope(7.0f, 0);
+    GraphExportScaling scaling;
+    ASSERT_TRUE(exports.FindGraphScaling(true, 2, kGraphScalingTrva, scaling));
+    EXPECT_EQ(scaling.slopes[0], 7.0f);
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();

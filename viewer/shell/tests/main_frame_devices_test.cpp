@@ -1,6 +1,6 @@
-// The main window's devices: the CONTEC board opened for the piezo bar, the
-// kind of board opened last, the pixel-defects tool's readouts, the piezo
-// bar's forwarders and the About box.
+// The main window's devices: the CONTEC board opened for the piezo bar when
+// its library was found, the kind of board opened last, the pixel-defects
+// tool's readouts, the piezo bar's forwarders and the About box.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -81,23 +81,35 @@ TEST(MainFrameDevices, ContecBoardForThePiezoBar) {
     // An Interface board opened through the menu is remembered as the kind
     // opened last.
     SetOpenedBoard(app, 0);
-    KdxSettings found = app.GetSettings();
-    found.AvailableAnalogBoards = kdx::viewer::kInterfaceBoard | kdx::viewer::kContecBoard;
-    app.SetSettings(found);
+    const auto setFound = [&app](int kinds) {
+        KdxSettings found = app.GetSettings();
+        found.AvailableAnalogBoards = kinds;
+        app.SetSettings(found);
+    };
+    setFound(kdx::viewer::kInterfaceBoard);
     ASSERT_TRUE(frame->Router().Execute(cmd::kBoardOpen));
     EXPECT_EQ(frame->OpenAnalogBoardKind(), kdx::viewer::kInterfaceBoard);
     EXPECT_EQ(app.GetSettings().OpendAnalogBoard, kdx::viewer::kInterfaceBoard);
-    // Not a CONTEC board last: nothing happens.
-    log.calls.clear();
-    EXPECT_FALSE(frame->OpenContecBoardAuto());
-    EXPECT_TRUE(log.calls.empty());
+    // No CONTEC library found at start-up: refused, whatever was opened
+    // last, and the open board stays.
+    for (int last : {kdx::viewer::kInterfaceBoard, kdx::viewer::kContecBoard}) {
+        SetOpenedBoard(app, last);
+        log.calls.clear();
+        EXPECT_FALSE(frame->OpenContecBoardAuto());
+        EXPECT_TRUE(log.calls.empty());
+        EXPECT_EQ(frame->OpenAnalogBoardKind(), kdx::viewer::kInterfaceBoard);
+    }
 
-    // CONTEC last: the other board is closed, "AIO000" opened and set up.
-    SetOpenedBoard(app, kdx::viewer::kContecBoard);
+    // The CONTEC library found, an Interface board opened last: the other
+    // board is closed, "AIO000" opened and set up; the kind opened last
+    // from the menu stays.
+    SetOpenedBoard(app, kdx::viewer::kInterfaceBoard);
+    setFound(kdx::viewer::kInterfaceBoard | kdx::viewer::kContecBoard);
     EXPECT_TRUE(frame->OpenContecBoardAuto());
     EXPECT_EQ(log.calls, std::vector<std::string>(
                              {"close interface", "delete interface", "open AIO000", "auto AIO000"}));
     EXPECT_EQ(frame->OpenAnalogBoardKind(), kdx::viewer::kContecBoard);
+    EXPECT_EQ(app.GetSettings().OpendAnalogBoard, kdx::viewer::kInterfaceBoard);
     // Already open: only the setup runs again, and its failure is reported.
     log.calls.clear();
     autoSetup = false;
