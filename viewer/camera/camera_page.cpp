@@ -149,9 +149,12 @@ void CKDXPropCamera::BuildControls() {
     auto* label = SetControlId(new QLabel(QStringLiteral("- Auto Download ---"), this), kAutoDownloadLabel);
     controls_[kAutoDownloadLabel] = label;
     column->addWidget(label);
-    const std::pair<int, const char*> boxes[] = {{kAutoDownloadOn, "On"}, {kLoop, "Loop"}, {kAlert, " Alert"}};
-    for (const auto& [id, text] : boxes) {
+    const ButtonSpec boxes[] = {{kAutoDownloadOn, "On", "Auto download function On/Off"},
+                                {kLoop, "Loop", "Auto restart recording On/Off"},
+                                {kAlert, " Alert", nullptr}};
+    for (const auto& [id, text, tip] : boxes) {
         auto* box = SetControlId(new QCheckBox(QString::fromUtf8(text), this), id);
+        if (tip) box->setToolTip(QString::fromUtf8(tip));
         controls_[id] = box;
         const int boxId = id;
         connect(box, &QCheckBox::clicked, this, [this, boxId] {

@@ -28,6 +28,7 @@
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
 #include "viewer/shell/camera_setup_viewer.h"
+#include "viewer/shell/command_line.h"
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
@@ -74,6 +75,8 @@ CKDXApp* KdxApp() { return g_app; }
 CKDXApp::CKDXApp(int& argc, char** argv) {
     startTick_ = ::GetTickCount();
     if (!QApplication::instance()) ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    // The parameters after the program name, as the toolkit left them.
+    for (int i = 1; i < argc && argv && argv[i]; ++i) parameters_.emplace_back(argv[i]);
     messageBoxes_ = MakeMessageBoxes();
 
     mutex_ = std::make_unique<kdx::NamedMutex>(kMutexName);
@@ -147,10 +150,15 @@ bool CKDXApp::InitInstance() {
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());
     kdx::InstallUiServices(uiServices_);
 
-    cameras_.InitializeAll(*mainFrame_, settings_);
-    // The new document of a plain start: the camera window.
-    mainFrame_->OpenCameraFrame();
-    mainFrame_->showMaximized();
+    // Started by another program to embed or drive the viewer: no camera is
+    // initialised and the main window stays hidden; the viewer waits.
+    const kdx::viewer::ShellCommandLine commandLine = kdx::viewer::ParseShellCommandLine(parameters_);
+    if (!commandLine.runEmbedded && !commandLine.runAutomated) {
+        cameras_.InitializeAll(*mainFrame_, settings_);
+        // The new document of a plain start: the camera window.
+        mainFrame_->OpenCameraFrame();
+        mainFrame_->showMaximized();
+    }
 
     idleTimer_ = std::make_unique<QTimer>();
     QObject::connect(idleTimer_.get(), &QTimer::timeout, [this] { OnIdle(); });

@@ -57,8 +57,10 @@ public:
 
     // The start-up in order: settings, application directory, camera
     // discovery, board probes, UI language, main window, camera
-    // initialisation, the camera window, the main window shown. False when
-    // the program is to end at once.
+    // initialisation, the camera window, the main window shown. Started
+    // with "/Embedding" or "/Automation" ('-' for '/', any case) the last
+    // three are left out: the viewer runs with its main window hidden. False
+    // when the program is to end at once.
     bool Start();
     // The event loop; its exit code.
     int Run();
@@ -140,6 +142,7 @@ private:
     void ShowSplash(bool topmost);
 
     std::unique_ptr<QApplication> ownApplication_;
+    std::vector<std::string> parameters_;
     std::unique_ptr<kdx::NamedMutex> mutex_;
     bool secondInstance_ = false;
     std::shared_ptr<kdx::viewer::MessageBoxService> messageBoxes_;

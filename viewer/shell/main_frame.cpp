@@ -185,7 +185,10 @@ void CMainFrame::RegisterWindowCommands() {
     router_.On(kViewerOpen, [this](UINT) {
         if (NewViewerFrame(TRUE) && controlBar_) controlBar_->SetActivePage(2);
     });
-    router_.OnUpdate(kViewerOpen, [this](UINT, CommandUiState& state) { state.enabled = bool(factories_.viewer); });
+    // The camera window's Viewer Open waits while that window is busy.
+    router_.OnUpdate(kViewerOpen, [this](UINT, CommandUiState& state) {
+        state.enabled = bool(factories_.viewer) && !(cameraFrame_ && cameraFrame_->IsBusy());
+    });
     router_.On(kAutoTile, [this](UINT) { AutoTile(); });
     router_.On(kCascade, [this](UINT) { CascadeWindows(); });
     router_.On(kTileVertical, [this](UINT id) { TileWindows(id); });

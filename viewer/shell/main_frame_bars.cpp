@@ -183,11 +183,15 @@ void CMainFrame::ShowMenu(int resource) {
 }
 
 // The main accelerator table: keys that carry out a command wherever the
-// focus is in the main window.
+// focus is in the main window. The setup tools without a menu entry are
+// reached by Ctrl+Alt keys: Backspace for the pixel-defects tool, A for
+// Auto Download Setup (the only way to switch automatic download on for a
+// camera class).
 void CMainFrame::CreateAccelerators() {
     static constexpr std::pair<UINT, QKeyCombination> kAccelerators[] = {
         {kdx::viewer::kViewerSaveCommand, Qt::CTRL | Qt::Key_S},
         {kPixelDefects, Qt::CTRL | Qt::ALT | Qt::Key_Backspace},
+        {kAutoDownloadSetup, Qt::CTRL | Qt::ALT | Qt::Key_A},
     };
     for (const auto& [id, keys] : kAccelerators) actions_->BindAccelerator(this, id, QKeySequence(keys));
 }

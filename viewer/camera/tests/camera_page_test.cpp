@@ -76,6 +76,37 @@ TEST_F(CameraPageTest, AutoDownloadGroupStaysHiddenWhileItsMarksFollowTheFrame) 
     EXPECT_TRUE(Control(1173)->isChecked());
 }
 
+// Every control with a tip shows its own text, the hidden automatic-download
+// boxes included; the controls without one show none.
+TEST_F(CameraPageTest, ControlsCarryTheirToolTips) {
+    OpenPage(1);
+    const std::pair<int, const char*> tips[] = {
+        {1000, "Select cameras"},
+        {1160, "Selectable Frame rate list"},
+        {1161, "Selectable Shutter speed list"},
+        {1162, "Selectable Resolution list"},
+        {1165, "Selectable Trigger mode list"},
+        {1163, "Selectable Sensitivity( Gain ) list"},
+        {1164, "Selectable Gamma correction list"},
+        {1167, "Show more detailed setup dialog"},
+        {1062, "Show \"Camera Setup File\" dialog"},
+        {1166, "Update all camera parameters from device"},
+        {1052, "Click to Snap shot"},
+        {1009, "Live image display mode"},
+        {1010, "Memory image display mode"},
+        {1097, "Show information on picture On/Off"},
+        {1171, "Auto download function On/Off"},
+        {1172, "Auto restart recording On/Off"},
+        {1168, "Record start / Trigger in"},
+        {1169, "Stop recording"},
+        {1153, ""},
+        {1173, ""},
+        {1323, ""},
+        {1066, ""},
+    };
+    for (const auto& [id, tip] : tips) EXPECT_EQ(Control<QWidget>(id)->toolTip().toStdString(), tip) << id;
+}
+
 TEST_F(CameraPageTest, AutoDownloadBoxesStoreTheSettingAndTheFrameFlagByCameraClass) {
     OpenPage(1);
     host_->settings.AutoDownloadOther = 0;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
@@ -183,6 +184,68 @@ TEST_F(KdxAppScripted, SecondCameraFailingEndsInitialisationAndTheViewerRuns) {
     EXPECT_EQ(app.GetCamera(1)->IsCameraInit(), 1);
     EXPECT_EQ(app.GetCamera(2)->IsCameraInit(), 0);
     EXPECT_EQ(app.GetCamera(3)->IsCameraInit(), 0);
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    app.ExitInstance();
+}
+
+// Started by another program ("/Embedding" or "/Automation", '-' for '/',
+// any case): the cameras are found but none is initialised, no camera
+// window opens and the main window stays hidden; the viewer then waits in
+// its event loop, and the splash closing does not end it.
+TEST_F(KdxAppScripted, EmbeddedOrAutomatedStartInitialisesNoCameraAndShowsNoWindow) {
+    struct VirtualTime {
+        VirtualTime() { kdx::Clock::Instance().UseVirtualTime(true, 1000); }
+        ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
+    } time;
+    for (const char* parameter : {"/Embedding", "-embedding", "/AUTOMATION", "-Automation"}) {
+        SCOPED_TRACE(parameter);
+        scripted::Reset(2);
+        std::string name = "KDX", switchText = parameter;
+        char* argv[] = {name.data(), switchText.data(), nullptr};
+        int argc = 2;
+        CKDXApp app(argc, argv);
+        ASSERT_TRUE(app.Start());
+        ASSERT_EQ(app.GetCameraCount(), 2);
+        for (int n = 1; n <= 2; ++n) EXPECT_EQ(app.GetCamera(n)->IsCameraInit(), 0) << n;
+        EXPECT_TRUE(scripted::CallsOf(DP_SET_OWNER_WINDOW).empty());
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(frame->GetCameraFrame(), nullptr);
+        EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+
+        // In the event loop: the splash closes after three seconds and the
+        // viewer goes on until it is told to end.
+        int steps = 0;
+        QTimer::singleShot(0, [&app, &steps] {
+            kdx::Clock::Instance().AdvanceMs(3001);
+            app.OnIdle();
+            steps = app.IsSplashShown() ? -1 : 1;
+            // Queued behind anything the closing posted.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&steps] {
+                    ++steps;
+                    QCoreApplication::exit(7);
+                },
+                Qt::QueuedConnection);
+        });
+        EXPECT_EQ(app.Run(), 7);
+        EXPECT_EQ(steps, 2);
+        EXPECT_FALSE(frame->isVisible());
+        app.ExitInstance();
+    }
+
+    // The same cameras in a plain start, with another parameter: each is
+    // initialised and given the main window, and the window is shown.
+    scripted::Reset(2);
+    std::string name = "KDX", other = "/Embed";
+    char* argv[] = {name.data(), other.data(), nullptr};
+    int argc = 2;
+    CKDXApp app(argc, argv);
+    ASSERT_TRUE(app.Start());
+    for (int n = 1; n <= 2; ++n) EXPECT_EQ(app.GetCamera(n)->IsCameraInit(), 1) << n;
+    EXPECT_EQ(scripted::CallsOf(DP_SET_OWNER_WINDOW).size(), 2u);
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
     app.ExitInstance();
 }

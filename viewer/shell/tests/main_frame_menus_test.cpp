@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest/QTest>
@@ -265,6 +266,60 @@ TEST_F(MainFrameMenusScripted, AutoDownloadSetupCommandStoresTheSwitchTheNextRec
     ASSERT_TRUE(frame.Router().Execute(cmd::kAutoDownloadSetup));
     EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 0);
     EXPECT_EQ(camera->GetAutoDownload(), 0);
+}
+
+// Ctrl+Alt+A carries out Auto Download Setup wherever the focus is in the
+// main window, the control sheet's pages included (the sheet keeps Alt+A
+// alone for itself); OK there switches automatic download on for the
+// camera window.
+TEST_F(MainFrameMenusScripted, CtrlAltAOpensAutoDownloadSetupAnywhereInTheMainWindow) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    scripted::Camera(1).Property(CP_DEVICE_TYPE, 20);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    running.Store([](KdxSettings& s) {
+        s.AutoDownloadEnable = 1;
+        s.AutoDownloadOther = 0;
+    });
+    CMainFrame& frame = *running.frame;
+    ASSERT_TRUE(ProcessEventsUntil([&frame] { return frame.GetCameraFrame() != nullptr; }));
+    kdx::viewer::CKDXCameraFrame* camera = frame.GetCameraFrame();
+    ASSERT_EQ(camera->GetAutoDownload(), 0);
+    ASSERT_TRUE(Activate(frame));
+
+    // A alone or with Ctrl is not the accelerator.
+    QTest::keyClick(&frame, Qt::Key_A);
+    QTest::keyClick(&frame, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(running.runner->Runs().empty());
+
+    running.runner->Then([](QDialog& shown) {
+        auto* other = kdx::viewer::FindControl<QCheckBox>(&shown, kdx::viewer::kIdSetupOther);
+        EXPECT_TRUE(other && other->isEnabled() && !other->isHidden());
+        if (other) other->click();
+        return kdx::viewer::IDOK;
+    });
+    QTest::keyClick(&frame, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(running.runner->Runs(), std::vector<std::string>{"192"});
+    EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 1);
+    EXPECT_EQ(camera->GetAutoDownload(), 1);
+
+    // From the Camera page's scene name, inside the control sheet: the
+    // same keys, and Cancel stores nothing.
+    auto* scene = frame.GetControlBar()->findChild<QLineEdit*>(QStringLiteral("1154"));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(Activate(frame));
+    scene->setFocus();
+    const QString name = scene->text();
+    running.runner->Then([](QDialog& shown) {
+        auto* other = kdx::viewer::FindControl<QCheckBox>(&shown, kdx::viewer::kIdSetupOther);
+        if (other) other->click();
+        return kdx::viewer::IDCANCEL;
+    });
+    QTest::keyClick(scene, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(running.runner->Runs(), (std::vector<std::string>{"192", "192"}));
+    EXPECT_EQ(running.app.GetSettings().AutoDownloadOther, 1);
+    EXPECT_EQ(scene->text(), name) << "the keys typed nothing";
 }
 
 }  // namespace

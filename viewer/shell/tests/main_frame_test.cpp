@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -204,16 +205,59 @@ TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
     ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->MenuResource() == kMenuCamera; }));
     EXPECT_NE(frame->menuBar()->findChild<QAction*>(QString::number(cmd::kAutoTile)), nullptr);
 
-    // While the camera window is busy these commands are greyed.
+    // An analog board is open.
     kdx::viewer::CommandRouter& router = frame->Router();
+    BoardLog log;
+    KdxSettings found = app.GetSettings();
+    found.AvailableAnalogBoards = kdx::viewer::kContecBoard;
+    app.SetSettings(found);
+    kdx::viewer::AnalogBoardServices services;
+    services.runOpenDialog = [](kdx::viewer::AnalogBoardChoice& choice) {
+        choice.kind = kdx::viewer::kContecBoard;
+        choice.names = {"AIO000"};
+        return true;
+    };
+    services.create = [&log](const kdx::viewer::AnalogBoardChoice&) {
+        return std::make_unique<FakeBoard>(log, true, true);
+    };
+    frame->SetAnalogBoardServices(services);
+    ASSERT_TRUE(router.Execute(cmd::kBoardOpen));
+    ASSERT_NE(frame->GetAnalogBoard(), nullptr);
+
+    // While the camera window is busy these commands are greyed, in the
+    // router and in the camera window's File menu, and refused.
     const UINT greyed[] = {cmd::kConfiguration, cmd::kDeviceInformation, cmd::kViewerFileOpen, cmd::kAbout,
-                           cmd::kExit};
-    camera->SetBusy(1);
-    for (UINT id : greyed) EXPECT_FALSE(router.Update(id).enabled) << id;
-    EXPECT_FALSE(router.Execute(cmd::kExit));
-    EXPECT_TRUE(frame->isVisible());
-    camera->SetBusy(0);
-    EXPECT_TRUE(router.Update(cmd::kAbout).enabled);
+                           cmd::kExit,          cmd::kViewerOpen,         cmd::kBoardClose,     cmd::kBoardSetup};
+    QMenu* file = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    const auto fileItem = [file](UINT id) -> QAction* {
+        for (QAction* item : file->actions())
+            if (!item->isSeparator() && item->data().toUInt() == id) return item;
+        return nullptr;
+    };
+    ASSERT_NE(fileItem(cmd::kViewerOpen), nullptr);
+    for (bool busy : {true, false}) {
+        camera->SetBusy(busy ? 1 : 0);
+        for (UINT id : greyed) EXPECT_EQ(router.Update(id).enabled, !busy) << id << (busy ? " busy" : " idle");
+        emit file->aboutToShow();
+        EXPECT_EQ(fileItem(cmd::kViewerOpen)->isEnabled(), !busy);
+        EXPECT_EQ(fileItem(cmd::kExit)->isEnabled(), !busy);
+        if (!busy) break;
+        log.calls.clear();
+        EXPECT_FALSE(router.Execute(cmd::kExit));
+        EXPECT_FALSE(router.Execute(cmd::kViewerOpen));
+        EXPECT_FALSE(router.Execute(cmd::kBoardSetup));
+        EXPECT_FALSE(router.Execute(cmd::kBoardClose));
+        EXPECT_TRUE(log.calls.empty());
+        EXPECT_NE(frame->GetAnalogBoard(), nullptr);
+        EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+        EXPECT_TRUE(frame->isVisible());
+    }
+    // Idle again, the board's commands reach it.
+    ASSERT_TRUE(router.Execute(cmd::kBoardSetup));
+    EXPECT_EQ(log.calls, std::vector<std::string>{"setup"});
+    ASSERT_TRUE(router.Execute(cmd::kBoardClose));
+    EXPECT_EQ(frame->GetAnalogBoard(), nullptr);
 
     // Suspend takes the camera window out of live display.
     ASSERT_EQ(camera->GetViewMode(), kdx::viewer::kViewLive);
