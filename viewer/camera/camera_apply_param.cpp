@@ -309,6 +309,9 @@ ParamOutcome CameraParamApply::Partition(CKDXCameraFrame& f, ApplyArgs& a) {
     f.host_.SetControlBarMode(1);
     f.host_.SetControlBarData(a.c, 1);
     if (previous != a.value) f.host_.CloseGraphWindows();
+    // The piezo bar follows with the settings it kept for this partition,
+    // so a save of the partition carries its own piezo record.
+    f.host_.SelectPiezoSettings(a.value);
     return ParamOutcome::kClose;
 }
 

@@ -6,12 +6,10 @@
 #include <memory>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -42,10 +40,7 @@ public:
     CZvcData* GetRecording(int camera) override { return host_.GetCamera(camera); }
     int GetCameraCount() const override { return host_.GetCameraCount(); }
     KdxSettings GetSettings() const override { return host_.GetSettings(); }
-    bool IsSmallScreen() const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen && screen->geometry().width() <= 1280;
-    }
+    bool IsSmallScreen() const override { return host_.IsSmallScreen(); }
     void SetStatusText(const std::string& text) override {
         if (!main_) return;
         if (auto* pane = main_->statusBar()->findChild<QLabel*>(QStringLiteral("pane1")))

@@ -49,6 +49,10 @@ public:
     // whole.
     virtual KdxSettings GetSettings() const = 0;
     virtual void SetSettings(const KdxSettings& settings) = 0;
+    // The application's small-screen flag: the desktop was not wider than
+    // 1280 pixels at start-up (the image views' panes then use smaller
+    // fonts).
+    virtual bool IsSmallScreen() const { return false; }
     // The application directory (CameraCaption.dat lives there).
     virtual std::string GetAppDirectory() const = 0;
     // Message boxes the window shows ("Caution!!" and the like).
@@ -95,6 +99,9 @@ public:
     virtual void ShowIIBar(int camera, bool show) = 0;
     // Piezo bar run state (1 live views, 2 camera memory).
     virtual void SetPiezoBarState(int state) = 0;
+    // The piezo bar shows the settings kept for this memory partition of
+    // its camera (a partition chosen while camera memory is shown).
+    virtual void SelectPiezoSettings(int partition) = 0;
     // Closes every Graph Window (none exist yet: may do nothing).
     virtual void CloseGraphWindows() = 0;
     // The Graph Windows follow the camera window's frame through the

@@ -171,6 +171,9 @@ bool FileSaveViewerHost::RunPartitionDialog(int camera, int* count, int** flags)
     FramePartitionSource source(*this);
     CKDXDownloadPartitionDlg dialog(&frame_);
     dialog.Setup(source, camera, count, flags);
+    // The lists are filled (the current partition already chosen) before
+    // the dialog is shown.
+    dialog.Initialise();
     return frame_.Modal().RunModal(dialog) == IDOK;
 }
 

@@ -90,6 +90,8 @@ QMdiSubWindow* CKDXViewerFrameWnd::SubWindow() const { return qobject_cast<QMdiS
 
 KdxSettings CKDXViewerFrameWnd::GetSettings() const { return main_.GetSettings(); }
 
+bool CKDXViewerFrameWnd::IsSmallScreen() const { return app_.IsSmallScreen() != 0; }
+
 void CKDXViewerFrameWnd::SetWindowNo(int n) {
     if (!initialised_) {
         initialised_ = true;

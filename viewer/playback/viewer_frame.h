@@ -59,6 +59,8 @@ public:
     CZvcData* GetRecording(int) override { return &recording_; }
     int GetCameraCount() const override { return 0; }
     KdxSettings GetSettings() const override;
+    // The application's small-screen flag.
+    bool IsSmallScreen() const override;
     void RedrawImage(int) override { RedrawImage(); }
 
     // ---- The window's own ----

@@ -55,6 +55,15 @@ CKDXZoomView::CKDXZoomView(QWidget* parent)
 
 CKDXZoomView::~CKDXZoomView() { binding_.Unbind(); }
 
+void CKDXZoomView::SetHost(ImageViewHost* host) {
+    host_ = host;
+    const bool small = host_ && host_->IsSmallScreen();
+    for (CKDXTextOverlayWnd* pane : {m_pInfoPane, m_pTimePane, m_pLutPane}) {
+        pane->SetFontHeight(small ? 16 : 20);
+        pane->SetFontWidth(small ? 8 : 12);
+    }
+}
+
 CZvcData* CKDXZoomView::Recording() const { return host_ ? host_->GetRecording(m_nCameraNo) : nullptr; }
 
 KdxSettings CKDXZoomView::Settings() const { return host_ ? host_->GetSettings() : KdxSettings(); }

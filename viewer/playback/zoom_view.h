@@ -44,7 +44,9 @@ public:
     ~CKDXZoomView() override;
 
     void SetForward(Forward forward) { forward_ = std::move(forward); }
-    void SetHost(ImageViewHost* host) { host_ = host; }
+    // The window around the view; its small-screen flag gives the three
+    // panes their first font (16 x 8 on a small screen, else 20 x 12).
+    void SetHost(ImageViewHost* host);
 
     // ---- CameraPane ----
     HWND Hwnd() const override { return binding_.Hwnd(); }

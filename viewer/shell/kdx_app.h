@@ -87,6 +87,9 @@ public:
     const std::string& GetAppDirectory() const { return appDirectory_; }
     // 1 unless the desktop was wider than 1280 pixels at start-up.
     int IsSmallScreen() const { return smallScreen_; }
+    // Replaces the flag taken from the desktop (a run that knows its
+    // display better, or a test); windows opened from now on use it.
+    void SetSmallScreen(int on) { smallScreen_ = on ? 1 : 0; }
 
     // The network detection settings.
     const kdx::viewer::NetDetectionSettings& GetNetDetection() const { return net_; }

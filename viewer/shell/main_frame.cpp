@@ -374,6 +374,8 @@ void CMainFrame::SetSettings(const KdxSettings& settings) { app_.SetSettings(set
 
 std::string CMainFrame::GetAppDirectory() const { return app_.GetAppDirectory(); }
 
+bool CMainFrame::IsSmallScreen() const { return app_.IsSmallScreen() != 0; }
+
 kdx::viewer::MessageBoxService& CMainFrame::MessageBoxes() { return app_.MessageBoxes(); }
 
 kdx::viewer::TimerService& CMainFrame::Timers() { return *timers_; }

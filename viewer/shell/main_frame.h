@@ -140,7 +140,7 @@ public:
     // The piezo bar: a settings slot (with the D/A board present; without
     // it the bar's controls are disabled), the eleven run parameters, shown
     // or hidden.
-    void SelectPiezoSettings(int slot);
+    void SelectPiezoSettings(int slot) override;
     void SetPiezoBarParams(const std::array<int, 11>& params);
     void ShowPiezoBar(BOOL show);
 
@@ -195,6 +195,7 @@ public:
     KdxSettings GetSettings() const override;
     void SetSettings(const KdxSettings& settings) override;
     std::string GetAppDirectory() const override;
+    bool IsSmallScreen() const override;
     kdx::viewer::MessageBoxService& MessageBoxes() override;
     kdx::viewer::TimerService& Timers() override;
     bool HasMainWindow() const override { return true; }

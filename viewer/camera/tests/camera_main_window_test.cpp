@@ -8,6 +8,8 @@
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/playback/text_overlay_wnd.h"
+#include "viewer/playback/zoom_view.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/tests/app_test_support.h"
@@ -50,6 +52,36 @@ TEST_F(CameraMainWindowTest, ToolbarButtonsChooseToolsOfTheCameraWindow) {
     ASSERT_TRUE(router.Execute(kCmdResetZoom));
     EXPECT_EQ(camera->GetToolMode(), kToolNone);
     EXPECT_FALSE(action(kCmdLutGamma)->isChecked());
+}
+
+TEST_F(CameraMainWindowTest, PanesTakeTheirFontFromTheApplicationsSmallScreenFlag) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.app.GetMainFrame();
+    ASSERT_TRUE(ProcessEventsUntil([main] { return main->GetCameraFrame() && main->GetCameraFrame()->IsReady(); }));
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    auto* view = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+    ASSERT_NE(view, nullptr);
+    // The flag is read whenever the shot information is written again
+    // (here by the change to camera memory and back).
+    const struct {
+        int small;
+        int height;
+        int width;
+    } cases[] = {{0, 20, 12}, {1, 16, 8}, {0, 20, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.small);
+        running.app.SetSmallScreen(c.small);
+        frame->SetViewMode(2);
+        for (CKDXTextOverlayWnd* pane : {view->InfoPane(), view->TimePane(), view->LutPane()}) {
+            EXPECT_EQ(pane->GetFontHeight(), c.height);
+            EXPECT_EQ(pane->GetFontWidth(), c.width);
+        }
+        frame->SetViewMode(1);
+        EXPECT_EQ(view->InfoPane()->GetFontHeight(), c.height);
+    }
 }
 
 }  // namespace

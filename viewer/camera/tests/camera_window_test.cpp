@@ -162,6 +162,32 @@ TEST_F(CameraWindowTest, ASingleCameraGoesLiveThenSnapshotStopsTheThreadAndKeeps
     EXPECT_EQ(frame.GetViewMode(), 5);
 }
 
+TEST_F(CameraWindowTest, APartitionChosenInCameraMemoryAsksForItsPiezoSettings) {
+    const std::string partitioned = R"({ "identity": "0x5036", "kind": 34, "firmware": 120, "width": 64,
+        "height": 32, "memory_frames": 120 })";
+    ASSERT_TRUE(kdx::viewer::test::BringIeee1394Cameras(dir_.Path() / "hardware.json",
+                                                        partitioned + "," + partitioned, 2));
+    for (const auto& camera : kdx::viewer::test::SimulatedIeee1394Cameras()) camera->Head().SetValue(30, 0, 3);
+    ASSERT_TRUE(host_->OpenCameras(2));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CKDXCameraFrame& frame = *host_->frame;
+    ASSERT_EQ(frame.IsMultiDisplay(), 1);
+
+    // Live: the partition changes, the piezo bar is not asked.
+    ASSERT_EQ(frame.SetViewMode(kViewLive), 1);
+    ASSERT_TRUE(frame.ApplyCameraParameterAll(24, 2));
+    EXPECT_EQ(host_->GetCamera(2)->GetPartition(), 2);
+    EXPECT_TRUE(host_->piezoPartitions.empty());
+
+    // Camera memory: every camera's partition change asks for the
+    // partition's settings, one camera or all.
+    ASSERT_EQ(frame.SetViewMode(kViewMemory), 1);
+    ASSERT_TRUE(frame.ApplyCameraParameterAll(24, 3));
+    EXPECT_EQ(host_->piezoPartitions, (std::vector<int>{3, 3}));
+    ASSERT_TRUE(frame.ApplyCameraParameter(1, 24, 1));
+    EXPECT_EQ(host_->piezoPartitions, (std::vector<int>{3, 3, 1}));
+}
+
 TEST_F(CameraWindowTest, WithOnLiveTheFirstActivationEntersLiveView) {
     host_->settings.OnLive = 1;
     ASSERT_NO_FATAL_FAILURE(Bring(Mono(), 1));

@@ -21,6 +21,7 @@
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/analog/recording_wave_data.h"
 #include "viewer/playback/tests/viewer_window_test_support.h"
+#include "viewer/playback/text_overlay_wnd.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
@@ -181,6 +182,33 @@ TEST_F(ViewerFrame, ShotDataOfTheHeaderGoesToTheInformationOverlay) {
     EXPECT_EQ(viewer->GetPiezoParams()[0], 11);
     EXPECT_EQ(viewer->GetPiezoParams()[10], 4);
     EXPECT_EQ(viewer->GetWaveData(), nullptr);  // no analog board named
+}
+
+TEST_F(ViewerFrame, InformationPanesFollowTheApplicationsSmallScreenFlag) {
+    const std::filesystem::path cih = Save("bmp", CIH_FORMAT_BMP) / "rec.cih";
+    // Small screen: 16 x 8; a desktop wider than 1280 pixels: 20 x 12.
+    const struct {
+        int small;
+        int height;
+        int width;
+    } cases[] = {{1, 16, 8}, {0, 20, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.small);
+        running_.app.SetSmallScreen(c.small);
+        CKDXViewerFrameWnd* viewer = Open(cih);
+        ASSERT_NE(viewer, nullptr);
+        kdx::viewer::CKDXZoomView* view = viewer->View();
+        const auto expectFont = [&](const char* when) {
+            for (kdx::viewer::CKDXTextOverlayWnd* pane : {view->InfoPane(), view->TimePane(), view->LutPane()}) {
+                EXPECT_EQ(pane->GetFontHeight(), c.height) << when;
+                EXPECT_EQ(pane->GetFontWidth(), c.width) << when;
+            }
+        };
+        expectFont("loaded");
+        // The information shown (the time pane gets its font again).
+        viewer->ShowFileInfo(1);
+        expectFont("shown");
+    }
 }
 
 TEST_F(ViewerFrame, AnAnalogBoardInTheHeaderPreparesTheWaveDataBesideIt) {

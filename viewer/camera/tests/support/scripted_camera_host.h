@@ -104,6 +104,7 @@ public:
     bool GetControlBarRecordMark() const override { return recordMark; }
     void ShowIIBar(int, bool show) override { iiBarShown = show; }
     void SetPiezoBarState(int state) override { piezoState = state; }
+    void SelectPiezoSettings(int partition) override { piezoPartitions.push_back(partition); }
     void CloseGraphWindows() override {}
 
     KdxSettings settings;
@@ -119,6 +120,7 @@ public:
     std::array<int, 3> area{};
     bool iiBarShown = false;
     int piezoState = 0;
+    std::vector<int> piezoPartitions;
 
 private:
     std::string appDir_;
