@@ -15,6 +15,7 @@
 #include "viewer/playback/zoom_view.h"
 #include "viewer/setup/piezo_bar.h"
 #include "viewer/shell/kdx_app.h"
+#include "viewer/shell/child_frames.h"
 #include "viewer/shell/folder_dialogs.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/main_window_choosers.h"
@@ -29,6 +30,12 @@ constexpr const char* kCaption = "KDX";
 // Graph Window the page opens.
 constexpr int kGraphSourceTrva = 1;
 constexpr int kGraphWindowKind = 1;
+// The main window's active page kinds: the camera pages and the File Viewer.
+constexpr int kCameraPageKind = 1;
+constexpr int kFileViewerPageKind = 2;
+// The control bar's playback panel while the page is shown, and cleared.
+constexpr int kSavePlaybackPanel = 4;
+constexpr int kNoPlaybackPanel = 0;
 
 // The camera window's cameras as the partition dialog reads them.
 class FramePartitionSource : public DownloadPartitionSource {
@@ -53,23 +60,13 @@ void FileSaveViewerHost::BindPage() {
     s.showComment = [this] { frame_.RunCommentDialog(); };
     s.editInfo = [this] { RunInformationSaveDlg(app_, frame_, &page_); };
     s.showGraph = [this] { ShowGraph(); };
-    s.activated = [this](bool active) {
-        if (!active) OnPageDeactivated();
-    };
     s.browse = [this](const std::string& initial) { return ChooseFolder(frame_, initial, kSaveFolderFilter); };
     s.editCaptions = [this] { return EditSceneNames(app_, frame_); };
+    s.activated = [this](bool active) { OnPageActivated(active); };
     page_.SetServices(std::move(s));
 }
 
 CKDXCameraFrame* FileSaveViewerHost::Frame() { return frame_.GetCameraFrame(); }
-
-void FileSaveViewerHost::OnPageDeactivated() {
-    constexpr unsigned kPause = 2;
-    if (CKDXCameraFrame* f = Frame()) f->DispatchPlayCommand(kPause, 0, 0, 0);
-    for (int n = 1; n <= app_.GetCameraCount(); ++n)
-        if (CZvcDataFromCamera* camera = app_.GetCamera(n)) camera->SetUseSyncPlay(0);
-    frame_.ShowGraphViewers(FALSE, TRUE, 0);
-}
 
 void FileSaveViewerHost::ShowGraph() {
     if (!Frame()) return;
@@ -85,6 +82,28 @@ void FileSaveViewerHost::ShowGraph() {
     if ((source & kGraphSourceTrva) && RunTrvaDownloadDlg(&frame_, app_, frame_.Modal(), camera) != IDOK) return;
     frame_.graphSource = source;
     frame_.OpenGraphWindow(kGraphWindowKind, TRUE, camera);
+}
+
+void FileSaveViewerHost::OnPageActivated(bool active) {
+    const int cameras = app_.GetCameraCount();
+    if (active) {
+        // Coming from the File Viewer: its graph windows go and the camera
+        // window comes back to the front.
+        if (frame_.activePageKind == kFileViewerPageKind) {
+            frame_.CloseGraphWindows(TRUE, 0);
+            frame_.activePageKind = kCameraPageKind;
+            frame_.SwitchToCameraView(TRUE);
+        }
+        for (int n = 1; n <= cameras; ++n)
+            if (CZvcDataFromCamera* c = GetCamera(n)) c->SetUseSyncPlay(1);
+        frame_.SetControlBarMode(cameras > 0 ? kSavePlaybackPanel : kNoPlaybackPanel);
+        if (Frame()) Frame()->SetViewMode(kViewMemory);
+        return;
+    }
+    if (Frame()) Frame()->DispatchPlayCommand(kPlayPause, 0, 0, 0);
+    for (int n = 1; n <= cameras; ++n)
+        if (CZvcDataFromCamera* c = GetCamera(n)) c->SetUseSyncPlay(0);
+    frame_.ShowGraphViewers(FALSE, TRUE, 0);
 }
 
 KdxSettings FileSaveViewerHost::GetSettings() { return app_.GetSettings(); }

@@ -25,9 +25,10 @@ public:
     // chosen camera or the open analog board, the user choosing between
     // them when both are there.
     void ShowGraph();
-    // Leaving the page: the camera window pauses, the cameras leave
-    // synchronised playback and their Graph Viewers close.
-    void OnPageDeactivated();
+    // The page coming to the front (true) or leaving it (false): the camera
+    // window plays the cameras' memory in synchronised play while the page
+    // is shown, and pauses when it goes.
+    void OnPageActivated(bool active);
 
     // ---- Both ----
     KdxSettings GetSettings() override;

@@ -8,20 +8,25 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page.h"
+#include "viewer/camera/camera_page_services.h"
 #include "viewer/playback/file_save_page.h"
 #include "viewer/playback/information_save_dlg.h"
 #include "viewer/playback/save_option_dlgs.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kit_combo.h"
+#include "viewer/shell/prop_sheet.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
 #include "tests/support/temp_folder.h"
@@ -41,8 +46,58 @@ protected:
             return nullptr;
         return frame->GetControlBar()->GetFileSavePage();
     }
+    // Brings a page of the control sheet to the front as a click on its tab does.
+    static void ShowPage(CMainFrame* frame, int page) {
+        frame->GetControlBar()->GetSheet()->TabBar()->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
     kdx::test::AppEnvironment env_;
 };
+
+// Showing the page turns the camera window from live display to playback
+// of the cameras' memory, the recordings in synchronised play and the
+// control bar's play buttons usable; leaving it pauses the playback and
+// ends synchronised play. Coming back from the File Viewer brings the
+// camera window back as the page kind of the camera pages.
+TEST_F(FileSaveInViewer, ShowingThePagePlaysCameraMemoryAndLeavingItPauses) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    CKDXPropFileSave* page = ReadyPage(running);
+    ASSERT_NE(page, nullptr);
+    CMainFrame* main = running.frame;
+    CKDXControlBar* bar = main->GetControlBar();
+    kdx::viewer::CKDXCameraFrame* camera = main->GetCameraFrame();
+    CZvcDataFromCamera* recording = running.app.GetCamera(1);
+    ASSERT_NE(recording, nullptr);
+    auto* play = bar->findChild<QWidget*>(QString::number(CKDXControlBar::kPlay));
+    ASSERT_NE(play, nullptr);
+
+    ShowPage(main, CKDXPropSheet::kCameraPage);
+    bar->GetCameraPage()->findChild<QAbstractButton*>(QString::number(kdx::viewer::page_id::kLive))->click();
+    ASSERT_EQ(camera->GetViewMode(), kdx::viewer::kViewLive);
+    EXPECT_FALSE(play->isEnabled());
+
+    const int shown = page->Activations();
+    ShowPage(main, CKDXPropSheet::kDataSavePage);
+    EXPECT_EQ(page->Activations(), shown + 1);
+    EXPECT_EQ(camera->GetViewMode(), kdx::viewer::kViewMemory);
+    EXPECT_EQ(recording->GetUseSyncPlay(), 1);
+    EXPECT_TRUE(play->isEnabled());
+
+    static_cast<QAbstractButton*>(play)->click();
+    EXPECT_NE(recording->IsPlay(), 0);
+    ShowPage(main, CKDXPropSheet::kFileViewerPage);
+    EXPECT_EQ(recording->IsPlay(), 0);
+    EXPECT_EQ(recording->GetUseSyncPlay(), 0);
+
+    // From the File Viewer's page kind: the camera pages' kind again.
+    main->activePageKind = 2;
+    ShowPage(main, CKDXPropSheet::kDataSavePage);
+    EXPECT_EQ(main->activePageKind, 1);
+    EXPECT_EQ(camera->GetViewMode(), kdx::viewer::kViewMemory);
+    EXPECT_EQ(recording->GetUseSyncPlay(), 1);
+}
 
 TEST_F(FileSaveInViewer, PageDrivesTheCamerasOfTheCameraWindow) {
     camtest::VirtualClockDriver clock;
