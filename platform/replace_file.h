@@ -41,8 +41,8 @@ public:
     // the two below, a large write first sets aside the disk blocks it will
     // fill, where the file system can: data written into blocks already
     // placed takes the page cache less work than a file grown block by block
-    // as the data arrives (about a fifth less time for a frame written as
-    // rows gathered from a picture stored the other way up).
+    // as the data arrives (most of all for rows gathered from a picture
+    // stored the other way up).
     bool Write(const void* data, size_t size);
     // Writes `rows` blocks of `rowBytes` bytes, the first at `first` and
     // each next one `step` bytes on (a negative step walks backwards, as

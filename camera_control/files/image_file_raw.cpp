@@ -9,7 +9,6 @@
 
 #include "camera_control/image/image_data.h"
 #include "camera_control/image/pixel_swizzle.h"
-#include "camera_control/image/row_bands.h"
 #include "camera_control/files/image_file_names.h"
 #include "camera_control/files/image_file_raw_io.h"
 #include "camera_control/files/image_file_support.h"
@@ -29,10 +28,9 @@ namespace {
 constexpr uint64_t kRawBandBytes = 4 * 1024 * 1024;
 
 // Writes a file of `rows` rows of `rowBytes` bytes through a new
-// ReplaceFileWriter at `path`: make(row, to) makes file row `row` at `to`
-// (from any thread, rows apart at once), a band of rows at a time into the
-// reused `band`, each band written as it is made. False when anything
-// failed.
+// ReplaceFileWriter at `path`: make(row, to) makes file row `row` at `to`,
+// a band of rows at a time into the reused `band`, each band written as it
+// is made. False when anything failed.
 template <class MakeRow>
 bool WriteInBands(const std::string& path, std::vector<BYTE>& band, uint64_t rowBytes, uint64_t rows,
                   MakeRow make) {
@@ -47,14 +45,7 @@ bool WriteInBands(const std::string& path, std::vector<BYTE>& band, uint64_t row
     if (!writer.Open(path.c_str())) return false;
     for (uint64_t first = 0; first < rows; first += bandRows) {
         const uint64_t rowsHere = std::min(bandRows, rows - first);
-        // The band's rows are made on the row-band pool: one thread alone
-        // takes about half as long to make a frame's rows as the write
-        // takes to store them.
-        const unsigned parts = RowBandsFor(rowsHere * rowBytes);
-        RunRowBands(parts, [&](unsigned part) {
-            const uint64_t end = rowsHere * (part + 1) / parts;
-            for (uint64_t i = rowsHere * part / parts; i < end; ++i) make(first + i, band.data() + i * rowBytes);
-        });
+        for (uint64_t i = 0; i < rowsHere; ++i) make(first + i, band.data() + i * rowBytes);
         if (!writer.Write(band.data(), static_cast<size_t>(rowsHere * rowBytes))) return false;
     }
     return writer.Commit();
