@@ -27,6 +27,7 @@
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/board_probes.h"
 #include "viewer/shell/camera_setup_file.h"
+#include "viewer/shell/command_actions.h"
 #include "viewer/shell/camera_setup_viewer.h"
 #include "viewer/shell/command_line.h"
 #include "viewer/shell/folder_dialog_form.h"
@@ -203,6 +204,9 @@ void CKDXApp::CloseSplash() { splash_.reset(); }
 void CKDXApp::OnIdle() {
     if (splash_ && ::GetTickCount() - startTick_ > 3000) CloseSplash();
     if (!mainFrame_) return;
+    // Toolbar buttons take their enabled and checked states from the
+    // commands' update handlers here, as menu items do when a menu opens.
+    mainFrame_->Actions().UpdateAll();
     CKDXIIControlBar* bar = mainFrame_->GetIIControlBar();
     kdx::viewer::CKDXCameraFrame* cameraFrame = mainFrame_->GetCameraFrame();
     if (!bar) return;

@@ -242,6 +242,16 @@ TEST_F(MainFrameScripted, CameraWindowMenuBusyFlagAndSuspend) {
         emit file->aboutToShow();
         EXPECT_EQ(fileItem(cmd::kViewerOpen)->isEnabled(), !busy);
         EXPECT_EQ(fileItem(cmd::kExit)->isEnabled(), !busy);
+        // The toolbar's button follows on the next idle pass.
+        app.OnIdle();
+        int buttons = 0;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            for (QAction* button : bar->actions())
+                if (button->data().toUInt() == cmd::kViewerOpen) {
+                    EXPECT_EQ(button->isEnabled(), !busy) << (busy ? "busy" : "idle");
+                    ++buttons;
+                }
+        EXPECT_GT(buttons, 0);
         if (!busy) break;
         log.calls.clear();
         EXPECT_FALSE(router.Execute(cmd::kExit));
