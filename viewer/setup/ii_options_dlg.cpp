@@ -311,7 +311,7 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
     grid->addWidget(areaGroup, 6, 0, 1, 4);
     auto* area = new QGridLayout(areaGroup);
     auto* areaSpec = static_cast<QCheckBox*>(
-        add(new QCheckBox("Area Specification", areaGroup), kIdSafetyAreaSpec, 0, 0, 2, area));
+        add(new QCheckBox("Specified Area", areaGroup), kIdSafetyAreaSpec, 0, 0, 2, area));
     auto* display = static_cast<QCheckBox*>(
         add(new QCheckBox("Display Area", areaGroup), kIdSafetyAreaDisplay, 0, 2, 2, area));
     auto* change = static_cast<QPushButton*>(

@@ -130,7 +130,7 @@ TEST_F(IISafetyPageAppTest, AreaControlsSitInTheirGroups) {
     Start();
     OnSafetyPage([](CKDXIIOptionsDlg& d) {
         auto* spec = FindControl<QCheckBox>(&d, kIdSafetyAreaSpec);
-        EXPECT_EQ(spec->text(), "Area Specification");
+        EXPECT_EQ(spec->text(), "Specified Area");
         const std::vector<std::string> area{"Safety Area"}, line{"Change from Line", "Safety Area"};
         for (int id : {kIdSafetyAreaSpec, kIdSafetyAreaDisplay, kIdSafetyChangeMouse, kIdSafetyMoveMouse, kIdSafetyLeft,
                        kIdSafetyRightSpin, kIdSafetyTop, kIdSafetyBottom})
