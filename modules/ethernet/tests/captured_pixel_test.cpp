@@ -3,12 +3,11 @@
 // pixel-gain computation lives only while one of them runs, so the export
 // answers 0 outside a run; read from another thread during runs it gives
 // the captured frame's value or 0, and 0 wherever no frame pixel lies.
-#include <atomic>
 #include <climits>
 #include <filesystem>
-#include <thread>
 
 #include "eth_module_fixture.h"
+#include "tests/support/captured_pixel_reader.h"
 
 namespace qloxeth_test {
 namespace {
@@ -18,9 +17,7 @@ constexpr uint32_t kHeight = 128;
 constexpr size_t kSensorWords = 1024 * 1024;
 constexpr int kMeasure = 3;  // DP_PIXEL_ACCESS sub-command
 
-struct Position {
-    int camera, x, y;
-};
+using Position = kdx::test::PixelPosition;
 
 // Other cameras, negative coordinates, one past each edge, and rows whose
 // offset lies far beyond the 2 MB buffer.
@@ -91,28 +88,16 @@ TEST_F(EthCapturedPixelTest, CaptureBufferIsReadOnlyWhileARunHoldsIt) {
     // same live frame run on this one.
     const Position inside[] = {{1, 0, 0}, {1, 9, 5}, {1, kWidth - 1, 0}, {1, 0, kHeight - 1},
                                {1, kWidth - 1, kHeight - 1}, {1, 100, 64}};
-    std::atomic<bool> done{false};
-    std::atomic<long> wrong{0}, held{0};
-    std::thread reader([&] {
-        do {
-            for (const Position& p : inside) {
-                const int v = captured_(p.camera, p.x, p.y);
-                if (v != 0 && v != frame[size_t(p.y) * kWidth + size_t(p.x)]) ++wrong;
-                if (v != 0) ++held;
+    const kdx::test::CapturedPixelReads reads =
+        kdx::test::ReadCapturedPixelsDuring(captured_, frame, kWidth, inside, kOutside, [&] {
+            for (int round = 0; round < 6; ++round) {
+                EXPECT_EQ(Measure(), 1);
+                EXPECT_EQ(CreateGain(frame), 1);
             }
-            for (const Position& p : kOutside)
-                if (captured_(p.camera, p.x, p.y) != 0) ++wrong;
-        } while (!done.load());
-    });
-    for (int round = 0; round < 6; ++round) {
-        EXPECT_EQ(Measure(), 1);
-        EXPECT_EQ(CreateGain(frame), 1);
-    }
-    done = true;
-    reader.join();
-    EXPECT_EQ(wrong.load(), 0);
+        });
+    EXPECT_EQ(reads.wrong, 0);
     EXPECT_EQ(NonZeroAtAnyInside(), 0);
-    RecordProperty("reads_during_a_run", std::to_string(held.load()));
+    RecordProperty("reads_during_a_run", std::to_string(reads.held));
 }
 
 }  // namespace

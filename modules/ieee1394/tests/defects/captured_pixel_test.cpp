@@ -3,11 +3,10 @@
 // pixel-gain computation exists only while they run, so the export answers
 // 0 outside a run, and while a run holds a frame (seen from another thread)
 // it answers that frame's value or 0, never a value from outside it.
-#include <atomic>
 #include <climits>
-#include <thread>
 
 #include "defect_fixture.h"
+#include "tests/support/captured_pixel_reader.h"
 
 namespace qlox_test {
 namespace {
@@ -16,9 +15,7 @@ constexpr uint32_t kWidth = 256;
 constexpr uint32_t kHeight = 128;
 constexpr int kMeasure = 3;  // DP_PIXEL_ACCESS sub-command
 
-struct Position {
-    int camera, x, y;
-};
+using Position = kdx::test::PixelPosition;
 
 // Positions no frame of the camera covers: other cameras, negative
 // coordinates, one past each edge, and values whose row times the width
@@ -91,28 +88,16 @@ TEST_F(CapturedPixelTest, ReadsDuringRunsGiveTheCapturedFrameOrZero) {
     const std::vector<uint16_t> frame = GainFrame();
     const Position inside[] = {{1, 0, 0}, {1, 9, 5}, {1, kWidth - 1, 0}, {1, 0, kHeight - 1},
                                {1, kWidth - 1, kHeight - 1}, {1, 100, 64}};
-    std::atomic<bool> done{false};
-    std::atomic<long> wrong{0}, held{0};
-    std::thread reader([&] {
-        do {
-            for (const Position& p : inside) {
-                const int v = captured_(p.camera, p.x, p.y);
-                if (v != 0 && v != frame[size_t(p.y) * kWidth + size_t(p.x)]) ++wrong;
-                if (v != 0) ++held;
+    const kdx::test::CapturedPixelReads reads =
+        kdx::test::ReadCapturedPixelsDuring(captured_, frame, kWidth, inside, kOutside, [&] {
+            for (int round = 0; round < 8; ++round) {
+                EXPECT_EQ(Measure(), 1);
+                EXPECT_EQ(CreateGain(frame), 1);
             }
-            for (const Position& p : kOutside)
-                if (captured_(p.camera, p.x, p.y) != 0) ++wrong;
-        } while (!done.load());
-    });
-    for (int round = 0; round < 8; ++round) {
-        EXPECT_EQ(Measure(), 1);
-        EXPECT_EQ(CreateGain(frame), 1);
-    }
-    done = true;
-    reader.join();
-    EXPECT_EQ(wrong.load(), 0);
+        });
+    EXPECT_EQ(reads.wrong, 0);
     EXPECT_EQ(NonZeroAtAnyInside(), 0);
-    RecordProperty("reads_during_a_run", std::to_string(held.load()));
+    RecordProperty("reads_during_a_run", std::to_string(reads.held));
 }
 
 }  // namespace
