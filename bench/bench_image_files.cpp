@@ -19,10 +19,14 @@
 // busy moment on the machine spreads over every case rather than falling
 // on one; run with --benchmark_repetitions=7 (or more) and read the
 // medians, and note the load (`uptime`) beside the figures.
+// SaveRawBesidePeers and SaveBmpBesidePeers time the save and both peers
+// in turn within each iteration and give the same figures as counters
+// (fwrite_x, fwrite_rename_x), which move far less from run to run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -116,12 +120,21 @@ void BM_SaveSequence(benchmark::State& state) {
     std::filesystem::remove_all(std::filesystem::path(first).parent_path());
 }
 
+// fwrite of `bytes` of `frame` to a new file `name`, straight or (when
+// `temp` is given) under that temporary name beside it, then renamed to it.
+bool FwriteFile(const std::string& name, const char* temp, const std::vector<uint8_t>& frame) {
+    std::FILE* f = std::fopen(temp ? temp : name.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
+    return std::fclose(f) == 0 && written && (!temp || std::rename(temp, name.c_str()) == 0);
+}
+
 // Peers of the sequence save: fwrite of a frame's bytes to a new file,
 // straight to its name or (viaTemporary) under a temporary name beside it,
 // then renamed to it, as our saves must write.
 void PeerSequence(benchmark::State& state, bool viaTemporary) {
     const size_t bytes = size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8);
-    std::vector<uint8_t> frame(bytes, 0x5A);
+    const std::vector<uint8_t> frame(bytes, 0x5A);
     const std::string first = ScratchName("peer");
     const std::string temp = first + ".tmp";
     int64_t n = 0;
@@ -130,14 +143,8 @@ void PeerSequence(benchmark::State& state, bool viaTemporary) {
         const std::string name = SequenceName(first, n++);
         std::filesystem::remove(name);
         state.ResumeTiming();
-        std::FILE* f = std::fopen(viaTemporary ? temp.c_str() : name.c_str(), "wb");
-        if (!f || std::fwrite(frame.data(), 1, bytes, f) != bytes) {
-            if (f) std::fclose(f);
+        if (!FwriteFile(name, viaTemporary ? temp.c_str() : nullptr, frame)) {
             state.SkipWithError("write failed");
-            break;
-        }
-        if (std::fclose(f) != 0 || (viaTemporary && std::rename(temp.c_str(), name.c_str()) != 0)) {
-            state.SkipWithError("close or rename failed");
             break;
         }
     }
@@ -150,6 +157,54 @@ BENCHMARK(BM_PeerFwriteSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PeerFwriteRenameSequence)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 0)->Name("SaveBmpSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_SaveSequence, 4)->Name("SaveRawSequence")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sequence save and its two peers timed in turn within every iteration,
+// so that a busy moment of the machine, or the page cache writing back,
+// falls on all three alike. The time reported is the save's; the counters
+// are the peers' total times over the save's (fwrite_x: plain fwrite,
+// fwrite_rename_x: fwrite under a temporary name, then renamed), read as
+// the figures of the separate cases above but measured side by side. The
+// order of the three turns every iteration, so none always follows another.
+template <int kFormat>
+void BM_SaveBesidePeers(benchmark::State& state) {
+    static const char* const kExtensions[] = {"bmp", "tif", "png", "jpg", "raw"};
+    CImageData image;
+    MakeFrame(image, static_cast<int>(state.range(0)));
+    const std::vector<uint8_t> frame(size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8), 0x5A);
+    const std::string first = ScratchName("pair");
+    const std::string temp = first + ".tmp";
+    double save = 0, plain = 0, renamed = 0;
+    int64_t n = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const std::string base = SequenceName(first, n);
+        const std::string names[3] = {base + "." + kExtensions[kFormat], base + ".peer", base + ".peer2"};
+        for (const std::string& name : names) std::filesystem::remove(name);
+        double seconds[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int which = static_cast<int>((n + k) % 3);
+            const auto start = Clock::now();
+            const bool ok = which == 0   ? image.SaveFile(names[0].c_str(), 0, 0, 0) == 1
+                            : which == 1 ? FwriteFile(names[1], nullptr, frame)
+                                         : FwriteFile(names[2], temp.c_str(), frame);
+            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            if (!ok) state.SkipWithError("save or write failed");
+        }
+        ++n;
+        save += seconds[0];
+        plain += seconds[1];
+        renamed += seconds[2];
+        state.SetIterationTime(seconds[0]);
+    }
+    if (save > 0) {
+        state.counters["fwrite_x"] = plain / save;
+        state.counters["fwrite_rename_x"] = renamed / save;
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(frame.size()));
+    std::filesystem::remove_all(std::filesystem::path(first).parent_path());
+}
+BENCHMARK_TEMPLATE(BM_SaveBesidePeers, 0)->Name("SaveBmpBesidePeers")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_SaveBesidePeers, 4)->Name("SaveRawBesidePeers")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Peer: fwrite of a frame's bytes; args: bit count, durable (flushed to the
 // disk under a temporary name and renamed) or not.
