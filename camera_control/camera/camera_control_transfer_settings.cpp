@@ -81,23 +81,38 @@ int CCameraControl::HaveZoomMode(int& flag) const { return HaveEdgeEnhancement(f
 
 // ---------------------------------------------------------------------------
 // TRVA and IRIG recording
+//
+// Both records carry the recording switches: the extended record's copy is
+// the one the frame-data transfers (single frame and block) and the
+// recordings' side-file choice look at, so every camera read or write of a
+// switch lands in both, as the extended commands do.
 
 int CCameraControl::GetEnableTRVA(int& on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
-    const int result = ReadSetting(CP_ENABLE_TRVA, on, Params().EnableTRVA, ZVC_FAILED);
-    if (result != ZVC_SUCCESS) on = 0;
-    return result;
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveTRVA) return ZVC_NOT_SUPPORTED;
+    const int result = ReadSetting(CP_ENABLE_TRVA, on, p.EnableTRVA, ZVC_FAILED);
+    if (result != ZVC_SUCCESS) {
+        on = 0;
+        return result;
+    }
+    ParamsEx().EnableTRVA = p.EnableTRVA;
+    return ZVC_SUCCESS;
 }
 
 int CCameraControl::SetEnableTRVA(int on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
-    if (!Params().HaveTRVA) return ZVC_NOT_SUPPORTED;
-    return WriteSetting(CP_ENABLE_TRVA, on, Params().EnableTRVA, ZVC_FAILED);
+    CAMERA_PARAMS& p = Params();
+    if (!p.HaveTRVA) return ZVC_NOT_SUPPORTED;
+    const int result = WriteSetting(CP_ENABLE_TRVA, on, p.EnableTRVA, ZVC_FAILED);
+    if (result == ZVC_SUCCESS) ParamsEx().EnableTRVA = on;
+    return result;
 }
 
 // With an IRIG board in the computer, IRIG recording is the host's: the
-// board captures the trigger time, and the camera is not asked.
+// board captures the trigger time, and the camera is not asked. The
+// extended record describes only the camera's own IRIG input (absent on the
+// cameras that use a board), so the host-side switch stays out of it.
 int CCameraControl::GetEnableIRIG(int& on) {
     if (!IsBound()) return ZVC_NOT_BOUND;
     CAMERA_PARAMS& p = Params();
@@ -113,8 +128,12 @@ int CCameraControl::GetEnableIRIG(int& on) {
         return ZVC_SUCCESS;
     }
     const int result = ReadSetting(CP_ENABLE_IRIG, on, p.EnableIRIG, ZVC_FAILED);
-    if (result != ZVC_SUCCESS) on = 0;
-    return result;
+    if (result != ZVC_SUCCESS) {
+        on = 0;
+        return result;
+    }
+    ParamsEx().EnableIRIG = p.EnableIRIG;
+    return ZVC_SUCCESS;
 }
 
 int CCameraControl::SetEnableIRIG(int on) {
@@ -125,7 +144,9 @@ int CCameraControl::SetEnableIRIG(int on) {
         p.EnableIRIG = on;
         return ZVC_SUCCESS;
     }
-    return WriteSetting(CP_ENABLE_IRIG, on, p.EnableIRIG, ZVC_FAILED);
+    const int result = WriteSetting(CP_ENABLE_IRIG, on, p.EnableIRIG, ZVC_FAILED);
+    if (result == ZVC_SUCCESS) ParamsEx().EnableIRIG = on;
+    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,47 @@ TEST_F(CameraContainerEndToEnd, DownloadedTrvaAndIrigDataAreTheCamerasRecords) {
               static_cast<int32_t>(kdx::sim::FrameIrigTime(kdx::sim::RecordedFrameSeed(41, 1u << 24)).microseconds));
 }
 
+TEST_F(CameraContainerEndToEnd, TrvaSwitchDecidesTheSideFileAndTheDownload) {
+    // Both recordings off in the camera when the recording is opened.
+    camera_->Head().SetValue(42, 0, 0);
+    CZvcDataFromCamera& r = Open();
+    ASSERT_NO_FATAL_FAILURE(Record(r, TRIGGER_START));
+    EXPECT_EQ(r.GetCameraInfoHeader().trvaMode, CIH_TRVA_NONE);
+
+    // On: the camera records TRVA, the save asks for the side file, and the
+    // download brings the camera's records.
+    ASSERT_EQ(r.SetEnableTRVA(1), 1);
+    EXPECT_EQ(camera_->Head().Value(42).first, 2u);
+    EXPECT_EQ(r.GetCameraInfoHeader().trvaMode, CIH_TRVA_FILE);
+    ASSERT_EQ(r.DownloadTrvaIrigData(10, 19), 1);
+    const TRVA_PARAMS* trva = r.GetTrvaBuffer();
+    ASSERT_TRUE(trva);
+    for (int f = 10; f <= 19; ++f) {
+        const uint32_t seed = kdx::sim::RecordedFrameSeed(r.InnerToDeviceFrame(f), 1u << 24);
+        EXPECT_EQ(trva[f].digital[0], seed & 0x3F) << f;
+        EXPECT_FLOAT_EQ(trva[f].analogC[0], static_cast<float>(seed & 0x3FF) * 0.1f) << f;
+    }
+    EXPECT_EQ(r.GetTrvaIrigDownloadedFrame().End, 19);
+
+    // Off: no side file, and a download of frames not yet held is refused
+    // with nothing recorded as downloaded.
+    ASSERT_EQ(r.SetEnableTRVA(0), 1);
+    EXPECT_EQ(camera_->Head().Value(42).first, 0u);
+    EXPECT_EQ(r.GetCameraInfoHeader().trvaMode, CIH_TRVA_NONE);
+    EXPECT_EQ(r.DownloadTrvaIrigData(40, 49), 0);
+    EXPECT_EQ(r.GetErrorCode(), ZVC_NO_RECORDING_ENABLED);
+    EXPECT_EQ(r.GetTrvaLoadedFlags()[40], 0);
+    EXPECT_EQ(r.GetTrvaIrigDownloadedFrame().End, -1);
+
+    // Reading the switch back agrees with the camera after it was switched
+    // there.
+    camera_->Head().SetValue(42, 2, 0);
+    EXPECT_EQ(r.GetEnableTRVA(), 1);
+    EXPECT_EQ(r.GetCameraInfoHeader().trvaMode, CIH_TRVA_FILE);
+    ASSERT_EQ(r.DownloadTrvaIrigData(40, 49), 1);
+    EXPECT_EQ(r.GetTrvaLoadedFlags()[40], 1);
+}
+
 // The live-frame notifications a window has received.
 size_t LiveFrames(const zvctest::OwnerWindow& w) {
     size_t count = 0;

@@ -106,6 +106,35 @@ TEST_F(Zvc4VBCameraTest, BothExtendedCommandNamesAreOneFunction) {
     EXPECT_EQ(VB(lib_, SetExtraCommand)(20, reinterpret_cast<uintptr_t>(&viaGet), 0, 0, 0), -18);
 }
 
+TEST_F(Zvc4VBCameraTest, TrvaSwitchDecidesTheFrameDataTransfer) {
+    // The camera was opened with TRVA recording on; switched off and on
+    // through the dedicated export, the single-frame transfer (code 26)
+    // follows the switch.
+    std::vector<uint8_t> record(400, 0xEE);
+    const uintptr_t buffer = reinterpret_cast<uintptr_t>(record.data());
+    ASSERT_EQ(VB(lib_, SetEnableTRVA)(0), 1);
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_ENABLE_TRVA), 0);
+    scripted::ClearCalls();
+    EXPECT_EQ(VB(lib_, GetExtraCommand)(26, 4, buffer, 0, 0), -16);
+    EXPECT_TRUE(scripted::CallsOf(DP_TRANSFER_TRVA).empty());
+    EXPECT_EQ(record, std::vector<uint8_t>(400, 0xEE));
+
+    ASSERT_EQ(VB(lib_, SetEnableTRVA)(1), 1);
+    EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_ENABLE_TRVA), 1);
+    ASSERT_EQ(VB(lib_, GetExtraCommand)(26, 4, buffer, 0, 0), 1);
+    const auto calls = scripted::CallsOf(DP_TRANSFER_TRVA);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(record, scripted::DefaultFrameData(DP_TRANSFER_TRVA, static_cast<int>(calls[0].a), 1));
+
+    // The record copied out agrees with the switch.
+    CAMERA_PARAMS_EX ex{};
+    ASSERT_EQ(VB(lib_, GetCameraParamsEx)(&ex), 1);
+    EXPECT_EQ(ex.EnableTRVA, 1);
+    ASSERT_EQ(VB(lib_, SetEnableTRVA)(0), 1);
+    ASSERT_EQ(VB(lib_, GetCameraParamsEx)(&ex), 1);
+    EXPECT_EQ(ex.EnableTRVA, 0);
+}
+
 TEST_F(Zvc4VBCameraTest, LiveFrameThroughAnImageToTheCallersArray) {
     std::vector<unsigned char> frame(kWidth * kHeight);
     ASSERT_EQ(VB(lib_, TransferFrame)(-1, frame.data()), 1);

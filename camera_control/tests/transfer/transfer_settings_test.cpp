@@ -100,6 +100,60 @@ TEST_F(TransferSettingsTest, TrvaEnableGoesToTheCamera) {
     EXPECT_EQ(camera.Params().EnableTRVA, 0);
 }
 
+TEST_F(TransferSettingsTest, RecordingSwitchesKeepBothRecordsInStep) {
+    TestCamera camera;
+    CAMERA_PARAMS& p = camera.Params();
+    CAMERA_PARAMS_EX& x = camera.ParamsEx();
+    p.HaveTRVA = p.HaveIRIG = 1;
+    x.HaveTRVA = x.HaveIRIG = 1;
+    struct Case {
+        const char* name;
+        int id;
+        int (CCameraControl::*set)(int);
+        int (CCameraControl::*get)(int&);
+        int32_t CAMERA_PARAMS::*cache;
+        int32_t CAMERA_PARAMS_EX::*cacheEx;
+    };
+    const Case cases[] = {
+        {"TRVA", CP_ENABLE_TRVA, &CCameraControl::SetEnableTRVA, &CCameraControl::GetEnableTRVA,
+         &CAMERA_PARAMS::EnableTRVA, &CAMERA_PARAMS_EX::EnableTRVA},
+        {"IRIG", CP_ENABLE_IRIG, &CCameraControl::SetEnableIRIG, &CCameraControl::GetEnableIRIG,
+         &CAMERA_PARAMS::EnableIRIG, &CAMERA_PARAMS_EX::EnableIRIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.*c.cache = x.*c.cacheEx = 0;
+        scripted::Camera(1).Property(c.id, 0);
+        ASSERT_EQ((camera.*c.set)(1), ZVC_SUCCESS);
+        EXPECT_EQ(p.*c.cache, 1);
+        EXPECT_EQ(x.*c.cacheEx, 1);
+
+        // The camera switched off behind the library's back: a read brings
+        // it into both.
+        scripted::Camera(1).Property(c.id, 0);
+        int on = -1;
+        ASSERT_EQ((camera.*c.get)(on), ZVC_SUCCESS);
+        EXPECT_EQ(on, 0);
+        EXPECT_EQ(p.*c.cache, 0);
+        EXPECT_EQ(x.*c.cacheEx, 0);
+
+        // A refused write or read leaves both as they were.
+        scripted::Camera(1).Unsupported(c.id);
+        EXPECT_EQ((camera.*c.set)(1), ZVC_FAILED);
+        EXPECT_EQ((camera.*c.get)(on), ZVC_FAILED);
+        EXPECT_EQ(p.*c.cache, 0);
+        EXPECT_EQ(x.*c.cacheEx, 0);
+    }
+
+    // The host-side IRIG switch of a board stays out of the camera's own
+    // (extended) record.
+    transfer_test::UseIrigBoard(true);
+    x.EnableIRIG = 0;
+    ASSERT_EQ(camera.SetEnableIRIG(1), ZVC_SUCCESS);
+    EXPECT_EQ(p.EnableIRIG, 1);
+    EXPECT_EQ(x.EnableIRIG, 0);
+}
+
 TEST_F(TransferSettingsTest, IrigEnableIsTheHostsWithABoard) {
     TestCamera camera;
     camera.Params().HaveIRIG = 1;
