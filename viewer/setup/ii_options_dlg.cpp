@@ -2,6 +2,8 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,10 +154,37 @@ CKDXIIOptionsDlg::CKDXIIOptionsDlg(IIOptionsHost& host, IIControlBarLogic& bar, 
         OnOk();
         done(IDOK);
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        OnCancel();
-        done(IDCANCEL);
-    });
+    connect(cancel, &QPushButton::clicked, this, &CKDXIIOptionsDlg::reject);
+}
+
+void CKDXIIOptionsDlg::OnApplied(QLineEdit* edit, std::function<void(const QString&)> onApply) {
+    // Once OK or Cancel has run, the edit losing the focus as the sheet
+    // hides applies nothing: OK has taken what was typed, and Cancel has
+    // put the camera and the settings back.
+    connect(static_cast<ApplyEdit*>(edit), &ApplyEdit::applied, this,
+            [this, edit, onApply = std::move(onApply)](const QString& text) {
+                if (closing_) return;
+                edit->setModified(false);
+                onApply(text);
+            });
+}
+
+void CKDXIIOptionsDlg::ApplyTypedEdits() {
+    std::vector<std::pair<ApplyEdit*, QString>> typed;
+    for (ApplyEdit* edit : findChildren<ApplyEdit*>())
+        if (edit->isEnabled() && edit->isModified()) typed.emplace_back(edit, edit->text());
+    for (auto& [edit, text] : typed) {
+        // Applying one edit shows the page again, which may have put the
+        // page's value over another edit's typed text.
+        if (edit->text() != text) edit->setText(text);
+        emit edit->applied(text);
+    }
+}
+
+void CKDXIIOptionsDlg::reject() {
+    // Esc and the window's close box take the Cancel button's path.
+    if (!closing_) OnCancel();
+    done(IDCANCEL);
 }
 
 void CKDXIIOptionsDlg::BuildGating(PropertyPage* page) {
@@ -202,7 +231,7 @@ void CKDXIIOptionsDlg::BuildGating(PropertyPage* page) {
     typed(cycle_, &IIOptionsSheetLogic::SetCycleDisplay);
     typed(times_, &IIOptionsSheetLogic::SetTimesDisplay);
     auto validate = [this](QLineEdit* edit, void (IIOptionsSheetLogic::*check)()) {
-        connect(static_cast<ApplyEdit*>(edit), &ApplyEdit::applied, this, [this, check](const QString&) {
+        OnApplied(edit, [this, check](const QString&) {
             (logic_.*check)();
             ShowGating();
         });
@@ -259,7 +288,7 @@ void CKDXIIOptionsDlg::BuildDelay(PropertyPage* page) {
         logic_.EnablePrev();
         RefreshButtons();
     });
-    connect(static_cast<ApplyEdit*>(delay_), &ApplyEdit::applied, this, [this](const QString&) {
+    OnApplied(delay_, [this](const QString&) {
         logic_.ValidateDelay();
         ShowDelay();
     });
@@ -301,7 +330,7 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
     for (int i = 0; i < 4; ++i) {
         grid->addWidget(new QLabel(volts[i], page), 4, i);
         auto* factor = static_cast<QLineEdit*>(add(new ApplyEdit(page), kIdSafetyFactor1 + i, 5, i));
-        connect(static_cast<ApplyEdit*>(factor), &ApplyEdit::applied, this, [this, factor, i](const QString& text) {
+        OnApplied(factor, [this, factor, i](const QString& text) {
             if (!safety_.SetFactorText(i, text.toStdString())) factor->setText(QString::number(safety_.factors[static_cast<size_t>(i)]));
             RefreshButtons();
         });
@@ -346,11 +375,9 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
             ShowSafety();
             return true;  // the edges show the page's values, not the spin's
         });
-        // A typed edge applies on Enter and when the edit loses the focus,
-        // but not while the sheet closes: OK has read it already, and
-        // Cancel must not store it again.
-        connect(edit, &ApplyEdit::applied, this, [this, i](const QString&) {
-            if (closing_ || !safety_.Opened()) return;
+        // A typed edge applies on Enter and when the edit loses the focus.
+        OnApplied(edit, [this, i](const QString&) {
+            if (!safety_.Opened()) return;
             ReadEdge(i);
             ShowSafety();
         });
@@ -364,15 +391,15 @@ void CKDXIIOptionsDlg::BuildSafety(PropertyPage* page) {
         safety_.SetBase(value);
         ShowSafety();
     });
-    connect(static_cast<ApplyEdit*>(base), &ApplyEdit::applied, this, [this](const QString& text) {
+    OnApplied(base, [this](const QString& text) {
         safety_.SetBase(text.toInt());
         ShowSafety();
     });
-    connect(static_cast<ApplyEdit*>(rate), &ApplyEdit::applied, this, [this, rate](const QString& text) {
+    OnApplied(rate, [this, rate](const QString& text) {
         if (!safety_.SetAreaRateText(text.toStdString())) rate->setText(QString::number(safety_.areaRate));
         RefreshButtons();
     });
-    connect(static_cast<ApplyEdit*>(width), &ApplyEdit::applied, this, [this, width](const QString& text) {
+    OnApplied(width, [this, width](const QString& text) {
         if (!safety_.SetLineWidthText(text.toStdString())) width->setText(QString::number(safety_.lineWidth));
         ShowSafety();
     });
@@ -552,7 +579,8 @@ void CKDXIIOptionsDlg::ShowSafety2() {
 void CKDXIIOptionsDlg::RefreshButtons() { prev_->setEnabled(logic_.PrevEnabled()); }
 
 void CKDXIIOptionsDlg::OnOk() {
-    ReadEdges();  // the typed edges go to the camera window
+    ApplyTypedEdits();  // an edit still being typed counts, as if it were left
+    ReadEdges();        // the typed edges go to the camera window
     closing_ = true;
     logic_.NoteActivePage(sheet_->GetActiveIndex());
     logic_.Ok();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include <QDialog>
@@ -55,6 +56,8 @@ public:
     // OK and Cancel as the sheet's buttons run them.
     void OnOk();
     void OnCancel();
+    // Esc, the close box and the Cancel button: Cancel, then the sheet closes.
+    void reject() override;
     PropertySheet* Sheet() const { return sheet_; }
 
 private:
@@ -62,6 +65,11 @@ private:
     void BuildDelay(PropertyPage* page);
     void BuildSafety(PropertyPage* page);
     void BuildSafety2(PropertyPage* page);
+    // Connects an edit's Enter and focus loss to `onApply`, except while the
+    // sheet closes; applying clears the edit's typed mark.
+    void OnApplied(QLineEdit* edit, std::function<void(const QString&)> onApply);
+    // Applies every enabled edit whose text was typed but not yet applied.
+    void ApplyTypedEdits();
     void ShowGating();
     void ShowDelay();
     void ShowSafety();

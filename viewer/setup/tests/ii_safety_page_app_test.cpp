@@ -2,7 +2,9 @@
 // a scripted camera with an intensifier (64 x 32 pixels): the area edges
 // typed into their edits, clamped and stored, handed to the camera window
 // and, with the intensifier powered, to the camera by Prev and OK; Cancel
-// takes them back. The page's area controls sit in their groups.
+// takes them back. The page's area controls sit in their groups. Esc and
+// the close box cancel as the Cancel button does; a closing sheet applies
+// no edit's text again, except that OK takes an edit still being typed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -49,6 +53,15 @@ void Type(QLineEdit* edit, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(edit, &press);
     }
+}
+
+// Gives the edit the keyboard focus in its active window, as a click into
+// it does, so the sheet's hiding takes the focus away from it.
+void Focus(QLineEdit* edit) {
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->hasFocus());
 }
 
 void Leave(QLineEdit* edit) {
@@ -114,6 +127,17 @@ protected:
     void TearDown() override {
         running_.reset();  // the viewer ends before its modules are released
         ScriptedModuleTest::TearDown();
+    }
+
+    // Opens the sheet on the GATING page instead.
+    void OnGatingPage(const std::function<int(CKDXIIOptionsDlg&)>& script) {
+        running_->runner->Then([script](QDialog& d) {
+            auto& sheet = static_cast<CKDXIIOptionsDlg&>(d);
+            sheet.Sheet()->TabBar()->setCurrentIndex(0);
+            EXPECT_EQ(sheet.Sheet()->GetActiveIndex(), 0);
+            return script(sheet);
+        });
+        FindControl<QPushButton>(bar_, kIdIIOption)->click();
     }
 
     RECT StoredArea() const { return running_->app.GetSettings().AreaRect[0]; }
@@ -243,6 +267,155 @@ TEST_F(IISafetyPageAppTest, CancelTakesTypedEdgesBack) {
     });
     const RECT r = StoredArea();
     EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{4, 4, 20, 20}));
+}
+
+std::vector<LONG> Edges(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Esc and the window's close box end the sheet as Cancel: the gate values
+// Prev sent are sent back, the safety values and the area come back from
+// when the sheet opened, and the edit being typed is not applied.
+TEST_F(IISafetyPageAppTest, EscAndTheCloseBoxCancel) {
+    Start();
+    FindControl<QPushButton>(bar_, kIdIIPower)->click();
+    ASSERT_TRUE(bar_->PowerOn());
+    running_->Store([](KdxSettings& s) {
+        s.IIPowerEnable = 1;
+        s.IIPowerBase = 3;
+        s.Rate[0] = 20;
+        s.Area[0] = 1;
+        s.AreaRect[0] = RECT{4, 4, 20, 20};
+    });
+    const std::pair<const char*, std::function<void(CKDXIIOptionsDlg&, QLineEdit*)>> ways[] = {
+        {"Esc",
+         [](CKDXIIOptionsDlg&, QLineEdit* focused) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(focused, &esc);  // the edit passes it on to the sheet
+         }},
+        {"close box", [](CKDXIIOptionsDlg& d, QLineEdit*) { d.close(); }},
+    };
+    for (const auto& [name, closeSheet] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(scripted::Camera(1).PropertyValue(CP_II_GATE_WIDTH), 1500);
+        OnGatingPage([&](CKDXIIOptionsDlg& d) {
+            // A new width previewed on the camera.
+            auto* width = FindControl<QLineEdit>(&d, kIdGateWidth);
+            EXPECT_EQ(width->text(), "1500");
+            Focus(width);
+            Type(width, "3000");
+            PressEnter(width);
+            FindControl<QPushButton>(&d, kIdIIOptPrev)->click();
+            EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GATE_WIDTH), 3000);
+
+            // A new edge stored, a new rate previewed, a base being typed.
+            d.Sheet()->TabBar()->setCurrentIndex(2);
+            auto* left = FindControl<QLineEdit>(&d, kIdSafetyLeft);
+            EXPECT_EQ(left->text(), "4");
+            Type(left, "10");
+            Leave(left);
+            EXPECT_EQ(StoredArea().left, 10);
+            auto* rate = FindControl<QLineEdit>(&d, kIdSafetyAreaRate);
+            Type(rate, "60");
+            Leave(rate);
+            FindControl<QPushButton>(&d, kIdIIOptPrev)->click();
+            EXPECT_EQ(running_->app.GetSettings().Rate[0], 60);
+            auto* base = FindControl<QLineEdit>(&d, kIdSafetyBase);
+            Focus(base);
+            Type(base, "40");
+
+            closeSheet(d, base);
+            EXPECT_FALSE(d.isVisible());
+            Leave(base);  // and should the focus leave it only now
+            return d.result();
+        });
+        ASSERT_EQ(running_->runner->Runs().size(), name == std::string("Esc") ? 1u : 2u);
+        EXPECT_EQ(scripted::Camera(1).PropertyValue(CP_II_GATE_WIDTH), 1500);
+        EXPECT_EQ(bar_->Logic().width, 1500u);
+        const KdxSettings s = running_->app.GetSettings();
+        EXPECT_EQ(Edges(s.AreaRect[0]), Edges(RECT{4, 4, 20, 20}));
+        EXPECT_EQ(s.Rate[0], 20);
+        EXPECT_EQ(s.IIPowerBase, 3);
+    }
+}
+
+// Cancel with edits typed but not left: the sheet's hiding takes the focus
+// from the edit being typed, and nothing of what was typed is stored over
+// the settings Cancel restored.
+TEST_F(IISafetyPageAppTest, CancelAppliesNoTypedEdit) {
+    Start();
+    running_->Store([](KdxSettings& s) {
+        s.IIPowerEnable = 1;
+        s.IIPowerBase = 3;
+        s.Rate[0] = 20;
+        s.Area[0] = 1;
+        s.IIPowerSelectLine = 1;  // a full-height band 8 pixels wide
+        s.IIPowerLineWidth = 8;
+        s.AreaRect[0] = RECT{4, 0, 12, 32};
+    });
+    OnSafetyPage([this](CKDXIIOptionsDlg& d) {
+        auto* lineWidth = FindControl<QLineEdit>(&d, kIdSafetyLineWidth);
+        EXPECT_TRUE(lineWidth->isEnabled());
+        EXPECT_EQ(lineWidth->text(), "8");
+        Type(FindControl<QLineEdit>(&d, kIdSafetyBase), "30");
+        Type(FindControl<QLineEdit>(&d, kIdSafetyAreaRate), "70");
+        Type(FindControl<QLineEdit>(&d, kIdSafetyFactor1), "9");
+        Focus(lineWidth);
+        Type(lineWidth, "16");
+        FindControl<QPushButton>(&d, IDCANCEL)->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_FALSE(lineWidth->hasFocus());
+        for (int id : {kIdSafetyBase, kIdSafetyAreaRate, kIdSafetyFactor1, kIdSafetyLineWidth})
+            Leave(FindControl<QLineEdit>(&d, id));
+        return d.result();
+    });
+    ASSERT_EQ(running_->runner->Runs().size(), 1u);
+    const KdxSettings s = running_->app.GetSettings();
+    EXPECT_EQ(Edges(s.AreaRect[0]), Edges(RECT{4, 0, 12, 32}));
+    EXPECT_EQ(s.IIPowerLineWidth, 8);
+    EXPECT_EQ(s.IIPowerBase, 3);
+    EXPECT_EQ(s.Rate[0], 20);
+}
+
+// OK takes what is being typed, as if the edit had been left first: a gate
+// width beyond its range is clamped before it reaches the camera, and the
+// safety values typed last are stored.
+TEST_F(IISafetyPageAppTest, OkAppliesEditsBeingTyped) {
+    Start();
+    FindControl<QPushButton>(bar_, kIdIIPower)->click();
+    ASSERT_TRUE(bar_->PowerOn());
+    running_->Store([](KdxSettings& s) {
+        s.IIPowerEnable = 1;
+        s.IIPowerBase = 3;
+        s.Rate[0] = 20;
+        s.Area[0] = 1;
+        s.IIPowerSelectLine = 1;
+        s.IIPowerLineWidth = 8;
+        s.AreaRect[0] = RECT{4, 0, 12, 32};
+    });
+    std::string shownWidth;
+    OnSafetyPage([&](CKDXIIOptionsDlg& d) {
+        Type(FindControl<QLineEdit>(&d, kIdSafetyBase), "30");
+        Type(FindControl<QLineEdit>(&d, kIdSafetyAreaRate), "70");
+        Type(FindControl<QLineEdit>(&d, kIdSafetyLineWidth), "16");
+        d.Sheet()->TabBar()->setCurrentIndex(0);
+        auto* width = FindControl<QLineEdit>(&d, kIdGateWidth);
+        Focus(width);
+        Type(width, "20000");  // the cycle is 10000 ns
+        FindControl<QPushButton>(&d, IDOK)->click();
+        EXPECT_FALSE(d.isVisible());
+        shownWidth = width->text().toStdString();
+        return d.result();
+    });
+    ASSERT_EQ(running_->runner->Runs().size(), 1u);
+    EXPECT_NE(shownWidth, "20000");
+    const int32_t sent = scripted::Camera(1).PropertyValue(CP_II_GATE_WIDTH);
+    EXPECT_EQ(std::to_string(sent), shownWidth);
+    EXPECT_LT(sent, 10000);
+    EXPECT_EQ(bar_->Logic().width, static_cast<uint32_t>(sent));
+    const KdxSettings s = running_->app.GetSettings();
+    EXPECT_EQ(s.IIPowerBase, 30);
+    EXPECT_EQ(s.Rate[0], 70);
+    EXPECT_EQ(s.IIPowerLineWidth, 16);
+    EXPECT_EQ(Edges(s.AreaRect[0]), Edges(RECT{4, 0, 20, 32}));
 }
 
 }  // namespace
