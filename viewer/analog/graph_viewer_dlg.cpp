@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include "recording_container/zvc_data_from_camera.h"
@@ -140,6 +141,16 @@ void GraphViewerDlg::closeEvent(QCloseEvent* event) {
 }
 
 void GraphViewerDlg::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
+void GraphViewerDlg::SetSliderRange(int low, int high) {
+    const QSignalBlocker quiet(slider_);
+    controls_.SetSliderRange(low, high);
+}
+
+void GraphViewerDlg::SetSliderPos(int position) {
+    const QSignalBlocker quiet(slider_);
+    controls_.SetSliderPos(position);
+}
 
 void GraphViewerDlg::CreatePanel() {
     panel_.Create();

@@ -49,9 +49,10 @@ public:
     void SetSource(int cameraSource, int number) override { logic_.SetSource(cameraSource, number); }
     void SetCurrentFrame(int frame) override { logic_.SetCurrentFrame(frame); }
 
-    // TrvaPlotPanelOwner: the panel's cursor.
+    // TrvaPlotPanelOwner: the panel's cursor, and its data before it reads them.
     void MoveCursor(int frame, int sample) override { logic_.MoveCursor(frame, sample); }
     void GoToFrame(int frame) override { logic_.GoToFrame(frame); }
+    void CheckTrvaData() override { logic_.CheckTrvaData(); }
 
     GraphViewerLogic& Logic() { return logic_; }
     CKDXTrvaPlotPanel& Panel() { return panel_; }
@@ -64,7 +65,15 @@ protected:
 private:
     // GraphViewerView
     void SetTitle(const std::string& title) override;
-    KDX_GRAPH_FORM_CONTROLS_FORWARD
+    // GraphFormControls. The rules set the slider again when the recording's
+    // TRVA data change: the slider they set sends no message back.
+    void SetControlText(int id, const std::string& text) override { controls_.SetControlText(id, text); }
+    void SetChecked(int id, bool checked) override { controls_.SetChecked(id, checked); }
+    void EnableControl(int id, bool enable) override { controls_.EnableControl(id, enable); }
+    void SelectCombo(int id, int index) override { controls_.SelectCombo(id, index); }
+    void SetSliderRange(int low, int high) override;
+    void SetSliderPos(int position) override;
+    int GetSliderPos() const override { return controls_.GetSliderPos(); }
     void CreatePanel() override;
     void PlacePanel() override;
     std::unique_ptr<GraphViewerHost> host_;

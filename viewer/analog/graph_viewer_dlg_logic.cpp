@@ -35,38 +35,63 @@ void GraphViewerLogic::SetSource(BOOL cameraSource, int number) {
     if (created_ && !cameraSource) view_.SetTitle(Format("Viewer No.%03d TRVA Graph", viewerNumber_));
 }
 
-BOOL GraphViewerLogic::OnInitDialog() {
-    int current = 0;
-    int recordRate = 0;
-    if (cameraSource_) {
-        CZvcDataFromCamera* camera = host_.GetCamera(cameraNumber_ == 0 ? 1 : cameraNumber_);
-        if (!camera) return FALSE;
-        if (cameraNumber_ == 0) {
-            view_.SetTitle("All cameras TRVA Graph");
-        } else {
-            char name[260] = {};
-            camera->GetDeviceName(name);
-            name[sizeof name - 1] = '\0';
-            view_.SetTitle(Format("Camera No.%03d::%s TRVA Graph", cameraNumber_, name));
-        }
-        recording_ = camera;
-        frames_ = camera->GetTrvaIrigDownloadedFrame();
-        recordRate = camera->GetRecordRate();
-    } else {
-        CZvcData* recording = nullptr;
-        if (!host_.GetViewerRecording(viewerNumber_, &recording) || !recording) return FALSE;
-        recording_ = recording;
-        view_.SetTitle(Format("Viewer No.%03d TRVA Graph", viewerNumber_));
-        frames_ = recording->GetInnerFrame();
-        recordRate = recording->GetCameraInfoHeader().recordRate;
-    }
-    trva_ = recording_->GetTrvaBuffer();
-    trvaCount_ = recording_->GetTrvaFrameCount();
-    current = recording_->GetInnerCurrentFrame();
+CZvcDataFromCamera* GraphViewerLogic::SourceCamera() {
+    return cameraSource_ ? host_.GetCamera(cameraNumber_ == 0 ? 1 : cameraNumber_) : nullptr;
+}
 
-    panel_.SetTrvaData(trva_, frames_.Start, frames_.End, recordRate);
+CZvcData* GraphViewerLogic::SourceRecording() {
+    if (cameraSource_) return SourceCamera();
+    CZvcData* recording = nullptr;
+    if (!host_.GetViewerRecording(viewerNumber_, &recording)) return nullptr;
+    return recording;
+}
+
+FRAME_PARAMS GraphViewerLogic::DataFrames(CZvcData& recording) const {
+    return cameraSource_ ? recording.GetTrvaIrigDownloadedFrame() : recording.GetInnerFrame();
+}
+
+BOOL GraphViewerLogic::OnInitDialog() {
+    CZvcData* recording = SourceRecording();
+    if (!recording) return FALSE;
+    if (!cameraSource_) {
+        view_.SetTitle(Format("Viewer No.%03d TRVA Graph", viewerNumber_));
+    } else if (cameraNumber_ == 0) {
+        view_.SetTitle("All cameras TRVA Graph");
+    } else {
+        char name[260] = {};
+        SourceCamera()->GetDeviceName(name);
+        name[sizeof name - 1] = '\0';
+        view_.SetTitle(Format("Camera No.%03d::%s TRVA Graph", cameraNumber_, name));
+    }
+    const int current = recording->GetInnerCurrentFrame();
+    LoadTrvaData(*recording, current);
     view_.SetChecked(IDC_MULTI, multi_ != 0);
     view_.SetChecked(IDC_SEPARATE, multi_ == 0);
+
+    vScaleIndex_ = kDefaultScaleIndex;
+    hUnitIndex_ = kDefaultScaleIndex;
+    panel_.SetVScale(vScaleIndex_);
+    panel_.SetHUnit(hUnitIndex_);
+    view_.SelectCombo(IDC_V_SCALE, vScaleIndex_);
+    view_.SelectCombo(IDC_H_UNIT, hUnitIndex_);
+
+    view_.CreatePanel();
+    panel_.SetDisplayMode(multi_);
+    created_ = true;
+    SetCurrentFrame(current);
+    return TRUE;
+}
+
+void GraphViewerLogic::LoadTrvaData(CZvcData& recording, int current) {
+    recording_ = &recording;
+    frames_ = DataFrames(recording);
+    trva_ = recording.GetTrvaBuffer();
+    trvaCount_ = trva_ ? recording.GetTrvaFrameCount() : 0;
+    CZvcDataFromCamera* camera = SourceCamera();
+    recordRate_ = camera ? camera->GetRecordRate() : recording.GetCameraInfoHeader().recordRate;
+    // The panel reads records up to its last data frame: never past the
+    // buffer, whatever the frame bookkeeping says.
+    panel_.SetTrvaData(trva_, frames_.Start, std::min(frames_.End, trvaCount_ - 1), recordRate_);
     if (!all_) {
         int first = 0;
         int last = 0;
@@ -89,28 +114,46 @@ BOOL GraphViewerLogic::OnInitDialog() {
     }
     view_.EnableControl(IDC_SLIDER, !all_);
     panel_.SetHideHScroll(all_);
-
-    vScaleIndex_ = kDefaultScaleIndex;
-    hUnitIndex_ = kDefaultScaleIndex;
     panel_.SetTriggerFrame(frames_.Trigger);
-    panel_.SetVScale(vScaleIndex_);
-    panel_.SetHUnit(hUnitIndex_);
-    view_.SelectCombo(IDC_V_SCALE, vScaleIndex_);
-    view_.SelectCombo(IDC_H_UNIT, hUnitIndex_);
+}
 
-    view_.CreatePanel();
-    panel_.SetDisplayMode(multi_);
-    created_ = true;
-    SetCurrentFrame(current);
-    return TRUE;
+void GraphViewerLogic::CheckTrvaData() {
+    if (!created_) return;
+    CZvcData* recording = SourceRecording();
+    if (!recording) {
+        // The recording is gone: nothing of it is read any more.
+        if (!recording_ && !trva_) return;
+        recording_ = nullptr;
+        trva_ = nullptr;
+        trvaCount_ = 0;
+        panel_.SetTrvaData(nullptr, frames_.Start, -1, recordRate_);
+        int first = 0;
+        int last = 0;
+        panel_.GetVisibleRange(&first, &last);
+        panel_.SetVisibleRange(first, last);
+        return;
+    }
+    const FRAME_PARAMS frames = DataFrames(*recording);
+    const TRVA_PARAMS* trva = recording->GetTrvaBuffer();
+    const int count = trva ? recording->GetTrvaFrameCount() : 0;
+    if (recording == recording_ && trva == trva_ && count == trvaCount_ && frames.Start == frames_.Start &&
+        frames.End == frames_.End && frames.Trigger == frames_.Trigger)
+        return;
+    LoadTrvaData(*recording, recording->GetInnerCurrentFrame());
+    // The time labels count from the new trigger frame at the new rate.
+    panel_.SetHUnit(hUnitIndex_);
+    ShowReadouts(panel_.CurrentFrame(), panel_.CurrentSample());
 }
 
 void GraphViewerLogic::OnSize() {
-    if (created_) view_.PlacePanel();
+    if (!created_) return;
+    CheckTrvaData();
+    view_.PlacePanel();
 }
 
 void GraphViewerLogic::OnSlider() {
     if (!created_) return;
+    CheckTrvaData();
     const int n = view_.GetSliderPos();
     int first = 0;
     int last = 0;
@@ -132,6 +175,7 @@ void GraphViewerLogic::OnSlider() {
 
 void GraphViewerLogic::OnAllClicked(bool checked) {
     if (!created_) return;
+    CheckTrvaData();
     all_ = checked ? 1 : 0;
     view_.EnableControl(IDC_SLIDER, !all_);
     panel_.SetHideHScroll(all_);
@@ -143,24 +187,28 @@ void GraphViewerLogic::OnAllClicked(bool checked) {
 
 void GraphViewerLogic::OnMultiClicked() {
     if (!created_) return;
+    CheckTrvaData();
     if (!multi_) panel_.SetDisplayMode(1);
     multi_ = 1;
 }
 
 void GraphViewerLogic::OnSeparateClicked() {
     if (!created_) return;
+    CheckTrvaData();
     if (multi_) panel_.SetDisplayMode(0);
     multi_ = 0;
 }
 
 void GraphViewerLogic::OnVScaleChanged(int index) {
     if (!created_ || index < 0) return;
+    CheckTrvaData();
     vScaleIndex_ = index;
     panel_.SetVScale(index);
 }
 
 void GraphViewerLogic::OnHUnitChanged(int index) {
     if (!created_ || index < 0) return;
+    CheckTrvaData();
     hUnitIndex_ = index;
     panel_.SetHUnit(index);
 }
@@ -183,6 +231,7 @@ void GraphViewerLogic::OnClose() {
 
 void GraphViewerLogic::SetCurrentFrame(int frame) {
     if (!created_) return;
+    CheckTrvaData();
     if (skipNext_) {
         skipNext_ = 0;
         return;
@@ -193,6 +242,7 @@ void GraphViewerLogic::SetCurrentFrame(int frame) {
 
 void GraphViewerLogic::MoveCursor(int frame, int sample) {
     if (!created_) return;
+    CheckTrvaData();
     if (skipNext_) {
         skipNext_ = 0;
         return;
@@ -232,6 +282,11 @@ void GraphViewerLogic::UpdateReadouts(int frame, int sample) {
         skipNext_ = 0;
         return;
     }
+    ShowReadouts(frame, sample);
+}
+
+void GraphViewerLogic::ShowReadouts(int frame, int sample) {
+    if (!recording_) return;
     FRAME_PARAMS f = recording_->GetInnerFrame();
     f.Current = frame;
     const FRAME_PARAMS display = recording_->GetDisplayFrame(f, 0);

@@ -79,6 +79,14 @@ public:
     void SetCurrentFrame(int frame);
     void MoveCursor(int frame, int sample);
     void GoToFrame(int frame);
+    // The recording replaces its TRVA buffer when a recording or download
+    // needs more frames, and the downloaded frames change with every
+    // download: once created, the viewer looks whether the buffer, its size
+    // or the frames that hold data have changed since it last gave them to
+    // the panel, and when so takes them again and shows them. Every call
+    // above that reads the data looks first; the panel asks before it reads
+    // the data on its own.
+    void CheckTrvaData();
 
     // State, for the widget and tests.
     bool Created() const { return created_; }
@@ -89,7 +97,19 @@ public:
     const FRAME_PARAMS& Frames() const { return frames_; }
 
 private:
+    // The recording shown, asked of the main window each time: camera n (1
+    // for all cameras) or viewer window n's recording; null without it.
+    // SourceCamera is null in viewer mode.
+    CZvcDataFromCamera* SourceCamera();
+    CZvcData* SourceRecording();
+    // The frames of `recording` that hold TRVA data: those downloaded from a
+    // camera, every frame of a recording from disk.
+    FRAME_PARAMS DataFrames(CZvcData& recording) const;
+    // Takes the recording's TRVA buffer and frames, gives them to the panel
+    // and shows the frames around `current` (or all frames).
+    void LoadTrvaData(CZvcData& recording, int current);
     void UpdateReadouts(int frame, int sample);
+    void ShowReadouts(int frame, int sample);
     void SendPlayCommand(int code, int frame);
 
     GraphViewerView& view_;
@@ -104,8 +124,11 @@ private:
     BOOL multi_ = 1;
     int vScaleIndex_ = 0;
     int hUnitIndex_ = 0;
+    // What the panel was last given: the recording's TRVA buffer (owned by
+    // the recording, valid only until it replaces it) and its record count.
     const TRVA_PARAMS* trva_ = nullptr;
-    int trvaCount_ = 0;  // records in the TRVA buffer
+    int trvaCount_ = 0;
+    int recordRate_ = 60;
     CZvcData* recording_ = nullptr;
     FRAME_PARAMS frames_{};
     BOOL skipNext_ = 0;

@@ -366,6 +366,7 @@ void TrvaPlotPanelLogic::SetCurrentSample(int frame, int sample) {
 }
 
 void TrvaPlotPanelLogic::OnSize() {
+    if (owner_) owner_->CheckTrvaData();
     UpdateLayout();
     view_.ScrollChildren(-view_.GetVScrollPos());
     view_.Invalidate();
@@ -400,6 +401,7 @@ void TrvaPlotPanelLogic::OnVScroll(int code, int thumbPosition) {
 }
 
 void TrvaPlotPanelLogic::OnHScroll(int code, int thumbPosition) {
+    if (owner_) owner_->CheckTrvaData();
     const int old = view_.GetHScrollPos();
     int p = old;
     if (!GraphScrollRequest(code, old, thumbPosition, &p)) return;
@@ -414,6 +416,7 @@ bool TrvaPlotPanelLogic::OnRightButtonUp(bool overChildWindow) {
     if (!overChildWindow) return false;
     if (combined_) {
         view_.RunScaleDialog(shown_);
+        if (owner_) owner_->CheckTrvaData();
         ApplyAnalogVisibility();
         analogFrames_[0].Update();
         view_.Invalidate();

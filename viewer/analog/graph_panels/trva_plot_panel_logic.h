@@ -38,6 +38,11 @@ public:
     virtual void MoveCursor(int frame, int sample) = 0;
     // The left button is released over a plot.
     virtual void GoToFrame(int frame) = 0;
+    // Asked before the panel reads the TRVA buffer again on its own (a
+    // resize, a horizontal scroll, the scale dialog): the recording may have
+    // replaced the buffer since, and the owner then gives the panel the
+    // current one (SetTrvaData) before it is read.
+    virtual void CheckTrvaData() {}
 };
 
 // The five check boxes of the scale dialog.
@@ -131,6 +136,8 @@ public:
     int ScrollLimit() const { return scrollLimit_; }
     double ScrollScale() const { return scrollScale_; }
     int VisibleCount() const { return visibleCount_; }
+    int CurrentFrame() const { return currentFrame_; }
+    int CurrentSample() const { return currentSample_; }
     bool ChildShown(int child) const;
     TQGraphPlotFrame& AnalogFrame(int i) { return analogFrames_[static_cast<size_t>(i)]; }
     TQGraphPlotFrame& DigitalFrame() { return digitalFrame_; }

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -29,11 +31,14 @@
 #include "viewer/analog/graph_viewer_dlg.h"
 #include "viewer/analog/tests/trva_test_recording.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/kit_state_button.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
@@ -218,6 +223,118 @@ TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDow
     ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == before + 1; }));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(Text(graph, L::IDC_POSITION), shown);
+}
+
+// A longer recording replaces the camera's TRVA buffer while its Graph
+// Viewer is open, and a download then fills more frames than before: the
+// open viewer reads the new buffer as the camera window plays and shows the
+// frames downloaded, the old end no longer its limit.
+TEST_F(CameraGraphViewerCommand, ShowsTheTrvaDataOfALongerRecordingWhileOpen) {
+    std::unique_ptr<kdx::test::ScriptedApp> running;
+    {
+        camtest::VirtualClockDriver clock;
+        running = std::make_unique<kdx::test::ScriptedApp>();
+    }
+    ASSERT_TRUE(running->started);
+    CMainFrame& main = *running->frame;
+    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
+    DeleteClosedWindows();
+    CKDXCameraFrame* frame = main.GetCameraFrame();
+    CZvcDataFromCamera* camera = running->app.GetCamera(1);
+    ASSERT_NE(camera, nullptr);
+    constexpr int kParamTrva = 20;
+    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
+    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    ASSERT_EQ(camera->GetTrvaFrameCount(), 120);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(0, 40), 1) << camera->GetErrorCode();
+    }
+    GraphViewerItem(main)->trigger();
+    GraphViewerDlg* graph = Viewer(main, 1);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->Logic().Frames().End, 40);
+    const TRVA_PARAMS* before = camera->GetTrvaBuffer();
+
+    // The camera memory now holds 300 frames; a recording from the Camera
+    // page ends with the camera's buffers made for all of them.
+    const auto sims = test::SimulatedIeee1394Cameras();
+    ASSERT_EQ(sims.size(), 1u);
+    sims[0]->Head().SetValue(44, 300, 0);
+    // Camera 1 alone in snapshot display, the camera live for the recording.
+    CKDXPropCamera* page = main.GetControlBar()->GetCameraPage();
+    auto* cameras = FindControl<QComboBox>(page, 1000);
+    ASSERT_NE(cameras, nullptr);
+    cameras->setCurrentIndex(1);
+    emit cameras->activated(1);
+    FindControl<QAbstractButton>(page, 1052)->click();
+    ASSERT_TRUE(RunUntil([camera] { return camera->IsLive() != 0; }));
+    auto* record = FindControl<StateTextButton>(page, 1168);
+    ASSERT_NE(record, nullptr);
+    record->click();
+    ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
+    record->click();
+    ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
+    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
+    CKDXControlBar* bar = main.GetControlBar();
+    ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
+    ASSERT_EQ(camera->GetTrvaFrameCount(), 300);
+    EXPECT_NE(camera->GetTrvaBuffer(), before) << "the buffer was made anew";
+    ASSERT_EQ(Viewer(main, 1), graph) << "the Graph Viewer stayed open";
+
+    // The window plays the new recording with frames 0 .. 250 downloaded.
+    if (frame->GetViewMode() != kViewMemory) {
+        ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    }
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(0, 250), 1) << camera->GetErrorCode();
+    }
+    // Go to frame 200 (8), then one frame on (3).
+    struct Step {
+        int code, argument, wanted;
+    };
+    for (const Step& step : {Step{8, 200, 200}, Step{3, 0, 201}}) {
+        const int wanted = step.wanted;
+        SCOPED_TRACE(wanted);
+        ASSERT_EQ(frame->DispatchPlayCommand(step.code, step.argument, 0, 0), 1);
+        ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == wanted; }));
+        ASSERT_TRUE(RunUntil([&] { return Text(graph, L::IDC_POSITION) == PositionOf(camera); }))
+            << Text(graph, L::IDC_POSITION) << " for " << PositionOf(camera);
+        EXPECT_EQ(graph->Logic().Frames().Start, 0);
+        EXPECT_EQ(graph->Logic().Frames().End, 250);
+        // The simulated camera's analog values are 0; its digital byte
+        // changes from frame to frame (bit k is the hexadecimal digit k).
+        const int d = camera->GetTrvaBuffer()[wanted].digital[0];
+        int digits = 0;
+        for (int k = 0; k < 6; ++k)
+            if (d & (1 << k)) digits |= 1 << (4 * k);
+        char digital[32];
+        std::snprintf(digital, sizeof digital, "Digital : %06X", digits);
+        EXPECT_EQ(Text(graph, L::IDC_DIGITAL), digital);
+        // The panel plots the frame from the new buffer too.
+        int plotted = 0;
+        EXPECT_EQ(graph->Panel().Logic().DigitalSource(0).GetValue(wanted * TRVA_SAMPLES, &plotted), TQGRAPH_OK);
+        EXPECT_EQ(plotted, (d & 1) ? 10 : 0);
+        int first = 0;
+        int last = 0;
+        graph->Panel().Logic().GetVisibleRange(&first, &last);
+        EXPECT_LE(first, wanted);
+        EXPECT_GE(last, wanted);
+        EXPECT_LE(last, 250);
+    }
+    // The panel's own scroll bar moves within the new frames.
+    graph->Panel().HScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    int first = 0;
+    int last = 0;
+    graph->Panel().Logic().GetVisibleRange(&first, &last);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(last, 250);
+
+    graph->close();
+    DeleteClosedWindows();
+    camtest::VirtualClockDriver clock;
+    running.reset();
 }
 
 // ---- Viewer windows ----

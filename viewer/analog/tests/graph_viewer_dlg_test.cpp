@@ -194,6 +194,74 @@ TEST_F(GraphViewerWindow, CursorPausesTheServedWindowAndGoFrameSwallowsItsEcho) 
     EXPECT_EQ(host->calls[host->calls.size() - 2], "close 1");
 }
 
+// The value the panel plots for a frame's first analog A sample, read
+// through the panel's own data source (the TRVA buffer it was given); -1
+// when the panel has no record of that frame.
+int PlottedA(GraphViewerDlg& dialog, int frame) {
+    int value = 0;
+    if (dialog.Panel().Logic().AnalogSource(0).GetValue(frame * TRVA_SAMPLES, &value) != TQGRAPH_OK) return -1;
+    return value;
+}
+
+// The recording replaces its TRVA buffer when it takes more frames, and
+// keeps it (with fewer records) or frees it: the open Graph Viewer reads the
+// buffer the recording holds now, shows its frames and never reads records
+// the recording no longer has.
+TEST_F(GraphViewerWindow, FollowsTheRecordingsTrvaBufferWhenItIsReplaced) {
+    Open(100, 10);
+    ASSERT_EQ(Visible(), std::make_pair(0, 60));
+    ASSERT_EQ(PlottedA(*dialog, 60), 1500);  // frame 60: 15.00 V
+    const TRVA_PARAMS* before = recording.GetTrvaBuffer();
+
+    // A longer recording: a new, larger buffer. The panel's own scroll bar
+    // is the first to read again.
+    ASSERT_TRUE(recording.Make(400));
+    recording.SetInnerCurrentFrame(300);
+    ASSERT_NE(recording.GetTrvaBuffer(), before);
+    dialog->Panel().HScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(dialog->Logic().Frames().End, 399);
+    EXPECT_EQ(PlottedA(*dialog, 350), 8750);
+    EXPECT_EQ(PlottedA(*dialog, 399), 9975);
+    EXPECT_EQ(FindControl<QSlider>(dialog.get(), L::IDC_SLIDER)->maximum(), 399);
+    // Shown around the current frame (100 .. 399), the step to the right
+    // taken from there and stopped at the end.
+    EXPECT_EQ(Visible(), std::make_pair(100, 399));
+    // Frames past the old end step and read as any other.
+    dialog->SetCurrentFrame(350);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 351 ( Index : 0 )");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 87.50");
+
+    // A shorter recording in the same buffer: its end is the new end.
+    ASSERT_TRUE(recording.Make(50));
+    recording.SetInnerCurrentFrame(40);
+    dialog->SetCurrentFrame(40);
+    EXPECT_EQ(dialog->Logic().Frames().End, 49);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 10.00");
+    EXPECT_EQ(PlottedA(*dialog, 49), 1225);
+    EXPECT_EQ(PlottedA(*dialog, 50), -1);
+    EXPECT_EQ(Visible(), std::make_pair(15, 49));
+
+    // No buffer at all, then no recording: nothing is read, the position
+    // still moves while the recording is there.
+    recording.FreeTrvaBuffer();
+    dialog->SetCurrentFrame(20);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 21 ( Index : 0 )");
+    EXPECT_EQ(Text(dialog.get(), L::IDC_VALUE_A), "A : 10.00");
+    EXPECT_EQ(PlottedA(*dialog, 20), -1);
+    host->viewer = nullptr;
+    FindControl<QRadioButton>(dialog.get(), L::IDC_SEPARATE)->click();
+    dialog->SetCurrentFrame(30);
+    EXPECT_EQ(Text(dialog.get(), L::IDC_POSITION), "Frame : 21 ( Index : 0 )");
+    EXPECT_EQ(PlottedA(*dialog, 30), -1);
+
+    // The recording back with data: shown again.
+    ASSERT_TRUE(recording.Make(80));
+    host->viewer = &recording;
+    dialog->resize(820, 700);
+    EXPECT_EQ(dialog->Logic().Frames().End, 79);
+    EXPECT_EQ(PlottedA(*dialog, 70), 1750);
+}
+
 TEST_F(GraphViewerWindow, WithoutItsViewerItStaysEmptyAndInert) {
     dialog->SetSource(0, 2);
     dialog->show();
