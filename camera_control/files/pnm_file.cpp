@@ -72,6 +72,25 @@ public:
         if (pos_ < data_.size()) ++pos_;
     }
 
+    // Whether the next character is white space (or the data ended).
+    bool AtSpaceOrEnd() const {
+        if (pos_ >= data_.size()) return true;
+        const uint8_t c = data_[pos_];
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    }
+
+    // Text bitmap pixels from here on, counted up to `limit`.
+    uint64_t CountBits(uint64_t limit) {
+        uint64_t n = 0;
+        int bit;
+        while (n < limit && Bit(bit)) ++n;
+        return n;
+    }
+
+    size_t Position() const { return pos_; }
+    void Seek(size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); }
+    size_t Remaining() const { return data_.size() - pos_; }
+
     const uint8_t* Take(size_t n) {
         if (data_.size() - pos_ < n) return nullptr;
         const uint8_t* p = data_.data() + pos_;
@@ -102,6 +121,31 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
         return false;
     }
     return !std::ferror(file.get());
+}
+
+// A standard PBM has no maximum value after its size, but bitmaps written
+// the way grey and colour maps are carry one (a line "1"). Just after the
+// height: true when such a number is there, that is when the picture's data
+// do not fit the image exactly as they stand but do once the number is
+// passed over. The read position is left where it was.
+bool BitmapHasMaximumValue(PnmScanner& in, int variant, uint64_t pixels, uint64_t rasterBytes) {
+    const size_t start = in.Position();
+    int32_t value = 0;
+    bool present = false;
+    if (variant == 4) {
+        // Standard: one white-space character, then the packed rows.
+        if (in.Remaining() != rasterBytes + 1 && in.Number(value) && value >= 1 && in.AtSpaceOrEnd()) {
+            in.SkipOneSpace();
+            present = in.Remaining() >= rasterBytes;
+        }
+    } else {
+        const bool exact = in.CountBits(pixels + 1) == pixels;
+        in.Seek(start);
+        if (!exact && in.Number(value) && value >= 1 && in.AtSpaceOrEnd())
+            present = in.CountBits(pixels) == pixels;
+    }
+    in.Seek(start);
+    return present;
 }
 
 bool ReadRaster(PnmScanner& in, int variant, uint32_t w, uint32_t h, uint8_t maxValue, BYTE* rows,
@@ -169,8 +213,11 @@ int ReadPnmToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferReq
     const bool bitmap = variant == 1 || variant == 4;
     int32_t width = 0, height = 0, maxValue = 1;
     if (!in.Number(width) || !in.Number(height)) return 0;
-    if (!bitmap && !in.Number(maxValue)) return 0;  // a PBM has no maximum value
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t packedBytes = static_cast<uint64_t>((width + 7) / 8) * static_cast<uint64_t>(height);
+    // A PBM has a maximum value only when its writer added one.
+    if ((!bitmap || BitmapHasMaximumValue(in, variant, pixels, packedBytes)) && !in.Number(maxValue)) return 0;
     if (maxValue < 1 || maxValue > 255) return 0;
     in.SkipOneSpace();
 

@@ -19,6 +19,11 @@ constexpr std::pair<uint16_t, uint16_t> kWriteToRead[] = {
 constexpr uint32_t kChannels = 64;
 constexpr uint32_t kDefaultChannelGain = 712;
 
+// A reply the host's check rejects: the camera refuses the command.
+HeadCommand RefusedReply(uint16_t code) {
+    return HeadCommand{static_cast<uint16_t>(HeadReplyCode(code) ^ 0x40), 0, 0};
+}
+
 }  // namespace
 
 uint16_t HeadReplyCode(uint16_t code) {
@@ -87,7 +92,7 @@ std::optional<HeadCommand> CameraHead::Execute(const HeadCommand& command) {
         --skipped->second;
     } else if (rejected != rejected_.end() && rejected->second != 0) {
         if (rejected->second > 0) --rejected->second;
-        return HeadCommand{static_cast<uint16_t>(HeadReplyCode(command.code) ^ 0x40), 0, 0};
+        return RefusedReply(command.code);
     }
     HeadCommand reply = Answer(command);
     if (dropReplies_ > 0) {
@@ -173,6 +178,14 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
         stateByte1_ = (c.a >> 8) & 0xFF;
         playbackType_ = c.b;
         return r;
+    case 125:
+        // Partition b >> 24, numbered from 1. The memory holds as many
+        // partitions as it was divided into (command 126, read back by
+        // command 30 in b), one while it is undivided; the camera refuses
+        // any other number with a wrong reply code and stays where it was.
+        if (const uint32_t partition = c.b >> 24; partition < 1 || partition > PartitionCount())
+            return RefusedReply(c.code);
+        break;
     case 139:
         if (c.b >= 1 && c.b <= kChannels) channelGains_[c.b - 1] = c.a;
         return r;
@@ -259,6 +272,11 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
         }
     }
     return r;
+}
+
+uint32_t CameraHead::PartitionCount() const {
+    const auto it = values_.find(30);
+    return it == values_.end() || it->second.second == 0 ? 1 : it->second.second;
 }
 
 bool CameraHead::IsVariableModeKind() const {

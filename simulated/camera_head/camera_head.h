@@ -68,7 +68,9 @@ public:
     // waiting (on the 1394 bus the go flag stays set) and asks again later.
     bool AcceptsCommands() const;
     // Executes a command the transport has taken. No value means the camera
-    // sends no reply (a fault injected below).
+    // sends no reply (a fault injected below). A command the camera refuses
+    // (a partition outside 1 .. the partitions its memory is divided into,
+    // say) is answered with a reply code the host's check rejects.
     std::optional<HeadCommand> Execute(const HeadCommand& command);
 
     // --- fault injection ---
@@ -137,6 +139,8 @@ public:
 private:
     HeadCommand Answer(const HeadCommand& command);
     uint32_t StateWord() const;
+    // Partitions the memory is divided into (at least 1); mutex held.
+    uint32_t PartitionCount() const;
     bool IsVariableModeKind() const;
 
     HeadIdentity identity_;

@@ -100,6 +100,9 @@ CKDXApp::~CKDXApp() {
 bool CKDXApp::Start() {
     if (secondInstance_ || started_) return false;
     started_ = true;
+    // Read before anything is shown: the switches decide whether the viewer
+    // shows a window at all.
+    commandLine_ = kdx::viewer::ParseShellCommandLine(parameters_);
     InitApplication();
     return InitInstance();
 }
@@ -110,8 +113,9 @@ void CKDXApp::InitApplication() {
     appDirectory_ = CurrentDirectory();
     const QScreen* screen = QGuiApplication::primaryScreen();
     smallScreen_ = screen && screen->geometry().width() > 1280 ? 0 : 1;
-    // The splash stays up while the cameras are looked for.
-    ShowSplash(false);
+    // The splash stays up while the cameras are looked for; a viewer started
+    // by another program shows no window, so no splash either.
+    if (!StartedByAnotherProgram()) ShowSplash(false);
 
     kdx::viewer::ReadUseIpAddressList((std::filesystem::path(appDirectory_) / "UseIpAddressList.dat").string(),
                                       net_);
@@ -131,7 +135,7 @@ bool CKDXApp::InitInstance() {
     CloseSplash();
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->Create(settings_)) return false;
-    ShowSplash(true);
+    if (!StartedByAnotherProgram()) ShowSplash(true);
     mainFrame_->SetIpAddressRegisterFactory([this] {
         return kdx::viewer::MakeIpAddressRegister(appDirectory_, mainFrame_->Modal(), *messageBoxes_,
                                                   mainFrame_.get());
@@ -153,8 +157,7 @@ bool CKDXApp::InitInstance() {
 
     // Started by another program to embed or drive the viewer: no camera is
     // initialised and the main window stays hidden; the viewer waits.
-    const kdx::viewer::ShellCommandLine commandLine = kdx::viewer::ParseShellCommandLine(parameters_);
-    if (!commandLine.runEmbedded && !commandLine.runAutomated) {
+    if (!StartedByAnotherProgram()) {
         cameras_.InitializeAll(*mainFrame_, settings_);
         // The new document of a plain start: the camera window.
         mainFrame_->OpenCameraFrame();

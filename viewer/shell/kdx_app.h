@@ -19,6 +19,7 @@
 #include "viewer/analog/analog_records.h"
 #include "viewer/shell/address_list_file.h"
 #include "viewer/shell/camera_table.h"
+#include "viewer/shell/command_line.h"
 #include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/save_defaults.h"
@@ -59,7 +60,8 @@ public:
     // discovery, board probes, UI language, main window, camera
     // initialisation, the camera window, the main window shown. Started
     // with "/Embedding" or "/Automation" ('-' for '/', any case) the last
-    // three are left out: the viewer runs with its main window hidden. False
+    // three and the splash are left out: the viewer runs with its main
+    // window hidden. False
     // when the program is to end at once.
     bool Start();
     // The event loop; its exit code.
@@ -143,9 +145,13 @@ private:
     bool InitInstance();
     // Shows the splash, topmost when asked.
     void ShowSplash(bool topmost);
+    // Started with "/Embedding" or "/Automation": no camera is initialised
+    // and no window (not even the splash) is shown.
+    bool StartedByAnotherProgram() const { return commandLine_.runEmbedded || commandLine_.runAutomated; }
 
     std::unique_ptr<QApplication> ownApplication_;
     std::vector<std::string> parameters_;
+    kdx::viewer::ShellCommandLine commandLine_;
     std::unique_ptr<kdx::NamedMutex> mutex_;
     bool secondInstance_ = false;
     std::shared_ptr<kdx::viewer::MessageBoxService> messageBoxes_;

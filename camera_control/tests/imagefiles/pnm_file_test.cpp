@@ -96,6 +96,93 @@ TEST(PnmFile, BitmapsAreWrittenWithoutMaximumValueAndReadAsGrey) {
     }
 }
 
+// A bitmap picture that tells rows and columns apart: black where set.
+bool BitmapBlack(int x, int y) { return (x * 5 + y * 3) % 7 < 3 || x == y; }
+
+// The same picture as a bottom-up one-bit DIB, rows padded to 4 bytes, a
+// set bit first in its byte for the leftmost pixel.
+std::vector<uint8_t> BitmapDib(int width, int height, BitmapInfo256& info) {
+    info = BitmapInfo256{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biBitCount = 1;
+    const size_t stride = static_cast<size_t>((width + 31) / 32) * 4;
+    std::vector<uint8_t> dib(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (BitmapBlack(x, y)) dib[(height - 1 - y) * stride + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    return dib;
+}
+
+// Bitmaps are read the same whether or not the writer put a maximum-value
+// line ("1") after the size, as grey and colour maps have: the files this
+// library writes (standard, without it) and files written with it, text and
+// binary, at widths that do and do not fill their last byte.
+TEST(PnmFile, BitmapsWithOrWithoutMaximumValueLineReadTheSame) {
+    ScratchFolder dir;
+    for (int width : {1, 7, 8, 9, 10, 17}) {
+        for (int text : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << (text ? " text" : " binary"));
+            const int height = 3;
+            BitmapInfo256 info;
+            const std::vector<uint8_t> dib = BitmapDib(width, height, info);
+            const std::string standard = dir / "standard.pbm";
+            ASSERT_EQ(WriteDibToPnm(standard.c_str(), dib.data(), reinterpret_cast<const BITMAPINFO*>(&info), text), 1);
+
+            // The same file with the line added after the size, as the
+            // system's own files have it.
+            std::string withMaximum = ReadText(standard);
+            const std::string size = std::to_string(width) + " 3\n";
+            const size_t at = withMaximum.find(size);
+            ASSERT_NE(at, std::string::npos);
+            withMaximum.insert(at + size.size(), "1\n");
+            WriteText(dir / "maximum.pbm", withMaximum);
+
+            for (const char* name : {"standard.pbm", "maximum.pbm"}) {
+                CImageData back;
+                ASSERT_EQ(back.Init(8), 1);
+                ASSERT_EQ(ReadInto(back, dir / name), 1) << name;
+                ExpectPicture(back, width, height, 8,
+                              [](int x, int y, int) -> uint8_t { return BitmapBlack(x, y) ? 0 : 255; });
+            }
+        }
+    }
+}
+
+// Bitmaps written by hand: where a first pixel could pass for a maximum
+// value, the data decide (a standard file's pixels fill the picture exactly).
+TEST(PnmFile, BitmapMaximumValueLineIsToldFromAFirstPixel) {
+    ScratchFolder dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        int width, height;
+        std::vector<uint8_t> pixels;  // top-down
+    } cases[] = {
+        {"text, first pixel 1 on its own line", "P1\n1 3\n1\n0\n1\n", 1, 3, {0, 255, 0}},
+        {"text, maximum value then the pixels", "P1\n1 3\n1\n1\n0\n1\n", 1, 3, {0, 255, 0}},
+        {"text, maximum value with CR LF and a comment", "P1\r\n# hand\r\n3 1\r\n1\r\n0\t1\t1\r\n", 3, 1,
+         {255, 0, 0}},
+        {"text, packed digits after the maximum value", "P1\n4 1\n1\n0110", 4, 1, {255, 0, 0, 255}},
+        {"text, packed digits starting with 1", "P1\n4 1\n1001\n", 4, 1, {0, 255, 255, 0}},
+        {"binary, raster that reads as \"1\\n\"", std::string("P4\n16 1\n1\n", 11), 16, 1,
+         {255, 255, 0, 0, 255, 255, 255, 0, 255, 255, 255, 255, 0, 255, 0, 255}},
+        {"binary, maximum value then the raster", std::string("P4\n16 1\n1\n\xF0\x0F", 13), 16, 1,
+         {0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0}},
+        {"binary, odd width with maximum value", std::string("P4\n9 2\n1\n\x80\x80\x00\x80", 14), 9, 2,
+         {0, 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        WriteText(dir / "in.pbm", c.text);
+        CImageData image;
+        ASSERT_EQ(image.Init(8), 1);
+        ASSERT_EQ(ReadInto(image, dir / "in.pbm"), 1) << c.what;
+        ExpectPicture(image, c.width, c.height, 8,
+                      [&](int x, int y, int) { return c.pixels[static_cast<size_t>(y * c.width + x)]; });
+    }
+}
+
 TEST(PnmFile, ReaderSkipsCommentsAndLineEndsOfEveryKind) {
     ScratchFolder dir;
     struct Case {

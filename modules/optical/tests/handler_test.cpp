@@ -35,7 +35,10 @@ TEST_F(Handlers, ModeChangesDrainTheFramesTheCameraPushes) {
     EXPECT_EQ(Board().DmaTransfers(), transfers + 1);
     EXPECT_EQ(Board().ReceiveFifoBytes(), 0u);
 
-    // Back to live: the live frame is taken, then the partition is set.
+    // Back to live: the live frame is taken, then the partition is set (the
+    // memory divided in two, so that there is a partition 2).
+    int32_t blocks[2] = {};
+    ASSERT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, 2, P(blocks)), 0);
     ASSERT_EQ(Set(CP_PARTITION, 2), 0);
     mark = Board().Commands().size();
     transfers = Board().DmaTransfers();

@@ -282,6 +282,9 @@ TEST_F(CameraPageRecordTest, LoopRecordingMovesToTheNextPartitionUntilTheLast) {
     CZvcDataFromCamera* camera = host_->GetCamera(1);
     const int partitions = camera->GetCameraParamsEx().PartitionInfo[0];
     ASSERT_GT(partitions, 2);
+    // The camera's memory is divided into that many partitions: it takes no
+    // partition beyond them.
+    heads_[0]->Head().SetValue(30, 0, static_cast<uint32_t>(partitions));
     Frame().SetLoopRec(1);
     host_->settings.PartitionAutoIncrement = 1;
     host_->settings.StopAutoIncrementAfterLast = 1;

@@ -4,9 +4,11 @@
 // written at exit. Offscreen; the event queue is run by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -188,23 +190,48 @@ TEST_F(KdxAppScripted, SecondCameraFailingEndsInitialisationAndTheViewerRuns) {
     app.ExitInstance();
 }
 
+// Records the object names of the top-level windows shown while it lives,
+// however briefly they stay up.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShownWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const std::vector<std::string>& Names() const { return names_; }
+    size_t Count(const std::string& name) const { return std::count(names_.begin(), names_.end(), name); }
+    void Clear() { names_.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            names_.push_back(watched->objectName().toStdString());
+        return false;
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
 // Started by another program ("/Embedding" or "/Automation", '-' for '/',
 // any case): the cameras are found but none is initialised, no camera
-// window opens and the main window stays hidden; the viewer then waits in
-// its event loop, and the splash closing does not end it.
+// window opens, the main window stays hidden and no splash is shown at any
+// point of the start; the viewer then waits in its event loop.
 TEST_F(KdxAppScripted, EmbeddedOrAutomatedStartInitialisesNoCameraAndShowsNoWindow) {
     struct VirtualTime {
         VirtualTime() { kdx::Clock::Instance().UseVirtualTime(true, 1000); }
         ~VirtualTime() { kdx::Clock::Instance().UseVirtualTime(false); }
     } time;
+    ShownWindows shown;
     for (const char* parameter : {"/Embedding", "-embedding", "/AUTOMATION", "-Automation"}) {
         SCOPED_TRACE(parameter);
         scripted::Reset(2);
+        shown.Clear();
         std::string name = "KDX", switchText = parameter;
         char* argv[] = {name.data(), switchText.data(), nullptr};
         int argc = 2;
         CKDXApp app(argc, argv);
         ASSERT_TRUE(app.Start());
+        EXPECT_FALSE(app.IsSplashShown());
+        EXPECT_EQ(shown.Names(), std::vector<std::string>{});
         ASSERT_EQ(app.GetCameraCount(), 2);
         for (int n = 1; n <= 2; ++n) EXPECT_EQ(app.GetCamera(n)->IsCameraInit(), 0) << n;
         EXPECT_TRUE(scripted::CallsOf(DP_SET_OWNER_WINDOW).empty());
@@ -233,12 +260,16 @@ TEST_F(KdxAppScripted, EmbeddedOrAutomatedStartInitialisesNoCameraAndShowsNoWind
         EXPECT_EQ(app.Run(), 7);
         EXPECT_EQ(steps, 2);
         EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(shown.Names(), std::vector<std::string>{});
         app.ExitInstance();
     }
 
     // The same cameras in a plain start, with another parameter: each is
     // initialised and given the main window, and the window is shown.
+    // The splash is shown while the cameras are looked for and again,
+    // topmost, over the main window.
     scripted::Reset(2);
+    shown.Clear();
     std::string name = "KDX", other = "/Embed";
     char* argv[] = {name.data(), other.data(), nullptr};
     int argc = 2;
@@ -247,6 +278,8 @@ TEST_F(KdxAppScripted, EmbeddedOrAutomatedStartInitialisesNoCameraAndShowsNoWind
     for (int n = 1; n <= 2; ++n) EXPECT_EQ(app.GetCamera(n)->IsCameraInit(), 1) << n;
     EXPECT_EQ(scripted::CallsOf(DP_SET_OWNER_WINDOW).size(), 2u);
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    EXPECT_TRUE(app.IsSplashShown());
+    EXPECT_EQ(shown.Count("100"), 2u);
     app.ExitInstance();
 }
 

@@ -61,6 +61,35 @@ TEST_F(PartitionHandlerTest, SetBlockListSendsTheCountOnly) {
     EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, 3, P(list)), -1);
 }
 
+// The camera takes a partition from 1 to the number its memory is divided
+// into (one while undivided) and refuses any other: the set fails and the
+// camera stays in the partition it was in, as a fresh read shows.
+TEST_F(PartitionHandlerTest, PartitionOutsideTheDividedMemoryIsRefused) {
+    auto camera = Open(Camera(20, 215));
+    auto& head = camera->Head();
+    const auto cameraPartition = [&head] { return head.Value(29).second >> 24; };
+    struct Case {
+        int32_t divided;  // blocks set with DP_SET_PARTITION_BLOCK_LIST, 0 for none
+        int32_t partition;
+        int32_t result;
+        uint32_t after;  // the camera's partition afterwards
+    };
+    std::vector<uint32_t> list(256, 1);
+    for (Case c : {Case{0, 1, 0, 1}, Case{0, 2, -1, 1}, Case{0, 0, -1, 1}, Case{4, 4, 0, 4}, Case{4, 5, -1, 4},
+                   Case{4, 2, 0, 2}, Case{4, 0, -1, 2}, Case{4, 255, -1, 2}, Case{1, 1, 0, 1}, Case{1, 2, -1, 1},
+                   Case{256, 255, 0, 255}}) {
+        SCOPED_TRACE(testing::Message() << c.divided << " blocks, partition " << c.partition);
+        if (c.divided > 0) {
+            ASSERT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, c.divided, P(list.data())), 0);
+        }
+        head.ClearLog();
+        EXPECT_EQ(Call(DP_SET_PROPERTY, 1, CP_PARTITION, c.partition), c.result);
+        EXPECT_EQ(head.Log(), (std::vector<HeadCommand>{{125, 0, static_cast<uint32_t>(c.partition) << 24}}));
+        EXPECT_EQ(cameraPartition(), c.after);
+        EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_PARTITION), static_cast<int32_t>(c.after));
+    }
+}
+
 TEST_F(PartitionHandlerTest, PartitionInfoFollowsFrameSizeAndPartitionFlag) {
     struct Case {
         uint32_t rawKind;

@@ -54,7 +54,10 @@ TEST_F(PropertyTest, CameraModeChanges) {
     EXPECT_EQ(log[2], (HeadCommand{178, 1, 0x1000000}));
     EXPECT_EQ(head.State(), HeadState::Playback);
 
-    // Playback -> live: the state command, live on and the partition.
+    // Playback -> live: the state command, live on and the partition (the
+    // memory divided in two, so that there is a partition 2).
+    uint32_t blocks[2] = {};
+    ASSERT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, 2, P(blocks)), 0);
     EXPECT_EQ(Call(DP_SET_PROPERTY, 1, CP_PARTITION, 2), 0);
     head.ClearLog();
     EXPECT_EQ(Set(CP_CAMERA_MODE, 1), 0);
