@@ -81,6 +81,11 @@ public:
     // Rebuilds the polylines of the visible traces into the cache; the
     // number of visible channels (0 when the lock times out).
     virtual int UpdatePolylines(const RECT& rect) = 0;
+    // Loads the source again when the data it holds is no longer what the
+    // series last loaded (its recording made the data anew, or other frames
+    // hold data); true when it did. Before it draws or builds, a series
+    // whose data its recording may replace does this itself.
+    virtual bool CheckSource() { return false; }
 
     // ---- Common operations ----
     void SetSourceNumber(int n) { sourceNumber_ = n; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/analog/trva_held_data.h"
 
 namespace kdx::viewer {
 
@@ -46,10 +47,6 @@ CZvcData* GraphViewerLogic::SourceRecording() {
     return recording;
 }
 
-FRAME_PARAMS GraphViewerLogic::DataFrames(CZvcData& recording) const {
-    return cameraSource_ ? recording.GetTrvaIrigDownloadedFrame() : recording.GetInnerFrame();
-}
-
 BOOL GraphViewerLogic::OnInitDialog() {
     CZvcData* recording = SourceRecording();
     if (!recording) return FALSE;
@@ -84,9 +81,10 @@ BOOL GraphViewerLogic::OnInitDialog() {
 
 void GraphViewerLogic::LoadTrvaData(CZvcData& recording, int current) {
     recording_ = &recording;
-    frames_ = DataFrames(recording);
-    trva_ = recording.GetTrvaBuffer();
-    trvaCount_ = trva_ ? recording.GetTrvaFrameCount() : 0;
+    const TrvaHeldData held = HeldTrvaData(&recording, cameraSource_ != 0);
+    frames_ = held.frames;
+    trva_ = held.records;
+    trvaCount_ = held.count;
     CZvcDataFromCamera* camera = SourceCamera();
     recordRate_ = camera ? camera->GetRecordRate() : recording.GetCameraInfoHeader().recordRate;
     // The panel reads records up to its last data frame: never past the
@@ -133,12 +131,8 @@ void GraphViewerLogic::CheckTrvaData() {
         panel_.SetVisibleRange(first, last);
         return;
     }
-    const FRAME_PARAMS frames = DataFrames(*recording);
-    const TRVA_PARAMS* trva = recording->GetTrvaBuffer();
-    const int count = trva ? recording->GetTrvaFrameCount() : 0;
-    if (recording == recording_ && trva == trva_ && count == trvaCount_ && frames.Start == frames_.Start &&
-        frames.End == frames_.End && frames.Trigger == frames_.Trigger)
-        return;
+    const TrvaHeldData shown{recording_, trva_, trvaCount_, frames_};
+    if (SameTrvaData(HeldTrvaData(recording, cameraSource_ != 0), shown)) return;
     LoadTrvaData(*recording, recording->GetInnerCurrentFrame());
     // The time labels count from the new trigger frame at the new rate.
     panel_.SetHUnit(hUnitIndex_);

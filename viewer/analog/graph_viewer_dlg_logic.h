@@ -102,9 +102,6 @@ private:
     // SourceCamera is null in viewer mode.
     CZvcDataFromCamera* SourceCamera();
     CZvcData* SourceRecording();
-    // The frames of `recording` that hold TRVA data: those downloaded from a
-    // camera, every frame of a recording from disk.
-    FRAME_PARAMS DataFrames(CZvcData& recording) const;
     // Takes the recording's TRVA buffer and frames, gives them to the panel
     // and shows the frames around `current` (or all frames).
     void LoadTrvaData(CZvcData& recording, int current);

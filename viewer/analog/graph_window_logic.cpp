@@ -206,12 +206,16 @@ void GraphWindowLogic::ApplySeriesSettings() {
         s->SetYScale(yScale_);
         s->Reload();
     }
+    ShowTitle();
+    if (!series_.empty()) samplesPerFrame_ = std::max(series_.front()->GetSamplesPerFrame(), 1);
+}
+
+void GraphWindowLogic::ShowTitle() {
     char title[96];
     std::snprintf(title, sizeof title, "%s %s %02d", UiLabel(UI_GRAPH), UiLabel(UI_WINDOW_NO), windowNumber_);
     std::string text = title;
     if (!cameraSource_ && !series_.empty()) text += " (" + series_.front()->GetSourcePath() + ")";
     view_.SetTitle(text);
-    if (!series_.empty()) samplesPerFrame_ = std::max(series_.front()->GetSamplesPerFrame(), 1);
 }
 
 void GraphWindowLogic::UpdateLayout() {
@@ -226,6 +230,7 @@ void GraphWindowLogic::UpdateLayout() {
 
 int GraphWindowLogic::RunGraphSetup() {
     if (series_.empty()) return 0;
+    CheckSeriesData();
     if (view_.RunSetup() != IDOK) return 0;
     UpdateLayout();
     LayoutSeries();
@@ -240,9 +245,23 @@ void GraphWindowLogic::RedrawAll() {
     view_.Invalidate(false);
 }
 
+void GraphWindowLogic::CheckSeriesData() {
+    bool changed = false;
+    for (CKDXGraphSeries* s : seriesPtrs_) changed = s->CheckSource() || changed;
+    if (!changed || !layoutReady_) return;
+    // A viewer's window names the side file it now reads.
+    ShowTitle();
+    UpdateLayout();
+    LayoutSeries();
+    ComputeScales();
+    drawnOnce_ = false;
+    fullRedraw_ = true;
+}
+
 // ---- Main window calls ----
 
 void GraphWindowLogic::SetCurrentFrame(int frame) {
+    CheckSeriesData();
     cursorFrame_ = frame;
     if (followCursor) {
         CenterOnFrame(frame);
@@ -254,6 +273,7 @@ void GraphWindowLogic::SetCurrentFrame(int frame) {
 
 void GraphWindowLogic::Reload() {
     if (series_.empty()) return;
+    CheckSeriesData();
     UpdateLayout();
     LayoutSeries();
     ComputeScales();
@@ -425,6 +445,7 @@ void GraphWindowLogic::ComputeScales() {
 void GraphWindowLogic::OnSize() {
     clientRect_ = view_.ClientRect();
     if (!layoutReady_) return;
+    CheckSeriesData();
     LayoutSeries();
     ComputeScales();
     fullRedraw_ = true;
@@ -451,6 +472,7 @@ void GraphWindowLogic::OnPaint(GraphWindowCanvas& dc) {
         dc.FillWhite(view_.ClientRect());
         return;
     }
+    CheckSeriesData();
     if (fullRedraw_ || forceFullRedraw_ || !drawnOnce_) {
         DrawGraph(dc);
         return;
@@ -632,6 +654,7 @@ void GraphWindowLogic::OnLButtonDown(POINT p) {
 
 void GraphWindowLogic::OnMouseMove(POINT p, bool onlyLeftButton) {
     if (!onlyLeftButton) return;
+    CheckSeriesData();
     const int spf = std::max(samplesPerFrame_, 1);
     if (dragY_) {
         const int dy = dragStart_.y - p.y;

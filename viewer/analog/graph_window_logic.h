@@ -198,6 +198,14 @@ private:
     void FrameUnder(int x, int* frame, int* sample) const;
     void AddSeries(std::unique_ptr<CKDXGraphSeries> series);
     void RedrawAll();
+    // The series' recordings may have made their data anew since the series
+    // loaded it (a longer recording, another download, a viewer opening
+    // another file): the series load it again, and the window then lays
+    // itself out over the new data and draws it whole at the next paint.
+    // Done before the window draws, lays out or moves over the data.
+    void CheckSeriesData();
+    // "Graph Window No. nn", with the side file of a viewer's recording.
+    void ShowTitle();
 
     GraphWindowView& view_;
     GraphWindowHost& host_;

@@ -60,39 +60,19 @@ float CKDXTrvaSeries::Analog(const TRVA_PARAMS& r, int channel, int k) {
 }
 
 BOOL CKDXTrvaSeries::Load() {
-    const TRVA_PARAMS* trva = nullptr;
-    int frames = 0;
-    FRAME_PARAMS full{};
-    CZvcData* data = nullptr;
-    std::string path;
-    if (cameraSource_) {
-        CZvcDataFromCamera* camera = host_.GetCamera(sourceNumber_ == 0 ? 1 : sourceNumber_);
-        if (camera) {
-            trva = camera->GetTrvaBuffer();
-            frames = camera->GetTrvaFrameCount();
-            full = camera->GetTrvaIrigDownloadedFrame();
-            data = camera;
-        }
-    } else if (host_.HasMainWindow()) {
-        CZvcDataFromFile* recording = host_.GetViewerRecording(sourceNumber_);
-        if (recording) {
-            path = host_.GetViewerRecordingBase(sourceNumber_) + ".trv";
-            trva = recording->GetTrvaBuffer();
-            frames = recording->GetTrvaFrameCount();
-            full = recording->GetInnerFrame();
-            data = recording;
-        }
-    }
-    if (!data || full.Total <= 0 || !trva) {
+    CZvcData* data = SourceRecording();
+    seen_ = HeldTrvaData(data, cameraSource_ != 0);
+    const FRAME_PARAMS full = seen_.frames;
+    if (!data || full.Total <= 0 || !seen_.records) {
         // The recording may have replaced or freed the buffer borrowed
         // before: keep none.
         trva_ = nullptr;
         trvaFrames_ = 0;
         return 0;
     }
-    if (!cameraSource_) sourcePath_ = path;
-    trva_ = trva;
-    trvaFrames_ = frames;
+    if (!cameraSource_) sourcePath_ = host_.GetViewerRecordingBase(sourceNumber_) + ".trv";
+    trva_ = seen_.records;
+    trvaFrames_ = seen_.count;
     fullFrames_ = viewFrames_ = full;
     startSample_ = data->GetDisplayStartFrame(full, 0) * samplesPerFrame_;
     endSample_ = data->GetDisplayEndFrame(full, 0) * samplesPerFrame_;
@@ -129,12 +109,19 @@ BOOL CKDXTrvaSeries::Load() {
     return 1;
 }
 
+bool CKDXTrvaSeries::CheckSource() {
+    if (SameTrvaData(HeldTrvaData(SourceRecording(), cameraSource_ != 0), seen_)) return false;
+    Load();
+    return true;
+}
+
 int CKDXTrvaSeries::Reload() {
     Load();
     return UpdatePolylines(plotRect_);
 }
 
 int CKDXTrvaSeries::UpdatePolylines(const RECT& rect) {
+    CheckSource();
     int n = 0;
     for (int c = 0; c < 4; ++c) {
         if (!visible_[static_cast<size_t>(c)]) continue;
@@ -155,6 +142,7 @@ const POINT* CKDXTrvaSeries::BuildPolyline(int left, int top, int right, int bot
     if (trace < 0 || trace >= kTrvaTraces) return nullptr;
     const size_t t = static_cast<size_t>(trace);
     pointCount_[t] = 0;
+    CheckSource();
     if (!trva_) return nullptr;
     const Geometry g = PolylineGeometry(left, top, right, bottom);
     // Every sample of frames s..e is written before it is known to be kept,
@@ -205,6 +193,8 @@ const POINT* CKDXTrvaSeries::GetPoints(int trace) const {
 }
 
 int CKDXTrvaSeries::DrawEntries(GraphSeriesCanvas& dc, int legendIndex, int frame, int sample) {
+    // New data of the recording is drawn whole: legend and polylines.
+    if (CheckSource()) UpdatePolylines(plotRect_);
     if (!showLegend_) return 0;
     const int inner = DisplayToInnerFrame(fullFrames_, frame);
     const bool inside = inner >= fullFrames_.Start && inner <= fullFrames_.End && sample >= 0 &&

@@ -8,6 +8,7 @@
 
 #include "driver_api/trva_irig_records.h"
 #include "viewer/analog/graph_series.h"
+#include "viewer/analog/trva_held_data.h"
 
 inline constexpr int kTrvaChannels = 5;       // A-D and the digital word
 inline constexpr int kTrvaTraces = 10;        // A-D and digital bits 5..0
@@ -30,6 +31,7 @@ public:
     std::string GetSourcePath() const override { return sourcePath_; }
     int GetPointCount(int trace) const override;
     int UpdatePolylines(const RECT& rect) override;
+    bool CheckSource() override;
 
     const POINT* GetPoints(int trace) const;
 
@@ -40,6 +42,9 @@ private:
     static float Analog(const TRVA_PARAMS& r, int channel, int k);
     int DrawEntries(GraphSeriesCanvas& dc, int legendIndex, int frame, int sample);
 
+    // What the recording held at the last load, taken whether or not it
+    // held data; the records are read only while it still holds them.
+    TrvaHeldData seen_;
     const TRVA_PARAMS* trva_ = nullptr;  // owned by the recording
     int trvaFrames_ = 0;                 // records the buffer holds
     std::array<int, kTrvaTraces> pointCount_{};

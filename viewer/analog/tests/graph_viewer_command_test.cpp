@@ -4,7 +4,8 @@
 // memory are downloaded, a viewer window's that of its window number for a
 // recording saved with TRVA data. Each follows the frames its window shows,
 // gives its slot back when closed, and goes when its window or its control
-// page does.
+// page does. A Graph Window of the camera left open while the camera's TRVA
+// records are made anew plots the records the camera holds now.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "recording_container/tests/support/test_recording.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_viewer_dlg.h"
+#include "viewer/analog/graph_window.h"
 #include "viewer/analog/tests/trva_test_recording.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
@@ -335,6 +338,109 @@ TEST_F(CameraGraphViewerCommand, ShowsTheTrvaDataOfALongerRecordingWhileOpen) {
     DeleteClosedWindows();
     camtest::VirtualClockDriver clock;
     running.reset();
+}
+
+// The camera is read again (camera parameter 1) after its memory grew to
+// 300 frames, while a Graph Window of it is open in camera-memory view: the
+// camera's TRVA records are made anew, none of them downloaded. The window,
+// drawn, its cursor moved or resized, reads none of the records that went
+// and plots nothing; after a download of more frames than before it plots
+// those.
+TEST_F(CameraGraphViewerCommand, GraphWindowPlotsTheRecordsTheCameraHoldsNow) {
+    std::unique_ptr<kdx::test::ScriptedApp> running;
+    {
+        camtest::VirtualClockDriver clock;
+        running = std::make_unique<kdx::test::ScriptedApp>();
+    }
+    ASSERT_TRUE(running->started);
+    CMainFrame& main = *running->frame;
+    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
+    DeleteClosedWindows();
+    CKDXCameraFrame* frame = main.GetCameraFrame();
+    CZvcDataFromCamera* camera = running->app.GetCamera(1);
+    ASSERT_NE(camera, nullptr);
+    constexpr int kParamReread = 1;
+    constexpr int kParamTrva = 20;
+    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
+    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    ASSERT_EQ(camera->GetTrvaFrameCount(), 120);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(10, 59), 1) << camera->GetErrorCode();
+    }
+
+    main.graphSource = 1;
+    running->runner->Then([](QDialog& d) {
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return IDOK;
+    });
+    ASSERT_TRUE(main.OpenGraphWindow(1, TRUE, 1));
+    auto* window = dynamic_cast<GraphWindowDlg*>(main.GetGraphWindow(1));
+    ASSERT_NE(window, nullptr);
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    GraphWindowLogic& w = window->Logic();
+    CKDXGraphSeries* series = w.GetSeries(0);
+    ASSERT_NE(series, nullptr);
+    // The frames whose records the series holds.
+    const auto held = [series] {
+        FRAME_PARAMS f{};
+        series->GetFrameParams(&f);
+        return f;
+    };
+    // The cursor on a downloaded frame, its values in the legend.
+    ASSERT_EQ(frame->DispatchPlayCommand(8, 30, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == 30; }));
+    window->grab();
+    ASSERT_TRUE(w.DrawnOnce());
+    ASSERT_EQ(held().Start, 10);
+    ASSERT_EQ(held().End, 59);
+    ASSERT_GT(series->GetPointCount(0), 1);
+    const TRVA_PARAMS* before = camera->GetTrvaBuffer();
+
+    const auto sims = test::SimulatedIeee1394Cameras();
+    ASSERT_EQ(sims.size(), 1u);
+    sims[0]->Head().SetValue(44, 300, 0);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamReread, 0));
+    }
+    QCoreApplication::processEvents();
+    DeleteClosedWindows();
+    ASSERT_EQ(camera->GetTrvaFrameCount(), 300);
+    EXPECT_NE(camera->GetTrvaBuffer(), before) << "the records were made anew";
+    ASSERT_EQ(main.GetGraphWindow(1), window) << "the Graph Window stayed open";
+    ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+
+    // Nothing downloaded of the new records: a paint, the cursor's own
+    // repaint and a new size plot nothing.
+    window->grab();
+    w.SetCurrentFrame(w.CursorFrame());
+    window->grab();
+    window->parentWidget()->resize(660, 480);
+    QCoreApplication::processEvents();
+    window->grab();
+    for (int trace = 0; trace < 4; ++trace) EXPECT_EQ(series->GetPointCount(trace), 0) << trace;
+
+    // Frames 0-249 downloaded: the window plots them as it follows the
+    // frames shown, and its time range takes the play area.
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(0, 249), 1) << camera->GetErrorCode();
+    }
+    ASSERT_EQ(frame->DispatchPlayCommand(8, 200, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == 200; }));
+    window->grab();
+    EXPECT_EQ(held().Start, 0);
+    EXPECT_EQ(held().End, 249);
+    EXPECT_GT(series->GetPointCount(0), 1);
+    ASSERT_EQ(frame->DispatchPlayCommand(15, 0, 249, 200), 1);
+    QCoreApplication::processEvents();
+    window->grab();
+    EXPECT_EQ(w.TMax(), series->GetAreaEndSample());
+
+    main.CloseGraphWindows(TRUE, 0);
+    DeleteClosedWindows();
 }
 
 // ---- Viewer windows ----

@@ -835,5 +835,98 @@ TEST(GraphWindowInViewer, OpensForAViewerFollowsItAndGoesWithIt) {
     EXPECT_FALSE(main->HasGraphWindows());
 }
 
+// A viewer that opens another recording through its own Open... command
+// keeps its Graph Window, while the recording it held makes its TRVA records
+// anew: the window never reads the records that went, and once it draws,
+// resizes or follows a frame it plots the recording the viewer now shows.
+TEST(GraphWindowInViewer, PlotsTheRecordingItsViewerOpensInstead) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    main->resize(1000, 800);
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    constexpr int kLonger = 3 * kFrames;
+    ASSERT_TRUE(SaveTrvaRecording(env / "short", kFrames));
+    ASSERT_TRUE(SaveTrvaRecording(env / "long", kLonger));
+    dialogs->Answer((env / "short" / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+
+    main->graphSource = 1;
+    running.runner->Then([](QDialog& d) {
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return IDOK;
+    });
+    ASSERT_TRUE(main->OpenGraphWindow(1, FALSE, 1));
+    auto* window = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    ASSERT_NE(window, nullptr);
+    // Room to draw in.
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    GraphWindowLogic& w = window->Logic();
+    CKDXGraphSeries* series = w.GetSeries(0);
+    ASSERT_NE(series, nullptr);
+    // The frames whose records the series holds.
+    const auto held = [series] {
+        FRAME_PARAMS f{};
+        series->GetFrameParams(&f);
+        return f;
+    };
+    // The cursor on a frame that both recordings hold.
+    viewer->DispatchPlayCommand(8, 20, 0, 0);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return w.CursorFrame() == 21; }));
+    window->grab();
+    ASSERT_TRUE(w.DrawnOnce());
+    ASSERT_EQ(held().Total, kFrames);
+    const int shortPoints = series->GetPointCount(0);
+    const TRVA_PARAMS* before = viewer->Recording().GetTrvaBuffer();
+
+    // The viewer's own Open... opens the longer recording in its place.
+    dialogs->Answer((env / "long" / "rec.cih").string());
+    ASSERT_TRUE(viewer->Commands().Execute(kViewerOpenCommand));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    ASSERT_EQ(viewer->Recording().GetTrvaFrameCount(), kLonger);
+    EXPECT_NE(viewer->Recording().GetTrvaBuffer(), before) << "the records were made anew";
+    ASSERT_EQ(main->GetGraphWindow(1), window) << "the Graph Window stayed open";
+
+    // Drawing, the cursor's own repaint, a new size and a new frame: each
+    // reads the records the viewer holds now. The first paint lays the
+    // window out over them.
+    window->grab();
+    EXPECT_EQ(held().Total, kLonger);
+    EXPECT_EQ(w.TMax(), series->GetAreaEndSample());
+    EXPECT_GT(w.TMax(), 10 * kFrames);
+    EXPECT_EQ(w.YMax(), series->GetDataMax() + 1);
+    EXPECT_NE(window->windowTitle().toStdString().find("long/rec.trv"), std::string::npos);
+    // Analog A of the last frame's last sample is the largest value.
+    EXPECT_FLOAT_EQ(series->GetMaximum(0), static_cast<float>(kLonger - 1) / 4.0f + 0.09f);
+    EXPECT_GT(series->GetPointCount(0), shortPoints);
+    w.SetCurrentFrame(w.CursorFrame());
+    window->grab();
+    window->resize(window->width() - 40, window->height() - 20);
+    QCoreApplication::processEvents();
+    window->grab();
+    viewer->DispatchPlayCommand(8, kLonger - 10, 0, 0);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return w.CursorFrame() == kLonger - 9; }));
+    window->grab();
+    EXPECT_TRUE(w.DrawnOnce());
+    // The window's time range now reaches the longer recording's end.
+    viewer->DispatchPlayCommand(15, 0, kLonger - 1, 0);
+    QCoreApplication::processEvents();
+    window->grab();
+    EXPECT_EQ(w.TMax(), series->GetAreaEndSample());
+    EXPECT_GT(w.TMax(), 10 * kFrames);
+
+    main->RemoveViewerFrame(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main->HasGraphWindows());
+}
+
 }  // namespace
 }  // namespace kdx::viewer
