@@ -124,7 +124,13 @@ void DintTest::AdvanceTimersTo(uint64_t targetMs) {
         const uint64_t now = clock.NowMs();
         if (step > now) clock.AdvanceMs(step - now);
         ASSERT_TRUE(timers.WaitIdle(5000));
-        // What the timer sent arrives while the clock stands still.
+        // What the timer sent arrives while the clock stands still: the
+        // cameras record it at this time (a loaded machine may take a while
+        // to run their threads), and their answers reach the host.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (const auto& camera : cameras_)
+            while (!camera->Quiet() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!due || *due > targetMs) break;
     }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,10 +104,20 @@ void GigeCamera::Run() {
         }
         sockaddr_in from{};
         socklen_t length = sizeof(from);
+        // Marked before the datagram leaves the port, so that Quiet never
+        // finds the port empty while its last datagram is still unrecorded.
+        handling_ = true;
         const ssize_t n = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                      reinterpret_cast<sockaddr*>(&from), &length);
         if (n >= 0) Handle(buffer.data(), static_cast<size_t>(n), from.sin_addr.s_addr, ntohs(from.sin_port));
+        handling_ = false;
     }
+}
+
+bool GigeCamera::Quiet() const {
+    int waiting = 0;
+    if (socket_ < 0 || ::ioctl(socket_, FIONREAD, &waiting) != 0) return true;
+    return waiting == 0 && !handling_;
 }
 
 void GigeCamera::Handle(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort) {

@@ -99,6 +99,9 @@ public:
     size_t Count(uint16_t command) const;
     // Waits (real time) until `count` datagrams of the command arrived.
     bool WaitForCount(uint16_t command, size_t count, uint32_t realTimeoutMs) const;
+    // True when no datagram waits at the camera's port and none is being
+    // handled: everything sent to it so far is recorded (and answered).
+    bool Quiet() const;
     void ClearRecords();
 
     // What it learned from the host's connect request.
@@ -176,6 +179,7 @@ private:
     int otherPortSocket_ = -1;
     int otherAddressSocket_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> handling_{false};  // a datagram taken from the port is being handled
     std::thread thread_;
 
     mutable std::mutex mutex_;
