@@ -11,6 +11,15 @@ CKDXWaveDataFile::CKDXWaveDataFile() { ResetScaling(); }
 
 void CKDXWaveDataFile::SetFileCount(int count) { fileCount_ = std::clamp(count, 0, kWaveDataMaxFiles); }
 
+void CKDXWaveDataFile::Clear() {
+    current_ = AnalogSampleRecord{};
+    records_.fill(AnalogSampleRecord{});
+    for (std::vector<float>& b : buffers_) std::vector<float>().swap(b);
+    loaded_.fill(false);
+    selected_ = 0;
+    ++generation_;
+}
+
 void CKDXWaveDataFile::SelectBoard(int n) {
     if (n < 0 || n >= kWaveDataMaxFiles) return;
     records_[static_cast<size_t>(selected_)] = current_;
@@ -27,6 +36,8 @@ BOOL CKDXWaveDataFile::ReadWaveData(const std::string& basePath, const float** d
     const int previous = selected_;
     for (int i = 0; i < fileCount_; ++i) {
         SelectBoard(i);
+        // A file read before keeps its samples: a reader may hold them.
+        if (loaded_[static_cast<size_t>(i)]) continue;
         if (!ReadWaveDataFile(WaveDataFileName(base, i + 1), current_, buffers_[static_cast<size_t>(i)])) {
             buffers_[static_cast<size_t>(i)].clear();
             return FALSE;

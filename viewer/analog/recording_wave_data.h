@@ -29,6 +29,12 @@ public:
     void SetOwner(CZvcDataFromFile* owner) { owner_ = owner; }
     // The number of wave data files (the recording's board count, 0-16).
     void SetFileCount(int count);
+    // Drops every file's samples and record, as for another recording whose
+    // files are read anew on first use. Samples handed out before are gone.
+    void Clear();
+    // Counts the clears: a reader that kept samples handed out before holds
+    // them only while the count is the one it saw.
+    unsigned GetGeneration() const { return generation_; }
     int GetFileCount() const { return fileCount_; }
 
     // Makes file n (0-based) current; other numbers are ignored.
@@ -62,6 +68,7 @@ private:
     CZvcDataFromFile* owner_ = nullptr;
     int fileCount_ = 0;
     int selected_ = 0;
+    unsigned generation_ = 0;
     std::array<AnalogSampleRecord, kWaveDataMaxFiles> records_{};
     std::array<std::vector<float>, kWaveDataMaxFiles> buffers_;
     std::array<bool, kWaveDataMaxFiles> loaded_{};

@@ -79,11 +79,14 @@ BOOL CKDXWaveSeries::LoadSamples() {
         perFrame = SamplesPerFrame(record.rate, static_cast<float>(camera->GetRecordRate()));
         data = camera;
     } else {
+        seenWave_ = nullptr;
         CZvcDataFromFile* recording = host_.GetViewerRecording(sourceNumber_);
         if (!recording) return 0;
         path = host_.GetViewerRecordingBase(sourceNumber_) + ".wvd";
         CKDXWaveDataFile* wave = host_.GetViewerWaveData(sourceNumber_);
+        seenWave_ = wave;
         if (!wave) return 0;
+        seenGeneration_ = wave->GetGeneration();
         wave->SelectBoard(boardIndex_);
         if (!wave->ReadWaveData(std::string(), &samples) || !samples) return 0;
         wave->GetSampleRecord(record);
@@ -141,12 +144,22 @@ done:
     return 1;
 }
 
+bool CKDXWaveSeries::CheckSource() {
+    // A board's samples stay where they are until the board is read again.
+    if (cameraSource_) return false;
+    CKDXWaveDataFile* wave = host_.HasMainWindow() ? host_.GetViewerWaveData(sourceNumber_) : nullptr;
+    if (wave == seenWave_ && (!wave || wave->GetGeneration() == seenGeneration_)) return false;
+    Load();
+    return true;
+}
+
 int CKDXWaveSeries::Reload() {
     if (!Load()) return 0;
     return UpdatePolylines(plotRect_);
 }
 
 int CKDXWaveSeries::UpdatePolylines(const RECT& rect) {
+    CheckSource();
     std::unique_lock<std::timed_mutex> lock(lock_, kLockWait);
     if (!lock.owns_lock()) return 0;
     int n = 0;
@@ -176,6 +189,7 @@ float CKDXWaveSeries::Scaled(int t, int channel) const {
 }
 
 const POINT* CKDXWaveSeries::BuildPolyline(int left, int top, int right, int bottom, int channel) {
+    CheckSource();
     if (!samples_ || channel < 0 || channel >= static_cast<int>(points_.size())) return nullptr;
     const Geometry g = PolylineGeometry(left, top, right, bottom);
     int64_t n = static_cast<int64_t>(g.e - g.s + 1) * samplesPerFrame_;
@@ -257,10 +271,13 @@ int CKDXWaveSeries::DrawEntries(GraphSeriesCanvas& dc, int legendIndex, int fram
 }
 
 int CKDXWaveSeries::DrawLegend(GraphSeriesCanvas& dc, int legendIndex, int frame, int sample) {
+    // New samples of the viewer are drawn whole: legend and polylines.
+    if (CheckSource()) UpdatePolylines(plotRect_);
     return DrawEntries(dc, legendIndex, frame, sample);
 }
 
 int CKDXWaveSeries::Draw(GraphSeriesCanvas& dc, int legendIndex, int frame, int sample) {
+    if (CheckSource()) UpdatePolylines(plotRect_);
     std::unique_lock<std::timed_mutex> lock(lock_, kLockWait);
     if (!lock.owns_lock()) return 0;
     const int drawn = DrawEntries(dc, legendIndex, frame, sample);

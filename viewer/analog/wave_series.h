@@ -6,6 +6,8 @@
 #include "viewer/analog/analog_records.h"
 #include "viewer/analog/graph_series.h"
 
+class CKDXWaveDataFile;
+
 class CKDXWaveSeries : public CKDXGraphSeries {
 public:
     explicit CKDXWaveSeries(GraphSeriesHost& host);
@@ -23,6 +25,7 @@ public:
     std::string GetSourcePath() const override { return sourcePath_; }
     int GetPointCount(int channel) const override;
     int UpdatePolylines(const RECT& rect) override;
+    bool CheckSource() override;
 
     void SetBoardIndex(int board) { boardIndex_ = board; }
     int GetBoardIndex() const { return boardIndex_; }
@@ -40,6 +43,10 @@ private:
     std::vector<std::vector<POINT>> points_;  // grown to the largest size needed, never shrunk
     std::vector<int> pointCount_;
     const float* samples_ = nullptr;  // owned by the board or the wave data
+    // The viewer's wave data at the last load and its clear count then: its
+    // samples are read only while the viewer still holds the same.
+    CKDXWaveDataFile* seenWave_ = nullptr;
+    unsigned seenGeneration_ = 0;
     int boardIndex_ = 0;
     int sampleCount_ = 0;
     AnalogSampleRecord record_{};

@@ -299,9 +299,15 @@ void CKDXViewerFrameWnd::TakeHeaderShotData() {
     cpx.AutoExposure = h.autoExposure;
     cpx.HaveAutoExposure = 1;
 
-    if (h.analogBoardMode != 0) {
+    boardSamples_ = h.analogBoardMode != 0;
+    if (boardSamples_) {
         analogBoardCount_ = h.analogBoardNum;
         LoadWaveData(folder_ + "/" + title_);
+    } else if (waveData_) {
+        // Another recording without board samples: the last one's go.
+        analogBoardCount_ = 0;
+        waveData_->Clear();
+        waveData_->SetFileCount(0);
     }
 
     piezo_ = h.piezoEnabled;
@@ -315,8 +321,15 @@ void CKDXViewerFrameWnd::TakeHeaderShotData() {
     }
 }
 
+CKDXWaveDataFile* CKDXViewerFrameWnd::GetWaveData() const { return boardSamples_ ? waveData_.get() : nullptr; }
+
 int CKDXViewerFrameWnd::LoadWaveData(const std::string& basePath) {
-    if (!waveData_) waveData_ = std::make_unique<CKDXWaveDataFile>();
+    // The object stays (a Graph Window may look at it), its samples are the
+    // last recording's: they are read anew from the new files on first use.
+    if (waveData_)
+        waveData_->Clear();
+    else
+        waveData_ = std::make_unique<CKDXWaveDataFile>();
     waveData_->SetBasePath(basePath);
     waveData_->SetOwner(&recording_);
     waveData_->SetFileCount(analogBoardCount_);

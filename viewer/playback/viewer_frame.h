@@ -76,7 +76,8 @@ public:
     void OnClose();
     // The analog wave data of the recording's boards, beside its header.
     int LoadWaveData(const std::string& basePath);
-    CKDXWaveDataFile* GetWaveData() const { return waveData_.get(); }
+    // Null while the recording has no board samples.
+    CKDXWaveDataFile* GetWaveData() const;
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
     // ---- Image tools, Multi Lock and the context menu (viewer_tools.cpp,
@@ -209,6 +210,7 @@ private:
     KdxSaveDefaults saveOptions_;
     std::unique_ptr<CKDXWaveDataFile> waveData_;
     int analogBoardCount_ = 0;
+    bool boardSamples_ = false;  // the recording's header names board samples
     int piezo_ = 0;
     std::array<int, 11> piezoParams_{};
     int skipSave_ = 0;

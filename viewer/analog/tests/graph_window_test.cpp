@@ -31,6 +31,7 @@
 #include "viewer/analog/tests/trva_test_recording.h"
 #include "viewer/analog/trva_graph_setup_dlg.h"
 #include "viewer/analog/wave_data_file_io.h"
+#include "viewer/analog/wave_series.h"
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/file_dialog_service.h"
@@ -922,6 +923,118 @@ TEST(GraphWindowInViewer, PlotsTheRecordingItsViewerOpensInstead) {
     window->grab();
     EXPECT_EQ(w.TMax(), series->GetAreaEndSample());
     EXPECT_GT(w.TMax(), 10 * kFrames);
+
+    main->RemoveViewerFrame(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main->HasGraphWindows());
+}
+
+// Saves a recording of `frames` frames in `dir` whose header names one
+// analog board, with that board's wave data file beside it: channel 0 of
+// sample t is `scale` * t / 100, channel 1 is 0. False on failure.
+bool SaveWaveRecording(const std::filesystem::path& dir, int frames, float scale) {
+    if (!SaveTrvaRecording(dir, frames)) return false;
+    const std::string cih = (dir / "rec.cih").string();
+    CAMERAINFOHEADER h{};
+    if (CihFileLoad(cih.c_str(), &h) != 1) return false;
+    h.analogBoardMode = CIH_ANALOG_AD12_16U;
+    std::strcpy(h.analogBoardFile, "rec.wvd");
+    h.analogBoardNum = 1;
+    const bool saved = CihFileSave(cih.c_str(), &h) == 1;
+    CihDeleteTRVABuffer(&h);
+    CihDeleteIRIGBuffer(&h);
+    if (!saved) return false;
+    const float rate = static_cast<float>(h.recordRate) * 10.0f;
+    return WriteTestBoard((dir / "rec").string(), 1, rate, frames * 10,
+                          [scale](int t, int c) { return c == 0 ? scale * static_cast<float>(t) / 100.0f : 0.0f; });
+}
+
+// A viewer that opens another recording with wave data through its own
+// Open... command keeps its board Graph Window: the window never reads the
+// samples that went, and once it draws, resizes or follows a frame it plots
+// the board samples of the recording the viewer now shows.
+TEST(GraphWindowInViewer, PlotsTheWaveDataItsViewerOpensInstead) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    main->resize(1000, 800);
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    constexpr int kLonger = 3 * kFrames;
+    ASSERT_TRUE(SaveWaveRecording(env / "short", kFrames, 1.0f));
+    ASSERT_TRUE(SaveWaveRecording(env / "long", kLonger, 2.0f));
+    dialogs->Answer((env / "short" / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->GetWaveData(), nullptr);
+
+    main->graphSource = 4;  // the viewer's board samples
+    running.runner->Then([](QDialog& d) {
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return IDOK;
+    });
+    ASSERT_TRUE(main->OpenGraphWindow(1, FALSE, 1));
+    auto* window = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    ASSERT_NE(window, nullptr);
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    GraphWindowLogic& w = window->Logic();
+    ASSERT_EQ(w.SeriesCount(), 1);
+    auto* series = dynamic_cast<CKDXWaveSeries*>(w.GetSeries(0));
+    ASSERT_NE(series, nullptr);
+    viewer->DispatchPlayCommand(8, 20, 0, 0);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return w.CursorFrame() == 21; }));
+    window->grab();
+    ASSERT_TRUE(w.DrawnOnce());
+    ASSERT_EQ(series->GetSampleCount(), kFrames * 10);
+    EXPECT_FLOAT_EQ(series->GetMaximum(0), static_cast<float>(kFrames * 10 - 1) / 100.0f);
+    const int shortPoints = series->GetPointCount(0);
+
+    // The viewer's own Open... opens the longer recording in its place.
+    dialogs->Answer((env / "long" / "rec.cih").string());
+    ASSERT_TRUE(viewer->Commands().Execute(kViewerOpenCommand));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    ASSERT_EQ(main->GetGraphWindow(1), window) << "the Graph Window stayed open";
+    const float* now = nullptr;
+    CKDXWaveDataFile* wave = viewer->GetWaveData();
+    ASSERT_NE(wave, nullptr);
+    wave->SelectBoard(0);
+    ASSERT_TRUE(wave->ReadWaveData(std::string(), &now));
+    ASSERT_EQ(wave->CurrentSamples().size(), static_cast<size_t>(kLonger * 10 * 2)) << "the viewer reads the new file";
+
+    // Drawing, a new frame, a new size: each reads the samples the viewer
+    // holds now, and the window lays itself out over them.
+    window->grab();
+    EXPECT_EQ(series->GetSampleCount(), kLonger * 10);
+    EXPECT_FLOAT_EQ(series->GetMaximum(0), 2.0f * static_cast<float>(kLonger * 10 - 1) / 100.0f);
+    EXPECT_EQ(w.TMax(), series->GetAreaEndSample());
+    EXPECT_GT(w.TMax(), 10 * kFrames);
+    EXPECT_NE(window->windowTitle().toStdString().find("long/rec.wvd"), std::string::npos);
+    EXPECT_GT(series->GetPointCount(0), shortPoints);
+    viewer->DispatchPlayCommand(8, kLonger - 10, 0, 0);
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([&] { return w.CursorFrame() == kLonger - 9; }));
+    window->grab();
+    window->resize(window->width() - 40, window->height() - 20);
+    QCoreApplication::processEvents();
+    window->grab();
+    EXPECT_TRUE(w.DrawnOnce());
+
+    // A recording without board samples in its place: the viewer offers
+    // none, and the window reads none of the samples that went.
+    ASSERT_TRUE(SaveTrvaRecording(env / "plain", kFrames));
+    dialogs->Answer((env / "plain" / "rec.cih").string());
+    ASSERT_TRUE(viewer->Commands().Execute(kViewerOpenCommand));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetGraphWindow(1), window);
+    EXPECT_EQ(viewer->GetWaveData(), nullptr);
+    window->grab();
+    EXPECT_EQ(series->GetSampleCount(), 0);
+    EXPECT_EQ(series->BuildPolyline(0, 0, 100, 100, 0), nullptr);
 
     main->RemoveViewerFrame(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

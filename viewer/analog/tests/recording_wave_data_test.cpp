@@ -109,6 +109,50 @@ TEST_F(RecordingWaveDataTest, MissingSecondFileLeavesTheFirstLoaded) {
     EXPECT_FALSE(wave_.SaveWaveDataFiles(dir_.Path().string(), "again", 500, 0, 9, 1));
 }
 
+// Samples handed out stay valid while the files are read on: a board read
+// before is not read again when a later one comes. A clear (another
+// recording in the viewer) drops them all, counts itself, and the next read
+// takes the new recording's files.
+TEST_F(RecordingWaveDataTest, LoadedSamplesStayUntilClearedThenTheNewFilesAreRead) {
+    WriteBoard(base_, 1, 1, 50, 1000.0f);
+    const float* first = nullptr;
+    EXPECT_FALSE(wave_.ReadWaveData("", &first));  // board 2 is missing
+    wave_.SelectBoard(0);
+    ASSERT_TRUE(wave_.ReadWaveData("", &first));
+    WriteBoard(base_, 1, 1, 500, 1000.0f);  // would move board 1's samples
+    WriteBoard(base_, 2, 2, 30, 1000.0f);
+    wave_.SelectBoard(1);
+    const float* second = nullptr;
+    ASSERT_TRUE(wave_.ReadWaveData("", &second));
+    EXPECT_EQ(second[2 * 29], 229.0f);
+    wave_.SelectBoard(0);
+    const float* again = nullptr;
+    ASSERT_TRUE(wave_.ReadWaveData("", &again));
+    EXPECT_EQ(again, first) << "board 1's samples were not read anew";
+    EXPECT_EQ(wave_.CurrentSamples().size(), 50u);
+    EXPECT_EQ(first[49], 149.0f);
+
+    const unsigned generation = wave_.GetGeneration();
+    kdx::test::TempFolder other{"recording-wave-other"};
+    const std::filesystem::path otherBase = other / "rec";
+    WriteBoard(otherBase, 1, 1, 80, 1000.0f);
+    WriteBoard(otherBase, 2, 1, 80, 1000.0f);
+    wave_.SelectBoard(1);
+    wave_.Clear();
+    EXPECT_EQ(wave_.GetGeneration(), generation + 1);
+    EXPECT_EQ(wave_.GetSelected(), 0);
+    EXPECT_TRUE(wave_.CurrentSamples().empty());
+    EXPECT_EQ(wave_.GetFileCount(), 2);
+    wave_.SetBasePath(otherBase.string());
+    AnalogSampleRecord r{};
+    wave_.GetSampleRecord(r);
+    EXPECT_EQ(r.samples, 80);
+    ASSERT_EQ(wave_.CurrentSamples().size(), 80u);
+    EXPECT_EQ(wave_.CurrentSamples()[79], 179.0f);
+    // Reading counts no clear.
+    EXPECT_EQ(wave_.GetGeneration(), generation + 1);
+}
+
 TEST_F(RecordingWaveDataTest, SavedAgainWithTheNewRange) {
     WriteBoard(base_, 1, 1, 400, 1000.0f);  // 2 samples a frame at 500 fps
     WriteBoard(base_, 2, 2, 400, 500.0f);   // 1 sample a frame
