@@ -109,28 +109,50 @@ protected:
         setenv("KDX_HARDWARE", (env_ / "hardware.json").c_str(), 1);
     }
     void TearDown() override {
+        running_.reset();
         kdx::Clock::Instance().UseVirtualTime(false);
         unsetenv("KDX_HARDWARE");
         kdx::DeviceRegistry::Instance().Clear();
     }
     static bool RunUntil(const std::function<bool()>& done) { return kdx::test::RunVirtualTimeUntil(done); }
 
+    // The viewer started over the simulated camera, its camera window up.
+    void StartViewer() {
+        {
+            camtest::VirtualClockDriver clock;
+            running_ = std::make_unique<kdx::test::ScriptedApp>();
+        }
+        ASSERT_TRUE(running_->started);
+        CMainFrame& main = *running_->frame;
+        ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
+        DeleteClosedWindows();
+        main_ = &main;
+        frame_ = main.GetCameraFrame();
+        camera_ = running_->app.GetCamera(1);
+        ASSERT_NE(camera_, nullptr);
+    }
+    // TRVA recording switched on as the setup pages switch it, and the
+    // camera window in camera-memory view over the camera's 120 frames.
+    void ShowCameraMemoryWithTrva() {
+        ASSERT_TRUE(frame_->ApplyCameraParameter(1, kParamTrva, 1));
+        ASSERT_EQ(frame_->SetViewMode(kViewMemory), 1);
+        ASSERT_EQ(camera_->GetTrvaFrameCount(), 120);
+    }
+
+    static constexpr int kParamTrva = 20;
     kdx::test::AppEnvironment env_;
+    std::unique_ptr<kdx::test::ScriptedApp> running_;
+    CMainFrame* main_ = nullptr;
+    CKDXCameraFrame* frame_ = nullptr;
+    CZvcDataFromCamera* camera_ = nullptr;
 };
 
 TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDownloaded) {
-    std::unique_ptr<kdx::test::ScriptedApp> running;
-    {
-        camtest::VirtualClockDriver clock;
-        running = std::make_unique<kdx::test::ScriptedApp>();
-    }
-    ASSERT_TRUE(running->started);
-    CMainFrame& main = *running->frame;
-    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
-    DeleteClosedWindows();
-    CKDXCameraFrame* frame = main.GetCameraFrame();
-    CZvcDataFromCamera* camera = running->app.GetCamera(1);
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    std::unique_ptr<kdx::test::ScriptedApp>& running = running_;
+    CMainFrame& main = *main_;
+    CKDXCameraFrame* frame = frame_;
+    CZvcDataFromCamera* camera = camera_;
 
     // Greyed until the recording in camera memory has TRVA data to show:
     // in live view, in camera-memory view without TRVA recording, with it
@@ -141,7 +163,6 @@ TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDow
     EXPECT_EQ(item->statusTip().toStdString(), "Show the TRVA graph viewer");
     EXPECT_FALSE(item->isEnabled());
     // TRVA recording switched as the setup pages switch it.
-    constexpr int kParamTrva = 20;
     ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 0));
     ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
     EXPECT_FALSE(GraphViewerItem(main)->isEnabled());
@@ -233,22 +254,12 @@ TEST_F(CameraGraphViewerCommand, OpensTheCamerasGraphViewerOnceItsTrvaDataAreDow
 // open viewer reads the new buffer as the camera window plays and shows the
 // frames downloaded, the old end no longer its limit.
 TEST_F(CameraGraphViewerCommand, ShowsTheTrvaDataOfALongerRecordingWhileOpen) {
-    std::unique_ptr<kdx::test::ScriptedApp> running;
-    {
-        camtest::VirtualClockDriver clock;
-        running = std::make_unique<kdx::test::ScriptedApp>();
-    }
-    ASSERT_TRUE(running->started);
-    CMainFrame& main = *running->frame;
-    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
-    DeleteClosedWindows();
-    CKDXCameraFrame* frame = main.GetCameraFrame();
-    CZvcDataFromCamera* camera = running->app.GetCamera(1);
-    ASSERT_NE(camera, nullptr);
-    constexpr int kParamTrva = 20;
-    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
-    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
-    ASSERT_EQ(camera->GetTrvaFrameCount(), 120);
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    std::unique_ptr<kdx::test::ScriptedApp>& running = running_;
+    CMainFrame& main = *main_;
+    CKDXCameraFrame* frame = frame_;
+    CZvcDataFromCamera* camera = camera_;
+    ASSERT_NO_FATAL_FAILURE(ShowCameraMemoryWithTrva());
     {
         camtest::VirtualClockDriver clock;
         ASSERT_EQ(camera->DownloadTrvaIrigData(0, 40), 1) << camera->GetErrorCode();
@@ -347,23 +358,13 @@ TEST_F(CameraGraphViewerCommand, ShowsTheTrvaDataOfALongerRecordingWhileOpen) {
 // and plots nothing; after a download of more frames than before it plots
 // those.
 TEST_F(CameraGraphViewerCommand, GraphWindowPlotsTheRecordsTheCameraHoldsNow) {
-    std::unique_ptr<kdx::test::ScriptedApp> running;
-    {
-        camtest::VirtualClockDriver clock;
-        running = std::make_unique<kdx::test::ScriptedApp>();
-    }
-    ASSERT_TRUE(running->started);
-    CMainFrame& main = *running->frame;
-    ASSERT_TRUE(RunUntil([&main] { return main.GetCameraFrame() != nullptr && main.MenuResource() == kMenuCamera; }));
-    DeleteClosedWindows();
-    CKDXCameraFrame* frame = main.GetCameraFrame();
-    CZvcDataFromCamera* camera = running->app.GetCamera(1);
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    std::unique_ptr<kdx::test::ScriptedApp>& running = running_;
+    CMainFrame& main = *main_;
+    CKDXCameraFrame* frame = frame_;
+    CZvcDataFromCamera* camera = camera_;
     constexpr int kParamReread = 1;
-    constexpr int kParamTrva = 20;
-    ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
-    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
-    ASSERT_EQ(camera->GetTrvaFrameCount(), 120);
+    ASSERT_NO_FATAL_FAILURE(ShowCameraMemoryWithTrva());
     {
         camtest::VirtualClockDriver clock;
         ASSERT_EQ(camera->DownloadTrvaIrigData(10, 59), 1) << camera->GetErrorCode();
