@@ -836,6 +836,24 @@ TEST(GraphWindowInViewer, OpensForAViewerFollowsItAndGoesWithIt) {
     EXPECT_FALSE(main->HasGraphWindows());
 }
 
+// Graph Window 1 over viewer window 1's data of `source` (1 TRVA, 4 board
+// samples), its setup taken as offered, with room to draw in; null when it
+// did not open.
+GraphWindowDlg* OpenGraphWindowOverViewer1(kdx::test::ScriptedApp& running, int source) {
+    CMainFrame* main = running.frame;
+    main->graphSource = source;
+    running.runner->Then([](QDialog& d) {
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return IDOK;
+    });
+    if (!main->OpenGraphWindow(1, FALSE, 1)) return nullptr;
+    auto* window = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    if (!window) return nullptr;
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    return window;
+}
+
 // A viewer that opens another recording through its own Open... command
 // keeps its Graph Window, while the recording it held makes its TRVA records
 // anew: the window never reads the records that went, and once it draws,
@@ -858,17 +876,8 @@ TEST(GraphWindowInViewer, PlotsTheRecordingItsViewerOpensInstead) {
     auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
     ASSERT_NE(viewer, nullptr);
 
-    main->graphSource = 1;
-    running.runner->Then([](QDialog& d) {
-        FindControl<QPushButton>(&d, IDOK)->click();
-        return IDOK;
-    });
-    ASSERT_TRUE(main->OpenGraphWindow(1, FALSE, 1));
-    auto* window = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    GraphWindowDlg* window = OpenGraphWindowOverViewer1(running, 1);
     ASSERT_NE(window, nullptr);
-    // Room to draw in.
-    window->parentWidget()->resize(700, 500);
-    QCoreApplication::processEvents();
     GraphWindowLogic& w = window->Logic();
     CKDXGraphSeries* series = w.GetSeries(0);
     ASSERT_NE(series, nullptr);
@@ -972,16 +981,8 @@ TEST(GraphWindowInViewer, PlotsTheWaveDataItsViewerOpensInstead) {
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(viewer->GetWaveData(), nullptr);
 
-    main->graphSource = 4;  // the viewer's board samples
-    running.runner->Then([](QDialog& d) {
-        FindControl<QPushButton>(&d, IDOK)->click();
-        return IDOK;
-    });
-    ASSERT_TRUE(main->OpenGraphWindow(1, FALSE, 1));
-    auto* window = dynamic_cast<GraphWindowDlg*>(main->GetGraphWindow(1));
+    GraphWindowDlg* window = OpenGraphWindowOverViewer1(running, 4);  // the viewer's board samples
     ASSERT_NE(window, nullptr);
-    window->parentWidget()->resize(700, 500);
-    QCoreApplication::processEvents();
     GraphWindowLogic& w = window->Logic();
     ASSERT_EQ(w.SeriesCount(), 1);
     auto* series = dynamic_cast<CKDXWaveSeries*>(w.GetSeries(0));
