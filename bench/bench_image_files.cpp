@@ -21,7 +21,9 @@
 // medians, and note the load (`uptime`) beside the figures.
 // SaveRawBesidePeers and SaveBmpBesidePeers time the save and both peers
 // in turn within each iteration and give the same figures as counters
-// (fwrite_x, fwrite_rename_x), which move far less from run to run.
+// (fwrite_x, fwrite_rename_x), which move far less from run to run. Their
+// peers write the same bytes as the saved file: for a BMP the header and
+// palette too, which shift the rows off the page boundaries in the file.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -170,9 +172,17 @@ void BM_SaveBesidePeers(benchmark::State& state) {
     static const char* const kExtensions[] = {"bmp", "tif", "png", "jpg", "raw"};
     CImageData image;
     MakeFrame(image, static_cast<int>(state.range(0)));
-    const std::vector<uint8_t> frame(size_t{kSide} * kSide * static_cast<size_t>(state.range(0) / 8), 0x5A);
     const std::string first = ScratchName("pair");
     const std::string temp = first + ".tmp";
+    // The peers write as many bytes as the saved file holds (a BMP's
+    // header and palette too), taken from one save made before timing.
+    const std::string probe = first + "." + kExtensions[kFormat];
+    if (image.SaveFile(probe.c_str(), 0, 0, 0) != 1) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    const std::vector<uint8_t> frame(static_cast<size_t>(std::filesystem::file_size(probe)), 0x5A);
+    std::filesystem::remove(probe);
     double save = 0, plain = 0, renamed = 0;
     int64_t n = 0;
     using Clock = std::chrono::steady_clock;
