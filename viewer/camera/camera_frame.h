@@ -212,7 +212,10 @@ private:
     bool UsesRestrictionTimer() const;
     int DispatchSinglePlayCommand(CZvcDataFromCamera* c, unsigned code, int a, int b, int cFrame);
     int DispatchMultiPlayCommand(unsigned code, int a, int b, int c);
-    void AdvancePartition(CZvcDataFromCamera* camera, int previousMode, int smallestCount);
+    // Moves the camera to its next partition after camera-memory display;
+    // true when the partition-step flag has done its work. In all-camera
+    // display the caller clears the flag once every camera has moved.
+    bool AdvancePartition(CZvcDataFromCamera* camera, int previousMode, int smallestCount);
 
     CameraWindowHost& host_;
     CameraPaneGrid& grid_;

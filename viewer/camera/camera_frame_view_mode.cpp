@@ -7,23 +7,24 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_messages.h"
 #include "viewer/camera/partition_advance.h"
+#include "viewer/camera/partition_count.h"
 #include "viewer/shell/kdx_settings.h"
 
 namespace kdx::viewer {
 
-void CKDXCameraFrame::AdvancePartition(CZvcDataFromCamera* camera, int previousMode, int smallestCount) {
+bool CKDXCameraFrame::AdvancePartition(CZvcDataFromCamera* camera, int previousMode, int smallestCount) {
     const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
     PartitionAdvanceInput in;
     in.previousViewMode = previousMode;
     in.autoIncrement = host_.GetSettings().PartitionAutoIncrement != 0;
     in.stepFlag = partitionStep_ != 0;
     in.hasPartitions = ex.HavePartition != 0;
-    in.partitionCount = ex.PartitionInfo[0];
+    in.partitionCount = PartitionCountOf(ex);
     in.currentPartition = ex.Partition;
     in.smallestPartitionCount = smallestCount;
     const PartitionAdvance next = NextPartitionOnLeavingMemory(in);
     if (next.partition > 0) camera->SetPartition(next.partition);
-    if (next.clearStepFlag) partitionStep_ = 0;
+    return next.clearStepFlag;
 }
 
 void CKDXCameraFrame::ShowIIBar(bool show) {
@@ -73,7 +74,7 @@ int CKDXCameraFrame::SetViewMode(int mode) {
                     c->OnLive(1);
                     c->UpdateLiveImage();
                 }
-                AdvancePartition(c, previous, 0);
+                if (AdvancePartition(c, previous, 0)) partitionStep_ = 0;
                 UpdateControlBarRange(FALSE);
                 WriteInfoText(pane, c);
                 // The snapshot is drawn as a paused frame would be.
@@ -106,7 +107,7 @@ int CKDXCameraFrame::SetViewMode(int mode) {
     const auto smallestPartitionCount = [&] {
         std::vector<int> counts;
         for (int n = 1; n <= count; ++n)
-            if (CZvcDataFromCamera* c = Camera(n)) counts.push_back(c->GetCameraParamsEx().PartitionInfo[0]);
+            if (CZvcDataFromCamera* c = Camera(n)) counts.push_back(PartitionCountOf(c->GetCameraParamsEx()));
         return SmallestPartitionCount(counts.data(), static_cast<int>(counts.size()));
     };
     switch (mode) {

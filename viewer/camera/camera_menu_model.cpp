@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "viewer/camera/camera_param_lists.h"
+#include "viewer/camera/partition_count.h"
 #include "viewer/shell/ui_labels.h"
 
 namespace kdx::viewer {
@@ -185,7 +186,7 @@ MenuItems GammaItems(const CameraMenuSource& s) {
 MenuItems PartitionItems(const CameraMenuSource& s) {
     if (!s.ex.HavePartition) return Unsupported(kMenuPartition, " Disable");
     MenuItems items;
-    const int count = std::clamp(s.ex.PartitionInfo[0], 0, kMaxIndex);
+    const int count = std::min(PartitionCountOf(s.ex), kMaxIndex);
     for (int n = 1; n <= count; ++n) items.push_back(Item(kMenuPartition, n, Format("Partition %03d", n), n == s.ex.Partition));
     return items;
 }

@@ -9,6 +9,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_logic.h"
+#include "viewer/camera/partition_count.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/main_frame_services.h"
 #include "viewer/shell/ui_services.h"
@@ -135,7 +136,7 @@ void CameraPageLogic::AdvancePartitionOf(int cameraNo, CZvcDataFromCamera* camer
     CKDXCameraFrame* f = Frame();
     if (!f || !host_.GetSettings().PartitionAutoIncrement) return;
     const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
-    const int count = ex.PartitionInfo[0];
+    const int count = PartitionCountOf(ex);
     if (!ex.HavePartition || count <= 1) return;
     const int p = ex.Partition;
     const int next = (p + 1 > count || p >= wrapAt) ? 1 : p + 1;
@@ -452,7 +453,7 @@ void CameraPageLogic::EndRecord() {
     const int n = slots_.cameraNo[0];
     if (downloaded && f->GetLoopRec()) {
         const CAMERA_PARAMS_EX ex = c->GetCameraParamsEx();
-        const int count = ex.PartitionInfo[0], p = ex.Partition;
+        const int count = PartitionCountOf(ex), p = ex.Partition;
         const bool loop = count > 1 ? !(s.PartitionAutoIncrement && s.StopAutoIncrementAfterLast && p >= count)
                                     : autoDownload != 0;
         if (loop) {
@@ -479,7 +480,7 @@ void CameraPageLogic::EndRecord() {
         c->OnLive(1);
         if (liveThreadRan) c->OnLiveThread(1, -1);
         host_.UpdateFocusModeTimer(1);
-        AdvancePartitionOf(n, c, c->GetCameraParamsEx().PartitionInfo[0]);
+        AdvancePartitionOf(n, c, PartitionCountOf(c->GetCameraParamsEx()));
         EnableControls();
         CheckMode(kViewLive);
     }
@@ -533,7 +534,7 @@ void CameraPageLogic::StopRecord() {
     host_.BringMainWindowToTop();
     c->OnLive(1);
     if (liveThreadRan) c->OnLiveThread(1, -1);
-    AdvancePartitionOf(slots_.cameraNo[0], c, c->GetCameraParamsEx().PartitionInfo[0]);
+    AdvancePartitionOf(slots_.cameraNo[0], c, PartitionCountOf(c->GetCameraParamsEx()));
     EnableControls();
     CheckMode(kViewLive);
 }

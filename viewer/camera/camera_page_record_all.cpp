@@ -7,6 +7,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_logic.h"
+#include "viewer/camera/partition_count.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/ui_services.h"
 
@@ -241,7 +242,7 @@ void CameraPageLogic::EndRecordAll() {
             first = false;
         }
         c->AfterRecord();
-        smallest = std::min(smallest, c->GetCameraParamsEx().PartitionInfo[0]);
+        smallest = std::min(smallest, PartitionCountOf(c->GetCameraParamsEx()));
     }
     ResetLabels();
     if (!f) return;

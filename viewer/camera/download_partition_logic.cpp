@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/partition_count.h"
 
 namespace kdx::viewer {
 
@@ -33,7 +34,7 @@ void DownloadPartitionLogic::Setup(DownloadPartitionSource& source, int cameraNo
         c.flags = flags ? flags[i] : nullptr;
         if (c.recording && c.flags) {
             const CAMERA_PARAMS_EX x = c.recording->GetCameraParamsEx();
-            c.partitions = std::clamp(x.PartitionBlockCount, 0, arraySize);
+            c.partitions = x.HavePartition ? std::clamp(PartitionCountOf(x), 0, arraySize) : 0;
         }
         c.starts.assign(c.partitions, 0);
         c.ends.assign(c.partitions, kPartitionRangeUnknown);

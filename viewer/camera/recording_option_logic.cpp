@@ -8,6 +8,7 @@
 #include "viewer/camera/auto_download_class.h"
 #include "viewer/camera/camera_popup_path.h"
 #include "viewer/camera/partition_advance.h"
+#include "viewer/camera/partition_count.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/ui_services.h"
 
@@ -45,11 +46,11 @@ void RecordingOptionLogic::Prepare(int cameraNo, CameraPopupPath& path) {
     if (path.IsMultiDisplay() || !path.HasFrame()) {
         std::vector<int> counts;
         for (int n = 1; n <= cameraCount_; ++n)
-            if (CZvcDataFromCamera* c = path.Camera(n)) counts.push_back(c->GetCameraParamsEx().PartitionInfo[0]);
+            if (CZvcDataFromCamera* c = path.Camera(n)) counts.push_back(PartitionCountOf(c->GetCameraParamsEx()));
         partitioned_ = SmallestPartitionCount(counts.data(), static_cast<int>(counts.size())) > 1;
     } else {
         CZvcDataFromCamera* c = path.Camera(cameraNo > 0 ? cameraNo : path.ShownCameraNo());
-        partitioned_ = c && c->GetCameraParamsEx().PartitionInfo[0] > 1;
+        partitioned_ = c && PartitionCountOf(c->GetCameraParamsEx()) > 1;
     }
 
     if (cameraCount_ < 2) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/partition_count.h"
 
 namespace kdx::viewer {
 namespace {
@@ -97,7 +98,7 @@ void CKDXSaveEngine::SaveOneCamera(const KdxSettings& settings, int step) {
     bool chosen = false;
     const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
     if (settings.PartitionPackageDownload && ex.HavePartition) {
-        count = ex.PartitionInfo[0];
+        count = PartitionCountOf(ex);
         if (!ChoosePartitions(number, 1, count)) return;
         chosen = true;
     }
@@ -131,7 +132,7 @@ void CKDXSaveEngine::SaveAllCameras(const KdxSettings& settings, int step) {
     if (settings.PartitionPackageDownload && first->GetCameraParamsEx().HavePartition) {
         for (int c = 1; c <= cameras; ++c)
             if (CZvcDataFromCamera* camera = host_.GetCamera(c))
-                count = std::max(count, camera->GetCameraParamsEx().PartitionInfo[0]);
+                count = std::max(count, PartitionCountOf(camera->GetCameraParamsEx()));
         if (!ChoosePartitions(1, std::max(cameras, 1), count)) return;
     }
     host_.SetButtonState(SaveButtonState::Downloading);
@@ -148,7 +149,7 @@ void CKDXSaveEngine::SaveAllCameras(const KdxSettings& settings, int step) {
             camera->OnLive(0);
             const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
             if (settings.PartitionPackageDownload && ex.HavePartition) {
-                if (p >= ex.PartitionInfo[0] || !Marked(static_cast<size_t>(c - 1), p)) continue;
+                if (p >= PartitionCountOf(ex) || !Marked(static_cast<size_t>(c - 1), p)) continue;
                 if (camera->GetPartition() != p + 1) host_.ApplyCameraParameterAll(kParamPartition, p + 1);
             } else if (!settings.SelectDownload[static_cast<size_t>(c - 1)]) {
                 continue;

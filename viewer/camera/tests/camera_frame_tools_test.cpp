@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_menu_model.h"
 #include "viewer/camera/tests/support/camera_apply_fixture.h"
@@ -275,6 +276,27 @@ TEST_F(CameraToolsTest, ZoomMenuFromTheToolbarSetsThePaneAndShowsBelowTheButton)
     Frame().OnUpdateCommand(kCmdSelectZoomRate, state);
     EXPECT_FALSE(state.checked);
     EXPECT_TRUE(state.enabled);
+}
+
+// Both cameras could hold 64 partitions; camera 1's memory is divided into
+// three, camera 2's is not divided.
+TEST_F(CameraToolsTest, PartitionMenuOffersThePartitionsTheMemoryIsDividedInto) {
+    ASSERT_NO_FATAL_FAILURE(OpenScripted(2, [] {
+        for (int n : {1, 2}) scripted::Camera(n).Outputs(DP_GET_PARTITION_INFO, {64, 8192, -1});
+        scripted::Camera(1).Property(CP_PARTITION, 3).List(DP_GET_PARTITION_BLOCK_LIST, {100, 100, 100});
+        scripted::Camera(2).Property(CP_PARTITION, 1).List(DP_GET_PARTITION_BLOCK_LIST, {});
+    }));
+    const auto texts = [&](int camera) {
+        popup_.menus.clear();
+        Frame().ShowPopupMenu(camera, kMenuPartition, 0, 0);
+        std::vector<std::pair<std::string, bool>> out;
+        if (popup_.menus.size() == 1)
+            for (const MenuItem& item : popup_.menus[0]) out.emplace_back(item.text, item.checked);
+        return out;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(texts(1), (Items{{"Partition 001", false}, {"Partition 002", false}, {"Partition 003", true}}));
+    EXPECT_EQ(texts(2), (Items{{"Partition 001", true}}));
 }
 
 TEST_F(CameraToolsTest, MenuCommandsBeyondTheirTablesDoNothing) {

@@ -129,7 +129,8 @@ TEST(CameraMenuModelTest, WholeMenuOfACameraNotLiveGreysTheSettings) {
     CameraMenuSource s = Camera();
     s.live = false;
     s.ex.HavePartition = 1;
-    s.ex.PartitionInfo[0] = 2;
+    s.ex.PartitionInfo[0] = 64;  // the most it could hold
+    s.ex.PartitionBlockCount = 2;
     s.ex.Partition = 2;
     const MenuItems menu = BuildCameraMenu(s, kMenuWhole);
     ASSERT_EQ(menu.size(), 14u) << "no More...";

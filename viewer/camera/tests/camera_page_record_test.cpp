@@ -16,6 +16,8 @@ using kdx::sim::HeadState;
 using kdx::viewer::test::CameraPageFixture;
 
 const QColor kRed(255, 0, 0);
+// The camera window's parameter that divides a camera's memory.
+constexpr int kParamPartitionBlocks = 25;
 
 class CameraPageRecordTest : public CameraPageFixture {
 protected:
@@ -53,6 +55,46 @@ protected:
         Frame().ShowMemoryTimeline(1);
         for (int n = 0; n < cameras; ++n) host_->settings.SelectDownload[static_cast<size_t>(n)] = 1;
     }
+    // Divides camera n's memory into `count` partitions of one block each
+    // through the camera window, then forgets the commands sent so far.
+    void DividePartitions(int n, int count) {
+        std::vector<int> blocks(static_cast<size_t>(count), 1);
+        ASSERT_TRUE(Frame().ApplyCameraParameter(n, kParamPartitionBlocks, count, blocks.data()));
+        ASSERT_EQ(host_->GetCamera(n)->GetCameraParamsEx().PartitionBlockCount, count);
+        heads_[static_cast<size_t>(n - 1)]->Head().ClearLog();
+    }
+    // Loop recording with partition auto increment that stops after the
+    // last partition, each recording downloaded.
+    void LoopWithAutoIncrement(int cameras) {
+        Frame().SetLoopRec(1);
+        host_->settings.PartitionAutoIncrement = 1;
+        host_->settings.StopAutoIncrementAfterLast = 1;
+        EnableDownload(cameras);
+        for (int n = 1; n <= cameras; ++n) heads_[static_cast<size_t>(n - 1)]->Head().ClearLog();
+    }
+    // One recording; a loop has armed it already.
+    void RecordOnce(int cameras) {
+        if (pageHost_->recordMark) {
+            ASSERT_TRUE(Fire(1));
+            ASSERT_EQ(Record()->text(), QStringLiteral("Trigger In"));
+        } else {
+            Arm();
+        }
+        TriggerAndEnd(cameras);
+    }
+    // The partitions camera n was moved to from partition 1, in order (a
+    // selection of the partition it is in already is no move).
+    std::vector<uint32_t> PartitionsAsked(int n) {
+        std::vector<uint32_t> out;
+        uint32_t current = 1;
+        for (const kdx::sim::HeadCommand& c : heads_[static_cast<size_t>(n - 1)]->Head().Log()) {
+            if (c.code != kSelectPartition || c.b >> 24 == current) continue;
+            current = c.b >> 24;
+            out.push_back(current);
+        }
+        return out;
+    }
+    static constexpr uint16_t kSelectPartition = 125;
 };
 
 TEST_F(CameraPageRecordTest, OneCameraArmedTriggeredAndEndedWithTheBoardAroundIt) {
@@ -276,33 +318,20 @@ TEST_F(CameraPageRecordTest, DownloadResultsAreReported) {
     }
 }
 
-// The simulated cameras divide their memory into 64 partitions.
+// The simulated cameras could hold 64 partitions; their memory is divided
+// into four through the camera window, as the Partition page does, and they
+// take no partition beyond those.
 TEST_F(CameraPageRecordTest, LoopRecordingMovesToTheNextPartitionUntilTheLast) {
     OpenForRecording(1);
     CZvcDataFromCamera* camera = host_->GetCamera(1);
-    const int partitions = camera->GetCameraParamsEx().PartitionInfo[0];
-    ASSERT_GT(partitions, 2);
-    // The camera's memory is divided into that many partitions: it takes no
-    // partition beyond them.
-    heads_[0]->Head().SetValue(30, 0, static_cast<uint32_t>(partitions));
-    Frame().SetLoopRec(1);
-    host_->settings.PartitionAutoIncrement = 1;
-    host_->settings.StopAutoIncrementAfterLast = 1;
-    EnableDownload(1);
-    // A loop arms the next recording itself.
-    const auto recordOnce = [&] {
-        if (pageHost_->recordMark) {
-            ASSERT_TRUE(Fire(1));
-            ASSERT_EQ(Record()->text(), QStringLiteral("Trigger In"));
-        } else {
-            Arm();
-        }
-        TriggerAndEnd(1);
-    };
+    ASSERT_GT(camera->GetCameraParamsEx().PartitionInfo[0], 4) << "the most partitions it can hold";
+    DividePartitions(1, 4);
+    ASSERT_EQ(camera->GetPartition(), 1);
+    LoopWithAutoIncrement(1);
 
-    for (int round = 1; round <= 2; ++round) {
+    for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
-        recordOnce();
+        RecordOnce(1);
         EXPECT_EQ(saver_.requests.size(), static_cast<size_t>(round)) << "each recording is saved";
         EXPECT_EQ(pageHost_->recordMark, 1) << "recording again";
         EXPECT_TRUE(timers_.IsTimerRunning(1));
@@ -311,14 +340,97 @@ TEST_F(CameraPageRecordTest, LoopRecordingMovesToTheNextPartitionUntilTheLast) {
     }
     EXPECT_TRUE(host_->boxes.Boxes().empty()) << "no completion message while looping";
 
-    // A recording in the last partition ends the loop.
-    Click(1169);
-    ASSERT_TRUE(Idle());
-    ASSERT_TRUE(Frame().ApplyCameraParameter(1, 24, partitions));
-    ASSERT_EQ(camera->GetPartition(), partitions);
-    recordOnce();
+    // The recording in the last partition ends the loop; live goes on in
+    // the first partition.
+    RecordOnce(1);
     EXPECT_TRUE(Idle());
+    EXPECT_EQ(saver_.requests.size(), 4u);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save completed.   "}));
+    EXPECT_EQ(camera->GetPartition(), 1);
+    EXPECT_EQ(PartitionsAsked(1), (std::vector<uint32_t>{2, 3, 4, 1}));
+}
+
+// Undivided memory is one partition however many the camera could hold:
+// the loop records again in it and never asks for another.
+TEST_F(CameraPageRecordTest, LoopRecordingOnUndividedMemoryStaysInTheOnlyPartition) {
+    OpenForRecording(1);
+    CZvcDataFromCamera* camera = host_->GetCamera(1);
+    const CAMERA_PARAMS_EX ex = camera->GetCameraParamsEx();
+    ASSERT_TRUE(ex.HavePartition);
+    ASSERT_GT(ex.PartitionInfo[0], 1) << "the most partitions it can hold";
+    ASSERT_LE(ex.PartitionBlockCount, 1);
+    LoopWithAutoIncrement(1);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        RecordOnce(1);
+        EXPECT_EQ(saver_.requests.size(), static_cast<size_t>(round));
+        EXPECT_EQ(pageHost_->recordMark, 1) << "the download keeps the loop going";
+        EXPECT_EQ(camera->GetPartition(), 1);
+    }
+    EXPECT_TRUE(PartitionsAsked(1).empty());
+    EXPECT_TRUE(host_->boxes.Boxes().empty());
+}
+
+// Two cameras divided into four and two partitions: the loop of both stops
+// once a camera reaches the smaller count.
+TEST_F(CameraPageRecordTest, AllCameraLoopStopsAtTheSmallestPartitionCount) {
+    OpenForRecording(2);
+    DividePartitions(1, 4);
+    DividePartitions(2, 2);
+    LoopWithAutoIncrement(2);
+
+    RecordOnce(2);
+    EXPECT_EQ(pageHost_->recordMark, 1) << "recording again";
+    EXPECT_EQ(host_->GetCamera(1)->GetPartition(), 2);
+    EXPECT_EQ(host_->GetCamera(2)->GetPartition(), 2);
+
+    RecordOnce(2);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(saver_.requests.size(), 4u);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File save completed.   "}));
+    // Back to the first partition for live: both are at the smaller count.
+    EXPECT_EQ(PartitionsAsked(1), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(PartitionsAsked(2), (std::vector<uint32_t>{2, 1}));
+}
+
+// After a recording shown from camera memory, going back to snapshot
+// display moves on to the next partition the memory is divided into; in
+// all-camera display every camera goes back to the first once one of them
+// has reached the smallest partition count.
+TEST_F(CameraPageRecordTest, LeavingCameraMemoryAfterARecordingStepsThroughTheDividedPartitions) {
+    OpenForRecording(2);
+    DividePartitions(1, 4);
+    DividePartitions(2, 2);
+    host_->settings.RecordedFunc = 1;
+    host_->settings.PartitionAutoIncrement = 1;
+    const auto recordAndLeaveMemory = [&] {
+        Arm();
+        TriggerAndEnd(2);
+        ASSERT_TRUE(Idle());
+        ASSERT_EQ(Frame().GetViewMode(), kViewMemory);
+        Click(1052);
+        ASSERT_EQ(Frame().GetViewMode(), kViewSnapshot);
+    };
+    recordAndLeaveMemory();
+    recordAndLeaveMemory();
+    EXPECT_EQ(PartitionsAsked(1), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(PartitionsAsked(2), (std::vector<uint32_t>{2, 1}));
+}
+
+TEST_F(CameraPageRecordTest, LeavingCameraMemoryOfUndividedMemoryStaysInItsOnlyPartition) {
+    OpenForRecording(1);
+    ASSERT_GT(host_->GetCamera(1)->GetCameraParamsEx().PartitionInfo[0], 1) << "the most it can hold";
+    host_->settings.RecordedFunc = 1;
+    host_->settings.PartitionAutoIncrement = 1;
+    heads_[0]->Head().ClearLog();
+    Arm();
+    TriggerAndEnd(1);
+    ASSERT_EQ(Frame().GetViewMode(), kViewMemory);
+    Click(1052);
+    ASSERT_EQ(Frame().GetViewMode(), kViewSnapshot);
+    EXPECT_TRUE(PartitionsAsked(1).empty());
+    EXPECT_EQ(host_->GetCamera(1)->GetPartition(), 1);
 }
 
 TEST_F(CameraPageRecordTest, FailedDownloadEndsTheLoop) {

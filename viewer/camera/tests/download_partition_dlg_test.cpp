@@ -188,6 +188,15 @@ TEST_F(DownloadPartitionTest, OkGivesTheHighestChosenPartitionOverAllCameras) {
     EXPECT_EQ(logic.CameraOfText("Cam002")->number, 2);
 }
 
+TEST_F(DownloadPartitionTest, UndividedMemoryIsListedAsItsOnlyPartition) {
+    ASSERT_NO_FATAL_FAILURE(Open(1, 0, {1}));
+    Show(1, 1);
+    EXPECT_EQ(Column(1299, 1), (std::vector<QString>{"  1"}));
+    EXPECT_EQ(List(1298)->GetItemCount(), 0);
+    EXPECT_EQ(flags_[0], (std::vector<int>{1, 0}));
+    EXPECT_TRUE(Button(1)->isEnabled());
+}
+
 TEST_F(DownloadPartitionTest, PartitionsBeyondTheCallersArraysAreNotListed) {
     ASSERT_NO_FATAL_FAILURE(Open(1, 4, {1}));
     Show(1, 2);

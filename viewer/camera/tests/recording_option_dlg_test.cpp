@@ -131,6 +131,47 @@ TEST_F(RecordingOptionTest, PartitionWarningsAndAnsweringNoKeepsTheDialog) {
     }
 }
 
+// Cameras that could hold 64 partitions each; camera n's memory divided
+// into blocks[n - 1] of them (0: undivided).
+struct DividedMemory {
+    const char* what;
+    std::vector<int> blocks;
+    bool partitioned;
+};
+
+void PrintTo(const DividedMemory& m, std::ostream* os) { *os << m.what; }
+
+class RecordingOptionPartitionTest : public RecordingOptionTest,
+                                     public ::testing::WithParamInterface<DividedMemory> {};
+
+TEST_P(RecordingOptionPartitionTest, PartitionedMeansDividedMemoryNotTheMostItCouldHold) {
+    const DividedMemory& c = GetParam();
+    const int count = static_cast<int>(c.blocks.size());
+    ASSERT_NO_FATAL_FAILURE(Open(count, [&] {
+        for (int n = 1; n <= count; ++n)
+            scripted::Camera(n)
+                .Outputs(DP_GET_PARTITION_INFO, {64, 8192, -1})
+                .Property(CP_PARTITION, 1)
+                .List(DP_GET_PARTITION_BLOCK_LIST,
+                      std::vector<int>(static_cast<size_t>(c.blocks[static_cast<size_t>(n - 1)]), 100));
+    }));
+    ASSERT_EQ(Frame().IsMultiDisplay() != 0, count > 1);
+    Settings(1, 0, 0, 0, 0);
+    Run(1, [&](QDialog& d) {
+        // Without partitions loop recording needs automatic download.
+        EXPECT_EQ(Check(d, 1322)->isEnabled(), c.partitioned);
+        EXPECT_EQ(Check(d, 1124)->isEnabled(), c.partitioned);
+        Click(d, 2);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, RecordingOptionPartitionTest,
+                         ::testing::Values(DividedMemory{"OneUndivided", {0}, false},
+                                           DividedMemory{"OneDividedInTwo", {2}, true},
+                                           DividedMemory{"AllWithOneUndivided", {4, 0}, false},
+                                           DividedMemory{"AllDividedInFourAndTwo", {4, 2}, true}),
+                         [](const ::testing::TestParamInfo<DividedMemory>& info) { return info.param.what; });
+
 TEST_F(RecordingOptionTest, CamerasSelectedForDownload) {
     ASSERT_NO_FATAL_FAILURE(OpenCameras(3, false));
     Settings(1, 1, 0, 0, 0);

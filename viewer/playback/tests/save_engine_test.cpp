@@ -465,12 +465,13 @@ TEST_F(SaveEngineTest, AnalogBoardGetsTheHeaderEntriesAndWaveData) {
     EXPECT_TRUE(fs::exists(dir_ / "S0002" / "C001S0001.cih"));
 }
 
-// Partitions on camera n: `count` of them, capability reported, the
-// first one current.
+// Partitions on camera n: its memory divided into `count` of them out of
+// the 64 it could hold, capability reported, the first one current.
 void GivePartitions(ScriptedContainer& c, int n, int count) {
     scripted::Camera(n).Property(CP_PARTITION, 1);
     c.Camera().ParamsEx().HavePartition = 1;
-    c.Camera().ParamsEx().PartitionInfo[0] = count;
+    c.Camera().ParamsEx().PartitionInfo[0] = 64;
+    c.Camera().ParamsEx().PartitionBlockCount = count;
     c.SetPartitions(count, 0);
 }
 
@@ -500,10 +501,24 @@ TEST_F(SaveEngineTest, ChosenPartitionsOfOneCameraAreSavedInTurn) {
     // A partition count no camera memory has is refused before any array.
     host_.dialogOk = true;
     host_.messages.clear();
-    Cam(1).Camera().ParamsEx().PartitionInfo[0] = 100000;
+    Cam(1).Camera().ParamsEx().PartitionBlockCount = 100000;
     Save();
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(host_.dialogCounts.size(), 2u);
+}
+
+TEST_F(SaveEngineTest, UndividedMemoryIsOfferedAsOnePartition) {
+    OpenCameras(1);
+    Cam(1).SetInnerAreaEndFrame(0);
+    GivePartitions(Cam(1), 1, 0);
+    PlainNames(host_.settings);
+    host_.settings.PartitionPackageDownload = 1;
+    host_.marks = {{0, 0}};
+    Save();
+    EXPECT_EQ(host_.dialogCounts, std::vector<int>{1});
+    EXPECT_EQ(host_.partitionSwitches, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(Listing(dir_.Path()), (std::vector<std::string>{"C001S0001.cih", "C001S0001000001.bmp"}));
+    EXPECT_EQ(host_.LastMessage(), "File save completed.   ");
 }
 
 TEST_F(SaveEngineTest, AllCamerasFollowTheirDownloadFlags) {
