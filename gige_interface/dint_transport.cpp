@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/datagram_tally.h"
+
 namespace kdx::dint {
 
 namespace {
@@ -113,6 +115,7 @@ void DintTransport::Close() {
 }
 
 void DintTransport::ReceiveLoop() {
+    DatagramTally& tally = DatagramTally::Instance();
     pollfd fds[2] = {{stopEvent_, POLLIN, 0}, {receiveSocket_, POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
@@ -128,6 +131,7 @@ void DintTransport::ReceiveLoop() {
                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0) break;
             handler_(receiveBuffer_.data(), static_cast<size_t>(n), from.sin_addr.s_addr, ntohs(from.sin_port));
+            tally.Handled();
         }
     }
 }

@@ -1,7 +1,7 @@
 // The library's sockets: a send socket that never fragments, a receive
 // socket with a large buffer, the host's IPv4 address table, and the
 // receive thread that hands every datagram to a handler until it is told to
-// stop.
+// stop, counting each one in the process's datagram tally once handled.
 #pragma once
 
 #include <atomic>

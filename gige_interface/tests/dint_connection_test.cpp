@@ -9,6 +9,7 @@
 
 #include "dint_fixture.h"
 #include "gige_interface/protocol/dint_datagram.h"
+#include "platform/datagram_tally.h"
 
 namespace kdx::test {
 namespace {
@@ -104,6 +105,8 @@ TEST_F(DintTest, CameraAskingForReinitialisationGetsIEThenAKeepAlive) {
     ASSERT_TRUE(camera.WaitForCount(dint::kKeepAlive, 1, 1000));
     const auto le = camera.Received(dint::kKeepAlive).at(0);
     EXPECT_EQ(le.header.sequence, 1);  // 'IE' made the send sequence 1
+    // The close comes once the host has taken the keep-alive's answer.
+    ASSERT_TRUE(Settle());
     int err = 0;
     EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
 }
@@ -138,6 +141,28 @@ TEST_F(DintTest, BadHandlesAreRefusedByEveryExport) {
     err = 99;
     EXPECT_EQ(dint.SetEnvironment(nullptr, &err), 0);
     EXPECT_EQ(err, 0);
+}
+
+TEST_F(DintTest, EveryDatagramTheHostTakesInIsCountedOnceHandledIgnoredOnesToo) {
+    UseShortTimers();
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    OpenCamera(camera);
+    ASSERT_TRUE(Settle());
+    camera.ClearRecords();
+    const uint64_t handled = DatagramTally::Instance().HandledCount();
+    const uint64_t sent = camera.SentToHost();
+    // One keep-alive the host answers, and three datagrams it drops for
+    // their source.
+    ASSERT_TRUE(camera.SendKeepAlive());
+    ASSERT_TRUE(camera.SendKeepAlive(sim::GigeSource::OtherAddress));
+    ASSERT_TRUE(camera.SendKeepAlive(sim::GigeSource::OtherPort));
+    ASSERT_TRUE(camera.SendRequest(257, sim::GigeSource::OtherPort));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(camera.SentToHost() - sent, 4u);
+    EXPECT_EQ(DatagramTally::Instance().HandledCount() - handled, 4u);
+    // At rest, the answer is already recorded.
+    EXPECT_EQ(camera.Count(dint::kReply), 1u);
 }
 
 TEST_F(DintTest, DatagramsFromAnotherAddressOrPortChangeNothing) {

@@ -1,5 +1,6 @@
 #include "dint_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/datagram_tally.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
 #include "platform/timer_queue.h"
@@ -27,6 +29,7 @@ void DintTest::SetUp() {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+    handledBefore_ = DatagramTally::Instance().HandledCount();
 }
 
 void DintTest::TearDown() {
@@ -115,6 +118,48 @@ int DintTest::OpenInVirtualTime(const std::map<std::string, uint32_t>& values, s
     return OpenCamera(*camera);
 }
 
+::testing::AssertionResult DintTest::Settle() {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::seconds(10);
+    const DatagramTally& host = DatagramTally::Instance();
+    auto recorded = [&] {
+        size_t n = 0;
+        for (const auto& camera : cameras_) n += camera->Received().size();
+        return n;
+    };
+    auto sent = [&] {
+        uint64_t n = 0;
+        for (const auto& camera : cameras_) n += camera->SentToHost();
+        return n;
+    };
+    auto quiet = [&] {
+        for (const auto& camera : cameras_)
+            if (!camera->Quiet()) return false;
+        return true;
+    };
+    for (;;) {
+        // The cameras record and answer what reached them; a loaded machine
+        // may take a while to run their threads. Their sockets give no
+        // wake-up, so this looks again every real millisecond.
+        while (!quiet()) {
+            if (Steady::now() >= deadline) return ::testing::AssertionFailure() << "a camera is still busy";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const size_t recordedBefore = recorded();
+        const uint64_t sentBefore = sent();
+        // The host handles every answer.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        const auto leftMs = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+        if (!host.WaitHandled(handledBefore_ + sentBefore, leftMs)) {
+            return ::testing::AssertionFailure() << "the host handled " << host.HandledCount() - handledBefore_
+                                                 << " datagrams of the " << sentBefore << " the cameras sent";
+        }
+        // At rest when handling them sent the cameras nothing new and they
+        // sent nothing more themselves; otherwise the next round.
+        if (quiet() && recorded() == recordedBefore && sent() == sentBefore) return ::testing::AssertionSuccess();
+    }
+}
+
 void DintTest::AdvanceTimersTo(uint64_t targetMs) {
     Clock& clock = Clock::Instance();
     TimerQueue& timers = TimerQueue::Instance();
@@ -124,14 +169,10 @@ void DintTest::AdvanceTimersTo(uint64_t targetMs) {
         const uint64_t now = clock.NowMs();
         if (step > now) clock.AdvanceMs(step - now);
         ASSERT_TRUE(timers.WaitIdle(5000));
-        // What the timer sent arrives while the clock stands still: the
-        // cameras record it at this time (a loaded machine may take a while
-        // to run their threads), and their answers reach the host.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (const auto& camera : cameras_)
-            while (!camera->Quiet() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // What the timers sent arrives while the clock stands still: the
+        // cameras record it at this time, and their answers are handled by
+        // the host before the next timer can look at the connection.
+        ASSERT_TRUE(Settle());
         if (!due || *due > targetMs) break;
     }
 }

@@ -64,9 +64,16 @@ protected:
     // 127.0.0.2 and a connection to it (its handle).
     int OpenInVirtualTime(const std::map<std::string, uint32_t>& values, sim::GigeCamera*& camera);
 
+    // Waits (real time, some seconds at most) until the exchange between
+    // the library and the cameras is at rest: every datagram sent to a
+    // camera is recorded and answered, and the library's receive thread has
+    // handled every datagram the cameras sent. Fails when it is not at rest
+    // by then (a datagram lost on the way, or a handler that hangs).
+    ::testing::AssertionResult Settle();
+
     // Virtual time: moves the clock on to `targetMs`, stopping at every
-    // armed timer so each fires at its own time and its datagram reaches
-    // the cameras before the clock moves again.
+    // armed timer so each fires at its own time, and its datagram and the
+    // answer to it are dealt with at both ends before the clock moves again.
     void AdvanceTimersTo(uint64_t targetMs);
 
     DintNetExports dint;
@@ -75,6 +82,8 @@ protected:
 
 private:
     void* module_ = nullptr;
+    // The process's count of handled datagrams when the test began.
+    uint64_t handledBefore_ = 0;
 };
 
 }  // namespace kdx::test

@@ -228,7 +228,7 @@ TEST_F(DintTransferTest, DataFromAnotherAddressOrPortIsIgnored) {
     const std::vector<uint8_t> payload(10, 0x11);
     ASSERT_TRUE(camera->SendCommand(dint::kDataEnd, 1, 1, payload, sim::GigeSource::OtherAddress));
     ASSERT_TRUE(camera->SendCommand(dint::kDataEnd, 1, 1, payload, sim::GigeSource::OtherPort));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Settle());
     int length = 0, err = 0;
     EXPECT_EQ(dint.Wait(handle, 0, &length, &err), -1);
     EXPECT_EQ(camera->Count(dint::kReply), 0u);
@@ -245,7 +245,7 @@ TEST_F(DintTransferTest, ALateResendRequestDoesNotRewindTheNextMessage) {
     // progress, so it changes nothing.
     const auto late = dint::EncodeRequest(256, 1, 1);
     ASSERT_TRUE(camera->SendCommand(dint::kRequest, 1, 0, std::vector<uint8_t>(late.begin(), late.end())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(Settle());
     camera->ClearRecords();
     ASSERT_EQ(dint.Send(handle, message.data(), 1000, &err), 0);
     const auto ends = camera->Received(dint::kDataEnd);
@@ -262,7 +262,7 @@ TEST_F(DintTransferTest, StallIsChasedMaxRetryCountTimesThenTheConnectionFails) 
     sim::GigeSendOptions options;
     options.silentAfter = 3;
     EXPECT_FALSE(camera.SendMessage(Pattern(100000, 1), options));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the three blocks arrive
+    ASSERT_TRUE(Settle());  // the three blocks arrive
     const uint64_t t0 = Clock::Instance().NowMs();
     AdvanceTimersTo(t0 + 10000);
     const auto requests = camera.Received(dint::kRequest);

@@ -207,6 +207,14 @@ bool GigeCamera::Reply(uint16_t handle, uint16_t sequence, uint16_t block, const
 }
 
 bool GigeCamera::SendTo(GigeSource source, const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) {
+    // Counted before a datagram handler of the camera's ends, so that Quiet
+    // never finds the camera at rest with its answer still uncounted.
+    if (!Transmit(source, datagram, address, port)) return false;
+    ++sentToHost_;
+    return true;
+}
+
+bool GigeCamera::Transmit(GigeSource source, const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) {
     // Only loopback destinations.
     if ((ntohl(address) >> 24) != 127) return false;
     const int fd = source == GigeSource::Camera      ? socket_

@@ -103,6 +103,10 @@ public:
     // handled: everything sent to it so far is recorded (and answered).
     bool Quiet() const;
     void ClearRecords();
+    // Datagrams of the protocol it sent to the host so far, from any of its
+    // sockets (SendRaw's are not counted). Once the host has handled as
+    // many, every answer of the camera has been dealt with.
+    uint64_t SentToHost() const { return sentToHost_.load(); }
 
     // What it learned from the host's connect request.
     bool Connected() const;
@@ -169,7 +173,10 @@ private:
     uint16_t Window() const { return windowBlocks_; }
     bool Draw(double probability);
     void Handle(const uint8_t* data, size_t size, uint32_t fromAddress, uint16_t fromPort);
+    // A datagram of the protocol to the host, counted in SentToHost.
     bool SendTo(GigeSource source, const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port);
+    // One datagram from the source's socket to a loopback address.
+    bool Transmit(GigeSource source, const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port);
     bool Reply(uint16_t handle, uint16_t sequence, uint16_t block, const uint8_t* payload, size_t length,
                uint32_t address, uint16_t port);
 
@@ -180,6 +187,7 @@ private:
     int otherAddressSocket_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<bool> handling_{false};  // a datagram taken from the port is being handled
+    std::atomic<uint64_t> sentToHost_{0};
     std::thread thread_;
 
     mutable std::mutex mutex_;

@@ -256,7 +256,7 @@ bool GigeCamera::SendMessage(const std::vector<uint8_t>& message, const GigeSend
 }
 
 bool GigeCamera::SendRaw(const std::vector<uint8_t>& bytes, uint32_t address, uint16_t port) {
-    return SendTo(GigeSource::Camera, bytes, address, port);
+    return Transmit(GigeSource::Camera, bytes, address, port);
 }
 
 std::vector<std::vector<uint8_t>> GigeCamera::TakeMessages() {
