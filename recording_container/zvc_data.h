@@ -440,6 +440,11 @@ public:
     int GetIrigFrameCount() const { return static_cast<int>(irigRecords_.size()); }
     // The records and their filled flags (null without a buffer).
     const TRVA_PARAMS* GetTrvaBuffer() const { return trvaRecords_.empty() ? nullptr : trvaRecords_.data(); }
+    // Counts the times the TRVA records were made anew, freed or filled
+    // again from the camera: a reader that took the records holds the ones
+    // it read only while the count is the one it saw, whatever the buffer's
+    // address, size and frames.
+    unsigned GetTrvaGeneration() const { return trvaGeneration_; }
     const IRIGLIB_TIMECODE* GetIrigBuffer() const { return irigRecords_.empty() ? nullptr : irigRecords_.data(); }
     const int* GetTrvaLoadedFlags() const { return trvaLoaded_.empty() ? nullptr : trvaLoaded_.data(); }
     const int* GetIrigLoadedFlags() const { return irigLoaded_.empty() ? nullptr : irigLoaded_.data(); }
@@ -713,6 +718,7 @@ protected:
     // the vectors are the frame counts.
     std::vector<TRVA_PARAMS> trvaRecords_;
     std::vector<int> trvaLoaded_;
+    unsigned trvaGeneration_ = 0;
     std::vector<IRIGLIB_TIMECODE> irigRecords_;
     std::vector<int> irigLoaded_;
     // The time code of the frame last asked for.

@@ -35,6 +35,8 @@ void CZvcDataFromCamera::PrepareTrvaIrigBuffers(int frames, bool grow) {
     }
     std::fill(trvaLoaded_.begin(), trvaLoaded_.end(), 0);
     std::fill(irigLoaded_.begin(), irigLoaded_.end(), 0);
+    // The records kept are the last recording's: a reader drops them.
+    ++trvaGeneration_;
     trvaIrigDownloaded_.Start = trvaIrigDownloaded_.End = trvaIrigDownloaded_.Total = -1;
 }
 
@@ -250,6 +252,9 @@ int CZvcDataFromCamera::DownloadTrvaIrigData(int first, int last) {
     else if (IsLegacyRecordKind(kind))
         outcome = DownloadFrameByFrame(first, last);
     ShowProgressDlg(0, 1, "");
+    // The records were filled from the camera again, maybe in the same
+    // buffer over the same frames as before.
+    ++trvaGeneration_;
 
     int end = last;
     if (outcome != 1) {

@@ -25,13 +25,17 @@ void AllocateRecords(std::vector<Record>& records, std::vector<int>& flags, int 
 
 }  // namespace
 
-void CZvcData::AllocTrvaBuffer(int frames) { AllocateRecords(trvaRecords_, trvaLoaded_, frames); }
+void CZvcData::AllocTrvaBuffer(int frames) {
+    AllocateRecords(trvaRecords_, trvaLoaded_, frames);
+    ++trvaGeneration_;
+}
 
 void CZvcData::AllocIrigBuffer(int frames) { AllocateRecords(irigRecords_, irigLoaded_, frames); }
 
 void CZvcData::FreeTrvaBuffer() {
     trvaRecords_ = {};
     trvaLoaded_ = {};
+    ++trvaGeneration_;
 }
 
 void CZvcData::FreeIrigBuffer() {

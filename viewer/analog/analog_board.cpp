@@ -28,11 +28,31 @@ AnalogPartitionData* CKDXAnalogBoard::Partition(int partition) {
     return &partitions_[static_cast<size_t>(partition - 1)];
 }
 
-void CKDXAnalogBoard::AllocatePartitions() { partitions_.assign(kAnalogMaxPartitions, AnalogPartitionData{}); }
+void CKDXAnalogBoard::AllocatePartitions() {
+    partitions_.assign(kAnalogMaxPartitions, AnalogPartitionData{});
+    SamplesChanged();
+}
 
 void CKDXAnalogBoard::ClearPartitions() {
     partitions_.clear();
     partitions_.shrink_to_fit();
+    SamplesChanged();
+}
+
+AnalogHeldSamples CKDXAnalogBoard::HeldIn(std::vector<AnalogPartitionData>& partitions) {
+    AnalogHeldSamples held;
+    held.generation = samplesGeneration_;
+    const int partition = GetCurrentPartition();
+    if (partition < 1 || partition > static_cast<int>(partitions.size())) return held;
+    const AnalogPartitionData& p = partitions[static_cast<size_t>(partition - 1)];
+    held.data = p.buffer.empty() ? nullptr : p.buffer.data();
+    held.count = held.data ? p.sampleCount : 0;
+    return held;
+}
+
+AnalogHeldSamples CKDXAnalogBoard::HeldSamples(int board) {
+    if (board != currentBoard_) return AnalogHeldSamples{nullptr, 0, samplesGeneration_};
+    return HeldIn(partitions_);
 }
 
 void CKDXAnalogBoard::GetSampleRecord(AnalogSampleRecord& record) {

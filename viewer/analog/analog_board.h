@@ -34,6 +34,16 @@ struct AnalogPartitionData {
     AnalogSampleRecord record{};  // configuration the partition was read under
 };
 
+// A board's samples of one camera partition as a reader sees them: the
+// buffer, the samples per channel in it and the board's count of buffers
+// filled anew or freed. A reader that kept the buffer reads it only while
+// all three are what it saw.
+struct AnalogHeldSamples {
+    const float* data = nullptr;
+    int count = 0;
+    unsigned generation = 0;
+};
+
 class CKDXAnalogBoard {
 public:
     explicit CKDXAnalogBoard(AnalogBoardHost& host);
@@ -56,6 +66,10 @@ public:
     // The samples of the current camera partition (read from the board when
     // not read since its last recording).
     virtual BOOL ReadSamplingData(const float** data, int* samples) = 0;
+    // What board `board` (0-based) holds of the current camera partition
+    // now, without selecting it or reading from the device; no samples for
+    // a board it does not have, without camera or after Close.
+    virtual AnalogHeldSamples HeldSamples(int board);
     // Board channel at a sampling-order position.
     virtual int GetChannelNumber(int index);
     // Makes board n (0-based) current.
@@ -102,6 +116,11 @@ protected:
     AnalogPartitionData* Partition(int partition);
     void ClearPartitions();
     void AllocatePartitions();
+    // What a partition set holds of the current camera partition.
+    AnalogHeldSamples HeldIn(std::vector<AnalogPartitionData>& partitions);
+    // A partition's samples are read anew into its buffer (which may move)
+    // or buffers are freed: samples handed out before may be gone.
+    void SamplesChanged() { ++samplesGeneration_; }
 
     AnalogBoardHost& host_;
     int boardCount_ = 0;
@@ -110,4 +129,5 @@ protected:
     int currentPartition_ = 0;
     AnalogSampleRecord current_{};
     AnalogScaling scaling_;
+    unsigned samplesGeneration_ = 0;
 };

@@ -186,6 +186,7 @@ BOOL CKDXContecBoard::ReadSamplingData(const float** data, int* samples) {
         library_.AioGetAiRepeatTimes(deviceId_, &repeat);
         const int64_t wanted = (int64_t{stopTimes} + delayTimes) * repeat;
         if (wanted < 0 || wanted * channels > kMaxBufferValues) return FALSE;
+        SamplesChanged();
         try {
             if (p->buffer.size() < static_cast<size_t>(wanted * channels))
                 p->buffer.resize(static_cast<size_t>(wanted * channels));

@@ -85,6 +85,7 @@ void GraphViewerLogic::LoadTrvaData(CZvcData& recording, int current) {
     frames_ = held.frames;
     trva_ = held.records;
     trvaCount_ = held.count;
+    trvaGeneration_ = held.generation;
     CZvcDataFromCamera* camera = SourceCamera();
     recordRate_ = camera ? camera->GetRecordRate() : recording.GetCameraInfoHeader().recordRate;
     // The panel reads records up to its last data frame: never past the
@@ -131,7 +132,7 @@ void GraphViewerLogic::CheckTrvaData() {
         panel_.SetVisibleRange(first, last);
         return;
     }
-    const TrvaHeldData shown{recording_, trva_, trvaCount_, frames_};
+    const TrvaHeldData shown{recording_, trva_, trvaCount_, frames_, trvaGeneration_};
     if (SameTrvaData(HeldTrvaData(recording, cameraSource_ != 0), shown)) return;
     LoadTrvaData(*recording, recording->GetInnerCurrentFrame());
     // The time labels count from the new trigger frame at the new rate.

@@ -122,9 +122,11 @@ private:
     int vScaleIndex_ = 0;
     int hUnitIndex_ = 0;
     // What the panel was last given: the recording's TRVA buffer (owned by
-    // the recording, valid only until it replaces it) and its record count.
+    // the recording, valid only until it replaces it), its record count and
+    // the recording's count of new records then.
     const TRVA_PARAMS* trva_ = nullptr;
     int trvaCount_ = 0;
+    unsigned trvaGeneration_ = 0;
     int recordRate_ = 60;
     CZvcData* recording_ = nullptr;
     FRAME_PARAMS frames_{};

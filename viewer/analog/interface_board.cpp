@@ -72,6 +72,13 @@ void CKDXInterfaceBoard::SelectBoard(int n) {
     currentBoard_ = n;
 }
 
+AnalogHeldSamples CKDXInterfaceBoard::HeldSamples(int board) {
+    if (board == currentBoard_) return CKDXAnalogBoard::HeldSamples(board);
+    // Another board's partitions wait in its own set.
+    if (board < 0 || board >= kInterfaceMaxBoards) return AnalogHeldSamples{nullptr, 0, samplesGeneration_};
+    return HeldIn(boards_[static_cast<size_t>(board)].partitions);
+}
+
 BOOL CKDXInterfaceBoard::Open(const std::vector<std::string>& deviceNames) {
     if (!library_.library.Load()) {
         Warn("Failed to load DLL");
@@ -133,6 +140,7 @@ void CKDXInterfaceBoard::Close() {
     partitions_.assign(kAnalogMaxPartitions, AnalogPartitionData{});
     for (int b = 0; b < kInterfaceMaxBoards; ++b)
         if (b != currentBoard_) boards_[static_cast<size_t>(b)].partitions.assign(kAnalogMaxPartitions, AnalogPartitionData{});
+    SamplesChanged();
     AnalogBoardSettings settings = host_.GetAnalogBoardSettings();
     if (settings.SetUp) {
         settings.SetUp = 0;
@@ -241,6 +249,7 @@ BOOL CKDXInterfaceBoard::ReadSamplingData(const float** data, int* samples) {
         uint32_t count = wanted;
         if (library_.AdGetSamplingData(h, raw.data(), &count) != 0 || count == 0) return FALSE;
         count = std::min(count, wanted);  // never more than the room given
+        SamplesChanged();
         try {
             p->buffer.resize(static_cast<size_t>(count) * channels);
         } catch (const std::bad_alloc&) {

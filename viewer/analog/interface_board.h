@@ -48,6 +48,7 @@ public:
     void StopSampling() override;
     int GetSamplingStatus() override;
     BOOL ReadSamplingData(const float** data, int* samples) override;
+    AnalogHeldSamples HeldSamples(int board) override;
     int GetChannelNumber(int index) override;
     void SelectBoard(int board) override;
 

@@ -16,6 +16,7 @@ struct TrvaHeldData {
     const TRVA_PARAMS* records = nullptr;
     int count = 0;           // records the buffer holds
     FRAME_PARAMS frames{};   // inner frames holding data
+    unsigned generation = 0;  // the recording's count of new records
 };
 
 // What `recording` holds now: a camera's frames holding data are those whose
@@ -24,5 +25,7 @@ struct TrvaHeldData {
 TrvaHeldData HeldTrvaData(CZvcData* recording, bool camera);
 
 // True when data taken as `before` is still what `now` says: the same
-// recording, buffer and record count, and the same frames holding data.
+// recording, buffer and record count, the same frames holding data, and no
+// records made or filled anew since (a new buffer may take the old one's
+// address and size).
 bool SameTrvaData(const TrvaHeldData& now, const TrvaHeldData& before);

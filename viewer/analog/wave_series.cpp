@@ -59,7 +59,17 @@ BOOL CKDXWaveSeries::Load() {
     return 0;
 }
 
+namespace {
+
+bool SameSamples(const AnalogHeldSamples& a, const AnalogHeldSamples& b) {
+    return a.data == b.data && a.count == b.count && a.generation == b.generation;
+}
+
+}  // namespace
+
 BOOL CKDXWaveSeries::LoadSamples() {
+    seenBoard_ = nullptr;
+    seenSamples_ = AnalogHeldSamples{};
     if (!host_.HasMainWindow()) return 0;
     const float* samples = nullptr;
     int sampleCount = 0;
@@ -69,12 +79,21 @@ BOOL CKDXWaveSeries::LoadSamples() {
     CZvcData* data = nullptr;
     std::string path;
     if (cameraSource_) {
+        // What the board holds is kept whether or not it loads, so that a
+        // draw loads again only once the board holds other samples.
+        CKDXAnalogBoard* board = GetAnalogBoard();
+        seenBoard_ = board;
+        if (board) seenSamples_ = board->HeldSamples(boardIndex_);
         CZvcDataFromCamera* camera = host_.GetCamera(sourceNumber_ == 0 ? 1 : sourceNumber_);
         if (!camera) return 0;
-        CKDXAnalogBoard* board = GetAnalogBoard();
         if (!board) return 0;
         board->SelectBoard(boardIndex_);
-        if (!board->ReadSamplingData(&samples, &sampleCount) || sampleCount <= 0 || !samples) return 0;
+        const BOOL read = board->ReadSamplingData(&samples, &sampleCount);
+        // The read may have filled the buffer anew; the samples are read
+        // only as the board's own of this board index.
+        seenSamples_ = board->HeldSamples(boardIndex_);
+        if (!read || sampleCount <= 0 || !samples) return 0;
+        if (samples != seenSamples_.data || sampleCount != seenSamples_.count) return 0;
         board->GetSampleRecord(record);
         perFrame = SamplesPerFrame(record.rate, static_cast<float>(camera->GetRecordRate()));
         data = camera;
@@ -145,10 +164,16 @@ done:
 }
 
 bool CKDXWaveSeries::CheckSource() {
-    // A board's samples stay where they are until the board is read again.
-    if (cameraSource_) return false;
-    CKDXWaveDataFile* wave = host_.HasMainWindow() ? host_.GetViewerWaveData(sourceNumber_) : nullptr;
-    if (wave == seenWave_ && (!wave || wave->GetGeneration() == seenGeneration_)) return false;
+    if (cameraSource_) {
+        // The board's buffer moves with a longer run and goes when the
+        // board closes.
+        CKDXAnalogBoard* board = host_.HasMainWindow() ? GetAnalogBoard() : nullptr;
+        const AnalogHeldSamples now = board ? board->HeldSamples(boardIndex_) : AnalogHeldSamples{};
+        if (board == seenBoard_ && SameSamples(now, seenSamples_)) return false;
+    } else {
+        CKDXWaveDataFile* wave = host_.HasMainWindow() ? host_.GetViewerWaveData(sourceNumber_) : nullptr;
+        if (wave == seenWave_ && (!wave || wave->GetGeneration() == seenGeneration_)) return false;
+    }
     Load();
     return true;
 }

@@ -3,6 +3,7 @@
 // a recording open in a viewer window.
 #pragma once
 
+#include "viewer/analog/analog_board.h"
 #include "viewer/analog/analog_records.h"
 #include "viewer/analog/graph_series.h"
 
@@ -47,6 +48,11 @@ private:
     // samples are read only while the viewer still holds the same.
     CKDXWaveDataFile* seenWave_ = nullptr;
     unsigned seenGeneration_ = 0;
+    // The open board at the last load and what it held then: its samples
+    // are read only while the main window holds the same board and the
+    // board the same samples.
+    CKDXAnalogBoard* seenBoard_ = nullptr;
+    AnalogHeldSamples seenSamples_{};
     int boardIndex_ = 0;
     int sampleCount_ = 0;
     AnalogSampleRecord record_{};

@@ -3,8 +3,12 @@
 // its Skip Save step, each part of a divided AVI) beside the images, names
 // them and their count in the header so the reopened recording finds them,
 // and its Show TRVA button opens a Graph Window over the source the user
-// picks. The camera window's Wave data export waits for an open board.
+// picks. The camera window's Wave data export waits for an open board. A
+// Graph Window over the open board's samples follows the board as it takes
+// a longer run and as it closes.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAction>
 #include <QComboBox>
@@ -22,11 +26,13 @@
 #include "viewer/analog/analog_board.h"
 #include "viewer/analog/analog_open_dlg.h"
 #include "viewer/analog/export_commands.h"
+#include "viewer/analog/graph_window.h"
 #include "viewer/analog/graph_panels/select_device_dlg.h"
 #include "viewer/analog/trva_download_dlg.h"
 #include "viewer/analog/tests/fbiad_sim_fixture.h"
 #include "viewer/analog/recording_wave_data.h"
 #include "viewer/analog/wave_data_file_io.h"
+#include "viewer/analog/wave_series.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/playback/file_save_page.h"
 #include "viewer/playback/file_save_viewer_host.h"
@@ -455,6 +461,88 @@ TEST_F(BoardSaveInViewer, ShowTrvaOpensAGraphWindowOverTheChosenSource) {
     EXPECT_EQ(shown[0], "294");
     EXPECT_NE(shown[1], "243");  // the Graph Window's setup
     EXPECT_EQ(frame_->graphSource, kInterfaceBoard);
+}
+
+// A Graph Window over the camera's board samples stays open while the board
+// takes a longer run, whose samples it keeps in a buffer made anew, and
+// while the board closes: drawing, a new size and a new frame never read
+// the samples that went, and the window plots the ones the board holds now.
+TEST_F(BoardSaveInViewer, GraphWindowPlotsTheSamplesTheBoardHoldsNow) {
+    Start();
+    OpenBoardAndSample(1);
+    ::CKDXAnalogBoard* board = frame_->GetAnalogBoard()->Board();
+    frame_->graphSource = kInterfaceBoard;
+    running_->runner->Then([](QDialog& d) {
+        FindControl<QPushButton>(&d, IDOK)->click();
+        return IDOK;
+    });
+    ASSERT_TRUE(frame_->OpenGraphWindow(kInterfaceBoard, TRUE, 1));
+    auto* window = dynamic_cast<GraphWindowDlg*>(frame_->GetGraphWindow(1));
+    ASSERT_NE(window, nullptr);
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    GraphWindowLogic& w = window->Logic();
+    ASSERT_EQ(w.SeriesCount(), 1);
+    auto* series = dynamic_cast<CKDXWaveSeries*>(w.GetSeries(0));
+    ASSERT_NE(series, nullptr);
+    w.SetCurrentFrame(20);
+    window->grab();
+    ASSERT_TRUE(w.DrawnOnce());
+    const int firstRun = static_cast<int>(samples_[0].size());
+    ASSERT_EQ(series->GetSampleCount(), firstRun);
+    const float firstMaximum = series->GetMaximum(0);
+
+    // A longer run of another channel: the board keeps it in a larger
+    // buffer, the first run's samples are freed.
+    using SetConfigFn = int32_t (*)(FbiadHandle, const FbiadSamplingConfig*);
+    const auto setConfig = fbiad_.Get<SetConfigFn>("AdBmSetSamplingConfig");
+    ASSERT_NE(setConfig, nullptr);
+    const FbiadSamplingConfig longer = Config({{2, 0x40000}}, 3 * static_cast<uint32_t>(firstRun), 1000.0f);
+    ASSERT_EQ(setConfig(1, &longer), 0);
+    board->PrepareSampling();
+    board->StartSampling();
+    kdx::Clock::Instance().AdvanceMs(4000);
+    fbiad_.deliverEvents();
+    board->StopSampling();
+    board->SelectBoard(0);
+    const float* now = nullptr;
+    int held = 0;
+    ASSERT_TRUE(board->ReadSamplingData(&now, &held));
+    ASSERT_EQ(held, 3 * firstRun);
+
+    // Drawing, a new frame and a new size: each reads the samples the board
+    // holds now (two a frame, the extremes over the camera's frames).
+    window->grab();
+    EXPECT_EQ(series->GetSampleCount(), held);
+    FRAME_PARAMS f{};
+    series->GetFrameParams(&f);
+    const int covered = std::min(held, 2 * f.Total);
+    ASSERT_GT(covered, 0);
+    EXPECT_FLOAT_EQ(series->GetMaximum(0), *std::max_element(now, now + covered));
+    EXPECT_NE(series->GetMaximum(0), firstMaximum);
+    EXPECT_GT(series->GetPointCount(0), 1);
+    w.SetCurrentFrame(40);
+    window->grab();
+    window->parentWidget()->resize(660, 480);
+    QCoreApplication::processEvents();
+    window->grab();
+    EXPECT_TRUE(w.DrawnOnce());
+
+    // The board closes: the window stays and reads none of its samples.
+    ASSERT_TRUE(frame_->Router().Execute(cmd::kBoardClose));
+    ASSERT_EQ(frame_->GetAnalogBoard(), nullptr);
+    ASSERT_EQ(frame_->GetGraphWindow(1), window);
+    window->grab();
+    w.SetCurrentFrame(30);
+    window->grab();
+    window->parentWidget()->resize(700, 500);
+    QCoreApplication::processEvents();
+    window->grab();
+    EXPECT_EQ(series->GetSampleCount(), 0);
+    EXPECT_EQ(series->BuildPolyline(0, 0, 100, 100, 0), nullptr);
+
+    frame_->CloseGraphWindows(TRUE, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

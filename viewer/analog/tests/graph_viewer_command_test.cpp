@@ -444,6 +444,70 @@ TEST_F(CameraGraphViewerCommand, GraphWindowPlotsTheRecordsTheCameraHoldsNow) {
     DeleteClosedWindows();
 }
 
+// The camera read again (camera parameter 1) at another record rate, its
+// memory the same size, while its Graph Viewer is open: the camera's TRVA
+// records are made anew, maybe where the last ones were, and downloaded
+// over the same frames again. The Graph Viewer takes the new records and
+// rate as the camera window shows its next frame.
+TEST_F(CameraGraphViewerCommand, GraphViewerTakesTheRecordsOfTheCameraReadAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartViewer());
+    CMainFrame& main = *main_;
+    CKDXCameraFrame* frame = frame_;
+    CZvcDataFromCamera* camera = camera_;
+    constexpr int kParamReread = 1;
+    ASSERT_NO_FATAL_FAILURE(ShowCameraMemoryWithTrva());
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(0, 40), 1) << camera->GetErrorCode();
+    }
+    GraphViewerItem(main)->trigger();
+    GraphViewerDlg* graph = Viewer(main, 1);
+    ASSERT_NE(graph, nullptr);
+    // Seconds on the time axis: a sample is a tenth of a frame's time.
+    FindControl<QComboBox>(graph, L::IDC_H_UNIT)->setCurrentIndex(0);
+    const int rate = camera->GetRecordRate();
+    ASSERT_GT(rate, 0);
+    EXPECT_DOUBLE_EQ(graph->Panel().Logic().AnalogXAxis(0).Scale(), 0.1 / rate);
+    int rates[64] = {};
+    const int listed = camera->GetRecordRateList(rates, 64);
+    int other = 0;
+    for (int i = 0; i < listed && i < 64; ++i)
+        if (rates[i] > 0 && rates[i] != rate) other = rates[i];
+    ASSERT_GT(other, 0);
+    const unsigned generation = camera->GetTrvaGeneration();
+
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->SetRecordRate(other), 1) << camera->GetErrorCode();
+        ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamReread, 0));
+    }
+    QCoreApplication::processEvents();
+    DeleteClosedWindows();
+    ASSERT_EQ(camera->GetRecordRate(), other);
+    ASSERT_EQ(camera->GetTrvaFrameCount(), 120);
+    if (frame->GetViewMode() != kViewMemory) {
+        ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    }
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_EQ(camera->DownloadTrvaIrigData(0, 40), 1) << camera->GetErrorCode();
+    }
+    EXPECT_NE(camera->GetTrvaGeneration(), generation);
+    ASSERT_EQ(Viewer(main, 1), graph) << "the Graph Viewer stayed open";
+    ASSERT_EQ(graph->Logic().Frames().End, 40);
+
+    ASSERT_EQ(frame->DispatchPlayCommand(8, 20, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return camera->GetInnerCurrentFrame() == 20; }));
+    ASSERT_TRUE(RunUntil([&] { return Text(graph, L::IDC_POSITION) == PositionOf(camera); }));
+    EXPECT_DOUBLE_EQ(graph->Panel().Logic().AnalogXAxis(0).Scale(), 0.1 / other);
+    EXPECT_EQ(graph->Logic().Frames().End, 40);
+
+    graph->close();
+    DeleteClosedWindows();
+    camtest::VirtualClockDriver clock;
+    running_.reset();
+}
+
 // ---- Viewer windows ----
 
 TEST(ViewerGraphViewerCommand, OpensTheGraphViewerOfARecordingWithTrvaAndFollowsItsWindow) {

@@ -938,6 +938,57 @@ TEST(GraphWindowInViewer, PlotsTheRecordingItsViewerOpensInstead) {
     EXPECT_FALSE(main->HasGraphWindows());
 }
 
+// A viewer that opens a recording of the same size in place of its own
+// makes the TRVA records anew, maybe where the last ones were: the open
+// Graph Window sees the recording's records as new all the same and plots
+// the new values, extremes and legend alike.
+TEST(GraphWindowInViewer, PlotsTheSameSizedRecordingItsViewerOpensInstead) {
+    kdx::test::AppEnvironment env;
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    main->resize(1000, 800);
+    auto dialogs = std::make_shared<ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    constexpr float kOffset = 100.0f;
+    ASSERT_TRUE(SaveTrvaRecording(env / "first", kFrames));
+    ASSERT_TRUE(SaveTrvaRecording(env / "second", kFrames, 0, kOffset));
+    dialogs->Answer((env / "first" / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+
+    GraphWindowDlg* window = OpenGraphWindowOverViewer1(running, 1);
+    ASSERT_NE(window, nullptr);
+    GraphWindowLogic& w = window->Logic();
+    CKDXGraphSeries* series = w.GetSeries(0);
+    ASSERT_NE(series, nullptr);
+    window->grab();
+    ASSERT_TRUE(w.DrawnOnce());
+    const float last = static_cast<float>(kFrames - 1) / 4.0f + 0.09f;
+    ASSERT_FLOAT_EQ(series->GetMaximum(0), last);
+    const unsigned generation = viewer->Recording().GetTrvaGeneration();
+
+    dialogs->Answer((env / "second" / "rec.cih").string());
+    ASSERT_TRUE(viewer->Commands().Execute(kViewerOpenCommand));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->GetGraphWindow(1), window) << "the Graph Window stayed open";
+    ASSERT_EQ(viewer->Recording().GetTrvaFrameCount(), kFrames);
+    EXPECT_NE(viewer->Recording().GetTrvaGeneration(), generation);
+
+    window->grab();
+    EXPECT_FLOAT_EQ(series->GetMaximum(0), last + kOffset);
+    EXPECT_FLOAT_EQ(series->GetMinimum(0), kOffset);
+    EXPECT_EQ(w.YMax(), series->GetDataMax() + 1);
+    EXPECT_NE(window->windowTitle().toStdString().find("second/rec.trv"), std::string::npos);
+
+    main->RemoveViewerFrame(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main->HasGraphWindows());
+}
+
 // Saves a recording of `frames` frames in `dir` whose header names one
 // analog board, with that board's wave data file beside it: channel 0 of
 // sample t is `scale` * t / 100, channel 1 is 0. False on failure.

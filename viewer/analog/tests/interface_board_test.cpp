@@ -117,6 +117,55 @@ TEST_F(InterfaceBoardTest, BoardsSampledTogetherKeepTheirOwnSamples) {
     EXPECT_TRUE(std::filesystem::exists(registry_ / "pair_02.wvd"));
 }
 
+// What each board holds of the camera's partition is answered without
+// selecting it; a run read anew or Close changes what a reader saw.
+TEST_F(InterfaceBoardTest, HeldSamplesOfEachBoardWithoutSelectingIt) {
+    CKDXInterfaceBoard& board = MakeBoard({Config({{1, 4}}, 200, 1000.0f), Config({{2, 4}, {3, 4}}, 100, 1000.0f)});
+    ASSERT_TRUE(board.Open({"FBIAD1", "FBIAD2"}));
+    ASSERT_TRUE(board.Setup());
+    const auto run = [&] {
+        board.PrepareSampling();
+        board.StartSampling();
+        kdx::Clock::Instance().AdvanceMs(1000);
+        sim_->deliverEvents();
+        board.StopSampling();
+    };
+    run();
+    ASSERT_EQ(board.GetCurrentBoard(), 1);
+    const AnalogHeldSamples first = board.HeldSamples(0);
+    EXPECT_EQ(board.GetCurrentBoard(), 1);
+    const AnalogHeldSamples second = board.HeldSamples(1);
+    EXPECT_EQ(board.HeldSamples(5).data, nullptr);
+    EXPECT_EQ(board.HeldSamples(-1).data, nullptr);
+    // Just what the board hands out when selected.
+    const float* data = nullptr;
+    int count = 0;
+    board.SelectBoard(0);
+    ASSERT_TRUE(board.ReadSamplingData(&data, &count));
+    EXPECT_EQ(first.data, data);
+    EXPECT_EQ(first.count, 200);
+    EXPECT_EQ(board.HeldSamples(1).data, second.data);
+    EXPECT_EQ(board.HeldSamples(1).generation, second.generation);
+    board.SelectBoard(1);
+    ASSERT_TRUE(board.ReadSamplingData(&data, &count));
+    EXPECT_EQ(second.data, data);
+    EXPECT_EQ(second.count, 100);
+    EXPECT_EQ(board.HeldSamples(0).generation, first.generation) << "samples read before are kept";
+
+    // A longer run of board 1 is read anew.
+    const FbiadSamplingConfig longer = Config({{1, 4}}, 600, 1000.0f);
+    ASSERT_EQ(board.Library().AdBmSetSamplingConfig(board.Handle(0), &longer), 0);
+    run();
+    const AnalogHeldSamples now = board.HeldSamples(0);
+    EXPECT_EQ(now.count, 600);
+    EXPECT_NE(now.generation, first.generation);
+
+    board.Close();
+    EXPECT_EQ(board.HeldSamples(0).data, nullptr);
+    EXPECT_EQ(board.HeldSamples(0).count, 0);
+    EXPECT_NE(board.HeldSamples(0).generation, now.generation);
+}
+
 TEST_F(InterfaceBoardTest, TriggerStartAndDoubleRate) {
     FbiadSamplingConfig fast = Config({{1, 0x40000}}, 50, 10000000.0f, 2);
     fast.doubleRate = 2;

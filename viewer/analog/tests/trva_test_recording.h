@@ -1,6 +1,7 @@
 // An in-memory recording whose frames carry TRVA records: analog A of frame
-// f, sample s is f / 4 + s / 100; B is its negative; the digital byte is
-// f & 0x3F. Saved with its header, it is a recording with TRVA data on disk.
+// f, sample s is f / 4 + s / 100 (plus an offset); B is its negative; the
+// digital byte is f & 0x3F. Saved with its header, it is a recording with
+// TRVA data on disk.
 #pragma once
 
 #include <cstring>
@@ -16,14 +17,14 @@
 
 class TrvaRecording : public zvctest::TestRecording {
 public:
-    bool Make(int frames, int trigger = 0) {
+    bool Make(int frames, int trigger = 0, float offset = 0.0f) {
         if (!SetFrames(frames, 8, 4, 8, trigger)) return false;
         trvaRecords_.assign(static_cast<size_t>(frames), TRVA_PARAMS{});
         trvaLoaded_.assign(static_cast<size_t>(frames), 1);
         for (int f = 0; f < frames; ++f) {
             TRVA_PARAMS& r = trvaRecords_[static_cast<size_t>(f)];
             for (int s = 0; s < TRVA_SAMPLES; ++s) {
-                r.analogA[s] = static_cast<float>(f) / 4.0f + static_cast<float>(s) / 100.0f;
+                r.analogA[s] = static_cast<float>(f) / 4.0f + static_cast<float>(s) / 100.0f + offset;
                 r.analogB[s] = -r.analogA[s];
                 r.digital[s] = static_cast<uint8_t>(f & 0x3F);
             }
@@ -35,10 +36,10 @@ public:
 
 // Saves such a recording of `frames` frames as bitmaps with its header and
 // TRVA file, "rec.cih" in `dir` (made when missing); false on failure.
-inline bool SaveTrvaRecording(const std::filesystem::path& dir, int frames, int trigger = 0) {
+inline bool SaveTrvaRecording(const std::filesystem::path& dir, int frames, int trigger = 0, float offset = 0.0f) {
     zvctest::OwnerWindow owner;
     TrvaRecording source;
-    if (source.Init(owner.Hwnd()) != 1 || !source.Make(frames, trigger)) return false;
+    if (source.Init(owner.Hwnd()) != 1 || !source.Make(frames, trigger, offset)) return false;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return source.Save(dir.c_str(), "rec", 0, frames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0) == 1;

@@ -55,4 +55,34 @@ TEST_F(WaveSeriesBoardTest, ReadsTheOpenBoardsSamplesOfTheCamera) {
     EXPECT_EQ(series_.BuildPolyline(0, 0, 100, 100, 0), nullptr);
 }
 
+// The board keeps a longer run in a buffer made anew and frees it on Close:
+// the series, before it builds, loads what the board holds now and never
+// reads the samples that went.
+TEST_F(WaveSeriesBoardTest, FollowsTheBoardsLongerRunAndClose) {
+    CKDXContecBoard& board = MakeBoard({3, 5}, 200, 1000.0f);
+    ASSERT_TRUE(board.Open({"AIO000"}));
+    ASSERT_TRUE(board.Setup());
+    series_host_.board = &board;
+    Record(board, 300);
+    ASSERT_EQ(series_.Load(), 1);
+    ASSERT_EQ(series_.GetSampleCount(), 200);
+    EXPECT_FALSE(series_.CheckSource()) << "nothing new";
+    series_.SetPlotRect(0, 0, 400, 200);
+
+    ASSERT_EQ(board.Library().AioSetAiStopTimes(board.DeviceId(), 1500), 0);
+    Record(board, 2000);
+    const float* held = nullptr;
+    int count = 0;
+    ASSERT_TRUE(board.ReadSamplingData(&held, &count));
+    ASSERT_EQ(count, 1500);
+    EXPECT_NE(series_.BuildPolyline(0, 0, 400, 200, 0), nullptr);
+    EXPECT_EQ(series_.GetSampleCount(), 1500);
+    EXPECT_FALSE(series_.CheckSource());
+
+    board.Close();
+    EXPECT_EQ(series_.BuildPolyline(0, 0, 400, 200, 0), nullptr);
+    EXPECT_EQ(series_.GetSampleCount(), 0);
+    EXPECT_FALSE(series_.CheckSource()) << "a closed board is looked at once";
+}
+
 }  // namespace
