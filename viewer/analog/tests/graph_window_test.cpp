@@ -836,6 +836,17 @@ TEST(GraphWindowInViewer, OpensForAViewerFollowsItAndGoesWithIt) {
     EXPECT_FALSE(main->HasGraphWindows());
 }
 
+// Opens the recording whose header is `cih` through the main window's Open...
+// as viewer window 1; null unless it is the one viewer window.
+CKDXViewerFrameWnd* OpenViewer1(kdx::test::ScriptedApp& running, ScriptedFileDialogs& dialogs,
+                                const std::filesystem::path& cih) {
+    dialogs.Answer(cih.string());
+    if (!running.frame->Router().Execute(cmd::kViewerOpen)) return nullptr;
+    QCoreApplication::processEvents();
+    if (running.frame->GetViewerCount() != 1) return nullptr;
+    return dynamic_cast<CKDXViewerFrameWnd*>(running.frame->GetViewerFrame(1));
+}
+
 // Graph Window 1 over viewer window 1's data of `source` (1 TRVA, 4 board
 // samples), its setup taken as offered, with room to draw in; null when it
 // did not open.
@@ -869,11 +880,7 @@ TEST(GraphWindowInViewer, PlotsTheRecordingItsViewerOpensInstead) {
     constexpr int kLonger = 3 * kFrames;
     ASSERT_TRUE(SaveTrvaRecording(env / "short", kFrames));
     ASSERT_TRUE(SaveTrvaRecording(env / "long", kLonger));
-    dialogs->Answer((env / "short" / "rec.cih").string());
-    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(main->GetViewerCount(), 1);
-    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    CKDXViewerFrameWnd* viewer = OpenViewer1(running, *dialogs, env / "short" / "rec.cih");
     ASSERT_NE(viewer, nullptr);
 
     GraphWindowDlg* window = OpenGraphWindowOverViewer1(running, 1);
@@ -953,11 +960,7 @@ TEST(GraphWindowInViewer, PlotsTheSameSizedRecordingItsViewerOpensInstead) {
     constexpr float kOffset = 100.0f;
     ASSERT_TRUE(SaveTrvaRecording(env / "first", kFrames));
     ASSERT_TRUE(SaveTrvaRecording(env / "second", kFrames, 0, kOffset));
-    dialogs->Answer((env / "first" / "rec.cih").string());
-    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(main->GetViewerCount(), 1);
-    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    CKDXViewerFrameWnd* viewer = OpenViewer1(running, *dialogs, env / "first" / "rec.cih");
     ASSERT_NE(viewer, nullptr);
 
     GraphWindowDlg* window = OpenGraphWindowOverViewer1(running, 1);
@@ -1024,11 +1027,7 @@ TEST(GraphWindowInViewer, PlotsTheWaveDataItsViewerOpensInstead) {
     constexpr int kLonger = 3 * kFrames;
     ASSERT_TRUE(SaveWaveRecording(env / "short", kFrames, 1.0f));
     ASSERT_TRUE(SaveWaveRecording(env / "long", kLonger, 2.0f));
-    dialogs->Answer((env / "short" / "rec.cih").string());
-    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(main->GetViewerCount(), 1);
-    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    CKDXViewerFrameWnd* viewer = OpenViewer1(running, *dialogs, env / "short" / "rec.cih");
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(viewer->GetWaveData(), nullptr);
 
