@@ -1,5 +1,6 @@
 #include "gige_interface/dint_library.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -81,9 +82,20 @@ int DintLibrary::SendQuery(DintConnection& c, size_t length) {
     return sink_.SendDatagram(c.datagram.data(), size, c.destination.address, c.destination.port);
 }
 
-int32_t DintLibrary::AwaitReply(DintConnection& c, uint32_t timeoutMs) {
-    WaitForSingleObject(&c.replyEvent, timeoutMs);
-    return c.sendState.load();
+int32_t DintLibrary::AwaitReply(DintConnection& c, uint32_t timeoutMs, std::initializer_list<int32_t> outstanding) {
+    const bool unlimited = timeoutMs == kUnlimited;
+    const uint64_t deadline = Clock::Instance().NowMs() + timeoutMs;
+    for (;;) {
+        const int32_t state = c.sendState.load();
+        if (std::find(outstanding.begin(), outstanding.end(), state) == outstanding.end()) return state;
+        DWORD left = INFINITE;
+        if (!unlimited) {
+            const uint64_t now = Clock::Instance().NowMs();
+            if (now >= deadline) return state;
+            left = static_cast<DWORD>(deadline - now);
+        }
+        if (WaitForSingleObject(&c.replyEvent, left) != WAIT_OBJECT_0) return c.sendState.load();
+    }
 }
 
 void DintLibrary::FreeConnection(int handle) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -108,8 +109,15 @@ private:
 
     // A 'CQ' of `length` bytes before padding from the caller's thread.
     int SendQuery(DintConnection& c, size_t length);
-    // Waits for the connection's acknowledge event; the send state after it.
-    int32_t AwaitReply(DintConnection& c, uint32_t timeoutMs);
+    // Waits up to timeoutMs in all (kUnlimited: without limit) for the
+    // answer a caller awaits. While the send state is one of `outstanding`
+    // the answer has not come: a wake of the acknowledge event then (a
+    // keep-alive answer handled as the caller begins sets the event after
+    // the caller has reset it) leads to waiting again for the rest of the
+    // time, and a state already past them ends the wait at once. The send
+    // state when the wait ends.
+    int32_t AwaitReply(DintConnection& c, uint32_t timeoutMs,
+                       std::initializer_list<int32_t> outstanding = {kSendWaiting});
     void FreeConnection(int handle);
 
     // The connection of a handle with its timers stopped; null and err

@@ -67,9 +67,10 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
             return -1;
         }
         if (state == kSendKeepAliveOpen) {
+            // The exchange stays open while the keep-alive timer sends its
+            // 'LE' again (sending for that moment).
             c->replyEvent.Reset();
-            WaitForSingleObject(&c->replyEvent, Multiply(s.maxRetryCount, s.replyWaitTimer));
-            state = c->sendState.load();
+            state = AwaitReply(*c, Multiply(s.maxRetryCount, s.replyWaitTimer), {kSendKeepAliveOpen, kSendSending});
             if (state != kSendIdle) {
                 err = DINT_ERR_KEEP_ALIVE_OPEN;
                 return -1;
@@ -168,8 +169,7 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
         Step step = Step::Segment;
         while ((step = sendNext()) == Step::Segment || step == Step::WindowEnd) {
             if (step == Step::WindowEnd) {
-                WaitForSingleObject(&c->replyEvent, s.replyWaitTimer);
-                const int32_t state = c->sendState.load();
+                const int32_t state = AwaitReply(*c, s.replyWaitTimer);
                 if (state == kSendFailed) return finish(DINT_ERR_FAILED, false);
                 if (state == kSendClosed) return finish(DINT_ERR_CLOSED_DURING_CALL, false);
                 if (state == kSendResendAsked) {
@@ -183,8 +183,7 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
         }
         if (step == Step::Done) return finish(result, restart);
 
-        WaitForSingleObject(&c->replyEvent, s.replyWaitTimer);
-        switch (c->sendState.load()) {
+        switch (AwaitReply(*c, s.replyWaitTimer)) {
         case kSendAnswered:
             c->sendState = kSendIdle;
             return finish(0, true);

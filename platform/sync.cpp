@@ -168,6 +168,11 @@ DWORD Waitable::Wait(DWORD timeoutMs) const {
     return detail::WaitOnStates(&state, 1, false, timeoutMs);
 }
 
+size_t Waitable::WaiterCount() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->waiters.size();
+}
+
 Event::Event(bool manualReset, bool initialState)
     : Waitable(std::make_shared<EventState>(manualReset, initialState)), manualReset_(manualReset) {}
 

@@ -76,6 +76,9 @@ public:
     // WAIT_OBJECT_0 when the object was signalled (and, for an auto-reset
     // event or a mutex, taken), WAIT_TIMEOUT when the time-out passed.
     DWORD Wait(DWORD timeoutMs) const;
+    // Threads blocked in a wait on the object now (for tests that must act
+    // only once another thread waits).
+    size_t WaiterCount() const;
 
     const std::shared_ptr<detail::WaitState>& State() const { return state_; }
 

@@ -105,8 +105,7 @@ TEST_F(DintTest, CameraAskingForReinitialisationGetsIEThenAKeepAlive) {
     ASSERT_TRUE(camera.WaitForCount(dint::kKeepAlive, 1, 1000));
     const auto le = camera.Received(dint::kKeepAlive).at(0);
     EXPECT_EQ(le.header.sequence, 1);  // 'IE' made the send sequence 1
-    // The close comes once the host has taken the keep-alive's answer.
-    ASSERT_TRUE(Settle());
+    // The close may come while the keep-alive's answer is being handled.
     int err = 0;
     EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
 }

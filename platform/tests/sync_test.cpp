@@ -143,6 +143,23 @@ TEST(Wait, SetFromAnotherThreadEndsAWaitBeforeItsDeadline) {
     EXPECT_TRUE(setter.Join(INFINITE));
 }
 
+TEST(Wait, WaiterCountTellsWhileAThreadIsBlockedOnTheObject) {
+    kdx::Event e(false);
+    EXPECT_EQ(e.WaiterCount(), 0u);
+    // A signalled event is taken without blocking.
+    e.Set();
+    EXPECT_EQ(e.Wait(0), WAIT_OBJECT_0);
+    EXPECT_EQ(e.WaiterCount(), 0u);
+    kdx::Thread waiter;
+    ASSERT_TRUE(waiter.Start([&]() -> DWORD { return e.Wait(INFINITE); }));
+    while (e.WaiterCount() == 0) std::this_thread::yield();
+    EXPECT_EQ(e.WaiterCount(), 1u);
+    e.Set();
+    EXPECT_TRUE(waiter.Join(INFINITE));
+    EXPECT_EQ(e.WaiterCount(), 0u);
+    EXPECT_FALSE(e.IsSet()) << "the waiter took the signal";
+}
+
 TEST(Wait, SeveralObjects) {
     kdx::Event a(false), b(true), c(false);
     const kdx::Waitable* objs[] = {&a, &b, &c};
