@@ -309,5 +309,3 @@ void BM_GeometricConvertion(benchmark::State& state) {
 BENCHMARK(BM_GeometricConvertion)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -250,17 +250,3 @@ BENCHMARK_TEMPLATE(BM_SaveFrame, 3)->Name("SaveJpeg")->Arg(8)->Arg(24)->Unit(ben
 BENCHMARK_TEMPLATE(BM_SaveFrame, 4)->Name("SaveRaw")->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-// Repetitions run interleaved unless the command line says otherwise (a
-// flag given later overrides this default).
-int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

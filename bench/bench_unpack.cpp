@@ -288,5 +288,3 @@ BENCHMARK(BM_UnpackMono8)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_UnpackMono16)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
 
 BENCHMARK(BM_UnpackColour24)->Unit(benchmark::kMillisecond)->Threads(1)->ThreadPerCpu()->UseRealTime();
-
-BENCHMARK_MAIN();
