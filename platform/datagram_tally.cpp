@@ -1,6 +1,7 @@
 #include "platform/datagram_tally.h"
 
 #include <chrono>
+#include <thread>
 
 namespace kdx {
 
@@ -12,22 +13,14 @@ DatagramTally& DatagramTally::Instance() {
     return *tally;
 }
 
-void DatagramTally::Handled() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++handled_;
-    }
-    changed_.notify_all();
-}
-
-uint64_t DatagramTally::HandledCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return handled_;
-}
-
 bool DatagramTally::WaitHandled(uint64_t count, uint32_t realTimeoutMs) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return handled_ >= count; });
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::milliseconds(realTimeoutMs);
+    while (HandledCount() < count) {
+        if (Steady::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace kdx

@@ -6,9 +6,8 @@
 // has been dealt with.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/platform_api.h"
 
@@ -25,17 +24,18 @@ public:
     DatagramTally(const DatagramTally&) = delete;
     DatagramTally& operator=(const DatagramTally&) = delete;
 
-    // One more datagram handled.
-    void Handled();
-    uint64_t HandledCount() const;
-    // Waits (in real time) until at least `count` datagrams were handled;
-    // false when that did not happen within realTimeoutMs.
+    // One more datagram handled: a single atomic step, since the receive
+    // thread counts every datagram of a frame. What the handling did is
+    // seen by whoever reads the new count.
+    void Handled() { handled_.fetch_add(1, std::memory_order_release); }
+    uint64_t HandledCount() const { return handled_.load(std::memory_order_acquire); }
+    // Waits (in real time, looking every millisecond: only tests wait)
+    // until at least `count` datagrams were handled; false when that did
+    // not happen within realTimeoutMs.
     bool WaitHandled(uint64_t count, uint32_t realTimeoutMs) const;
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    uint64_t handled_ = 0;
+    std::atomic<uint64_t> handled_{0};
 };
 
 }  // namespace kdx
