@@ -1,6 +1,8 @@
 #include "platform/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,9 +12,71 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace kdx {
+
+namespace {
+
+// The temporary names of `target`: "." + its file name + "." + 16 hex
+// digits + ".tmp".
+bool IsTemporaryOf(const char* name, const std::string& targetName) {
+    const size_t n = targetName.size();
+    if (std::strlen(name) != 1 + n + 1 + 16 + 4 || name[0] != '.') return false;
+    if (std::strncmp(name + 1, targetName.c_str(), n) != 0 || name[1 + n] != '.') return false;
+    for (size_t i = 0; i < 16; ++i) {
+        const char c = name[2 + n + i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return std::strcmp(name + 2 + n + 16, ".tmp") == 0;
+}
+
+// A writer holds a lock on its temporary file (or staging folder) for as
+// long as it lives; one of the same target that nobody holds was left by a
+// writer that died (a killed save, a crash) and is removed, so that it does
+// not take the disk for good.
+template <typename Matches>
+void RemoveStale(const std::filesystem::path& folder, Matches matches, bool folders) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!matches(entry->d_name)) continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool kind = ::fstat(fd, &st) == 0 && (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+        if (kind && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (folders) {
+                stale.emplace_back(entry->d_name);
+            } else {
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            }
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    std::error_code ignored;
+    for (const std::string& name : stale) std::filesystem::remove_all(folder / name, ignored);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    const std::string targetName = target.filename().string();
+    RemoveStale(target.parent_path(), [&](const char* name) { return IsTemporaryOf(name, targetName); }, false);
+}
+
+// True while `path` still names the file open as `fd`.
+bool StillNamed(int fd, const std::filesystem::path& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+}  // namespace
 
 ReplaceFileWriter::~ReplaceFileWriter() { Discard(); }
 
@@ -22,6 +86,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
     struct stat existing {};
     const bool targetExists = ::stat(path.c_str(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode)) return false;
+    RemoveStaleTemporaries(path);
 
     // A hidden name in the target's folder; O_EXCL makes the name ours alone,
     // so the generator only has to spread the names. It is seeded once a
@@ -36,6 +101,14 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
         std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + suffix);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
         if (fd >= 0) {
+            // Locked at once, so other writers of the target see it live;
+            // one that took it for stale in the moment between creating
+            // and locking has removed the name, and another name is tried.
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (taken || !StillNamed(fd, temp)) {
+                ::close(fd);
+                continue;
+            }
             if (targetExists) ::fchmod(fd, existing.st_mode & 07777);
             fd_ = fd;
             written_ = 0;
@@ -162,6 +235,74 @@ void ReplaceFileWriter::Discard() {
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+}
+
+namespace {
+
+// Staging folders of a set: "." + the set's name + ".save." + 6 characters.
+constexpr const char* kStagingMark = ".save.";
+
+bool IsStagingOf(const char* name, const std::string& setName) {
+    const std::string head = "." + setName + kStagingMark;
+    return std::strlen(name) == head.size() + 6 && std::strncmp(name, head.c_str(), head.size()) == 0;
+}
+
+}  // namespace
+
+StagingFolder::~StagingFolder() { Discard(); }
+
+bool StagingFolder::Open(const std::filesystem::path& folder, const std::string& setName) {
+    Discard();
+    if (setName.empty() || setName.find('/') != std::string::npos) return false;
+    RemoveStale(folder, [&](const char* name) { return IsStagingOf(name, setName); }, true);
+    std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return false;
+    const std::filesystem::path made(pattern);
+    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd < 0 || taken || !StillNamed(fd, made)) {
+        if (fd >= 0) ::close(fd);
+        std::error_code ignored;
+        if (!taken) std::filesystem::remove_all(made, ignored);
+        return false;
+    }
+    lockFd_ = fd;
+    folder_ = folder;
+    path_ = made;
+    return true;
+}
+
+bool StagingFolder::Commit(const std::string& last) {
+    if (path_.empty()) return false;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != last) names.push_back(name);
+    }
+    if (ec) return false;
+    if (!last.empty() && std::filesystem::exists(path_ / last, ec)) names.push_back(last);
+    // A folder standing where a file goes would stop the set half moved:
+    // that is found before anything moves.
+    for (const std::string& name : names)
+        if (std::filesystem::is_directory(folder_ / name, ec)) return false;
+    for (const std::string& name : names) {
+        if (::rename((path_ / name).c_str(), (folder_ / name).c_str()) != 0) return false;
+    }
+    Discard();
+    return true;
+}
+
+void StagingFolder::Discard() {
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        path_.clear();
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -163,4 +165,50 @@ TEST(ReplaceFile, LargeWritesSetAsideTheirBlocksAndKeepTheLengthExact) {
     ASSERT_TRUE(writer.Commit());
     EXPECT_EQ(fs::file_size(target), want.size());
     EXPECT_TRUE(Content(target) == want);
+}
+
+TEST(ReplaceFile, TheNextWriterOfATargetRemovesTheTemporaryOfAKilledOne) {
+    kdx::test::TempFolder dir("replace");
+    const fs::path target = dir / "title.avi";
+    Put(target, "earlier");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A save killed part-way: its temporary is written but never
+        // committed or dropped.
+        kdx::ReplaceFileWriter writer;
+        const std::string half(100000, 'x');
+        const bool open = writer.Open(target) && writer.Write(half.data(), half.size());
+        const char answer = open ? '1' : '0';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(answer, '1');
+    ASSERT_EQ(Entries(dir.Path()), 2u);  // the target and the killed save's temporary
+
+    // A live writer of the same target and a writer of another one keep
+    // their temporaries; the dead one's goes when the target is opened.
+    kdx::ReplaceFileWriter other;
+    ASSERT_TRUE(other.Open(dir / "other.avi"));
+    kdx::ReplaceFileWriter live;
+    ASSERT_TRUE(live.Open(target));
+    EXPECT_EQ(Entries(dir.Path()), 3u);
+    kdx::ReplaceFileWriter next;
+    ASSERT_TRUE(next.Open(target));
+    EXPECT_EQ(Entries(dir.Path()), 4u);  // target, other's, live's and next's
+    EXPECT_TRUE(fs::exists(live.TemporaryPath()));
+    ASSERT_TRUE(live.Write("live", 4));
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(Content(target), "live");
+    next.Discard();
+    other.Discard();
+    EXPECT_EQ(Entries(dir.Path()), 1u);
 }
