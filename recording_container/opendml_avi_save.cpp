@@ -96,7 +96,10 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
     if (!saveOutputCih_) return result;
 
     const std::string base = full.substr(0, full.size() - 4);
-    WriteSaveSideFiles(fs::path(full).parent_path().string(), title, start, step, count);
+    if (!WriteSaveSideFiles(fs::path(full).parent_path().string(), title, start, step, count)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return 0;
+    }
     if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = count * kCihIrigBytesPerFrame;
     if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = count * kCihTrvaBytesPerFrame;
     if (!SaveCihFile((base + ".cih").c_str(), start, last, step, CIH_FORMAT_AVI, 0)) return 0;

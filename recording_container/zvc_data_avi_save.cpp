@@ -233,7 +233,10 @@ private:
     // saved under `title` (header entries) and `base` (file names).
     bool WriteHeader(const std::string& title, const std::string& base, int first, int last) {
         const int count = first <= last ? (last - first) / step_ + 1 : 0;
-        d_.WriteSaveSideFiles(folder_, title.c_str(), first, step_, count);
+        if (!d_.WriteSaveSideFiles(folder_, title.c_str(), first, step_, count)) {
+            d_.ReportError(ZVC_ERROR_SAVE);
+            return false;
+        }
         CAMERAINFOHEADER& h = d_.header_;
         if (h.irigMode == CIH_IRIG_EVERY_FRAME) h.irigDataLength = count * kCihIrigBytesPerFrame;
         if (h.trvaMode == CIH_TRVA_ON_CIH) h.trvaDataLength = count * kCihTrvaBytesPerFrame;

@@ -11,6 +11,7 @@
 
 #include "camera_control/files/bmp_file.h"
 #include "camera_control/files/image_file_names.h"
+#include "platform/replace_file.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data.h"
 
@@ -248,6 +249,14 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         return saved;
     }
 
+    // The frames, side files and header are written into a staging folder
+    // and moved into place together at the end: a failed, cancelled or
+    // killed save leaves an earlier recording of the title whole.
+    kdx::StagingFolder staging;
+    if (!staging.Open(destination, title)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return fail();
+    }
     if (showProgress) ShowProgressDlg(1, end - start, "File Writing");
     int n = 1;
     header_.saveFileNamesDisplayed = displayedFrameNumberSave_ != 0;
@@ -255,13 +264,13 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     if (caption) AllocTextEmbeddingBuffer(fmt.deep ? 1 : 0, 0, 0);
 
     int result = 1;
-    std::vector<fs::path> written;
     int index = 0;
     for (int f = start; f <= end; f += step, ++n, ++index) {
         frameBeingSaved_ = f;
         if (n == 0) n = 1;  // numbers run ..., -2, -1, 1, 2, ...
-        const fs::path name = destination / Numbered(title, n, fmt.extension);
-        if (f == start && !overwrite && fs::exists(name, ec)) {
+        const std::string fileName = Numbered(title, n, fmt.extension);
+        const fs::path name = staging.Path() / fileName;
+        if (f == start && !overwrite && fs::exists(destination / fileName, ec)) {
             if (AskOverwrite(GetOwnerHwnd(), "Save files already exist.\nDo you want to overwrite?") != IDYES) {
                 closeDialogs();
                 freeHeaderData();
@@ -278,12 +287,12 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
             ReportError(ZVC_ERROR_SAVE);
             return fail();
         }
-        written.push_back(name);
         if (showProgress) {
             const int click = ClickCheckProgressDlg();
             if (click == 1) {
+                // Cancel: the frames written go with the staging folder.
                 closeDialogs();
-                for (const fs::path& file : written) fs::remove(file, ec);
+                staging.Discard();
                 restore();
                 freeHeaderData();
                 return 2;
@@ -300,13 +309,23 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     }
     closeDialogs();
 
+    const std::string headerName = std::string(title) + ".cih";
     if (withHeader) {
         const int saved = start <= end ? (end - start) / step + 1 : 0;
-        WriteSaveSideFiles(destination.string(), title, start, step, saved);
+        if (!WriteSaveSideFiles(staging.Path().string(), title, start, step, saved)) {
+            ReportError(ZVC_ERROR_SAVE);
+            return fail();
+        }
         if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = saved * kCihIrigBytesPerFrame;
         if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = saved * kCihTrvaBytesPerFrame;
         SetSavePaletteFields(format, title);
-        if (!SaveCihFile(headerPath.c_str(), start, end, step, format, zeroBased)) return fail();
+        if (!SaveCihFile((staging.Path() / headerName).c_str(), start, end, step, format, zeroBased))
+            return fail();
+    }
+    // The header goes into place last, once every file it names is there.
+    if (!staging.Commit(headerName)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return fail();
     }
     restore();
     if (bayerSave_) paletteFileName_ = (destination / (std::string(title) + fmt.extension)).string();

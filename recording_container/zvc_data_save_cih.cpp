@@ -105,6 +105,12 @@ int CZvcData::WriteSaveSideFiles(const std::string& destination, const char* tit
                                  int step, int count) {
     int result = 1;
     const std::filesystem::path folder(destination);
+    // A side file that cannot be written is named nowhere: the header keeps
+    // the names it had.
+    char keptTrva[sizeof header_.trvaFileName];
+    char keptIrig[sizeof header_.irigFileName];
+    std::memcpy(keptTrva, header_.trvaFileName, sizeof keptTrva);
+    std::memcpy(keptIrig, header_.irigFileName, sizeof keptIrig);
     if (header_.trvaMode == CIH_TRVA_FILE) {
         const std::string name = std::string(title) + ".trv";
         CopyText(header_.trvaFileName, name);
@@ -120,6 +126,10 @@ int CZvcData::WriteSaveSideFiles(const std::string& destination, const char* tit
             const std::vector<BYTE> data = TakeRecords(irigRecords_, start, step, count);
             result &= CihIrigFileSave((folder / name).c_str(), data.data(), static_cast<int>(data.size()));
         }
+    }
+    if (!result) {
+        std::memcpy(header_.trvaFileName, keptTrva, sizeof keptTrva);
+        std::memcpy(header_.irigFileName, keptIrig, sizeof keptIrig);
     }
     return result;
 }

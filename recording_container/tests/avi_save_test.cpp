@@ -262,6 +262,32 @@ TEST_F(AviSaveTest, FailureAndCancelLeaveAnExistingFileAsItWas) {
     EXPECT_EQ(fs::file_size(dir_ / "title.avi"), 3u);
 }
 
+// A side file that cannot be written fails the save with the save error,
+// and no header is written that would name it: for one AVI file and for
+// the parts of a divided save.
+TEST_F(AviSaveTest, ASideFileThatCannotBeWrittenFailsTheSave) {
+    CAMERAINFOHEADER& h = r_.Header();
+    h.trvaMode = CIH_TRVA_FILE;
+    r_.AllocTrvaBuffer(12);
+    fs::create_directory(dir_ / "title.trv");
+    fs::create_directory(dir_ / "title-01.trv");
+    for (const int divide : {0, 1}) {
+        SCOPED_TRACE(divide);
+        r_.SetAviDivide(divide);
+        r_.SetAviDivideBorder(kThreeFrameBorder);
+        const size_t errors = Errors().size();
+        EXPECT_EQ(Save(0, 8, 1, 0, 1), 0);
+        ASSERT_EQ(Errors().size(), errors + 1);
+        EXPECT_EQ(Errors().back(), -11);
+        EXPECT_FALSE(fs::exists(dir_ / "title.cih"));
+        EXPECT_FALSE(fs::exists(dir_ / "title-01.cih"));
+        // The recording names no file that was not written.
+        if (!divide) {
+            EXPECT_STREQ(r_.Header().trvaFileName, "");
+        }
+    }
+}
+
 namespace {
 
 // A codec of the registry as the save sees it: each frame becomes its

@@ -3,8 +3,12 @@
 // dialog, the header written for the saved frames, and the side files.
 // Files are real and the header is read back with CihFileLoad.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,6 +32,33 @@ using zvctest::SaveRecording;
 std::vector<BYTE> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A recording whose frame `failAt` cannot be loaded, and which, when
+// `holdAt` is loaded, tells `readyFd` so and waits there for good (to be
+// killed part-way through a save).
+class InterruptedRecording : public SaveRecording {
+public:
+    int failAt = -1;
+    int holdAt = -1;
+    int readyFd = -1;
+    int SetSaveImageData(int frame) override {
+        if (frame == failAt) return 0;
+        if (frame == holdAt) {
+            const char ready = 1;
+            (void)!::write(readyFd, &ready, 1);
+            for (;;) ::pause();
+        }
+        return SaveRecording::SetSaveImageData(frame);
+    }
+};
+
+// Every file of a folder (hidden ones too) with its bytes.
+std::map<std::string, std::vector<BYTE>> Contents(const fs::path& dir) {
+    std::map<std::string, std::vector<BYTE>> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = e.is_regular_file() ? ReadAll(e.path()) : std::vector<BYTE>{};
+    return files;
 }
 
 class SaveTest : public ::testing::Test {
@@ -335,6 +366,75 @@ TEST_F(SaveTest, FoldersAreMadeAndTheCurrentDirectoryStays) {
     // A folder that cannot be made: 0 without an error code.
     std::ofstream(dir_ / "file") << "x";
     EXPECT_EQ(r_.Save((dir_ / "file" / "below").c_str(), "shot", 0, 1, 1, 4, 0, nullptr, 0, 0, 0), 0);
+}
+
+// A save over an earlier recording of the title that fails, or is killed,
+// part-way leaves that recording whole: every file as it was, no frame of
+// the new save among them. The next save of the title succeeds and leaves
+// nothing of the killed one behind.
+TEST_F(SaveTest, AFailedOrKilledSaveLeavesTheEarlierRecordingWhole) {
+    CAMERAINFOHEADER& h = r_.Header();
+    h.trvaMode = CIH_TRVA_FILE;
+    r_.AllocTrvaBuffer(10);
+    for (size_t i = 0; i < r_.TrvaRecords().size(); ++i)
+        std::memset(&r_.TrvaRecords()[i], static_cast<int>(i + 1), sizeof(TRVA_PARAMS));
+    ASSERT_EQ(Save(0, 4, 1, 1, 0), 1);
+    const auto earlier = Contents(dir_.Path());
+    ASSERT_EQ(earlier.size(), 7u);  // five pictures, header and TRVA file
+
+    // A frame that cannot be loaded (frames 5-9 make the new pictures).
+    InterruptedRecording failing;
+    ASSERT_EQ(failing.Init(owner_.Hwnd()), 1);
+    ASSERT_TRUE(failing.SetFrames(10, 16, 8, 8, 0));
+    failing.failAt = 8;
+    EXPECT_EQ(failing.Save(dir_.Path().c_str(), "title", 5, 9, 1, 1, 0, nullptr, 1, 0, 0), 0);
+    EXPECT_EQ(Contents(dir_.Path()), earlier);
+
+    // A folder standing where the new TRVA file goes: the save fails before
+    // anything is moved.
+    fs::remove(dir_ / "title.trv");
+    fs::create_directory(dir_ / "title.trv");
+    auto blocked = Contents(dir_.Path());
+    EXPECT_EQ(Save(5, 9, 1, 1, 0, 0, 1), 0);
+    EXPECT_EQ(Errors().back(), -11);
+    EXPECT_EQ(Contents(dir_.Path()), blocked);
+    fs::remove(dir_ / "title.trv");
+    const std::vector<BYTE>& trv = earlier.at("title.trv");
+    std::ofstream(dir_ / "title.trv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(trv.data()), static_cast<std::streamsize>(trv.size()));
+    ASSERT_EQ(Contents(dir_.Path()), earlier);
+
+    // Killed while frame 8 loads, three new pictures written.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        failing.failAt = -1;
+        failing.holdAt = 8;
+        failing.readyFd = ready[1];
+        failing.Save(dir_.Path().c_str(), "title", 5, 9, 1, 1, 0, nullptr, 1, 0, 0);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    auto after = Contents(dir_.Path());
+    // Beside the earlier recording only the killed save's hidden folder.
+    ASSERT_EQ(after.size(), earlier.size() + 1);
+    for (const auto& [name, bytes] : earlier) EXPECT_EQ(after[name], bytes) << name;
+
+    ASSERT_EQ(Save(5, 9, 1, 1, 0, 0, 1), 1);
+    after = Contents(dir_.Path());
+    EXPECT_EQ(after.size(), earlier.size());
+    for (const auto& [name, bytes] : after) EXPECT_NE(name[0], '.') << name;
+    EXPECT_NE(after["title000001.bmp"], earlier.at("title000001.bmp"));
+    EXPECT_EQ(Header().totalFrame, 5);
+    failing.Exit();
 }
 
 }  // namespace
