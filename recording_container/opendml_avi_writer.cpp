@@ -130,9 +130,15 @@ HRESULT COpenDMLAviWriter::Stop() {
     if (thread_.joinable()) thread_.join();
     m_currentFrame = source_->CurrentFrame();
     // The frames written so far make the file, unless the writer already
-    // completed it or failed.
+    // completed it or failed. A stop before the first frame writes nothing:
+    // an earlier file of the name stays.
     bool ok = true;
-    if (file_->IsOpen()) ok = file_->Commit();
+    if (file_->IsOpen()) {
+        if (file_->FramesWritten() > 0)
+            ok = file_->Commit();
+        else
+            file_->Discard();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Event e : events_) {

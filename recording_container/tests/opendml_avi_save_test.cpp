@@ -273,6 +273,52 @@ TEST_F(OpenDmlAviSaveTest, CancelKeepsTheOldFileAndStopKeepsTheFramesWritten) {
     ASSERT_EQ(CihFileLoad((dir_ / "title.cih").c_str(), &h), 1);
 }
 
+// A side file that cannot be written fails the save with the save error,
+// and no header names it.
+TEST_F(OpenDmlAviSaveTest, ASideFileThatCannotBeWrittenFailsTheSave) {
+    r_.Header().irigMode = CIH_IRIG_FILE;
+    r_.AllocIrigBuffer(12);
+    fs::create_directory(dir_ / "title.irg");
+    EXPECT_EQ(Save(0, 9), 0);
+    EXPECT_EQ(Errors(), std::vector<int>{-11});
+    EXPECT_FALSE(fs::exists(dir_ / "title.cih"));
+}
+
+// Stopped before its first frame was written, the save writes nothing: an
+// earlier file of the name stays as it was. The writer thread may win the
+// race for the first frame; the stop is tried until it comes first.
+TEST_F(OpenDmlAviSaveTest, AStopBeforeTheFirstFrameKeepsTheEarlierFile) {
+    bool stoppedFirst = false;
+    for (int attempt = 0; attempt < 50 && !stoppedFirst; ++attempt) {
+        WriteOldFile();
+        COpenDMLAviWriter writer;
+        writer.m_path = File().string();
+        writer.m_width = kWidth;
+        writer.m_height = kHeight;
+        writer.m_bitCount = 8;
+        writer.m_frames = 12;
+        writer.m_duration = 333333;
+        writer.m_data = &r_;
+        writer.m_currentFrame = 0;
+        writer.m_step = 1;
+        r_.AllocTextEmbeddingBuffer(0, 0, 0);
+        ASSERT_EQ(writer.Open(), S_OK);
+        ASSERT_EQ(writer.Stop(), S_OK);
+        r_.FreeTextEmbeddingBuffer();
+        if (writer.m_currentFrame == 0) {
+            stoppedFirst = true;
+            EXPECT_EQ(FileText(), "old contents");
+        } else {
+            // Frames were written first: they make the file.
+            EXPECT_EQ(FrameNumbers().front(), 0);
+        }
+    }
+    EXPECT_TRUE(stoppedFirst);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"title.avi"});
+}
+
 // A file past the RIFF border continues in further RIFF parts, which the
 // peer and our reader follow.
 TEST_F(OpenDmlAviSaveTest, AFileOverTheRiffBorderHasSeveralParts) {
