@@ -192,12 +192,12 @@ std::optional<DibBlock> LoadTiffDib(const char* path, int* sampleDepth) {
         const int n = 1 << bps;
         for (int i = 0; i < n && i < static_cast<int>(dib->palette.size()); ++i)
             dib->palette[i] = RGBQUAD{b[i], g[i], r[i], 0};
-    } else if (photometric == PHOTOMETRIC_MINISBLACK) {
+    } else if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) {
         const int depth = bps == 16 ? 8 : bps;
-        GreyRamp(*dib, 1u << depth, bps == 1 ? 255 : bps == 4 ? 16 : 1);
-    } else if (photometric == PHOTOMETRIC_MINISWHITE) {
-        dib->palette[0] = RGBQUAD{255, 255, 255, 0};
-        if (dib->palette.size() > 1) dib->palette[1] = RGBQUAD{0, 0, 0, 0};
+        const uint32_t entries = std::min<uint32_t>(1u << depth, static_cast<uint32_t>(dib->palette.size()));
+        GreyRamp(*dib, entries, bps == 1 ? 255 : bps == 4 ? 16 : 1);
+        // White-is-zero: the same ramp the other way round.
+        if (photometric == PHOTOMETRIC_MINISWHITE) std::reverse(dib->palette.begin(), dib->palette.begin() + entries);
     }
 
     if (!ReadStripsIntoDib(tif.get(), *dib)) return std::nullopt;

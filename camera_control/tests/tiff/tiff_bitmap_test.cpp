@@ -68,6 +68,23 @@ TEST_F(TiffBitmap, PaletteMapsOfBothDepths) {
     EXPECT_EQ(200, dib->palette[3].rgbRed);
 }
 
+// White-is-zero grey: value 0 is white and 255 black, as other readers
+// show it; the picture's values stay as stored.
+TEST_F(TiffBitmap, EightBitWhiteIsZeroIsTheInvertedGreyRamp) {
+    std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>{0, 100, 255, 7});
+    ASSERT_TRUE(tifftest::WriteRawTiff(Path("w8.tif"), {4, 2, 8, 1, PHOTOMETRIC_MINISWHITE}, rows));
+    int depth = 0;
+    std::optional<DibBlock> dib = LoadTiffDib(Path("w8.tif").c_str(), &depth);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(8, depth);
+    ASSERT_EQ(256u, dib->palette.size());
+    for (const int v : {0, 1, 100, 254, 255}) {
+        EXPECT_EQ(255 - v, dib->palette[static_cast<size_t>(v)].rgbRed) << v;
+        EXPECT_EQ(255 - v, dib->palette[static_cast<size_t>(v)].rgbBlue) << v;
+    }
+    EXPECT_EQ(100, dib->pixels[1]);
+}
+
 TEST_F(TiffBitmap, BilevelPalettes) {
     std::vector<std::vector<uint8_t>> rows(3, std::vector<uint8_t>{0xA5, 0x80});
     ASSERT_TRUE(tifftest::WriteRawTiff(Path("w.tif"), {9, 3, 1, 1, PHOTOMETRIC_MINISWHITE}, rows));
