@@ -79,9 +79,10 @@ int ReadPixelGainTable(uint16_t* table, const std::string& path) {
     if (!in) return 0;
     std::vector<uint8_t> bytes(kPixelGainBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const size_t words = static_cast<size_t>(in.gcount()) / 2;
-    for (size_t i = 0; i < words; ++i) table[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return words == kPixelGainWords ? 1 : 0;
+    // A short file is no table: the one in use stays whole.
+    if (static_cast<size_t>(in.gcount()) != bytes.size()) return 0;
+    for (size_t i = 0; i < kPixelGainWords; ++i) table[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return 1;
 }
 
 int WritePixelGainFile(CameraModule& m, int slot, const std::string& path) {

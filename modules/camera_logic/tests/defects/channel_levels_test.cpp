@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "modules/camera_logic/pixel_access.h"
 #include "modules/camera_logic/pixel_gain.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -100,6 +103,20 @@ TEST(PixelGainFile, NameByKindCameraIdAndHeadInfo) {
     EXPECT_EQ(PixelGainBase(20), 712);
     EXPECT_EQ(PixelGainLimit(34), 2047);
     EXPECT_EQ(PixelGainLimit(21), 1023);
+}
+
+TEST(PixelGainFile, AShortFileLeavesTheTableInUseWhole) {
+    kdx::test::TempFolder dir;
+    std::vector<uint16_t> table(kPixelGainWords, 712);
+    const std::string path = (dir.Path() / "gain.gdf").string();
+    for (const size_t size : {size_t{0}, size_t{1001}, size_t{kPixelGainWords} * 2 - 2}) {
+        std::ofstream(path, std::ios::binary) << std::string(size, '\x11');
+        EXPECT_EQ(ReadPixelGainTable(table.data(), path), 0) << size;
+        EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](uint16_t g) { return g == 712; })) << size;
+    }
+    std::ofstream(path, std::ios::binary) << std::string(size_t{kPixelGainWords} * 2, '\x11');
+    EXPECT_EQ(ReadPixelGainTable(table.data(), path), 1);
+    EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](uint16_t g) { return g == 0x1111; }));
 }
 
 }  // namespace
