@@ -23,26 +23,80 @@ std::string WithoutExtension(const std::string& path) {
 
 }  // namespace
 
-ExportLineFile::ExportLineFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {}
+// Text gathered before it goes to the file in one write.
+constexpr size_t kPendingBytes = 64 * 1024;
 
-void ExportLineFile::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+ExportLineFile::ExportLineFile(const std::string& path) : open_(writer_.Open(path)) {}
+
+void ExportLineFile::Append(const char* text, size_t size) {
+    if (!open_ || failed_) return;
+    pending_.append(text, size);
+    if (pending_.size() >= kPendingBytes) Flush();
+}
+
+bool ExportLineFile::Flush() {
+    if (!failed_ && !pending_.empty() && !writer_.Write(pending_.data(), pending_.size())) failed_ = true;
+    pending_.clear();
+    return !failed_;
 }
 
 void ExportLineFile::Put(const char* format, ...) {
+    char small[256];
     va_list args;
     va_start(args, format);
-    std::vfprintf(file_, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    if (n < 0) {
+        failed_ = true;
+    } else if (static_cast<size_t>(n) < sizeof small) {
+        Append(small, static_cast<size_t>(n));
+    } else {
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        Append(text.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
 }
 
 void ExportLineFile::Line(const std::string& text) {
-    std::fputs(text.c_str(), file_);
-    std::fputs("\r\n", file_);
+    Append(text.data(), text.size());
+    Append("\r\n", 2);
 }
 
-void ExportLineFile::End() { std::fputs("\r\n", file_); }
+void ExportLineFile::End() { Append("\r\n", 2); }
+
+bool ExportLineFile::Commit() {
+    if (!open_) return false;
+    open_ = false;
+    if (!Flush()) {
+        writer_.Discard();
+        return false;
+    }
+    return writer_.Commit();
+}
+
+void ExportLineFile::Discard() {
+    open_ = false;
+    pending_.clear();
+    writer_.Discard();
+}
+
+ExportLineFile& ExportFileSet::Add(const std::string& path) {
+    files_.push_back(std::make_unique<ExportLineFile>(path));
+    return *files_.back();
+}
+
+bool ExportFileSet::Commit() {
+    // Everything is written out first: a full disk shows here, before any
+    // file of the set has been replaced.
+    for (auto& f : files_)
+        if (!f->IsOpen() || !f->Flush()) return false;
+    for (auto& f : files_)
+        if (!f->Commit()) return false;
+    return true;
+}
 
 std::string ExportNumber(const char* format, double v) {
     char text[64];
@@ -87,8 +141,9 @@ IsoSetNames IsoSetNamesOf(const std::string& path) {
     return n;
 }
 
-bool WriteIsoTestFile(const IsoSetNames& names, double interval, double firstSeconds, int count) {
-    ExportLineFile test(names.testFile);
+bool WriteIsoTestFile(ExportFileSet& set, const IsoSetNames& names, double interval, double firstSeconds,
+                      int count) {
+    ExportLineFile& test = set.Add(names.testFile);
     if (!test.IsOpen()) return false;
     test.Line("/Customer test reference number");
     test.Line("/Test object number");
@@ -113,8 +168,8 @@ void WriteIsoChannelHead(ExportLineFile& f, const std::string& channelName, doub
     f.Line(ExportNumber("/%g", interval));
 }
 
-bool WriteIsoIndexFile(const IsoSetNames& names, const std::vector<std::string>& channels) {
-    ExportLineFile index(names.IndexFile());
+bool WriteIsoIndexFile(ExportFileSet& set, const IsoSetNames& names, const std::vector<std::string>& channels) {
+    ExportLineFile& index = set.Add(names.IndexFile());
     if (!index.IsOpen()) return false;
     for (const char* line : {"Name of the laboratory", "Contact name", "Contact phone", "Contact fax",
                              "Name of the customer", "Laboratory test reference number",

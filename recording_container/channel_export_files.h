@@ -4,26 +4,56 @@
 // The TRVA exports and the analog board exports both build on them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "recording_container/trva_export.h"
 
-// A text file written line by line with CR LF ends (binary mode).
+// A text file written line by line with CR LF ends (binary mode). It
+// replaces a file of the name only when Commit succeeds: until then, and
+// after any failed write, the earlier file stays as it was.
 class ExportLineFile {
 public:
     explicit ExportLineFile(const std::string& path);
-    ~ExportLineFile() { Close(); }
+    ~ExportLineFile() { Discard(); }
     ExportLineFile(const ExportLineFile&) = delete;
     ExportLineFile& operator=(const ExportLineFile&) = delete;
-    bool IsOpen() const { return file_ != nullptr; }
-    void Close();
+    bool IsOpen() const { return open_; }
     __attribute__((format(printf, 2, 3))) void Put(const char* format, ...);
     void Line(const std::string& text);
     void End();
+    // Writes what is pending and puts the file in place of the name; false
+    // when any write of the file failed (the earlier file then stays).
+    bool Commit();
+    // Drops the new file; the earlier one stays.
+    void Discard();
 
 private:
-    std::FILE* file_;
+    friend class ExportFileSet;
+    void Append(const char* text, size_t size);
+    bool Flush();
+
+    kdx::ReplaceFileWriter writer_;
+    std::string pending_;
+    bool open_ = false;
+    bool failed_ = false;
+};
+
+// The files of one export (an ISO-type set): each written in full before
+// any of them replaces a file of its name, so a failure keeps every
+// earlier file of the set.
+class ExportFileSet {
+public:
+    // The next file of the set; check IsOpen.
+    ExportLineFile& Add(const std::string& path);
+    // Commits every file; false when any write failed (nothing is then
+    // replaced).
+    bool Commit();
+
+private:
+    std::vector<std::unique_ptr<ExportLineFile>> files_;
 };
 
 // One number through a C format ("%f", "%g", "/%g").
@@ -52,8 +82,9 @@ IsoSetNames IsoSetNamesOf(const std::string& path);
 
 // The test (time) file: `count` times in milliseconds from the first
 // frame's time, `interval` seconds apart. False when it cannot be made.
-bool WriteIsoTestFile(const IsoSetNames& names, double interval, double firstSeconds, int count);
+bool WriteIsoTestFile(ExportFileSet& set, const IsoSetNames& names, double interval, double firstSeconds, int count);
 // The head of a channel file up to its sampling interval line.
 void WriteIsoChannelHead(ExportLineFile& f, const std::string& channelName, double interval);
-// The index file with the channel names in file order.
-bool WriteIsoIndexFile(const IsoSetNames& names, const std::vector<std::string>& channels);
+// The index file with the channel names in file order (the set is
+// committed by the caller).
+bool WriteIsoIndexFile(ExportFileSet& set, const IsoSetNames& names, const std::vector<std::string>& channels);

@@ -168,29 +168,29 @@ int WriteTrvaCsv(const std::string& path, int first, int last, int channels, int
                 }
             }
             if (progress.advance && !progress.advance(frame - first)) {
+                // Cancelled: the new file is dropped, an earlier one stays.
                 if (progress.close) progress.close();
-                out.Close();
-                std::error_code ignored;
-                std::filesystem::remove(name, ignored);
+                out.Discard();
                 return 2;
             }
         }
     }
     if (progress.close) progress.close();
-    return 1;
+    return out.Commit() ? 1 : 0;
 }
 
 int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, const TrvaExportSource& s) {
     const IsoSetNames names = IsoSetNamesOf(path);
     const double t = s.intervalSeconds;
     const int n = (last - first + 1) * kSamples;
-    if (!WriteIsoTestFile(names, t, s.firstFrameSeconds, n)) return 0;
+    ExportFileSet set;
+    if (!WriteIsoTestFile(set, names, t, s.firstFrameSeconds, n)) return 0;
 
     std::vector<std::string> channelNames;
     int counter = 2;
     for (const Analog& a : kAnalog) {
         if (!(channels & a.bit)) continue;
-        ExportLineFile f(names.ChannelFile(counter++));
+        ExportLineFile& f = set.Add(names.ChannelFile(counter++));
         if (!f.IsOpen()) return 0;
         const std::string channel = names.title + " Analog-" + a.letter;
         WriteIsoChannelHead(f, channel, t);
@@ -212,7 +212,7 @@ int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, 
         channelNames.push_back(channel);
     }
     for (int d = 0; (channels & TRVA_CHANNEL_DIGITAL) && d < 6; ++d) {
-        ExportLineFile f(names.ChannelFile(counter++));
+        ExportLineFile& f = set.Add(names.ChannelFile(counter++));
         if (!f.IsOpen()) return 0;
         const std::string channel = names.title + " Digital-" + std::to_string(d);
         WriteIsoChannelHead(f, channel, t);
@@ -226,5 +226,5 @@ int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, 
         }
         channelNames.push_back(channel);
     }
-    return WriteIsoIndexFile(names, channelNames) ? 1 : 0;
+    return WriteIsoIndexFile(set, names, channelNames) && set.Commit() ? 1 : 0;
 }

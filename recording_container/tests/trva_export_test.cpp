@@ -15,6 +15,7 @@
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -160,6 +161,12 @@ TEST_F(TrvaExportTest, CsvStopDeletesTheFile) {
     EXPECT_EQ(r_.ExportTrvaIrigData(Out("stopped").c_str(), 0, 3, TRVA_CHANNEL_ANALOG_A, TRVA_SHEET_A), 2);
     EXPECT_FALSE(fs::exists(Out("stopped.csv")));
     EXPECT_FALSE(ui_->IsWindowShown());
+    // An earlier file of the name stays as it was.
+    std::ofstream(Out("stopped.csv"), std::ios::binary) << "earlier";
+    EXPECT_EQ(r_.ExportTrvaIrigData(Out("stopped").c_str(), 0, 3, TRVA_CHANNEL_ANALOG_A, TRVA_SHEET_A), 2);
+    std::ifstream in(Out("stopped.csv"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(TrvaExportTest, IsoSetOfAnalogAAndDigital) {
@@ -188,6 +195,34 @@ TEST_F(TrvaExportTest, IsoSetOfAnalogAAndDigital) {
     EXPECT_EQ(digital[2], "/run1 Digital-1");
     EXPECT_EQ(digital[13 + 2], "1");  // 2 has bit 1
     EXPECT_EQ(Lines(Out("run1.001")).size(), 13u + 20u);
+}
+
+// On a full disk a CSV sheet and an ISO-type set fail, and the files they
+// were to replace keep their content; nothing of the failed export stays.
+TEST_F(TrvaExportTest, AFullDiskFailsTheExportAndKeepsTheEarlierFiles) {
+    const std::string answer = kdx::test::OnFullDisk(out_.Path(), [&](const fs::path& folder,
+                                                                      const kdx::test::FillDisk& fill) {
+        const std::vector<std::string> names = {"run.csv", "set.001", "set.002", "set.003", "set.ISO"};
+        for (const std::string& name : names) std::ofstream(folder / name, std::ios::binary) << "earlier " << name;
+        if (!fill(0)) return std::string("the disk could not be filled");
+        std::string wrong;
+        const int channels = TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_ANALOG_B | TRVA_CHANNEL_IRIG;
+        if (r_.ExportTrvaIrigData((folder / "run").c_str(), 0, 3, channels, TRVA_SHEET_A) != 0)
+            wrong += "the CSV export answered success; ";
+        if (r_.ExportTrvaIsoTypeData((folder / "set.ISO").c_str(), 0, 3, channels) != 0)
+            wrong += "the ISO export answered success; ";
+        for (const std::string& name : names) {
+            std::ifstream in(folder / name, std::ios::binary);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            if (text != "earlier " + name) wrong += name + " holds \"" + text.substr(0, 40) + "\"; ";
+        }
+        size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(folder)) entries += e.path().filename() != ".filler";
+        if (entries != names.size()) wrong += std::to_string(entries) + " files in the folder; ";
+        return wrong;
+    });
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "");
 }
 
 TEST_F(TrvaExportTest, IsoIrigAloneListsNoChannelFile) {

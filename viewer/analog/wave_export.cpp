@@ -108,7 +108,7 @@ bool WriteWaveCsv(const std::string& path, int first, int last, const std::vecto
             out.Line(row);
         }
     }
-    return true;
+    return out.Commit();
 }
 
 bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::vector<int>& channels,
@@ -118,12 +118,13 @@ bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::ve
     const int spf = WaveSamplesPerFrame(w.record.rate, h.recordRate);
     const int count = (last - first + 1) * spf;
     const int held = Held(w);
-    if (!WriteIsoTestFile(names, interval, h.firstFrameSeconds, count)) return false;
+    ExportFileSet set;
+    if (!WriteIsoTestFile(set, names, interval, h.firstFrameSeconds, count)) return false;
 
     std::vector<std::string> channelNames;
     int number = 2;
     for (const int c : channels) {
-        ExportLineFile f(names.ChannelFile(number++));
+        ExportLineFile& f = set.Add(names.ChannelFile(number++));
         if (!f.IsOpen()) return false;
         const std::string name = names.title + " Channel" + std::to_string(w.record.channelNumbers[c]);
         WriteIsoChannelHead(f, name, interval);
@@ -145,5 +146,5 @@ bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::ve
         }
         channelNames.push_back(name);
     }
-    return WriteIsoIndexFile(names, channelNames);
+    return WriteIsoIndexFile(set, names, channelNames) && set.Commit();
 }
