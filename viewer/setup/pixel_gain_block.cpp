@@ -125,8 +125,10 @@ void PixelGainBlock::OnDataSave() {
     if (!ctx.files || !control) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(true));
     if (!path) return;
-    control->GetPixelGainParam(table_.data());
-    WriteGainFile(*path, table_);
+    // A table the camera did not give, or a file not written whole, is
+    // said so: the user would otherwise take the file for a calibration.
+    const bool saved = control->GetPixelGainParam(table_.data()) == ZVC_SUCCESS && WriteGainFile(*path, table_);
+    if (!saved && ctx.host) ctx.host->MessageBoxes().Show("File save error !", "", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void PixelGainBlock::OnDataLoad() {
@@ -135,7 +137,15 @@ void PixelGainBlock::OnDataLoad() {
     CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
     if (!ctx.files || !control) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(false));
-    if (!path || !ReadGainFile(*path, table_)) return;
+    if (!path) return;
+    switch (ReadGainFile(*path, table_)) {
+        case GainFileRead::NotOpened: return;
+        case GainFileRead::Short:
+            // Part of a table is no table: nothing goes to the camera.
+            if (ctx.host) ctx.host->MessageBoxes().Show("Data Read Error!.", "", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        case GainFileRead::Read: break;
+    }
     control->SetPixelGainParam(table_.data());
 }
 

@@ -25,18 +25,15 @@ bool WriteGainFile(const std::string& path, const std::vector<uint16_t>& table) 
     return kdx::ReplaceFileContents(std::filesystem::path(path), bytes.data(), bytes.size());
 }
 
-bool ReadGainFile(const std::string& path, std::vector<uint16_t>& table) {
+GainFileRead ReadGainFile(const std::string& path, std::vector<uint16_t>& table) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return GainFileRead::NotOpened;
     std::vector<uint8_t> bytes(table.size() * 2);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    for (size_t i = 0; i < got; ++i) {
-        uint16_t& word = table[i / 2];
-        word = (i % 2 == 0) ? static_cast<uint16_t>((word & 0xFF00) | bytes[i])
-                            : static_cast<uint16_t>((word & 0x00FF) | (bytes[i] << 8));
-    }
-    return true;
+    if (static_cast<size_t>(in.gcount()) != bytes.size()) return GainFileRead::Short;
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return GainFileRead::Read;
 }
 
 }  // namespace kdx::viewer

@@ -21,8 +21,11 @@ void AverageGainFrames(const std::vector<uint16_t>& capture, std::vector<uint16_
 // Writes the whole table as a gain data file; false when it cannot.
 bool WriteGainFile(const std::string& path, const std::vector<uint16_t>& table);
 
-// Reads at most the table's size from the file over the start of `table`;
-// a shorter file leaves the rest as it was. False when it cannot be opened.
-bool ReadGainFile(const std::string& path, std::vector<uint16_t>& table);
+enum class GainFileRead { Read, NotOpened, Short };
+
+// Reads the table's size from the file into `table` (bytes beyond it are
+// not read). A file that cannot be opened, or holds less than a whole
+// table, leaves `table` as it was.
+GainFileRead ReadGainFile(const std::string& path, std::vector<uint16_t>& table);
 
 }  // namespace kdx::viewer

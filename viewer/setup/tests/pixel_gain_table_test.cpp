@@ -1,5 +1,6 @@
 // The pixel-gain table: the average of the calibration frames and the gain
 // data file, written and read as real files.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,32 +50,33 @@ TEST(PixelGainTable, FileIsTheRawLittleEndianTable) {
     EXPECT_EQ(bytes[kPixelGainBytes - 1], 0xAB);
 
     std::vector<uint16_t> back(kPixelGainWords, 7);
-    ASSERT_TRUE(ReadGainFile(path.string(), back));
+    ASSERT_EQ(ReadGainFile(path.string(), back), GainFileRead::Read);
     EXPECT_EQ(back, table);
     EXPECT_FALSE(WriteGainFile((dir.Path() / "no" / "such.gdf").string(), table));
 }
 
-TEST(PixelGainTable, ShortAndLongFilesStayWithinTheTable) {
+TEST(PixelGainTable, AShortFileChangesNothingAndALongOneFillsTheTableOnly) {
     kdx::test::TempFolder dir;
-    // 101 bytes: 50 whole words and the low byte of the 51st over the table.
-    std::vector<uint8_t> small(101, 0x11);
-    std::ofstream(dir.Path() / "small.gdf", std::ios::binary).write(reinterpret_cast<const char*>(small.data()), 101);
     std::vector<uint16_t> table(kPixelGainWords, 0xFFFF);
-    ASSERT_TRUE(ReadGainFile((dir.Path() / "small.gdf").string(), table));
-    EXPECT_EQ(table[49], 0x1111);
-    EXPECT_EQ(table[50], 0xFF11);
-    EXPECT_EQ(table[51], 0xFFFF);
-    EXPECT_EQ(table.size(), kPixelGainWords);
+    // An empty file, 101 bytes, and one byte short of a table: the table
+    // in use stays whole.
+    for (const size_t size : {size_t{0}, size_t{101}, kPixelGainBytes - 1}) {
+        std::vector<uint8_t> small(size, 0x11);
+        std::ofstream(dir.Path() / "small.gdf", std::ios::binary)
+            .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(size));
+        EXPECT_EQ(ReadGainFile((dir.Path() / "small.gdf").string(), table), GainFileRead::Short) << size;
+        EXPECT_EQ(std::count(table.begin(), table.end(), 0xFFFF), static_cast<ptrdiff_t>(kPixelGainWords)) << size;
+    }
 
     // A file larger than the table fills the table and no more.
     std::vector<uint8_t> large(kPixelGainBytes + 4096, 0x22);
     std::ofstream(dir.Path() / "large.gdf", std::ios::binary)
         .write(reinterpret_cast<const char*>(large.data()), static_cast<std::streamsize>(large.size()));
-    ASSERT_TRUE(ReadGainFile((dir.Path() / "large.gdf").string(), table));
+    ASSERT_EQ(ReadGainFile((dir.Path() / "large.gdf").string(), table), GainFileRead::Read);
     EXPECT_EQ(table.size(), kPixelGainWords);
     EXPECT_EQ(table[kPixelGainWords - 1], 0x2222);
 
-    EXPECT_FALSE(ReadGainFile((dir.Path() / "missing.gdf").string(), table));
+    EXPECT_EQ(ReadGainFile((dir.Path() / "missing.gdf").string(), table), GainFileRead::NotOpened);
 }
 
 }  // namespace

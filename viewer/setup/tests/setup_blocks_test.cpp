@@ -238,7 +238,7 @@ TEST_F(SetupBlocksTest, GainDataSaveAndLoadThroughFiles) {
     EXPECT_EQ(files_.Requests()[0].filter, "Gain Data File (*.gdf, *.GDF)|*.gdf;*.GDF|");
     ASSERT_EQ(std::filesystem::file_size(saved), kPixelGainBytes);
     std::vector<uint16_t> table(kPixelGainWords);
-    ASSERT_TRUE(ReadGainFile(saved.string(), table));
+    ASSERT_EQ(ReadGainFile(saved.string(), table), GainFileRead::Read);
     EXPECT_EQ(table[0], 0x0201);
     EXPECT_EQ(table[1], 0x0403);
 
@@ -253,6 +253,24 @@ TEST_F(SetupBlocksTest, GainDataSaveAndLoadThroughFiles) {
     files_.Cancel();
     Click(sheet_.get(), PixelGainBlock::kDataLoad);
     EXPECT_EQ(scripted::CallsOf(DP_SET_PIXEL_GAIN_PARAM).size(), 1u);
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // A short file is reported and sends nothing.
+    const auto shortFile = files_dir_.Path() / "short.gdf";
+    std::ofstream(shortFile, std::ios::binary) << std::string(100, 'y');
+    files_.Answer(shortFile.string());
+    Click(sheet_.get(), PixelGainBlock::kDataLoad);
+    EXPECT_EQ(scripted::CallsOf(DP_SET_PIXEL_GAIN_PARAM).size(), 1u);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Data Read Error!."}));
+
+    // A file that cannot be written (a folder stands in its place) is
+    // reported too.
+    const auto blocked = files_dir_.Path() / "blocked.gdf";
+    std::filesystem::create_directory(blocked);
+    files_.Answer(blocked.string());
+    Click(sheet_.get(), PixelGainBlock::kDataSave);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Data Read Error!.", "File save error !"}));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
 
 }  // namespace
