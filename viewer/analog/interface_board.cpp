@@ -110,7 +110,8 @@ BOOL CKDXInterfaceBoard::Open(const std::vector<std::string>& deviceNames) {
     }
     for (int b = 0; b < boardCount_; ++b) {
         SelectBoard(b);
-        if (library_.AdGetDeviceInfo(handles_[static_cast<size_t>(b)], &deviceInfo_) != 0) {
+        FbiadDeviceInfo& info = deviceInfos_[static_cast<size_t>(b)];
+        if (library_.AdGetDeviceInfo(handles_[static_cast<size_t>(b)], &info) != 0) {
             library_.AdClose(handles_[static_cast<size_t>(b)]);
             handles_[static_cast<size_t>(b)] = 0;
             Warn("Failed to get the device spec");
@@ -118,8 +119,8 @@ BOOL CKDXInterfaceBoard::Open(const std::vector<std::string>& deviceNames) {
             return FALSE;
         }
         std::snprintf(current_.maker, sizeof current_.maker, "Interface");
-        std::snprintf(current_.model, sizeof current_.model, "PCI-%u", deviceInfo_.words[0]);
-        current_.boardId = static_cast<int32_t>(deviceInfo_.words[1]);
+        std::snprintf(current_.model, sizeof current_.model, "PCI-%u", info.words[0]);
+        current_.boardId = static_cast<int32_t>(info.words[1]);
     }
     SelectBoard(0);
     LoadSettings(GRAPH_SOURCE_INTERFACE_BOARD);
@@ -234,7 +235,7 @@ BOOL CKDXInterfaceBoard::ReadSamplingData(const float** data, int* samples) {
         // The board's counts lay out the buffer: at most 32 channels (the
         // range and channel tables), a converter of 1-24 bits.
         const uint32_t channels = samplingConfig_.channelCount;
-        const uint32_t bits = deviceInfo_.words[5];
+        const uint32_t bits = deviceInfos_[static_cast<size_t>(currentBoard_)].words[5];
         if (channels < 1 || channels > kAnalogMaxChannels || bits < 1 || bits > 24) return FALSE;
         fullScale_ = static_cast<float>(uint32_t{1} << bits);
         for (uint32_t c = 0; c < channels; ++c) RangeOf(samplingConfig_.channels[c].range, lower_[c], upper_[c]);

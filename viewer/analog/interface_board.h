@@ -78,7 +78,8 @@ private:
     std::array<FbiadHandle, kInterfaceMaxBoards> handles_{};
     int opened_ = 0;
     FbiadSamplingConfig samplingConfig_{};
-    FbiadDeviceInfo deviceInfo_{};
+    // Each board's own specification (model, id, converter resolution).
+    std::array<FbiadDeviceInfo, kInterfaceMaxBoards> deviceInfos_{};
     std::array<float, kAnalogMaxChannels> upper_{};
     std::array<float, kAnalogMaxChannels> lower_{};
     float fullScale_ = 65536.0f;

@@ -1,6 +1,7 @@
 #include "viewer/analog/interface_setup_dlg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -120,11 +121,16 @@ bool ParseFloat(const QString& text, float& value) {
     return true;
 }
 
-// The settings record keeps levels as whole volts; values outside its
-// range are held at its ends.
-int32_t WholeVolts(float v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
+// The settings record keeps levels and hysteresis as the float's bits, as
+// the CONTEC board's do. Settings of earlier versions hold whole volts: a
+// word that is no normal float (a small whole number, or a negative one,
+// whose bits make a NaN) is read as such.
+int32_t LevelWord(float v) { return std::isnormal(v) ? std::bit_cast<int32_t>(v) : 0; }
+
+float StoredLevel(int32_t word) {
+    const float level = std::bit_cast<float>(word);
+    if (std::isnormal(level) || word == 0) return level;
+    return static_cast<float>(word);
 }
 
 }  // namespace
@@ -409,10 +415,10 @@ void CKDXInterfaceSetupDlg::ShowStoredSettings() {
     block = host_.GetAnalogBoardSettings();
     frequency_ = block.SamplingFreq == kDoubleRateWord && block.DoubleMode == 2 ? kDoubleRate : block.SamplingFreq;
     samples_ = static_cast<uint32_t>(block.SamplingNum);
-    level1_ = static_cast<float>(block.TriggerLevelStart1);
-    level2_ = static_cast<float>(block.TriggerLevelStart2);
-    hysteresis1_ = static_cast<float>(block.TriggerHysteresis1);
-    hysteresis2_ = static_cast<float>(block.TriggerHysteresis2);
+    level1_ = StoredLevel(block.TriggerLevelStart1);
+    level2_ = StoredLevel(block.TriggerLevelStart2);
+    hysteresis1_ = StoredLevel(block.TriggerHysteresis1);
+    hysteresis2_ = StoredLevel(block.TriggerHysteresis2);
     postDelay_ = static_cast<uint32_t>(block.PostDelay);
     preDelay_ = static_cast<uint32_t>(block.PreDelay);
     SelectFrequency(false);
@@ -525,10 +531,10 @@ void CKDXInterfaceSetupDlg::StoreBoardSettings(int i) {
     block.SamplingFreq = first.frequency;
     block.SamplingNum = static_cast<int32_t>(first.samples);
     block.Repeat = static_cast<int32_t>(first.repeat);
-    block.TriggerLevelStart1 = WholeVolts(first.level1);
-    block.TriggerLevelStart2 = WholeVolts(first.level2);
-    block.TriggerHysteresis1 = WholeVolts(first.hysteresis1);
-    block.TriggerHysteresis2 = WholeVolts(first.hysteresis2);
+    block.TriggerLevelStart1 = LevelWord(first.level1);
+    block.TriggerLevelStart2 = LevelWord(first.level2);
+    block.TriggerHysteresis1 = LevelWord(first.hysteresis1);
+    block.TriggerHysteresis2 = LevelWord(first.hysteresis2);
     block.PostDelay = static_cast<int32_t>(first.postTriggerDelay);
     block.PreDelay = static_cast<int32_t>(first.preTriggerDelay);
     block.TrgStartChannel = block.TrgStopChannel = static_cast<int32_t>(first.triggerChannel);
@@ -561,10 +567,18 @@ bool CKDXInterfaceSetupDlg::DoubleRateRefused(int i) {
     return true;
 }
 
+// The sample records and the board's read-back hold at most 32 channels:
+// a board set to more would record nothing.
+bool CKDXInterfaceSetupDlg::ChannelCountRefused(int i) {
+    if (configs_[static_cast<size_t>(i)].channelCount <= static_cast<uint32_t>(kAnalogMaxChannels)) return false;
+    Tell("Illegal Parameter");
+    return true;
+}
+
 bool CKDXInterfaceSetupDlg::ApplyEveryBoard(bool checkChannels) {
     for (int i = 0; i < boardCount_; ++i) {
         CollectBoardConfig(i);
-        if (checkChannels && DoubleRateRefused(i)) return false;
+        if (ChannelCountRefused(i) || (checkChannels && DoubleRateRefused(i))) return false;
         if (!WriteBoardConfig(i)) return false;
         StoreBoardSettings(i);
     }
@@ -574,7 +588,7 @@ bool CKDXInterfaceSetupDlg::ApplyEveryBoard(bool checkChannels) {
 void CKDXInterfaceSetupDlg::accept() {
     if (!board_.Handle(0)) return QDialog::reject();
     CollectBoardConfig(0);
-    if (DoubleRateRefused(0) || !WriteBoardConfig(0) || !ApplyEveryBoard(true)) return;
+    if (ChannelCountRefused(0) || DoubleRateRefused(0) || !WriteBoardConfig(0) || !ApplyEveryBoard(true)) return;
     if (static_cast<uint32_t>(blocks_[0].FunctionCh3) == kClockOut || static_cast<uint32_t>(blocks_[0].FunctionCh4) == kClockOut) {
         // A short run puts the clock on the pin.
         if (library_.AdStartSampling) library_.AdStartSampling(board_.Handle(0), 2);

@@ -65,6 +65,7 @@ private:
     bool WriteBoardConfig(int i);
     void StoreBoardSettings(int i);
     bool DoubleRateRefused(int i);
+    bool ChannelCountRefused(int i);
     bool ApplyEveryBoard(bool checkChannels);
     void OnApply();
     void OnApplyAllBoards();

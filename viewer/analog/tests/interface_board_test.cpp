@@ -1,6 +1,7 @@
 // The Interface boards over the simulated fbiad library, bound by name as
 // the maker's would be: several boards opened and sampled together, each
-// board's samples per partition, converted by its channels' input ranges.
+// board's samples per partition, converted by its channels' input ranges
+// and its own converter's resolution.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,7 +39,9 @@ protected:
         return *board_;
     }
 
-    float Volts(float lower, float upper, uint16_t raw) const { return (upper - lower) * raw / 65536.0f + lower; }
+    float Volts(float lower, float upper, uint16_t raw, float fullScale = 65536.0f) const {
+        return (upper - lower) * raw / fullScale + lower;
+    }
 };
 
 TEST_F(InterfaceBoardTest, OpenFailures) {
@@ -65,6 +68,7 @@ TEST_F(InterfaceBoardTest, BoardsSampledTogetherKeepTheirOwnSamples) {
     scripted::Camera(1).Property(CP_PARTITION, 2);
     CKDXInterfaceBoard& board = MakeBoard({Config({{1, 0x20000}, {16, 0x20000}, {3, 4}}, 200, 1000.0f),
                                            Config({{2, 1}}, 100, 1000.0f)});
+    sim_->setDeviceInfo(2, 5, 12);  // the second board converts with 12 bits
     ASSERT_TRUE(board.Open({"FBIAD1", "FBIAD2"}));
     ASSERT_TRUE(board.Setup());
     EXPECT_EQ(board.GetBoardCount(), 2);
@@ -102,7 +106,7 @@ TEST_F(InterfaceBoardTest, BoardsSampledTogetherKeepTheirOwnSamples) {
     EXPECT_EQ(board.GetChannelNumber(1), -1);
     ASSERT_TRUE(board.ReadSamplingData(&data, &samples));
     EXPECT_EQ(samples, 100);
-    EXPECT_FLOAT_EQ(data[99], Volts(0.0f, 1.0f, sim_->raw(2, 99)));
+    EXPECT_FLOAT_EQ(data[99], Volts(0.0f, 1.0f, sim_->raw(2, 99), 4096.0f));
     board.GetSampleRecord(r);
     EXPECT_EQ(r.samples, 100);
     board.SelectBoard(0);

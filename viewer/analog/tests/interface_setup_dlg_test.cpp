@@ -3,6 +3,7 @@
 // write to each board and to the settings record, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 
 #include <QApplication>
@@ -188,6 +189,9 @@ TEST_F(InterfaceSetupDlgTest, OkWritesEachBoardAndStoresTheSettings) {
     EXPECT_EQ(s.MaxChannelNum, 4);
     EXPECT_EQ(s.ChannelNum, 1);  // the last board's count
     EXPECT_EQ(s.FunctionCh3, 2);
+    // Levels and hysteresis keep their fractions.
+    EXPECT_EQ(std::bit_cast<float>(s.TriggerLevelStart1), 1.5f);
+    EXPECT_EQ(std::bit_cast<float>(s.TriggerHysteresis1), 0.25f);
 
     // The board's own Setup hands the result on: the runner dialog is
     // closed with OK once it is up.
@@ -302,21 +306,29 @@ TEST_F(InterfaceSetupDlgTest, Ch4UsedByTheConverterIsLeftAlone) {
     EXPECT_EQ(Pin(0, 4), 3u);
 }
 
-// A board reporting more channels than a record holds: 256 rows, every one
-// usable, and the settings record keeps its 32.
+// A board reporting more channels than a record holds: 256 rows, but more
+// than 32 chosen channels are refused (they would give no samples), on
+// Apply and on OK; 32 are taken and the settings record keeps them.
 TEST_F(InterfaceSetupDlgTest, ChannelCountsFromTheBoardAreBounded) {
     sim_->setDeviceInfo(1, 3, 5000);
     OpenBoards(1);
     Dialog();
     ASSERT_EQ(Rows()->GetItemCount(), 256);
-    for (int r = 0; r < 256; ++r) Rows()->topLevelItem(r)->setCheckState(0, Qt::Checked);
+    for (int r = 0; r < 33; ++r) Rows()->topLevelItem(r)->setCheckState(0, Qt::Checked);
     Click(1437);
-    EXPECT_TRUE(Messages().empty());
+    Click(IDOK);
+    EXPECT_NE(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Illegal Parameter", "Illegal Parameter"}));
+    EXPECT_EQ(host_.settings.SetUp, 0) << "nothing stored";
+
+    Rows()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    Click(1437);
+    EXPECT_EQ(Messages().size(), 2u);
     const FbiadSamplingConfig c = BoardConfig(0);
-    EXPECT_EQ(c.channelCount, 256u);
-    EXPECT_EQ(c.channels[255].channel, 256u);
+    EXPECT_EQ(c.channelCount, 32u);
+    EXPECT_EQ(c.channels[31].channel, 33u);
     EXPECT_EQ(host_.settings.MaxChannelNum, 256);
-    EXPECT_EQ(host_.settings.UseChannel[31], 32);
+    EXPECT_EQ(host_.settings.UseChannel[31], 33);
     EXPECT_EQ(host_.settings.Range[0], 0x40000);
 }
 
@@ -365,7 +377,17 @@ TEST_F(InterfaceSetupDlgTest, StoredSettingsShownBeforeTheFirstSetup) {
     s.TrgStartEdge = 2;
     s.TrgStopMode = 10;
     s.FunctionCh4 = 10;
+    // Levels as this version stores them, and as whole volts from an
+    // earlier one.
+    s.TriggerLevelStart1 = std::bit_cast<int32_t>(2.5f);
+    s.TriggerHysteresis1 = std::bit_cast<int32_t>(-0.125f);
+    s.TriggerLevelStart2 = 3;
+    s.TriggerHysteresis2 = -2;
     Dialog();
+    EXPECT_EQ(Control<QLineEdit>(1416)->text(), "2.5");
+    EXPECT_EQ(Control<QLineEdit>(1417)->text(), "-0.125");
+    EXPECT_EQ(Control<QLineEdit>(1418)->text(), "3");
+    EXPECT_EQ(Control<QLineEdit>(1419)->text(), "-2");
     EXPECT_EQ(Control<DataComboBox>(1399)->currentText(), "2000 Hz");
     EXPECT_EQ(Control<QLineEdit>(1405)->text(), "777");
     EXPECT_EQ(Control<DataComboBox>(1412)->currentText(), "External UP");
