@@ -6,12 +6,6 @@
 #include "viewer/analog/analog_board.h"
 #include "viewer/analog/wave_export.h"
 
-namespace {
-
-// The caller's channel list; false for a null list with a count.
-
-}  // namespace
-
 // The samples and header of an export: null without camera or samples.
 struct CKDXAnalogBoard::ExportInputs {
     WaveExportSamples samples;
@@ -37,22 +31,20 @@ bool CKDXAnalogBoard::PrepareExport(int first, int last, ExportInputs& in) {
 
 BOOL CKDXAnalogBoard::ExportCsv(const std::string& path, int first, int last, const int* channels, int channelCount,
                                 int sheetType) {
+    const OneExportScaling once(scaling_);
     std::vector<int> list;
     ExportInputs in;
     if (!ExportChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
-    const bool written = WriteWaveCsv(path, first, last, list, sheetType, in.header, in.samples, scaling_);
-    ResetScaling();
-    return written ? TRUE : FALSE;
+    return WriteWaveCsv(path, first, last, list, sheetType, in.header, in.samples, scaling_) ? TRUE : FALSE;
 }
 
 BOOL CKDXAnalogBoard::ExportIsoSet(const std::string& path, int first, int last, const int* channels,
                                    int channelCount) {
+    const OneExportScaling once(scaling_);
     std::vector<int> list;
     ExportInputs in;
     if (!ExportChannelList(channels, channelCount, list) || !PrepareExport(first, last, in)) return FALSE;
     const int spf = WaveSamplesPerFrame(in.samples.record.rate, in.header.recordRate);
     const double interval = in.header.recordRate > 0 ? 1.0 / (static_cast<double>(in.header.recordRate) * spf) : 0.0;
-    const bool written = WriteWaveIsoSet(path, first, last, list, in.header, in.samples, scaling_, interval);
-    ResetScaling();
-    return written ? TRUE : FALSE;
+    return WriteWaveIsoSet(path, first, last, list, in.header, in.samples, scaling_, interval) ? TRUE : FALSE;
 }

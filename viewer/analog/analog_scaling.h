@@ -37,3 +37,16 @@ struct AnalogScaling {
         scalingCount = n;
     }
 };
+
+// The scaling set for an export serves that one export: it is reset when
+// the export ends, whichever way it ends.
+class OneExportScaling {
+public:
+    explicit OneExportScaling(AnalogScaling& scaling) : scaling_(scaling) {}
+    ~OneExportScaling() { scaling_.Reset(); }
+    OneExportScaling(const OneExportScaling&) = delete;
+    OneExportScaling& operator=(const OneExportScaling&) = delete;
+
+private:
+    AnalogScaling& scaling_;
+};

@@ -70,17 +70,18 @@ BOOL CKDXWaveDataFile::SaveWaveDataFiles(const std::string& folder, const std::s
 
 BOOL CKDXWaveDataFile::ExportCsv(const std::string& path, int first, int last, const int* channels,
                                  int channelCount, int sheetType) {
+    const OneExportScaling once(scaling_);
     std::vector<int> list;
     if (!owner_ || !ExportChannelList(channels, channelCount, list)) return FALSE;
     const WaveExportSamples samples{current_, &CurrentSamples(), Loaded() ? current_.samples : 0};
-    const bool written =
-        WriteWaveCsv(path, first, last, list, sheetType, owner_->ExportSource(first, last), samples, scaling_);
-    ResetScaling();
-    return written ? TRUE : FALSE;
+    return WriteWaveCsv(path, first, last, list, sheetType, owner_->ExportSource(first, last), samples, scaling_)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CKDXWaveDataFile::ExportIsoSet(const std::string& path, int first, int last, const int* channels,
                                     int channelCount) {
+    const OneExportScaling once(scaling_);
     std::vector<int> list;
     if (!owner_ || !ExportChannelList(channels, channelCount, list)) return FALSE;
     const TrvaExportSource header = owner_->ExportSource(first, last);
@@ -88,7 +89,5 @@ BOOL CKDXWaveDataFile::ExportIsoSet(const std::string& path, int first, int last
     const int spf = WaveSamplesPerFrame(current_.rate, header.recordRate);
     const double interval =
         header.recordRate > 0 ? 1.0 / (static_cast<double>(header.recordRate) * spf) * header.saveStep : 0.0;
-    const bool written = WriteWaveIsoSet(path, first, last, list, header, samples, scaling_, interval);
-    ResetScaling();
-    return written ? TRUE : FALSE;
+    return WriteWaveIsoSet(path, first, last, list, header, samples, scaling_, interval) ? TRUE : FALSE;
 }

@@ -253,6 +253,14 @@ TEST_F(ContecBoardTest, ExportsTakeTheCameraHeaderAndDropTheScaling) {
     ASSERT_TRUE(board.ExportCsv((registry_ / "sheet").string(), 0, 1, channels, 1, 0));
     EXPECT_EQ(board.Scaling().scalingSet, 0);
     EXPECT_EQ(board.Scaling().slope[0], 1.0f);
+    // An export refused before it writes drops it too.
+    for (const bool iso : {false, true}) {
+        board.SetScaling(1, &slope, &intercept, "kPa");
+        EXPECT_FALSE(iso ? board.ExportIsoSet((registry_ / "refused").string(), 0, 1, nullptr, 1)
+                         : board.ExportCsv((registry_ / "refused").string(), 0, 1, nullptr, 1, 0));
+        EXPECT_EQ(board.Scaling().scalingSet, 0) << iso;
+        EXPECT_EQ(board.Scaling().slope[0], 1.0f) << iso;
+    }
 
     std::ifstream in(registry_ / "sheet.csv", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});

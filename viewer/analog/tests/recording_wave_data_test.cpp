@@ -184,6 +184,15 @@ TEST_F(RecordingWaveDataTest, ExportsUseTheRecordingsHeader) {
     wave_.SetScaling(1, &slope, &intercept, "V");
     ASSERT_TRUE(wave_.ExportCsv((dir_ / "sheet").string(), 0, 1, channels, 1, 0));
     EXPECT_EQ(wave_.Scaling().scalingSet, 0);
+    // An export refused before it writes drops the scaling too.
+    for (const bool iso : {false, true}) {
+        wave_.SetScaling(1, &slope, &intercept, "V");
+        EXPECT_FALSE(iso ? wave_.ExportIsoSet((dir_ / "refused").string(), 0, 1, nullptr, 1)
+                         : wave_.ExportCsv((dir_ / "refused").string(), 0, 1, nullptr, 1, 0));
+        EXPECT_EQ(wave_.Scaling().scalingSet, 0) << iso;
+    }
+    wave_.SetScaling(1, &slope, &intercept, "V");
+    ASSERT_TRUE(wave_.ExportCsv((dir_ / "sheet").string(), 0, 1, channels, 1, 0));
     const std::string sheet = Text(dir_ / "sheet.csv");
     EXPECT_NE(sheet.find("#Date,,2026/1/2\r\n#Time,,13:14:0\r\n"), std::string::npos);
     EXPECT_NE(sheet.find("#SaveStep,,2\r\n"), std::string::npos);
