@@ -39,7 +39,9 @@ CameraCaptions ParseCameraCaptions(const std::string& text, int cameraCount) {
     auto keyword = scan.Word();
     auto count = scan.Int();
     if (keyword != "CameraCaption" || !count || *count <= 0) return captions;
-    scan.SkipSpace();
+    // The names start on the next line; an empty line is a camera's entry
+    // (its default name), not space to skip.
+    scan.Line(kLineLimit);
     int scenes = std::min({*count, kMaxSceneNames, cameraCount});
     for (int camera = 1; camera <= scenes; ++camera) {
         std::string line = scan.Line(kLineLimit);
@@ -49,11 +51,12 @@ CameraCaptions ParseCameraCaptions(const std::string& text, int cameraCount) {
     auto subKeyword = scan.Word();
     auto subCount = scan.Int();
     if (subKeyword != "SubFolderName" || !subCount || *subCount <= 0) return captions;
-    scan.SkipSpace();
-    captions.subFolders.clear();
-    for (int camera = 1; camera <= cameraCount; ++camera) {
-        std::string name = camera <= *subCount ? scan.Line(kLineLimit) : DefaultCameraName(camera);
-        if (!name.empty()) captions.subFolders.push_back(SafeCaptionName(name, camera));
+    scan.Line(kLineLimit);
+    // Each camera's name stays in its own place: a cleared one takes the
+    // camera's default name and moves no later name to another camera.
+    for (int camera = 1; camera <= cameraCount && camera <= *subCount; ++camera) {
+        const std::string name = scan.Line(kLineLimit);
+        if (!name.empty()) captions.subFolders[static_cast<size_t>(camera - 1)] = SafeCaptionName(name, camera);
     }
     return captions;
 }

@@ -16,7 +16,7 @@ namespace kdx::viewer {
 
 struct CameraCaptions {
     std::vector<std::string> sceneNames;  // one per camera, 1..count
-    std::vector<std::string> subFolders;  // the sub-folder names, may be shorter
+    std::vector<std::string> subFolders;  // the sub-folder names; written files may hold fewer
 };
 
 // "cam%03d" of the camera number.
@@ -28,8 +28,8 @@ std::string SafeCaptionName(const std::string& name, int camera);
 // (when it opens and starts with the keyword "CameraCaption") replaces them:
 // up to min(count, 99, cameras) scene names, a non-empty line replacing the
 // default; then, after "SubFolderName" with a count above 0, one line per
-// camera within the count (the default name beyond it), non-empty names
-// kept in order.
+// camera within the count, an empty line (or none) leaving that camera its
+// default name.
 CameraCaptions ReadCameraCaptionFile(const std::string& path, int cameraCount);
 CameraCaptions ParseCameraCaptions(const std::string& text, int cameraCount);
 

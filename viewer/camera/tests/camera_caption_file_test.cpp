@@ -38,6 +38,9 @@ TEST(CameraCaptionFile, ReadingCases) {
          4, {"cam001", "cam002", "cam003", "cam004"}, {"cam001", "cam002", "ok", "cam004"}},
         {"end of file in the middle", "CameraCaption\t3\na\n", 3, {"a", "cam002", "cam003"},
          {"cam001", "cam002", "cam003"}},
+        {"cleared names keep the others in their places",
+         "CameraCaption\t3\r\n\r\nb\r\n\r\nSubFolderName\t3\r\n\r\nY\r\n\r\n", 3, {"cam001", "b", "cam003"},
+         {"cam001", "Y", "cam003"}},
     };
     for (const auto& c : cases) {
         CameraCaptions captions = ParseCameraCaptions(c.text, c.cameras);
