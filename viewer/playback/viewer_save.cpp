@@ -46,6 +46,11 @@ bool ViewerSaveTitleAccepted(const std::string& title) {
     return title.find_first_of("\\/:;*?\"<>|") == std::string::npos;
 }
 
+std::string ViewerSaveFolder(const std::string& chosen) {
+    if (chosen.size() > 1 && chosen.back() == '/') return chosen.substr(0, chosen.size() - 1);
+    return chosen;
+}
+
 void CKDXViewerFrameWnd::OnFileSave() {
     MessageBoxService& boxes = app_.MessageBoxes();
     const std::string keptTitle = title_;
@@ -77,8 +82,7 @@ void CKDXViewerFrameWnd::OnFileSave() {
     options.OpenDmlState = app.OpenDmlState;
     ApplySaveOptions(recording_, saveFormat_, options, settings);
 
-    // The chooser's folder ends in its separator.
-    if (!folder_.empty()) folder_.pop_back();
+    folder_ = ViewerSaveFolder(folder_);
     recording_.SetDisplayedFrameNumberSave(settings.DisplayedFrameNumberSave);
     recording_.SetTextEmbeddingParams(settings.TextEmbeddingMode, settings.TextEmbeddingPosition,
                                       settings.TextEmbeddingCol, static_cast<uint32_t>(settings.TextEmbeddingItems));

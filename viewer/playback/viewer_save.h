@@ -1,5 +1,6 @@
 // The rules of the viewer window's save that do not need the window: the
-// chooser's filter of each format and the check of a typed title.
+// chooser's filter of each format, the check of a typed title and the
+// folder the chooser's answer names.
 #pragma once
 
 #include <string>
@@ -13,5 +14,9 @@ std::string ViewerSaveFilter(int format);
 // False for a title that is empty or blanks only, or that holds any of
 // \ / : ; * ? " < > |.
 bool ViewerSaveTitleAccepted(const std::string& title);
+
+// The save folder of the chooser's folder, which ends in its separator:
+// without it, except for the file system's root, which stays "/".
+std::string ViewerSaveFolder(const std::string& chosen);
 
 }  // namespace kdx::viewer

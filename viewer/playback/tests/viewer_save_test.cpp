@@ -268,4 +268,10 @@ TEST(ViewerSaveRules, FilterPerFormat) {
     EXPECT_TRUE(ViewerSaveTitleAccepted(" a b "));
 }
 
+TEST(ViewerSaveRules, FolderOfTheChoosersAnswer) {
+    EXPECT_EQ(ViewerSaveFolder("/data/run/"), "/data/run");
+    EXPECT_EQ(ViewerSaveFolder("/"), "/");  // the root, not the working folder
+    EXPECT_EQ(ViewerSaveFolder(""), "");
+}
+
 }  // namespace
