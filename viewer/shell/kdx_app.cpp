@@ -30,6 +30,7 @@
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/camera_setup_viewer.h"
 #include "viewer/shell/command_line.h"
+#include "viewer/shell/exit_signals.h"
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
@@ -228,7 +229,17 @@ void CKDXApp::OnIdle() {
     }
 }
 
-int CKDXApp::Run() { return QApplication::exec(); }
+int CKDXApp::Run() {
+    // A logout, a closed terminal or Ctrl+C ends the viewer as File > Exit
+    // does, so that ExitInstance saves the settings.
+    const kdx::viewer::ExitSignals exitSignals([this] {
+        if (mainFrame_ && mainFrame_->isVisible()) mainFrame_->Router().Execute(kdx::viewer::cmd::kExit);
+        // The loop ends once the main window is closed, even while the
+        // splash still shows; a window without one ends at once.
+        if (!mainFrame_ || !mainFrame_->isVisible()) QApplication::quit();
+    });
+    return QApplication::exec();
+}
 
 int CKDXApp::ExitInstance() {
     // Only a started application has settings and cameras to hand back.

@@ -4,7 +4,10 @@
 // written at exit. Offscreen; the event queue is run by hand.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include <QApplication>
@@ -88,6 +91,34 @@ TEST(KdxApp, MainWindowTakesPostsFromOtherThreads) {
     app.ExitInstance();
     // The main window's id is dead once it is gone.
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A logout (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) ends
+// the event loop as File > Exit does, and the settings are saved; the
+// handlers are gone once the loop has ended.
+TEST(KdxApp, EndingSignalsExitAsFileExitAndKeepTheSettings) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        AppEnvironment env;
+        {
+            CKDXApp app(g_argc, g_argv);
+            ASSERT_TRUE(app.Start());
+            KdxSettings settings = app.GetSettings();
+            settings.SavePath = "/data/signal-" + std::to_string(signal);
+            app.SetSettings(settings);
+            QTimer::singleShot(0, [signal] { ::raise(signal); });
+            QTimer::singleShot(10000, [] { QApplication::exit(99); });
+            EXPECT_EQ(app.Run(), 0) << signal;
+            EXPECT_FALSE(app.GetMainFrame()->isVisible()) << signal;
+            app.ExitInstance();
+        }
+        KdxSettings saved{};
+        kdx::viewer::KdxAppStoredValues stored{};
+        kdx::viewer::LoadKdxSettings(saved, stored);
+        EXPECT_EQ(saved.SavePath, "/data/signal-" + std::to_string(signal));
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 // The start-up over the scripted camera module.
