@@ -23,6 +23,7 @@ constexpr const char* kFilter = "KDX Camera Setup File (*.kcs, *.KCS)|*.kcs;*.KC
 constexpr const char* kSaveCompleted = "File save completed.   ";
 constexpr const char* kSaveError = "File save error !";
 constexpr const char* kTypesDiffer = "Can't open KCS file.\nThis camera types differ.";
+constexpr const char* kOlderVersion = "Can't open KCS file.\nThis file was saved by an older version.";
 
 // ---- Settings words of the record, in file order ----
 
@@ -302,7 +303,14 @@ int LoadCameraSetupFile(CameraSetupHost& host) {
     auto data = ReadWholeFile(*path);
     if (!data) return 0;
     auto header = ReadKcsHeader(*data);
-    if (!header || header->version != kKcsVersion) return 0;
+    if (!header) return 0;
+    if (header->version != kKcsVersion) {
+        // Files of the earlier versions are known, but their records are
+        // not read: the user is told why nothing was loaded.
+        const bool older = header->version == 1000 || (header->version >= 2000 && header->version < kKcsVersion);
+        if (older) host.MessageBoxes().Show(kOlderVersion, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     if (header->deviceType != host.DeviceType()) {
         host.MessageBoxes().Show(kTypesDiffer, kCaption, MB_OK | MB_ICONEXCLAMATION);
         return 0;

@@ -261,6 +261,9 @@ TEST_F(CameraSetupFileTest, DamagedFilesAreRefusedWholeBeforeAnythingIsApplied) 
         {"trailing byte", [&] { auto b = good; b.push_back(0); return b; }()},
         {"version 1999", withWord(0, 1999)},
         {"version 2007", withWord(0, 2007)},
+        {"version 1000", withWord(0, 1000)},
+        {"version 2000", withWord(0, 2000)},
+        {"version 2009", withWord(0, 2009)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +280,17 @@ TEST_F(CameraSetupFileTest, DamagedFilesAreRefusedWholeBeforeAnythingIsApplied) 
         EXPECT_EQ(std::memcmp(&target.Cam(1).params, &paramsBefore, sizeof paramsBefore), 0);
         EXPECT_EQ(target.Cam(1).setParamsCalls + target.Cam(2).setParamsCalls, 0);
         EXPECT_TRUE(target.viewModes.empty());
-        EXPECT_TRUE(target.boxes.Boxes().empty());
+        // An older version is named as the reason; other damage says nothing.
+        const int32_t version = c.bytes.size() >= 4 ? static_cast<int32_t>(c.bytes[0] | c.bytes[1] << 8 |
+                                                                           c.bytes[2] << 16 | c.bytes[3] << 24)
+                                                    : 0;
+        const bool older = version == 1000 || (version >= 2000 && version <= 2007);
+        if (older) {
+            ASSERT_EQ(target.boxes.Boxes().size(), 1u);
+            EXPECT_EQ(target.boxes.Boxes()[0].text, "Can't open KCS file.\nThis file was saved by an older version.");
+        } else {
+            EXPECT_TRUE(target.boxes.Boxes().empty());
+        }
     }
 }
 
