@@ -109,6 +109,18 @@ protected:
         }
         return numbers;
     }
+    // A writer of the recording's 8-bit frames 0 .. frames - 1 into File().
+    void DescribeFrames(COpenDMLAviWriter& writer, int frames) {
+        writer.m_path = File().string();
+        writer.m_width = kWidth;
+        writer.m_height = kHeight;
+        writer.m_bitCount = 8;
+        writer.m_frames = frames;
+        writer.m_duration = 333333;
+        writer.m_data = &r_;
+        writer.m_currentFrame = 0;
+        writer.m_step = 1;
+    }
     void WriteOldFile() {
         std::ofstream(File(), std::ios::binary) << "old contents";
     }
@@ -292,15 +304,7 @@ TEST_F(OpenDmlAviSaveTest, AStopBeforeTheFirstFrameKeepsTheEarlierFile) {
     for (int attempt = 0; attempt < 50 && !stoppedFirst; ++attempt) {
         WriteOldFile();
         COpenDMLAviWriter writer;
-        writer.m_path = File().string();
-        writer.m_width = kWidth;
-        writer.m_height = kHeight;
-        writer.m_bitCount = 8;
-        writer.m_frames = 12;
-        writer.m_duration = 333333;
-        writer.m_data = &r_;
-        writer.m_currentFrame = 0;
-        writer.m_step = 1;
+        DescribeFrames(writer, 12);
         r_.AllocTextEmbeddingBuffer(0, 0, 0);
         ASSERT_EQ(writer.Open(), S_OK);
         ASSERT_EQ(writer.Stop(), S_OK);
@@ -324,15 +328,7 @@ TEST_F(OpenDmlAviSaveTest, AStopBeforeTheFirstFrameKeepsTheEarlierFile) {
 TEST_F(OpenDmlAviSaveTest, AFileOverTheRiffBorderHasSeveralParts) {
     ASSERT_TRUE(r_.SetFrames(40, kWidth, kHeight, 8, 0));
     COpenDMLAviWriter writer;
-    writer.m_path = File().string();
-    writer.m_width = kWidth;
-    writer.m_height = kHeight;
-    writer.m_bitCount = 8;
-    writer.m_frames = 40;
-    writer.m_duration = 333333;
-    writer.m_data = &r_;
-    writer.m_currentFrame = 0;
-    writer.m_step = 1;
+    DescribeFrames(writer, 40);
     writer.m_riffBorder = 8 * 1024;
     r_.AllocTextEmbeddingBuffer(0, 0, 0);
     ASSERT_EQ(writer.Open(), S_OK);
