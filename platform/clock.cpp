@@ -4,6 +4,13 @@
 
 namespace kdx {
 
+namespace {
+
+// What a zero sleep gives away: about one timer period of the kernel.
+constexpr auto kShortestSleep = std::chrono::microseconds(100);
+
+}  // namespace
+
 Clock& Clock::Instance() {
     static Clock clock;
     return clock;
@@ -27,11 +34,24 @@ void Clock::SleepMs(uint32_t ms) {
         std::this_thread::yield();
         return;
     }
+    // A zero sleep is a request to let others run: the thread sleeps for the
+    // shortest timer period, so a loop around it polls instead of spinning.
     if (ms == 0) {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(kShortestSleep);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Clock::SleepUntilUs(uint64_t us) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (virtual_) {
+            if (us > virtualUs_) virtualUs_ = us;
+            return;
+        }
+    }
+    std::this_thread::sleep_until(start_ + std::chrono::microseconds(us));
 }
 
 void Clock::UseVirtualTime(bool on, uint64_t startMs) {

@@ -26,8 +26,13 @@ public:
     uint64_t NowMs() const;
     uint64_t NowUs() const;
 
-    // Real sleep, or an immediate advance in virtual time.
+    // Real sleep, or an immediate advance in virtual time. A zero sleep gives
+    // the processor away for the shortest timer period instead of returning
+    // at once, so a loop around it waits instead of spinning.
     void SleepMs(uint32_t ms);
+    // Real sleep until NowUs() reaches the given value (a stall shorter than
+    // a millisecond too), or an immediate advance in virtual time.
+    void SleepUntilUs(uint64_t us);
 
     // Virtual time control, for tests.
     void UseVirtualTime(bool on, uint64_t startMs = 0);
@@ -46,6 +51,15 @@ public:
     bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                    uint64_t deadlineMs, Pred pred);
 
+    // As WaitUntil, for a thread that waits for time to pass (a worker's
+    // next tick) rather than for a time-out: it never moves a virtual clock
+    // on, also with auto-advance on, so the test's own advances decide.
+    template <class Pred>
+    bool WaitUntilTime(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                       uint64_t deadlineMs, Pred pred) {
+        return Wait(lock, cv, deadlineMs, pred, false);
+    }
+
     template <class Pred>
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  uint32_t timeoutMs, Pred pred) {
@@ -58,6 +72,9 @@ public:
 
 private:
     Clock();
+    template <class Pred>
+    bool Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadlineMs,
+              Pred pred, bool mayAdvance);
     mutable std::mutex mutex_;
     bool virtual_ = false;
     bool autoAdvance_ = false;
@@ -68,13 +85,19 @@ private:
 template <class Pred>
 bool Clock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                       uint64_t deadlineMs, Pred pred) {
+    return Wait(lock, cv, deadlineMs, pred, true);
+}
+
+template <class Pred>
+bool Clock::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadlineMs,
+                 Pred pred, bool mayAdvance) {
     for (;;) {
         if (pred()) return true;
         uint64_t now = NowMs();
         if (now >= deadlineMs) return pred();
         if (!IsVirtual()) {
             cv.wait_for(lock, std::chrono::milliseconds(deadlineMs - now));
-        } else if (AutoAdvance()) {
+        } else if (mayAdvance && AutoAdvance()) {
             cv.wait_for(lock, std::chrono::microseconds(200));
             if (!pred() && NowMs() < deadlineMs) AdvanceMs(deadlineMs - NowMs());
         } else {

@@ -59,6 +59,8 @@ LSTATUS RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD, REGSAM samDesired,
 
 LSTATUS RegCloseKey(HKEY hKey) { return reg::CloseKey(hKey); }
 
+LSTATUS RegFlushKey(HKEY hKey) { return reg::FlushKey(hKey); }
+
 LSTATUS RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWORD* lpType,
                          BYTE* lpData, DWORD* lpcbData) {
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
@@ -190,6 +192,8 @@ void RegKey::Close() {
     if (handle_) registry::CloseKey(handle_);
     handle_ = nullptr;
 }
+
+bool RegKey::Flush() { return handle_ && registry::FlushKey(handle_) == ERROR_SUCCESS; }
 
 std::optional<uint32_t> RegKey::GetDword(std::string_view name) const {
     registry::Value v;

@@ -7,10 +7,14 @@
 // with. Paths are separated by backslashes. Each root lives in one text file
 // in the REGEDIT4 export style ("HKEY_CURRENT_USER.reg", ...) in the folder
 // $KDX_REGISTRY_DIR, else $XDG_CONFIG_HOME/kdx/registry, else
-// ~/.config/kdx/registry. Every change is written through at once (a
-// temporary file in the same folder, then a rename), and a file changed on
-// disk by another process is read again before the next call, so processes
-// that take turns see each other's values.
+// ~/.config/kdx/registry. A change is seen by the whole process at once; it
+// reaches the file, for other processes, when a key is closed or flushed
+// (RegCloseKey, RegFlushKey), at once when it was made through a root handle,
+// and at the latest at process exit. The file is written whole (a temporary
+// file in the same folder, then a rename), so a crash leaves the old file or
+// the new one, and a file changed on disk by another process is read again
+// before the next call, so processes that take turns see each other's
+// values.
 //
 // HKEY_LOCAL_MACHINE is readable but read-only to the program: creating a key
 // there that does not exist, setting or deleting answers ERROR_ACCESS_DENIED.
@@ -92,7 +96,12 @@ LSTATUS RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD Reserved, const c
                         PHKEY phkResult, DWORD* lpdwDisposition);
 LSTATUS RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM samDesired,
                       PHKEY phkResult);
+// Closing a key writes what is pending, as RegFlushKey does; the answer is
+// ERROR_CANTWRITE when that failed (the key is closed all the same).
 LSTATUS RegCloseKey(HKEY hKey);
+// Writes the changes made so far to the file; ERROR_CANTWRITE when it cannot
+// be written (the changes are then dropped).
+LSTATUS RegFlushKey(HKEY hKey);
 
 // Type, data and size of a value. With lpData null only the type and size are
 // told. When the buffer is too small the call answers ERROR_MORE_DATA and
@@ -153,6 +162,8 @@ public:
     // The answer of the Open or Create that made this object.
     LSTATUS Status() const { return status_; }
     void Close();
+    // Writes the changes made so far (RegFlushKey); true when written.
+    bool Flush();
 
     // A value of the given type; nullopt when it is missing, of another type
     // or (binary records) of another size.

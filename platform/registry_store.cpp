@@ -1,13 +1,19 @@
 // The process-wide registry store: one tree per root, loaded from its text
-// file and written back through after every change.
+// file. A change is made in the tree at once, so every thread of the process
+// sees it, and kept as pending; the pending changes of a root are written
+// together when a key is closed or flushed, at once when the change went
+// through the root handle itself, and at process exit. Writing the whole
+// file once per closed key instead of once per value keeps a save of many
+// values as fast as one.
 //
 // Keeping up with other processes: the file a tree was loaded from stays open,
 // so its inode number cannot be handed to a newer file; a different inode,
 // size or modification time at the path means another process wrote it, and
-// the tree is read again before the next call. A change takes an exclusive
-// lock on "<file>.lock", reads the file again if it changed, applies the
-// change and replaces the file by rename, so two processes changing the same
-// root never lose each other's values.
+// the tree is read again (with the pending changes put back on top) before
+// the next call. A write takes an exclusive lock on "<file>.lock", reads the
+// file again if it changed, puts the pending changes on top and replaces the
+// file by rename, so two processes changing the same root never lose each
+// other's values, and a crash leaves the old file or the new one.
 #include "platform/registry_store.h"
 
 #include "platform/replace_file.h"
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -36,6 +43,9 @@ constexpr size_t kMaxFileSize = 64u << 20;
 
 // Answer of a change that found nothing to do: success, nothing written.
 constexpr LSTATUS kUnchanged = -1;
+
+// Pending changes of a root that are written without waiting for a close.
+constexpr size_t kMostPendingChanges = 4096;
 
 struct RootSpec {
     uintptr_t id;
@@ -102,6 +112,9 @@ struct RootState {
     std::unique_ptr<Key> tree = std::make_unique<Key>();
     bool keepCopy = false;     // the file had unreadable lines: copy it before replacing it
     bool unreadable = false;   // the file exists but cannot be read: never replace it
+    // Changes made in the tree that the file does not hold yet, in order;
+    // put again on a tree read anew from the file.
+    std::vector<std::function<LSTATUS(Key&)>> pending;
 };
 
 struct OpenKeyEntry {
@@ -123,6 +136,7 @@ public:
     RootState roots[kRootCount];
     std::unordered_map<uintptr_t, OpenKeyEntry> handles;
     uintptr_t nextHandle = 0x10000;
+    bool flushAtExit = false;  // the exit hook is registered
 };
 
 void Warn(const fs::path& file, const std::string& what) {
@@ -193,15 +207,88 @@ void Load(int root, RootState& st, const fs::path& file) {
     st.pinned = std::move(fd);
 }
 
-// Brings the root's tree up to date with its file. Mutex held.
+// Puts the pending changes on a tree just read from the file; a change
+// that no longer applies (its key was deleted meanwhile) is dropped. Mutex
+// held.
+void Replay(RootState& st) {
+    std::vector<std::function<LSTATUS(Key&)>> kept;
+    for (auto& change : st.pending) {
+        const LSTATUS status = change(*st.tree);
+        if (status == ERROR_SUCCESS || status == kUnchanged) kept.push_back(std::move(change));
+    }
+    st.pending = std::move(kept);
+}
+
+// Reads the file again when another process has replaced it since, with the
+// pending changes on top. Mutex held.
+void FollowFile(int root, RootState& st) {
+    struct stat sb {};
+    FileStamp now;
+    if (::stat(st.file.c_str(), &sb) == 0) now = FileStamp::From(sb);
+    if (now == st.stamp) return;
+    Load(root, st, st.file);
+    Replay(st);
+}
+
+// The cross-process lock of a root's file ("<file>.lock"), made with its
+// folder when missing; not valid when it cannot be made.
+UniqueFd OpenLockFile(const fs::path& file) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path lockPath = file;
+    lockPath += ".lock";
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.Valid()) Warn(lockPath, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    return lock;
+}
+
+bool Save(int root);
+
+// Writes the root's pending changes into its file. On failure the changes
+// are dropped (the tree is read again from the file) and the answer is
+// ERROR_CANTWRITE. Mutex held.
+LSTATUS Flush(int root) {
+    RootState& st = Store::Instance().roots[root];
+    if (st.pending.empty()) return ERROR_SUCCESS;
+    auto drop = [&](const std::string& why) {
+        Warn(st.file, why + "; " + std::to_string(st.pending.size()) + " changes dropped");
+        st.pending.clear();
+        st.loaded = false;
+        return ERROR_CANTWRITE;
+    };
+    UniqueFd lock = OpenLockFile(st.file);
+    if (!lock.Valid()) return drop("cannot be locked");
+    while (::flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return drop("cannot be locked");
+    }
+    FollowFile(root, st);
+    if (st.unreadable) return drop("cannot be read");
+    if (!Save(root)) return drop(std::string("cannot be written (") + std::strerror(errno) + ")");
+    st.pending.clear();
+    return ERROR_SUCCESS;
+}
+
+// Brings the root's tree up to date with its file. When the registry folder
+// has changed, the pending changes go to the file they were made for first.
+// Mutex held.
 void Refresh(int root) {
     RootState& st = Store::Instance().roots[root];
     fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
-    if (!st.loaded || st.file != file) return Load(root, st, file);
-    struct stat sb {};
-    FileStamp now;
-    if (::stat(file.c_str(), &sb) == 0) now = FileStamp::From(sb);
-    if (!(now == st.stamp)) Load(root, st, file);
+    if (st.loaded && st.file != file) Flush(root);
+    if (!st.loaded || st.file != file) {
+        Load(root, st, file);
+        Replay(st);
+        return;
+    }
+    FollowFile(root, st);
+}
+
+// Writes what is pending in every root; at process exit, for keys that were
+// never closed.
+void FlushAll() {
+    Store& s = Store::Instance();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (int root = 0; root < kRootCount; ++root) Flush(root);
 }
 
 // Replaces the root's file with its tree. Mutex and file lock held.
@@ -235,37 +322,32 @@ bool Save(int root) {
     return true;
 }
 
-// Runs one change on a root's tree under the cross-process file lock and
-// writes the result. `change` answers ERROR_SUCCESS when it changed the tree,
-// kUnchanged when there was nothing to do; any other answer leaves the tree as
-// it was and nothing is written.
-template <class F>
-LSTATUS Mutate(int root, F&& change) {
+// Runs one change on a root's tree. `change` answers ERROR_SUCCESS when it
+// changed the tree, kUnchanged when there was nothing to do; any other answer
+// leaves the tree as it was. A change is kept as pending (it must own what it
+// uses: it runs again on a tree read anew) and written at once with
+// `writeNow`. *changed tells whether the tree changed.
+LSTATUS Mutate(int root, std::function<LSTATUS(Key&)> change, bool writeNow, bool* changed = nullptr) {
+    if (changed) *changed = false;
     if (kRoots[root].readOnly) return ERROR_ACCESS_DENIED;
-    fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path lockPath = file;
-    lockPath += ".lock";
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.Valid()) {
-        Warn(lockPath, std::string("cannot be opened (") + std::strerror(errno) + ")");
-        return ERROR_CANTWRITE;
-    }
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return ERROR_CANTWRITE;
-    }
     Refresh(root);
     RootState& st = Store::Instance().roots[root];
     if (st.unreadable) return ERROR_ACCESS_DENIED;
+    // A folder where the file cannot be made refuses the first change of a
+    // batch at once, not only when the batch is written.
+    if (st.pending.empty() && !OpenLockFile(st.file).Valid()) return ERROR_CANTWRITE;
     LSTATUS status = change(*st.tree);
     if (status == kUnchanged) return ERROR_SUCCESS;
     if (status != ERROR_SUCCESS) return status;
-    if (!Save(root)) {
-        Warn(file, std::string("cannot be written (") + std::strerror(errno) + "); change dropped");
-        st.loaded = false;  // drop the change: the tree is read again from the file
-        return ERROR_CANTWRITE;
+    if (changed) *changed = true;
+    st.pending.push_back(std::move(change));
+    Store& s = Store::Instance();
+    if (!s.flushAtExit) {
+        s.flushAtExit = true;
+        std::atexit(FlushAll);
     }
+    // A key held open for a long run still reaches the file now and then.
+    if (writeNow || st.pending.size() >= kMostPendingChanges) return Flush(root);
     return ERROR_SUCCESS;
 }
 
@@ -321,17 +403,22 @@ LSTATUS ReadKey(HKEY key, REGSAM need, F&& read) {
     return read(*k);
 }
 
-// Runs `change` on the key of an open handle and writes the root. Mutex held by caller.
+// Runs `change` (which owns what it uses) on the key of an open handle; a
+// change through a root handle is written at once, as such a key is never
+// closed. Mutex held by caller.
 template <class F>
-LSTATUS ChangeKey(HKEY key, REGSAM need, F&& change) {
+LSTATUS ChangeKey(HKEY key, REGSAM need, F change) {
     OpenKeyEntry entry;
     LSTATUS status = ResolveWithAccess(key, need, &entry);
     if (status != ERROR_SUCCESS) return status;
-    return Mutate(entry.root, [&](Key& tree) -> LSTATUS {
-        Key* k = WalkPath(&tree, entry.path);
-        if (!k) return ERROR_KEY_DELETED;
-        return change(*k);
-    });
+    return Mutate(
+        entry.root,
+        [path = entry.path, change](Key& tree) -> LSTATUS {
+            Key* k = WalkPath(&tree, path);
+            if (!k) return ERROR_KEY_DELETED;
+            return change(*k);
+        },
+        RootIndex(key) >= 0);
 }
 
 }  // namespace
@@ -352,17 +439,21 @@ LSTATUS CreateKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* res
     bool created = false;
     if (!WalkPath(from, parts)) {
         if ((entry.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-        status = Mutate(entry.root, [&](Key& tree) -> LSTATUS {
-            Key* k = WalkPath(&tree, entry.path);
-            if (!k) return ERROR_KEY_DELETED;
-            for (const std::string& part : parts) {
-                bool added = false;
-                k = k->AddChild(part, &added);
-                created = created || added;
-            }
-            // Someone else made it meanwhile: nothing to write.
-            return created ? ERROR_SUCCESS : kUnchanged;
-        });
+        status = Mutate(
+            entry.root,
+            [path = entry.path, parts](Key& tree) -> LSTATUS {
+                Key* k = WalkPath(&tree, path);
+                if (!k) return ERROR_KEY_DELETED;
+                bool any = false;
+                for (const std::string& part : parts) {
+                    bool added = false;
+                    k = k->AddChild(part, &added);
+                    any = any || added;
+                }
+                // Someone else made it meanwhile: nothing to write.
+                return any ? ERROR_SUCCESS : kUnchanged;
+            },
+            RootIndex(parent) >= 0, &created);
         if (status != ERROR_SUCCESS) return status;
     }
     OpenKeyEntry child{entry.root, entry.path, access};
@@ -392,8 +483,20 @@ LSTATUS OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* resul
 LSTATUS CloseKey(HKEY key) {
     if (RootIndex(key) >= 0) return ERROR_SUCCESS;
     std::lock_guard<std::mutex> lock(Store::Instance().mutex);
-    return Store::Instance().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
-                                                                                : ERROR_INVALID_HANDLE;
+    auto& handles = Store::Instance().handles;
+    auto it = handles.find(reinterpret_cast<uintptr_t>(key));
+    if (key == nullptr || it == handles.end()) return ERROR_INVALID_HANDLE;
+    const int root = it->second.root;
+    handles.erase(it);
+    return Flush(root);
+}
+
+LSTATUS FlushKey(HKEY key) {
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(key, &entry);
+    if (status != ERROR_SUCCESS) return status;
+    return Flush(entry.root);
 }
 
 LSTATUS GetValue(HKEY key, std::string_view name, Value* out) {
@@ -411,17 +514,18 @@ LSTATUS SetValue(HKEY key, std::string_view name, DWORD type, std::vector<uint8_
         return ERROR_INVALID_PARAMETER;
     }
     std::lock_guard<std::mutex> lock(Store::Instance().mutex);
-    return ChangeKey(key, KEY_SET_VALUE, [&](Key& k) -> LSTATUS {
-        const Value* old = k.FindValue(name);
-        if (old && old->type == type && old->data == data) return kUnchanged;
-        k.SetValue(name, type, data);
-        return ERROR_SUCCESS;
-    });
+    return ChangeKey(key, KEY_SET_VALUE,
+                     [name = std::string(name), type, data = std::move(data)](Key& k) -> LSTATUS {
+                         const Value* old = k.FindValue(name);
+                         if (old && old->type == type && old->data == data) return kUnchanged;
+                         k.SetValue(name, type, data);
+                         return ERROR_SUCCESS;
+                     });
 }
 
 LSTATUS DeleteValue(HKEY key, std::string_view name) {
     std::lock_guard<std::mutex> lock(Store::Instance().mutex);
-    return ChangeKey(key, KEY_SET_VALUE, [&](Key& k) -> LSTATUS {
+    return ChangeKey(key, KEY_SET_VALUE, [name = std::string(name)](Key& k) -> LSTATUS {
         return k.RemoveValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -431,7 +535,7 @@ LSTATUS DeleteKey(HKEY key, std::string_view subKey, bool tree) {
     if (!SplitKeyPath(subKey, &parts)) return ERROR_INVALID_PARAMETER;
     if (parts.empty() && !tree) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(Store::Instance().mutex);
-    return ChangeKey(key, 0, [&](Key& k) -> LSTATUS {
+    return ChangeKey(key, 0, [parts, tree](Key& k) -> LSTATUS {
         if (parts.empty()) {  // everything below the key itself
             if (k.Values().empty() && k.Children().empty()) return kUnchanged;
             k.ClearValues();

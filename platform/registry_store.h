@@ -15,7 +15,9 @@ namespace kdx::registry {
 LSTATUS CreateKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result,
                   DWORD* disposition);
 LSTATUS OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result);
+// Closing a key writes the pending changes of its root, as FlushKey does.
 LSTATUS CloseKey(HKEY key);
+LSTATUS FlushKey(HKEY key);
 
 // A copy of one value, taken under the lock.
 LSTATUS GetValue(HKEY key, std::string_view name, Value* out);

@@ -129,6 +129,14 @@ bool WaitForMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
 
 void EnsureThreadMessageQueue() { (void)CurrentQueue(); }
 
+bool WaitThreadMessageFor(DWORD timeoutMs) {
+    auto queue = CurrentQueue();
+    Clock& clock = Clock::Instance();
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    return clock.WaitUntilTime(lock, queue->cv, clock.NowMs() + timeoutMs,
+                               [&] { return !queue->messages.empty(); });
+}
+
 int32_t ThreadMessageCount(DWORD threadId) {
     auto queue = QueueTable::Instance().Find(threadId);
     if (!queue) return -1;

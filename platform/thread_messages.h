@@ -83,6 +83,12 @@ namespace kdx {
 // Creates the calling thread's queue when it has none.
 void EnsureThreadMessageQueue();
 
+// Waits until the calling thread's queue holds a message or the clock has
+// moved on by timeoutMs, without taking the message; false when the time
+// passed. For a worker that waits for its next tick: the wait never moves a
+// virtual clock on (see Clock::WaitUntilTime).
+bool WaitThreadMessageFor(DWORD timeoutMs);
+
 // Number of messages queued for thread `threadId`; -1 when it has no queue.
 int32_t ThreadMessageCount(DWORD threadId);
 

@@ -3,13 +3,19 @@
 // and polls the writer; then the header and side files of what was saved.
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/clock.h"
 #include "recording_container/opendml_avi_writer.h"
 #include "recording_container/zvc_data.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Longest sleep between two looks at the writer without a progress window.
+constexpr uint32_t kWriterWaitMs = 100;
+
+}  // namespace
 
 int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start, int end, int step,
                                  int showProgress) {
@@ -71,8 +77,8 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
             }
             UpdateProgressDlg(writer.CurrentFrame() - start);
         } else {
-            // The writer thread needs the processor more than this loop.
-            std::this_thread::yield();
+            // Nothing to show: sleep until the writer completes or fails.
+            writer.WaitForEvent(kWriterWaitMs);
         }
         if (FAILED(writer.PollEvents(&done))) return fail();
     }

@@ -1,6 +1,7 @@
 // The writer of an AVI 2.0 save.
 #include "recording_container/opendml_avi_writer.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,16 @@ void COpenDMLAviWriter::Run() {
 }
 
 void COpenDMLAviWriter::Post(Event event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(event);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(event);
+    }
+    posted_.notify_all();
+}
+
+void COpenDMLAviWriter::WaitForEvent(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    posted_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !events_.empty(); });
 }
 
 HRESULT COpenDMLAviWriter::PollEvents(int* done) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     // down). Fails when the writer reported an error, or when it is not
     // running.
     HRESULT PollEvents(int* done);
+    // Sleeps until the writer has an event to read (it completed or failed)
+    // or timeoutMs have passed.
+    void WaitForEvent(uint32_t timeoutMs);
     // Stops the writer early and completes the file with the frames
     // written so far.
     HRESULT Stop();
@@ -76,5 +80,6 @@ private:
     std::atomic<bool> finished_{false};
     std::mutex mutex_;
     std::deque<Event> events_;
+    std::condition_variable posted_;
     bool running_ = false;
 };

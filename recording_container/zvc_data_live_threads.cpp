@@ -3,6 +3,8 @@
 // process refreshes every live camera recording of a split view. Both tell
 // the owner windows with WM_ZVC_NEWFRAME (-1, -1) and skip a tick while a
 // camera parameter is being changed (the camera-busy flag).
+#include <cmath>
+
 #include "platform/clock.h"
 #include "recording_container/camera_busy_flag.h"
 #include "recording_container/zvc_data.h"
@@ -31,7 +33,11 @@ DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> start
         MSG msg{};
         if (zvc::TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;
         const DWORD now = GetTickCount();
-        if (static_cast<int64_t>(now - last) < rate) continue;
+        const int64_t elapsed = static_cast<int64_t>(now - last);
+        if (elapsed < rate) {
+            zvc::WaitForTick(rate - elapsed);
+            continue;
+        }
         last = now;
         if (ZvcCameraBusyFlag().load() == 1) continue;
         // The update takes the image lock only to put the new picture in
@@ -101,7 +107,10 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
             if (e.container && e.container->GetZoomRate() > 1.0)
                 period = kMultiLivePeriodMs * e.container->GetZoomRate();
         });
-        if (elapsed < period) continue;
+        if (elapsed < period) {
+            zvc::WaitForTick(static_cast<int64_t>(std::ceil(period - elapsed)));
+            continue;
+        }
         last = last + elapsed;
         if (ZvcCameraBusyFlag().load() == 1) continue;
 

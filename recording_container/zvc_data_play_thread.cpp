@@ -74,7 +74,10 @@ DWORD CZvcData::PlayThreadProc(CZvcData* self) {
         const int threshold = period <= kMinimumTickMs ? kMinimumTickMs : period;
         const DWORD now = GetTickCount();
         const DWORD elapsed = now - last;
-        if (elapsed < static_cast<DWORD>(threshold)) continue;
+        if (elapsed < static_cast<DWORD>(threshold)) {
+            zvc::WaitForTick(threshold - static_cast<int64_t>(elapsed));
+            continue;
+        }
         if (self->waitThreadMessage_.load()) {
             Sleep(kWaitMessageSleepMs);
             continue;

@@ -1,6 +1,8 @@
 // The synchronised-play thread: one for the process. Each tick it moves a
 // common position by the frames the elapsed time is worth and shows every
 // member the frame at the same distance from its own reference frame.
+#include <cmath>
+
 #include "platform/clock.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_instance_registry.h"
@@ -12,6 +14,7 @@ namespace {
 constexpr int kMinimumTickMs = 33;
 constexpr int kLongestPeriodMs = 1000;
 constexpr DWORD kWaitMessageSleepMs = 100;
+constexpr int64_t kLockedLookMs = 1;
 
 }  // namespace
 
@@ -101,8 +104,16 @@ DWORD CZvcData::SyncPlayThreadProc(CZvcData* starter, std::vector<CZvcData*> mem
                 if (e.container->GetWaitThreadMessage()) waitMessage = true;
             });
             const double threshold = period <= kMinimumTickMs ? kMinimumTickMs : period;
-            if (elapsed < threshold) continue;
-            if (starter->IsLocked()) continue;
+            if (elapsed < threshold) {
+                zvc::WaitForTick(static_cast<int64_t>(std::ceil(threshold - elapsed)));
+                continue;
+            }
+            // The owner clears the lock when it has drawn, without telling
+            // the thread: look again a millisecond later.
+            if (starter->IsLocked()) {
+                zvc::WaitForTick(kLockedLookMs);
+                continue;
+            }
             if (waitMessage) {
                 Sleep(kWaitMessageSleepMs);
                 continue;

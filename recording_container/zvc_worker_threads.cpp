@@ -1,19 +1,17 @@
 #include "recording_container/zvc_worker_threads.h"
 
-#include <thread>
-
 namespace zvc {
 
 bool TakeThreadMessage(MSG* msg) {
-    if (!PeekMessage(msg, 0, 0, 0, PM_REMOVE)) {
-        // The threads poll their queue and the tick counter; let the other
-        // threads of the machine in between.
-        std::this_thread::yield();
-        return false;
-    }
+    if (!PeekMessage(msg, 0, 0, 0, PM_REMOVE)) return false;
     TranslateMessage(msg);
     DispatchMessage(msg);
     return true;
+}
+
+void WaitForTick(int64_t remainingMs) {
+    if (remainingMs <= 0) return;
+    kdx::WaitThreadMessageFor(static_cast<DWORD>(remainingMs));
 }
 
 void StopWorker(kdx::Thread* thread, UINT message, const std::atomic<int>& running,

@@ -1,5 +1,5 @@
 // What the recording container's worker threads share: taking one thread
-// message, the stoppers' post-and-wait loop, the tick arithmetic and the
+// message, the wait for the next tick, the stoppers' post-and-wait loop, the tick arithmetic and the
 // wrap of a play position at the ends of its range.
 #pragma once
 
@@ -14,6 +14,11 @@ namespace zvc {
 // Takes one message from the calling thread's queue, translated and
 // dispatched; false when none is queued.
 bool TakeThreadMessage(MSG* msg);
+
+// Between two looks at the tick counter: sleeps until a thread message
+// comes or remainingMs have passed (nothing when none remain), so a thread
+// waiting for its next tick takes no processor time.
+void WaitForTick(int64_t remainingMs);
 
 // Until `running` clears: posts `message` to the thread and waits up to
 // waitMs for it to end. It never gives up: a stopper that gave up would

@@ -10,19 +10,14 @@ void WaitMilliseconds(uint32_t ms) {
         return;
     }
     int64_t frequency = 0, start = 0;
-    if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&start)) {
+    if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&start) || frequency != 1000000) {
         Sleep(ms);
         return;
     }
-    const uint32_t ticks = static_cast<uint32_t>(ms * (frequency / 1000));
-    for (;;) {
-        int64_t now = 0;
-        QueryPerformanceCounter(&now);
-        if (now < start) {  // the counter ran backwards: fall back to a sleep
-            Sleep(ms);
-            return;
-        }
-        if (static_cast<uint32_t>(now - start) > ticks) return;
-        Sleep(0);
-    }
+    // A short pause ends on the high-resolution counter, past ms whole
+    // milliseconds, and not on the coarser tick; the thread sleeps until
+    // then instead of polling the counter. The counter counts the clock's
+    // microseconds.
+    const uint64_t ticks = uint64_t{ms} * static_cast<uint64_t>(frequency / 1000);
+    kdx::Clock::Instance().SleepUntilUs(static_cast<uint64_t>(start) + ticks + 1);
 }

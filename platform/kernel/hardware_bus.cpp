@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kBusPages = 0x100000;  // 4 GB of 4 KB pages
 constexpr uint32_t kScatterLimit = 0xBFFFF;  // scattered pages stay below the common buffers
 constexpr uint32_t kContiguousLimit = 0xEFFFF;  // and those below the register windows
+constexpr uint64_t kLongestWaitUs = 60000000;  // one look of a wait for ever
 
 }  // namespace
 
@@ -202,26 +203,25 @@ void HardwareBus::RunDueTimers() {
 void HardwareBus::TimerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        auto wait = std::chrono::milliseconds(1);
-        if (!Clock::Instance().IsVirtual()) {
-            std::optional<uint64_t> next;
-            for (const auto& [id, t] : timers_)
-                if (!next || t.dueUs < *next) next = t.dueUs;
-            const uint64_t now = Clock::Instance().NowUs();
-            if (!next) {
-                wait = std::chrono::milliseconds(50);
-            } else if (*next > now) {
-                wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(*next - now)) +
-                       std::chrono::milliseconds(0);
-                if (wait.count() == 0) wait = std::chrono::milliseconds(0);
-            } else {
-                wait = std::chrono::milliseconds(0);
-            }
+        if (Clock::Instance().IsVirtual()) {
+            // Virtual time moves only when someone advances it: look every
+            // millisecond, and give the advancing thread room in between.
+            timerCv_.wait_for(lock, std::chrono::milliseconds(1));
+            lock.unlock();
+            RunDueTimers();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            lock.lock();
+            continue;
         }
-        if (wait.count() > 0) timerCv_.wait_for(lock, wait);
+        // Sleep until the next timer is due (a new timer wakes the loop).
+        std::optional<uint64_t> next;
+        for (const auto& [id, t] : timers_)
+            if (!next || t.dueUs < *next) next = t.dueUs;
+        const uint64_t now = Clock::Instance().NowUs();
+        if (!next) timerCv_.wait_for(lock, std::chrono::milliseconds(50));
+        else if (*next > now) timerCv_.wait_for(lock, std::chrono::microseconds(*next - now));
         lock.unlock();
         RunDueTimers();
-        if (Clock::Instance().IsVirtual() || wait.count() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         lock.lock();
     }
 }
@@ -305,7 +305,10 @@ bool HardwareBus::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         const uint64_t now = clock.NowUs();
         if (now >= deadlineUs) return signalled();
         if (!clock.IsVirtual()) {
-            cv.wait_for(lock, std::chrono::microseconds(std::min<uint64_t>(deadlineUs - now, 1000)));
+            // Whoever signals notifies cv; the machine's timer thread runs
+            // the hardware timers meanwhile. (A wait for ever is taken a
+            // minute at a time, which keeps the time point in range.)
+            cv.wait_for(lock, std::chrono::microseconds(std::min<uint64_t>(deadlineUs - now, kLongestWaitUs)));
             continue;
         }
         // Give interrupt service and deferred calls a moment of real time.

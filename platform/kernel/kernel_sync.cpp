@@ -2,12 +2,24 @@
 
 #include <chrono>
 #include <limits>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/kernel/hardware_bus.h"
 
 namespace kdx::kernel {
+
+namespace {
+
+// Stalls from this length on sleep; shorter ones keep the processor.
+constexpr uint32_t kLongestSpinUs = 50;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 void KEVENT::Set() {
     {
@@ -43,8 +55,15 @@ void KeStallExecutionProcessor(uint32_t us) {
         clock.AdvanceUs(us);
     } else {
         const uint64_t end = clock.NowUs() + us;
-        if (us >= 1000) std::this_thread::sleep_for(std::chrono::microseconds(us));
-        while (clock.NowUs() < end) std::this_thread::yield();
+        if (us >= kLongestSpinUs) {
+            // Long enough for the timer to be exact: the thread sleeps.
+            clock.SleepUntilUs(end);
+        } else {
+            // A few microseconds between two register accesses: far below
+            // what a sleep can keep, so the processor stalls, as it does for
+            // such a delay on the machine; no system call in between.
+            while (clock.NowUs() < end) CpuRelax();
+        }
     }
     HardwareBus::Instance().RunDueTimers();
 }

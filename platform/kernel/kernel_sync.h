@@ -48,7 +48,9 @@ inline NTSTATUS KeWaitForSingleObject(KEVENT& event, std::optional<uint64_t> tim
     return event.Wait(timeoutUs);
 }
 
-// Busy-waits `us` microseconds (in virtual time: moves the clock on).
+// Waits `us` microseconds: a stall below 50 us keeps the processor (a
+// sleep cannot be that short), a longer one sleeps; in virtual time it
+// moves the clock on.
 void KeStallExecutionProcessor(uint32_t us);
 
 }  // namespace kdx::kernel

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/thread.h"
+#include "platform/thread_messages.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -53,6 +57,47 @@ TEST(Clock, AutoAdvanceJumpsToTheDeadline) {
     std::unique_lock<std::mutex> lock(m);
     EXPECT_FALSE(kdx::Clock::Instance().WaitFor(lock, cv, 3000, [] { return false; }));
     EXPECT_EQ(GetTickCount(), 3000u);
+}
+
+TEST(Clock, AWorkerWaitingForItsTickLeavesTheVirtualClockToTheTest) {
+    VirtualTime vt(1000);
+    kdx::Clock::Instance().SetAutoAdvance(true);
+    std::atomic<int> stage{0};
+    std::atomic<bool> timedOut{false}, woken{false};
+    kdx::Thread worker;
+    ASSERT_TRUE(worker.Start([&]() -> DWORD {
+        stage = 1;
+        timedOut = !kdx::WaitThreadMessageFor(30);
+        stage = 2;
+        woken = kdx::WaitThreadMessageFor(INFINITE - 1);
+        stage = 3;
+        return 0;
+    }));
+    while (stage.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Auto-advance is for time-outs; a tick wait never moves the clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(stage.load(), 1);
+    EXPECT_EQ(GetTickCount(), 1000u);
+    kdx::Clock::Instance().AdvanceMs(30);
+    while (stage.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(timedOut.load());
+    // A thread message ends the wait at once, the clock untouched.
+    ASSERT_TRUE(PostThreadMessage(worker.Id(), WM_NULL, 0, 0));
+    ASSERT_TRUE(worker.Join(INFINITE));
+    EXPECT_TRUE(woken.load());
+    EXPECT_EQ(GetTickCount(), 1030u);
+    kdx::Clock::Instance().SetAutoAdvance(false);
+}
+
+TEST(Clock, RealSleepsLastTheirLength) {
+    kdx::Clock& clock = kdx::Clock::Instance();
+    uint64_t start = clock.NowUs();
+    clock.SleepUntilUs(start + 3000);
+    EXPECT_GE(clock.NowUs(), start + 3000);
+    // A zero sleep gives the processor away instead of returning at once.
+    start = clock.NowUs();
+    Sleep(0);
+    EXPECT_GT(clock.NowUs(), start);
 }
 
 }  // namespace

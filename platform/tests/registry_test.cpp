@@ -421,6 +421,7 @@ TEST_F(RegistryTest, LocalMachineIsReadOnly) {
 TEST_F(RegistryTest, WritesReplaceTheFileWhole) {
     kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, kKdxGeneral);
     for (uint32_t i = 0; i < 20; ++i) ASSERT_TRUE(key.SetDword("Value" + std::to_string(i), i));
+    ASSERT_TRUE(key.Flush());
 
     // Only the file and its lock are left: no temporary files.
     std::vector<std::string> files;
@@ -467,6 +468,7 @@ TEST_F(RegistryTest, ProcessesTakingTurnsSeeEachOthersValues) {
     // Values of one size, so only the file's identity tells a change apart.
     for (uint32_t round = 1; round <= 5; ++round) {
         ASSERT_TRUE(key.SetDword("SendPort", 100 + round));
+        ASSERT_TRUE(key.Flush());
         ASSERT_EQ(RunTool({"get", "software\\talvern\\kdx\\dintnet", "sendport"}, &out), 0);
         EXPECT_EQ(out, "dword:" + std::to_string(100 + round) + "\n");
         ASSERT_EQ(RunTool({"set-dword", "Software\\Talvern\\KDX\\DintNet", "SendPort",
@@ -477,6 +479,48 @@ TEST_F(RegistryTest, ProcessesTakingTurnsSeeEachOthersValues) {
     ASSERT_EQ(RunTool({"set-sz", "Software\\Talvern\\KDX\\Graph", "YUnitCharUser1", "m/s \"x\""}), 0);
     EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\Graph").GetString("YUnitCharUser1"),
               "m/s \"x\"");
+}
+
+TEST_F(RegistryTest, ChangesOfAnOpenKeyReachTheFileTogetherWhenItIsClosedOrFlushed) {
+    const char* path = "Software\\Talvern\\KDX\\General\\Lut";
+    std::string out;
+    {
+        kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, path);
+        ASSERT_TRUE(key);
+        kdx::RegKey reader = kdx::RegKey::Open(HKEY_CURRENT_USER, path, KEY_READ);
+        ASSERT_TRUE(key.Flush());
+        const auto written = fs::last_write_time(HkcuFile());
+        const std::string before = ReadFile(HkcuFile());
+        for (uint32_t i = 1; i <= 576; ++i) ASSERT_TRUE(key.SetDword("Gamma" + std::to_string(i), i));
+        ASSERT_TRUE(key.DeleteValue("Gamma576"));
+        // The process sees them at once; the file does not change per value.
+        EXPECT_EQ(key.GetDword("Gamma575"), 575u);
+        EXPECT_EQ(reader.GetDword("Gamma1"), 1u);
+        EXPECT_EQ(ReadFile(HkcuFile()), before);
+        EXPECT_EQ(fs::last_write_time(HkcuFile()), written);
+
+        // Another process writes the same key meanwhile: this process reads
+        // its value, and keeps its own on top.
+        ASSERT_EQ(RunTool({"set-dword", path, "Other", "7"}), 0);
+        EXPECT_EQ(key.GetDword("Other"), 7u);
+        EXPECT_EQ(key.GetDword("Gamma2"), 2u);
+        ASSERT_TRUE(key.SetDword("Gamma1", 1000));
+    }
+    // Closed: the other process finds both sides' values.
+    for (auto [name, want] : {std::pair{"Gamma1", "dword:1000\n"}, std::pair{"Gamma575", "dword:575\n"},
+                              std::pair{"Gamma576", "missing\n"}, std::pair{"Other", "dword:7\n"}}) {
+        ASSERT_EQ(RunTool({"get", path, name}, &out), 0);
+        EXPECT_EQ(out, want) << name;
+    }
+
+    // A change through the root handle is written at once; a key left open
+    // when the process ends is written at its exit.
+    ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Top", 5), ERROR_SUCCESS);
+    EXPECT_NE(ReadFile(HkcuFile()).find("\"Top\"=dword:00000005"), std::string::npos);
+    ASSERT_EQ(RunTool({"set-dword-exit", path, "AtExit", "9"}), 0);
+    ASSERT_EQ(RunTool({"get", path, "AtExit"}, &out), 0);
+    EXPECT_EQ(out, "dword:9\n");
+    EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, path).GetDword("AtExit"), 9u);
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {

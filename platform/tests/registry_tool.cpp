@@ -4,6 +4,8 @@
 //   set-dword <key> <name> <n>
 //   set-sz <key> <name> <text>
 //   fill <key> <prefix> <count> sets <prefix>0 .. <prefix><count-1> to their index
+//   set-dword-exit <key> <name> <n>  sets the value and ends the process with
+//                                    the key still open
 // Exit code 0 on success, 1 on a failed call, 2 on bad arguments.
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
         return key.SetDword(argv[3], static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0))) ? 0 : 1;
     }
     if (cmd == "set-sz") return key.SetString(argv[3], argv[4]) ? 0 : 1;
+    if (cmd == "set-dword-exit") {
+        if (!key.SetDword(argv[3], static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0)))) return 1;
+        std::exit(0);  // no destructor closes the key
+    }
     if (cmd == "fill") {
         std::string prefix = argv[3];
         int count = std::atoi(argv[4]);
