@@ -385,12 +385,11 @@ RecordingPlan CameraHead::PlanLocked() const {
         const auto it = values_.find(code);
         return it == values_.end() ? std::pair<uint32_t, uint32_t>{0, 0} : it->second;
     };
-    RecordingPlan plan;
-    // Command 44 answers the frames of one partition.
-    plan.memoryFrames = std::max(1u, value(44).first);
-    const uint32_t rate = value(22).first;
-    plan.rate = rate == 30 ? 2000 : rate;  // the camera's code 30 is its 2000 frames a second
+    // Command 44 answers the frames of one partition; the camera's rate code
+    // 30 is its 2000 frames a second.
+    const uint32_t rate = value(22).first == 30 ? 2000 : value(22).first;
     const auto [mode, modeCount] = value(25);
+    RecordingPlan plan = TriggerPlan(TriggerFrameAt::kStart, value(44).first, rate);
     const uint32_t n = plan.memoryFrames;
     // Frames of one random event (command 41; never set: the whole memory)
     // and events (bits 8-15 of the trigger word; 0: as many as the memory
@@ -401,17 +400,12 @@ RecordingPlan CameraHead::PlanLocked() const {
     // them in the second word.
     auto afterCount = [&](uint32_t frames) { return std::clamp(modeCount & 0xFFFFFF, 1u, frames) - 1; };
     switch (mode >> 24) {
-    case 1:  // centre: the trigger frame in the middle of the memory
-        plan.way = RecordingWay::kEndless;
-        plan.afterTrigger = n - 1 - n / 2;
-        break;
-    case 2:  // end: the trigger frame is the last
-        plan.way = RecordingWay::kEndless;
-        break;
+    case 1:
+        return TriggerPlan(TriggerFrameAt::kCentre, n, rate);
+    case 2:
+        return TriggerPlan(TriggerFrameAt::kEnd, n, rate);
     case 3:  // manual
-        plan.way = RecordingWay::kEndless;
-        plan.afterTrigger = afterCount(n);
-        break;
+        return TriggerPlan(TriggerFrameAt::kManual, n, rate, afterCount(n));
     case 4:  // random
     case 5:  // random reset
         plan.way = RecordingWay::kBursts;

@@ -4,6 +4,29 @@
 
 namespace kdx::sim {
 
+RecordingPlan TriggerPlan(TriggerFrameAt at, uint32_t memoryFrames, uint32_t rate, uint32_t manualAfter) {
+    RecordingPlan plan;
+    plan.memoryFrames = std::max(1u, memoryFrames);
+    plan.rate = rate;
+    const uint32_t n = plan.memoryFrames;
+    switch (at) {
+    case TriggerFrameAt::kStart:
+        break;
+    case TriggerFrameAt::kCentre:
+        plan.way = RecordingWay::kEndless;
+        plan.afterTrigger = n - 1 - n / 2;
+        break;
+    case TriggerFrameAt::kEnd:
+        plan.way = RecordingWay::kEndless;
+        break;
+    case TriggerFrameAt::kManual:
+        plan.way = RecordingWay::kEndless;
+        plan.afterTrigger = std::min(manualAfter, n - 1);
+        break;
+    }
+    return plan;
+}
+
 uint32_t RecordingRun::BurstFrames() const {
     return plan_.burstFrames ? std::min(plan_.burstFrames, Memory()) : Memory();
 }

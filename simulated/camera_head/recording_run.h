@@ -37,6 +37,13 @@ struct RecordingPlan {
     uint32_t fastTo = 0;
 };
 
+// Where the trigger frame of a recording lies, and so how it records:
+// kStart from the trigger to the end of memory; the others a ring until the
+// trigger, then the frames after it: none (end), the second half of the
+// memory (centre), or the manual count (at most the memory less one).
+enum class TriggerFrameAt : uint8_t { kStart, kCentre, kEnd, kManual };
+RecordingPlan TriggerPlan(TriggerFrameAt at, uint32_t memoryFrames, uint32_t rate, uint32_t manualAfter = 0);
+
 // Where a run stands.
 enum class RecordingPhase : uint8_t {
     kIdle,         // no recording, or stopped

@@ -136,27 +136,22 @@ void LegacyIeee1394Camera::WriteLocked(uint32_t address, const uint8_t* data, ui
 }
 
 RecordingPlan LegacyIeee1394Camera::PlanLocked() const {
-    RecordingPlan plan;
-    plan.memoryFrames = std::max(1u, QuadletLocked(kFrameCount));
-    plan.rate = QuadletLocked(kRecordRate);
+    const uint32_t frames = QuadletLocked(kFrameCount), rate = QuadletLocked(kRecordRate);
     const uint32_t mode = QuadletLocked(kTriggerMode);
-    const uint32_t n = plan.memoryFrames;
     switch (mode >> 24) {
-    case 1:  // centre
-        plan.way = RecordingWay::kEndless;
-        plan.afterTrigger = n - 1 - n / 2;
-        break;
-    case 2:  // end
-        plan.way = RecordingWay::kEndless;
-        break;
-    case 3:  // random: bursts of the frame count in the low bits
+    case 1:
+        return TriggerPlan(TriggerFrameAt::kCentre, frames, rate);
+    case 2:
+        return TriggerPlan(TriggerFrameAt::kEnd, frames, rate);
+    case 3: {  // random: bursts of the frame count in the low bits
+        RecordingPlan plan = TriggerPlan(TriggerFrameAt::kStart, frames, rate);
         plan.way = RecordingWay::kBursts;
-        plan.burstFrames = std::clamp(mode & 0xFFFFFF, 1u, n);
-        break;
-    default:  // start
-        break;
+        plan.burstFrames = std::clamp(mode & 0xFFFFFF, 1u, plan.memoryFrames);
+        return plan;
     }
-    return plan;
+    default:
+        return TriggerPlan(TriggerFrameAt::kStart, frames, rate);
+    }
 }
 
 void LegacyIeee1394Camera::RecordWrittenLocked(uint8_t value) {
