@@ -1,5 +1,7 @@
 #include "simulated/camera_head/camera_head.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace kdx::sim {
@@ -85,6 +87,7 @@ void CameraHead::RejectCode(uint16_t code, int count, int skip) {
 
 std::optional<HeadCommand> CameraHead::Execute(const HeadCommand& command) {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateRecordingLocked();
     log_.push_back(command);
     auto rejected = rejected_.find(command.code);
     auto skipped = rejectSkip_.find(command.code);
@@ -110,6 +113,7 @@ std::optional<HeadCommand> CameraHead::Execute(const HeadCommand& command) {
 }
 
 uint32_t CameraHead::StateWord() const {
+    UpdateRecordingLocked();
     return uint32_t(static_cast<uint8_t>(state_)) << 24 | (stateByte2_ & 0xFF) << 16 | (stateByte1_ & 0xFF) << 8;
 }
 
@@ -173,7 +177,10 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
         return r;
     case 114:
         // Camera state word: top byte the state, b the playback type.
-        if ((c.a >> 24) <= static_cast<uint32_t>(HeadState::Playback)) state_ = static_cast<HeadState>(c.a >> 24);
+        if ((c.a >> 24) <= static_cast<uint32_t>(HeadState::Playback)) {
+            StopRecordingLocked();
+            state_ = static_cast<HeadState>(c.a >> 24);
+        }
         stateByte2_ = (c.a >> 16) & 0xFF;
         stateByte1_ = (c.a >> 8) & 0xFF;
         playbackType_ = c.b;
@@ -241,19 +248,31 @@ HeadCommand CameraHead::Answer(const HeadCommand& c) {
         return r;
     }
     case 160:  // record-ready on, or back to live from record-ready
+        StopRecordingLocked();
         state_ = state_ == HeadState::RecordReady ? HeadState::Live : HeadState::RecordReady;
         return r;
-    case 161:  // start recording
-        state_ = HeadState::Recording;
+    case 161:  // start recording, or the trigger of the recording that runs
+        RecordCommandLocked();
         return r;
-    case 162:  // end recording, back to live
+    case 162:  // end recording, back to live; what was written stays
+        StopRecordingLocked();
         state_ = HeadState::Live;
         return r;
     case 178:  // deliver a recorded frame; a = 1, b = 0x1000000 enters playback
-        if (c.a == 1 && c.b == 0x1000000) state_ = HeadState::Playback;
+        if (c.a == 1 && c.b == 0x1000000) {
+            StopRecordingLocked();
+            state_ = HeadState::Playback;
+        }
         return r;
-    case 183:  // deliver the live frame; live on
-        state_ = HeadState::Live;
+    case 183:
+        // Deliver the live frame. Only the bare command (b = 0, the mode
+        // change) switches live on; the live-frame reads (b with the send
+        // bit) go on while the camera is armed or records and leave its
+        // state alone.
+        if (c.b == 0) {
+            StopRecordingLocked();
+            state_ = HeadState::Live;
+        }
         return r;
     default:
         break;
@@ -311,12 +330,109 @@ void CameraHead::ClearLog() {
 
 HeadState CameraHead::State() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateRecordingLocked();
     return state_;
 }
 
 void CameraHead::SetState(HeadState state) {
     std::lock_guard<std::mutex> lock(mutex_);
+    StopRecordingLocked();
     state_ = state;
+}
+
+RecordingRun CameraHead::Recording() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdateRecordingLocked();
+    return recording_;
+}
+
+void CameraHead::UpdateRecordingLocked() const {
+    if (recording_.Running()) FollowRecordingLocked();
+}
+
+void CameraHead::FollowRecordingLocked() const {
+    switch (recording_.Advance(Clock::Instance().NowUs())) {
+    case RecordingPhase::kEndless:
+        state_ = HeadState::EndlessRecording;
+        break;
+    case RecordingPhase::kRecording:
+        state_ = HeadState::Recording;
+        break;
+    case RecordingPhase::kEnded:
+    case RecordingPhase::kIdle:
+        state_ = HeadState::Live;
+        break;
+    }
+}
+
+void CameraHead::StopRecordingLocked() {
+    if (recording_.Running()) recording_.Stop(Clock::Instance().NowUs());
+}
+
+void CameraHead::RecordCommandLocked() {
+    const uint64_t now = Clock::Instance().NowUs();
+    if (recording_.Running()) {
+        recording_.Trigger(now);
+    } else {
+        recording_.Start(PlanLocked(), now);
+    }
+    // A trigger may end the recording at once (End trigger).
+    FollowRecordingLocked();
+}
+
+RecordingPlan CameraHead::PlanLocked() const {
+    auto value = [this](uint16_t code) {
+        const auto it = values_.find(code);
+        return it == values_.end() ? std::pair<uint32_t, uint32_t>{0, 0} : it->second;
+    };
+    // Command 44 answers the frames of one partition; the camera's rate code
+    // 30 is its 2000 frames a second.
+    const uint32_t rate = value(22).first == 30 ? 2000 : value(22).first;
+    const auto [mode, modeCount] = value(25);
+    RecordingPlan plan = TriggerPlan(TriggerFrameAt::kStart, value(44).first, rate);
+    const uint32_t n = plan.memoryFrames;
+    // Frames of one random event (command 41; never set: the whole memory)
+    // and events (bits 8-15 of the trigger word; 0: as many as the memory
+    // holds).
+    const uint32_t burst = value(41).first ? std::min(value(41).first, n) : n;
+    const uint32_t events = (mode >> 8) & 0xFF;
+    // Frames from the trigger frame to the end, as the manual modes carry
+    // them in the second word.
+    auto afterCount = [&](uint32_t frames) { return std::clamp(modeCount & 0xFFFFFF, 1u, frames) - 1; };
+    switch (mode >> 24) {
+    case 1:
+        return TriggerPlan(TriggerFrameAt::kCentre, n, rate);
+    case 2:
+        return TriggerPlan(TriggerFrameAt::kEnd, n, rate);
+    case 3:  // manual
+        return TriggerPlan(TriggerFrameAt::kManual, n, rate, afterCount(n));
+    case 4:  // random
+    case 5:  // random reset
+        plan.way = RecordingWay::kBursts;
+        plan.burstFrames = burst;
+        plan.events = events;
+        break;
+    case 6:  // random centre
+        plan.way = RecordingWay::kEndlessBursts;
+        plan.burstFrames = burst;
+        plan.afterTrigger = burst - 1 - burst / 2;
+        plan.events = events;
+        break;
+    case 7:  // random manual
+        plan.way = RecordingWay::kEndlessBursts;
+        plan.burstFrames = burst;
+        plan.afterTrigger = afterCount(burst);
+        plan.events = events;
+        break;
+    case 8:  // two-stage: a slow stretch outside the fast window (commands 45, 46)
+        plan.slowDivisor = 1u << std::min(mode & 0xFu, 3u);
+        plan.fastFrom = value(45).first;
+        plan.fastTo = value(46).first;
+        break;
+    default:  // start
+        break;
+    }
+    return plan;
 }
 
 std::pair<uint32_t, uint32_t> CameraHead::Value(uint16_t readCode) const {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "simulated/camera_head/recording_run.h"
+
 namespace kdx::sim {
 
 // One command or reply as the camera sees it: a 16-bit code and two 32-bit
@@ -94,8 +96,13 @@ public:
 
     std::vector<HeadCommand> Log() const;
     void ClearLog();
+    // The state at the present time of the process clock: a recording that
+    // has run to its end is back in live.
     HeadState State() const;
+    // Puts the camera into a state at once; a recording that runs stops.
     void SetState(HeadState state);
+    // The recording that runs or ran last (frames written, triggers taken).
+    RecordingRun Recording() const;
     // The stored value pair of a read code (what the camera answers for it).
     std::pair<uint32_t, uint32_t> Value(uint16_t readCode) const;
     void SetValue(uint16_t readCode, uint32_t a, uint32_t b);
@@ -139,6 +146,19 @@ public:
 private:
     HeadCommand Answer(const HeadCommand& command);
     uint32_t StateWord() const;
+    // Brings a running recording up to the present time (mutex held): the
+    // state follows its phase, and a recording that has ended leaves the
+    // camera live.
+    void UpdateRecordingLocked() const;
+    // Sets the state from the recording's phase at the present time.
+    void FollowRecordingLocked() const;
+    // The recording the trigger mode, record rate, memory and random-trigger
+    // settings ask for (mutex held).
+    RecordingPlan PlanLocked() const;
+    // Command 161: starts a recording, or is the trigger of one that runs.
+    void RecordCommandLocked();
+    // Leaves a state: a recording that runs stops there (mutex held).
+    void StopRecordingLocked();
     // Partitions the memory is divided into (at least 1); mutex held.
     uint32_t PartitionCount() const;
     bool IsVariableModeKind() const;
@@ -146,7 +166,9 @@ private:
     HeadIdentity identity_;
     mutable std::mutex mutex_;
     mutable std::atomic<uint32_t> liveFrames_{0};
-    HeadState state_ = HeadState::Live;
+    // The recording moves with the clock; a state read brings it up to date.
+    mutable HeadState state_ = HeadState::Live;
+    mutable RecordingRun recording_;
     uint32_t stateByte2_ = 0;
     uint32_t stateByte1_ = 0;
     uint32_t playbackType_ = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "simulated/ieee1394/ieee1394_camera.h"
 
 namespace kdx::sim {
@@ -14,6 +15,13 @@ namespace req = ieee1394_request;
 using namespace kdx::device_status;
 
 constexpr uint32_t kReady = 0xF0F0070C;
+constexpr uint32_t kFrameCount = 0xF0F00708;
+constexpr uint32_t kLive = 0xF0F00710;
+constexpr uint32_t kRecordReady = 0xF0F00714;
+constexpr uint32_t kRecord = 0xF0F00718;
+constexpr uint32_t kPlayback = 0xF0F0071C;
+constexpr uint32_t kRecordRate = 0xF0F00724;
+constexpr uint32_t kTriggerMode = 0xF0F00728;
 constexpr uint32_t kCurrentFrame = 0xF0F0072C;
 constexpr uint32_t kDefectCommit = 0xF0F00828;
 constexpr uint32_t kDefectDialogue = 0xF0F0082C;
@@ -54,6 +62,7 @@ uint32_t LegacyIeee1394Camera::QuadletLocked(uint32_t address) const {
 }
 
 void LegacyIeee1394Camera::ReadLocked(uint32_t address, uint8_t* out, uint32_t length) {
+    UpdateRecordingLocked();
     const uint32_t frame = QuadletLocked(kCurrentFrame);
     if (address >= kFrameMemory && address < kFrameMemoryEnd) {
         const uint32_t width = std::max<uint32_t>(1, QuadletLocked(kResolution) >> 16);
@@ -105,7 +114,14 @@ void LegacyIeee1394Camera::WriteLocked(uint32_t address, const uint8_t* data, ui
     uint32_t value = 0;
     for (uint32_t i = 0; i < length && i < 4; ++i) value = value << 8 | data[i];
     writes_.push_back(BusWrite{address, value, length});
+    UpdateRecordingLocked();
     for (uint32_t i = 0; i < length; ++i) space_[address + i] = data[i];
+    if (address == kRecord && length > 0) {
+        RecordWrittenLocked(data[0]);
+    } else if ((address == kLive || address == kPlayback) && recording_.Running()) {
+        recording_.Stop(Clock::Instance().NowUs());
+        space_[kRecord] = 0;
+    }
     if (address == kDefectDialogue) {
         dialogue_ = data[0];
         if (dialogue_ == 1) defectCursor_ = 0;
@@ -116,6 +132,70 @@ void LegacyIeee1394Camera::WriteLocked(uint32_t address, const uint8_t* data, ui
         defects_ = pendingDefects_;
         pendingDefects_.clear();
         reportedDefects_ = -1;
+    }
+}
+
+RecordingPlan LegacyIeee1394Camera::PlanLocked() const {
+    const uint32_t frames = QuadletLocked(kFrameCount), rate = QuadletLocked(kRecordRate);
+    const uint32_t mode = QuadletLocked(kTriggerMode);
+    switch (mode >> 24) {
+    case 1:
+        return TriggerPlan(TriggerFrameAt::kCentre, frames, rate);
+    case 2:
+        return TriggerPlan(TriggerFrameAt::kEnd, frames, rate);
+    case 3: {  // random: bursts of the frame count in the low bits
+        RecordingPlan plan = TriggerPlan(TriggerFrameAt::kStart, frames, rate);
+        plan.way = RecordingWay::kBursts;
+        plan.burstFrames = std::clamp(mode & 0xFFFFFF, 1u, plan.memoryFrames);
+        return plan;
+    }
+    default:
+        return TriggerPlan(TriggerFrameAt::kStart, frames, rate);
+    }
+}
+
+void LegacyIeee1394Camera::RecordWrittenLocked(uint8_t value) {
+    const uint64_t now = Clock::Instance().NowUs();
+    if (value == 0) {
+        if (recording_.Running()) recording_.Stop(now);
+        return;
+    }
+    if (recording_.Running()) {
+        if (value == 1) recording_.Trigger(now);
+    } else if (value == 2 || space_[kRecordReady] == 1) {
+        RecordingPlan plan = PlanLocked();
+        // Endless recording asked for: a ring until the trigger whatever the mode.
+        if (value == 2 && plan.way != RecordingWay::kEndless) {
+            plan.way = RecordingWay::kEndless;
+            plan.afterTrigger = 0;
+        }
+        recording_.Start(plan, now);
+        space_[kRecordReady] = 0;
+    } else {
+        // Not armed: the camera does not record.
+        space_[kRecord] = 0;
+        return;
+    }
+    // The register follows the run (an end trigger ends it at once).
+    UpdateRecordingLocked();
+}
+
+void LegacyIeee1394Camera::UpdateRecordingLocked() {
+    if (!recording_.Running() && recording_.Phase() != RecordingPhase::kEnded) return;
+    switch (recording_.Advance(Clock::Instance().NowUs())) {
+    case RecordingPhase::kEndless:
+        space_[kRecord] = 2;
+        break;
+    case RecordingPhase::kRecording:
+        space_[kRecord] = 1;
+        break;
+    case RecordingPhase::kEnded:
+        // Memory full: live again. The phase is left behind as idle.
+        space_[kRecord] = 0;
+        recording_.Stop(Clock::Instance().NowUs());
+        break;
+    case RecordingPhase::kIdle:
+        break;
     }
 }
 

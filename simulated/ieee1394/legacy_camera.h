@@ -7,6 +7,15 @@
 // 12-byte IRIG record at 0xE040003C. The defect list travels through a
 // small register dialogue (0xF0F00828 .. 0xF0F00834).
 //
+// Recording: the record register 0xF0F00718 written 1 while the camera is
+// record ready (0xF0F00714) starts a recording in the trigger mode of
+// 0xF0F00728 (start, centre, end, or random bursts of the low bits' frame
+// count) into the frames of 0xF0F00708 at the rate of 0xF0F00724; written 1
+// while one runs it is the trigger, written 2 it records endlessly until
+// the trigger. While it runs the register reads 2 (endless) or 1; when the
+// recording has ended by itself the camera clears it and is live again.
+// Writing 0 to it, or to the live or playback register, stops a recording.
+//
 // Frames carry their number: pixel (x, y) of frame f is (x + y + f) & 0xFF
 // unless a test put its own pixels in that frame. Record bytes are
 // (f + i) & 0xFF for TRVA and (f + 0x80 + i) & 0xFF for IRIG.
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "platform/device_registry.h"
+#include "simulated/camera_head/recording_run.h"
 
 namespace kdx::sim {
 
@@ -84,6 +94,10 @@ private:
     uint32_t QuadletLocked(uint32_t address) const;
     void ReadLocked(uint32_t address, uint8_t* out, uint32_t length);
     void WriteLocked(uint32_t address, const uint8_t* data, uint32_t length);
+    // The record register and the recording behind it (mutex held).
+    void RecordWrittenLocked(uint8_t value);
+    void UpdateRecordingLocked();
+    RecordingPlan PlanLocked() const;
 
     mutable std::mutex mutex_;
     std::map<uint32_t, uint8_t> space_;
@@ -98,6 +112,7 @@ private:
     int zeroResolutionReads_ = 0;
     bool neverReady_ = false;
     uint32_t blockReads_ = 0;
+    RecordingRun recording_;
 };
 
 // Registers a legacy camera as the next interface of the IEEE 1394 camera

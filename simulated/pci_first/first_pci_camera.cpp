@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/clock.h"
+
 namespace kdx::sim {
 
 namespace {
@@ -89,15 +91,13 @@ FirstRecord FirstPciCamera::Answer(const FirstRecord& c) {
         }
         break;
     case 176:
-        capture_ = Capture::Armed;
+        StartCaptureLocked();
         break;
     case 177:
-        if (capture_ == Capture::Armed || capture_ == Capture::Idle) {
-            capture_ = recordingPolls_ ? Capture::Recording : Capture::Done;
-            pollsLeft_ = recordingPolls_;
-        }
+        TriggerLocked();
         break;
     case 178:
+        recording_.Stop(Clock::Instance().NowUs());
         capture_ = capture_ == Capture::Idle ? Capture::Idle : Capture::Done;
         break;
     case 179:
@@ -109,10 +109,11 @@ FirstRecord FirstPciCamera::Answer(const FirstRecord& c) {
         PrepareFrame(static_cast<int32_t>(p));
         break;
     case 188: {
+        UpdateCaptureLocked();
         const bool busy = capture_ == Capture::Armed || capture_ == Capture::Recording;
         Put32(r, 1, busy ? 1 : 0);
-        r[8] = capture_ == Capture::Recording ? 1 : 0;
-        if (capture_ == Capture::Recording && pollsLeft_ > 0 && --pollsLeft_ == 0) capture_ = Capture::Done;
+        // Started: writing towards the end (past the trigger of a ring).
+        r[8] = capture_ == Capture::Recording && recording_.Phase() == RecordingPhase::kRecording ? 1 : 0;
         break;
     }
     case 190:
@@ -162,15 +163,52 @@ void FirstPciCamera::DropReplies(int count) {
     std::lock_guard lock(mutex_);
     dropReplies_ = count;
 }
-void FirstPciCamera::SetRecordingPolls(uint32_t polls) {
-    std::lock_guard lock(mutex_);
-    recordingPolls_ = polls;
-}
 void FirstPciCamera::Trigger() {
     std::lock_guard lock(mutex_);
-    if (capture_ != Capture::Armed) return;
-    capture_ = recordingPolls_ ? Capture::Recording : Capture::Done;
-    pollsLeft_ = recordingPolls_;
+    if (capture_ == Capture::Armed || capture_ == Capture::Recording) TriggerLocked();
+}
+
+RecordingPlan FirstPciCamera::PlanLocked() const {
+    switch (trigger_) {
+    case 1:
+        return TriggerPlan(TriggerFrameAt::kCentre, FramesAtSize(), rate_);
+    case 2:
+        return TriggerPlan(TriggerFrameAt::kEnd, FramesAtSize(), rate_);
+    case 6:  // manual: the after-frame count of command 172
+        return TriggerPlan(TriggerFrameAt::kManual, FramesAtSize(), rate_, afterFrames_);
+    default:  // from the trigger to the end of memory
+        return TriggerPlan(TriggerFrameAt::kStart, FramesAtSize(), rate_);
+    }
+}
+
+void FirstPciCamera::StartCaptureLocked() {
+    const RecordingPlan plan = PlanLocked();
+    if (plan.way == RecordingWay::kEndless) {
+        // The ring runs from the start of the capture until the trigger.
+        recording_.Start(plan, Clock::Instance().NowUs());
+        capture_ = Capture::Recording;
+    } else {
+        recording_.Stop(Clock::Instance().NowUs());
+        capture_ = Capture::Armed;
+    }
+}
+
+void FirstPciCamera::TriggerLocked() {
+    const uint64_t now = Clock::Instance().NowUs();
+    if (capture_ == Capture::Recording && recording_.Running()) {
+        recording_.Trigger(now);
+    } else if (capture_ != Capture::Recording) {
+        recording_.Start(PlanLocked(), now);
+        capture_ = Capture::Recording;
+    }
+    UpdateCaptureLocked();
+}
+
+void FirstPciCamera::UpdateCaptureLocked() {
+    if (capture_ != Capture::Recording) return;
+    if (recording_.Advance(Clock::Instance().NowUs()) != RecordingPhase::kEndless &&
+        recording_.Phase() != RecordingPhase::kRecording)
+        capture_ = Capture::Done;
 }
 void FirstPciCamera::SetCaptureArea(uint32_t triggerPosition, uint32_t start, uint32_t end) {
     std::lock_guard lock(mutex_);

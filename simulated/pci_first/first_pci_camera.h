@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "simulated/camera_head/camera_head.h"
+#include "simulated/camera_head/recording_run.h"
 
 namespace kdx::sim {
 
@@ -48,9 +49,8 @@ public:
     void SetFlatLevel(std::optional<uint8_t> level);
     // The next `count` commands get no reply.
     void DropReplies(int count);
-    // How many capture-end polls (188) a recording lasts once triggered.
-    void SetRecordingPolls(uint32_t polls);
-    // An external trigger: an armed camera starts recording.
+    // An external trigger: an armed camera starts recording, one that
+    // records a ring until the trigger records the frames after it.
     void Trigger();
     // The recorded area command 179 reports.
     void SetCaptureArea(uint32_t triggerPosition, uint32_t start, uint32_t end);
@@ -67,6 +67,13 @@ private:
     FirstRecord Answer(const FirstRecord& command);
     void PrepareFrame(int32_t position);
     uint32_t FramesAtSize() const;
+    // A capture runs on the process clock: from the trigger to the end of
+    // memory, or (centre, end, manual) as a ring from the start of the
+    // capture until the trigger, then the frames after it (mutex held).
+    RecordingPlan PlanLocked() const;
+    void StartCaptureLocked();
+    void TriggerLocked();
+    void UpdateCaptureLocked();
 
     const FirstCameraIdentity identity_;
     mutable std::mutex mutex_;
@@ -78,7 +85,7 @@ private:
     uint32_t rate_ = 250, shutter_ = 0, gain_ = 1, gainMode_ = 0, trigger_ = 0, afterFrames_ = 0;
     uint32_t gamma_ = 10, sync_ = 0, displaySize_ = 0;
     Capture capture_ = Capture::Idle;
-    uint32_t recordingPolls_ = 0, pollsLeft_ = 0;
+    RecordingRun recording_;
     uint32_t triggerPosition_ = 0, areaStart_ = 0, areaEnd_ = 0;
     uint8_t triggerTest_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/ethernet_camera/ethernet_camera.h"
+#include "tests/end_to_end/recording_road.h"
 
 namespace {
 
@@ -151,6 +153,30 @@ void EthernetEndToEnd::RunBothCameras() {
 TEST_F(EthernetEndToEnd, ListedCamerasOpenAndDeliverFramesAndRecords) {
     ASSERT_NO_FATAL_FAILURE(StoreDetection(-1));
     RunBothCameras();
+}
+
+// A network camera records as the Camera page drives it, on the real
+// clock: in each trigger-mode group its recording of 1000 frames (a
+// second) ends by itself, and the trigger frame read afterwards is the
+// camera's first.
+TEST_F(EthernetEndToEnd, RecordingEndsByItselfInEachTriggerModeGroup) {
+    ASSERT_NO_FATAL_FAILURE(StoreDetection(-1));
+    cameras_[1]->Head().SetValue(44, 1000, 0);
+    CCameraControl camera(16);
+    ASSERT_EQ(camera.Init(2), 1);
+    std::vector<uint16_t> frame(kSide * kSide, 0xEEEE);
+    for (const auto& [mode, trigger] : {std::pair{0, 0}, std::pair{0x1000000, 500}, std::pair{0x3000000, 0}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(e2e_test::RecordToTheEnd(camera, mode, 3000));
+        CAMERA_PARAMS p{};
+        ASSERT_EQ(camera.GetCameraParams(p), 1);
+        EXPECT_EQ(p.TriggerFrame, trigger);
+        ASSERT_EQ(camera.Transfer16BitRawBayer(trigger, frame.data()), ZVC_SUCCESS);
+        const auto asked = LastRecordedFrameCommand(*cameras_[1], 0x10000);
+        EXPECT_EQ(asked.Param1, 1u) << "the trigger frame is the camera's first";
+        EXPECT_EQ(FirstMismatch(frame, RecordedFrameSeed(asked.Param1, asked.Param2)), -1);
+    }
+    camera.Exit();
 }
 
 TEST_F(EthernetEndToEnd, BroadcastFindsBothCameras) {

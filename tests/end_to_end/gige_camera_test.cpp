@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "camera_control/camera/camera_control.h"
 #include "platform/registry.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/gige_camera/gige_head_camera.h"
+#include "tests/end_to_end/recording_road.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -187,6 +189,32 @@ TEST_F(GEthZvcLibTest, FramesCarryTheirOwnPixelsOverALossyLink) {
         for (auto& c : cameras_) c->Stop();
         cameras_.clear();
     }
+}
+
+// A camera over DintNet records as the Camera page drives it, on the real
+// clock: in each trigger-mode group its recording of 1000 frames (a
+// second) ends by itself, and the trigger frame read afterwards is the
+// camera's first.
+TEST_F(GEthZvcLibTest, RecordingEndsByItselfInEachTriggerModeGroup) {
+    GigeHeadCamera& sim = AddCamera(2, 33, false);
+    sim.Head().SetValue(44, 1000, 0);
+    StoreDetection({2});
+    CCameraControl camera(kGigabitEthernet);
+    ASSERT_EQ(camera.Init(1), 1);
+    std::vector<uint8_t> frame(size_t{256} * 128);
+    for (const auto& [mode, trigger] : {std::pair{0, 0}, std::pair{0x2000000, 999}, std::pair{0x3000000, 0}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(e2e_test::RecordToTheEnd(camera, mode, 3000));
+        CAMERA_PARAMS p{};
+        ASSERT_EQ(camera.GetCameraParams(p), 1);
+        EXPECT_EQ(p.TriggerFrame, trigger);
+        ASSERT_EQ(camera.TransferFrame(trigger, frame.data()), 1);
+        uint32_t asked = 0;
+        for (const auto& c : sim.Head().Log())
+            if (c.code == 178 && (c.b & 0x10000)) asked = c.a;
+        EXPECT_EQ(asked, 1u) << "the trigger frame is the camera's first";
+    }
+    EXPECT_EQ(camera.Exit(), 1);
 }
 
 // The frame requests (live, or recorded frames that ask for pixels) the

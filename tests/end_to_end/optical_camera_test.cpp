@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
@@ -16,6 +17,7 @@
 #include "platform/registry.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/optical_board/plugged_board.h"
+#include "tests/end_to_end/recording_road.h"
 
 namespace {
 
@@ -106,6 +108,31 @@ TEST_F(OpticalEndToEnd, TwoCamerasOnOneBoardOpenAndDeliverTheirFrames) {
         ASSERT_TRUE(key) << slot;
         EXPECT_EQ(key.GetDword("DllRevision").value_or(0), 1911u);
     }
+}
+
+// A camera on the link records as the Camera page drives it: in each
+// trigger-mode group the recording ends by itself, and the trigger frame
+// the library then reads is the camera's first frame from the trigger.
+TEST_F(OpticalEndToEnd, RecordingEndsByItselfInEachTriggerModeGroup) {
+    ASSERT_NO_FATAL_FAILURE(PlugTwoCameras());
+    CCameraControl camera(32);
+    ASSERT_EQ(camera.Init(2), 1);
+    std::vector<uint16_t> frame(kWidth * kHeight, 0xEEEE);
+    for (const auto& [mode, trigger] : {std::pair{0, 0}, std::pair{0x1000000, 50}, std::pair{0x3000000, 0}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(e2e_test::RecordToTheEnd(camera, mode));
+        CAMERA_PARAMS p{};
+        ASSERT_EQ(camera.GetCameraParams(p), 1);
+        EXPECT_EQ(p.TriggerFrame, trigger);
+        const size_t mark = board_->Board().Commands().size();
+        ASSERT_EQ(camera.Transfer16BitFrame(trigger, frame.data()), 1);
+        const auto sent = board_->Board().Commands();
+        ASSERT_GT(sent.size(), mark);
+        EXPECT_EQ(sent.back().command.code, 178);
+        EXPECT_EQ(sent.back().command.a, 1u) << "the trigger frame is the camera's first";
+        EXPECT_EQ(FirstMismatch(frame, kdx::sim::RecordedFrameSeed(1, sent.back().command.b)), -1);
+    }
+    camera.Exit();
 }
 
 TEST_F(OpticalEndToEnd, WithoutABoardTheModuleLoadsAndCountsNoCamera) {

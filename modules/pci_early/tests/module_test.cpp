@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "modules/pci_early/tests/early_fixture.h"
+#include "platform/clock.h"
 
 namespace early_test {
 namespace {
@@ -209,16 +210,18 @@ TEST_F(QloxPciModule, ColourBalanceUserGainsAndTheirLimit) {
 TEST_F(QloxPciModule, ACentreTriggeredRecordingRunsThroughTheCameraModes) {
     Start({Mono()});
     Dp(DP_OPEN, 1);
-    Camera().SetRecordingPolls(2);
     Camera().SetCaptureArea(10, 5, 100);
     EXPECT_EQ(Set(CP_TRIGGER_MODE, 0x1000000), 1);
     EXPECT_EQ(Set(CP_CAMERA_MODE, 2), 1);
     EXPECT_EQ(Get(CP_CAMERA_MODE), 2);
     EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
     EXPECT_EQ(Get(CP_CAMERA_MODE), 8);
+    kdx::Clock::Instance().AdvanceMs(60000);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 8) << "a ring until the trigger";
     Camera().Trigger();
     EXPECT_EQ(Get(CP_CAMERA_MODE), 4);
-    EXPECT_EQ(Get(CP_CAMERA_MODE), 4);  // still recording
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 4);  // still recording the frames after the trigger
+    kdx::Clock::Instance().AdvanceMs(60000);
     EXPECT_EQ(Get(CP_CAMERA_MODE), 1);  // finished: the area is known
 
     // Frame 1 is the trigger frame: t + 1 in the centre mode.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/clock.h"
 #include "simulated/camera_head/camera_head.h"
@@ -72,10 +73,109 @@ TEST(CameraHead, StateMachineFollowsTheStateCommands) {
     head.Execute({114, 0x4000000, 3});
     EXPECT_EQ(head.State(), HeadState::Playback);
     EXPECT_EQ(head.PlaybackType(), 3u);
-    head.Execute({183, 0, 0x10000});
+    head.Execute({183, 0, 0});
     EXPECT_EQ(head.State(), HeadState::Live);
     head.Execute({178, 1, 0x1000000});
     EXPECT_EQ(head.State(), HeadState::Playback);
+}
+
+// The live thread keeps reading live frames (183 with the send bit) while
+// the camera is armed, records or waits for its trigger: the reads leave
+// the state alone; only the bare 183 of a mode change goes live.
+TEST(CameraHead, LiveFrameReadsLeaveTheRecordingStates) {
+    Clock::Instance().UseVirtualTime(true);
+    HeadIdentity id;
+    id.memoryFrames = 100;
+    CameraHead head(id);
+    head.Execute({121, 2u << 24, 0});  // end trigger: records until the trigger
+    head.Execute({160, 0, 0});
+    head.Execute({183, 0, 0x10000});
+    head.Execute({183, 0, 0x10200});
+    EXPECT_EQ(head.State(), HeadState::RecordReady);
+    head.Execute({161, 0, 0});
+    head.Execute({183, 0, 0x10000});
+    EXPECT_EQ(head.State(), HeadState::EndlessRecording);
+    head.Execute({183, 0, 0});
+    EXPECT_EQ(head.State(), HeadState::Live);
+    Clock::Instance().UseVirtualTime(false);
+}
+
+// A recording runs on the clock as the trigger mode asks: command 161 from
+// record ready starts it, 161 while it runs is the trigger, and it ends by
+// itself back in live. 100 frames of memory at 1000 frames a second.
+TEST(CameraHead, RecordingEndsByItselfInEveryTriggerModeGroup) {
+    struct Case {
+        const char* name;
+        uint32_t mode, count, randomFrames;
+        // Milliseconds after the start at which the triggers come (after 161).
+        std::vector<uint64_t> triggers;
+        HeadState beforeTrigger;
+        uint64_t endMs;  // when the camera is live again
+    } cases[] = {
+        {"start", 0, 0, 0, {}, HeadState::Recording, 100},
+        {"two-stage 1/2", 8u << 24 | 1, 0, 0, {}, HeadState::Recording, 200},
+        {"end", 2u << 24, 0, 0, {30}, HeadState::EndlessRecording, 30},
+        {"centre", 1u << 24, 0, 0, {300}, HeadState::EndlessRecording, 349},
+        {"manual, 20 frames from the trigger", 3u << 24, 20, 0, {40}, HeadState::EndlessRecording, 59},
+        {"random, bursts of 25", 4u << 24, 0, 25, {0, 30, 60, 90}, HeadState::Recording, 115},
+        {"random reset, 2 bursts of 10", 5u << 24 | 2u << 8, 0, 10, {0, 40}, HeadState::Recording, 50},
+        {"random centre, 2 events of 10", 6u << 24 | 2u << 8, 0, 10, {20, 40}, HeadState::EndlessRecording, 44},
+        {"random manual, 2 events, 3 from the trigger", 7u << 24 | 2u << 8, 3, 10, {5, 10},
+         HeadState::EndlessRecording, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::Instance().UseVirtualTime(true, 5000);
+        HeadIdentity id;
+        id.memoryFrames = 100;
+        CameraHead head(id);
+        head.Execute({136, c.randomFrames, 0});
+        head.Execute({121, c.mode, c.count});
+        head.Execute({160, 0, 0});
+        head.Execute({161, 0, 0});
+        EXPECT_EQ(head.State(), c.beforeTrigger);
+        uint64_t at = 0;
+        for (uint64_t t : c.triggers) {
+            if (t == 0) continue;  // the start itself is the first trigger
+            Clock::Instance().AdvanceMs(t - at);
+            at = t;
+            EXPECT_NE(head.State(), HeadState::Live) << "still recording at " << t << " ms";
+            head.Execute({161, 0, 0});
+        }
+        if (c.endMs > at) {
+            Clock::Instance().AdvanceMs(c.endMs - at - 1);
+            EXPECT_NE(head.State(), HeadState::Live) << "one millisecond before the end";
+            EXPECT_EQ(head.Execute({18, 0, 0})->a >> 24, static_cast<uint32_t>(head.State()));
+            Clock::Instance().AdvanceMs(1);
+        }
+        EXPECT_EQ(head.State(), HeadState::Live);
+        EXPECT_EQ(head.Execute({18, 0, 0})->a >> 24, 0u);
+        Clock::Instance().UseVirtualTime(false);
+    }
+}
+
+// A camera stopped while it records (162, or record ready left) is live at
+// once and keeps what it wrote; a new recording starts afresh.
+TEST(CameraHead, StoppedRecordingKeepsWhatWasWritten) {
+    Clock::Instance().UseVirtualTime(true, 5000);
+    HeadIdentity id;
+    id.memoryFrames = 100;
+    CameraHead head(id);
+    head.Execute({160, 0, 0});
+    head.Execute({161, 0, 0});
+    Clock::Instance().AdvanceMs(40);
+    head.Execute({162, 0, 0});
+    EXPECT_EQ(head.State(), HeadState::Live);
+    EXPECT_EQ(head.Recording().FramesWritten(), 40u);
+    Clock::Instance().AdvanceMs(500);
+    EXPECT_EQ(head.State(), HeadState::Live);
+    head.Execute({160, 0, 0});
+    head.Execute({161, 0, 0});
+    EXPECT_EQ(head.Recording().FramesWritten(), 0u);
+    Clock::Instance().AdvanceMs(100);
+    EXPECT_EQ(head.State(), HeadState::Live);
+    EXPECT_EQ(head.Recording().FramesWritten(), 100u);
+    Clock::Instance().UseVirtualTime(false);
 }
 
 TEST(CameraHead, InjectedFaults) {

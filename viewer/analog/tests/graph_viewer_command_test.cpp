@@ -289,7 +289,6 @@ TEST_F(CameraGraphViewerCommand, ShowsTheTrvaDataOfALongerRecordingWhileOpen) {
     ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
     record->click();
     ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
-    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
     CKDXControlBar* bar = main.GetControlBar();
     ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
     ASSERT_EQ(camera->GetTrvaFrameCount(), 300);

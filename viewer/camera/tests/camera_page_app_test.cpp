@@ -29,6 +29,7 @@
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/camera/tests/support/two_camera_viewer_fixture.h"
 #include "viewer/playback/information_save_logic.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
@@ -48,42 +49,8 @@ int g_argc = 1;
 char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
-class CameraPageAppTest : public testing::Test {
+class CameraPageAppTest : public test::TwoCameraViewerTest {
 protected:
-    void SetUp() override {
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        const std::string camera = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
-            "color": false, "memory_frames": 100 })";
-        ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", camera + "," + camera, 2));
-    }
-    void TearDown() override {
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
-    // Runs the event loop (the page's timers are Qt timers) with virtual
-    // time moving, until `done` holds.
-    static bool RunUntil(const std::function<bool()>& done) { return kdx::test::RunVirtualTimeUntil(done); }
-
-    // Starts the viewer and waits for its camera window.
-    CMainFrame* StartViewer(CKDXApp& app) {
-        {
-            camtest::VirtualClockDriver clock;
-            if (!app.Start()) return nullptr;
-        }
-        CMainFrame* main = app.GetMainFrame();
-        if (!RunUntil([main] { return main->GetCameraFrame() != nullptr; })) return nullptr;
-        return main;
-    }
-    // Shows camera `n` alone in snapshot display (no live thread, so the
-    // simulated camera keeps the state a recording gives it).
-    static void ShowCameraAlone(CKDXPropCamera* page, int n) {
-        auto* list = FindControl<QComboBox>(page, 1000);
-        list->setCurrentIndex(n);
-        emit list->activated(n);
-        FindControl<QAbstractButton>(page, 1052)->click();
-    }
     // Automatic download allowed for every camera class, into `folder`
     // under plain sequence names in BMP; after the recording the camera
     // goes live again.
@@ -111,7 +78,6 @@ protected:
         return nullptr;
     }
 
-    kdx::test::AppEnvironment env_;
 };
 
 // The cameras of the demo are of a kind whose Shutter button opens the
@@ -212,7 +178,6 @@ TEST_F(CameraPageAppTest, AutomaticDownloadWritesTheRecordingToDisk) {
     ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
     record->click();
     ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
-    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
     CKDXControlBar* bar = main->GetControlBar();
     ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
 
@@ -320,7 +285,6 @@ TEST_F(CameraPageAppTest, AutoDownloadCheckBeforeRecordingShapesTheDownload) {
     record->click();
     ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
     EXPECT_EQ(modal->Runs().size(), 4u) << "the trigger press runs no check";
-    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
     CKDXControlBar* bar = main->GetControlBar();
     ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
 
@@ -434,7 +398,6 @@ TEST_F(CameraPageAppTest, AutoDownloadCheckEditInfoChoosesTheDownloadsText) {
     ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
     record->click();
     ASSERT_EQ(sims[0]->Head().State(), kdx::sim::HeadState::Recording);
-    sims[0]->Head().SetState(kdx::sim::HeadState::Live);
     CKDXControlBar* bar = main->GetControlBar();
     ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
     ASSERT_FALSE(boxes->Boxes().empty());
@@ -487,7 +450,6 @@ TEST_F(CameraPageAppTest, ThePageInTheControlSheetRecordsBothCameras) {
     for (const auto& sim : sims) EXPECT_EQ(sim->Head().State(), kdx::sim::HeadState::Recording);
     EXPECT_EQ(record->StateText(), QStringLiteral("Recording"));
 
-    for (const auto& sim : sims) sim->Head().SetState(kdx::sim::HeadState::Live);
     ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
     EXPECT_FALSE(main->GetCameraFrame()->IsBusy());
     // After a recording the window shows camera memory or goes live, as

@@ -1,7 +1,8 @@
 // The Camera page's recording run and automatic download over the camera
 // window of simulated cameras, driven by the Record and Cancel buttons and
-// the page's timers fired by hand. A simulated camera records until the
-// test ends its recording (the end of its memory).
+// the page's timers fired by hand. A simulated camera records on the
+// virtual clock until its memory is full (or the frames after the trigger
+// are written) and then goes back to live by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,7 +190,7 @@ TEST_F(CameraPageRecordTest, CancelWhileArmedReturnsTheCameraToLive) {
 TEST_F(CameraPageRecordTest, CameraLeavingRecordReadyStopsTheRun) {
     OpenForRecording(1);
     Arm();
-    EndRecording(1);  // the camera went back to live by itself
+    LeaveRecordReadyAtTheCamera(1);
     Fire(2);
     EXPECT_TRUE(Idle());
 }
@@ -248,15 +249,16 @@ TEST_F(CameraPageRecordTest, DirectStartInEndModeRecordsAtOnceAndTheNextPressTri
     ASSERT_EQ(host_->GetCamera(1)->SetTriggerMode(0x2000000), 1);
     Click(1168);
     EXPECT_EQ(pageHost_->recordMark, 1);
-    EXPECT_EQ(HeadState(1), HeadState::Recording);
+    EXPECT_EQ(HeadState(1), HeadState::EndlessRecording) << "recording until the trigger";
     EXPECT_EQ(Record()->StateText(), QStringLiteral("Endless Rec"));
     EXPECT_EQ(Record()->StateColor(), QColor(0, 155, 0));
     EXPECT_EQ(Cancel()->StateText(), QStringLiteral("Rec Done"));
     EXPECT_TRUE(timers_.IsTimerRunning(3));
     EXPECT_FALSE(timers_.IsTimerRunning(1));
 
-    Click(1168);  // the trigger
+    Click(1168);  // the trigger: the end trigger's frame is the last
     EXPECT_EQ(pageHost_->recordMark, 1);
+    EXPECT_EQ(HeadState(1), HeadState::Live);
     EndRecording(1);
     Fire(3);
     Fire(3);

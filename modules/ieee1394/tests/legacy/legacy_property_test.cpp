@@ -1,6 +1,7 @@
 // Properties and capability lists of the legacy cameras, read from and
 // written to their control registers.
 #include "modules/ieee1394/tests/legacy/legacy_fixture.h"
+#include "platform/clock.h"
 
 namespace legacy_test {
 namespace {
@@ -136,6 +137,39 @@ TEST_F(LegacyTest, CameraStateWritesTheStateRegisters) {
         Unload();
         kdx::DeviceRegistry::Instance().Clear();
     }
+}
+
+// A legacy camera records on the clock: armed and started it records its
+// 1024 frames at 500 frames a second and is live again after 2048 ms; in
+// end mode it records until the trigger, which ends the recording.
+TEST_F(LegacyTest, RecordingRunsOnTheClockAndEndsByItself) {
+    auto camera = LoadWith(Legacy(11, 114));
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 1) << "not armed: nothing recorded";
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 2), 1);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 2);
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 4);
+    kdx::Clock::Instance().AdvanceMs(2000);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 4);
+    kdx::Clock::Instance().AdvanceMs(48);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 1);
+
+    EXPECT_EQ(Set(CP_TRIGGER_MODE, 0x2000000), 1);
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 2), 1);
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
+    kdx::Clock::Instance().AdvanceMs(10000);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 8) << "endless until the trigger";
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 1);
+
+    // Stopped while it records: live at once.
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 2), 1);
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 4), 1);
+    EXPECT_EQ(Set(CP_CAMERA_MODE, 1), 1);
+    kdx::Clock::Instance().AdvanceMs(10000);
+    EXPECT_EQ(Get(CP_CAMERA_MODE), 1);
+    EXPECT_EQ(camera->Byte(0xF0F00718), 0);
 }
 
 TEST_F(LegacyTest, PlaybackSpeedIsTakenOnlyWhileNoneIsSet) {

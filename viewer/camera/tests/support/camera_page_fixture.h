@@ -74,8 +74,16 @@ protected:
     }
     // The camera's state as its head holds it (camera n, 1-based).
     kdx::sim::HeadState HeadState(int n) { return heads_[static_cast<size_t>(n - 1)]->Head().State(); }
-    // The camera reaches the end of its memory.
-    void EndRecording(int n) { heads_[static_cast<size_t>(n - 1)]->Head().SetState(kdx::sim::HeadState::Live); }
+    // Lets camera n record on the clock until its recording has ended by
+    // itself (memory full, or the frames after the trigger written).
+    void EndRecording(int n) {
+        ASSERT_TRUE(RunUntil([this, n] { return HeadState(n) == kdx::sim::HeadState::Live; })) << "camera " << n;
+    }
+    // Camera n leaves record ready on its own (its operator took it back to
+    // live), with no command from this host.
+    void LeaveRecordReadyAtTheCamera(int n) {
+        heads_[static_cast<size_t>(n - 1)]->Head().SetState(kdx::sim::HeadState::Live);
+    }
     bool Fire(UINT id) {
         const bool fired = timers_.Fire(id);
         Pump();
