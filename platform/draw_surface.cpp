@@ -8,6 +8,10 @@ namespace kdx {
 
 DrawSurface::~DrawSurface() = default;
 
+bool DrawSurface::ReadPixel(int32_t, int32_t, uint32_t&) const { return false; }
+
+POINT DrawSurface::ScreenOrigin() const { return POINT{0, 0}; }
+
 namespace {
 
 // The process's window ids and their surfaces.
@@ -69,6 +73,12 @@ RECT MemoryDrawSurface::Bounds() const { return RECT{0, 0, width_, height_}; }
 uint32_t MemoryDrawSurface::Pixel(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+bool MemoryDrawSurface::ReadPixel(int32_t x, int32_t y, uint32_t& rgb) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    rgb = pixels_[static_cast<size_t>(y) * width_ + x];
+    return true;
 }
 
 void MemoryDrawSurface::Fill(uint32_t colour) { std::fill(pixels_.begin(), pixels_.end(), colour); }

@@ -39,6 +39,11 @@ public:
     virtual int StretchDib(int32_t dstX, int32_t dstY, int32_t dstWidth, int32_t dstHeight,
                            int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
                            const void* bits, const BITMAPINFO* info) = 0;
+    // The colour (0x00RRGGBB) shown at a client point; false when the
+    // surface cannot read it back or the point lies outside.
+    virtual bool ReadPixel(int32_t x, int32_t y, uint32_t& rgb) const;
+    // Where the client area's top left corner lies on the screen.
+    virtual POINT ScreenOrigin() const;
 };
 
 // Window id -> surface. Binding an id that is bound already replaces the
@@ -58,6 +63,9 @@ public:
     int StretchDib(int32_t dstX, int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,
                    int32_t srcY, int32_t srcWidth, int32_t srcHeight, const void* bits,
                    const BITMAPINFO* info) override;
+    bool ReadPixel(int32_t x, int32_t y, uint32_t& rgb) const override;
+    POINT ScreenOrigin() const override { return origin_; }
+    void SetScreenOrigin(POINT origin) { origin_ = origin; }
 
     uint32_t Pixel(int32_t x, int32_t y) const;
     void Fill(uint32_t colour);
@@ -77,6 +85,7 @@ private:
     RECT clip_{};
     RECT lastClip_{};
     int stretchCount_ = 0;
+    POINT origin_{0, 0};
 };
 
 }  // namespace kdx

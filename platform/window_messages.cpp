@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "platform/window_hooks.h"
 
 namespace kdx {
 
@@ -122,6 +123,8 @@ void RecordingMessageSink::Post(const MSG& msg) {
 }
 
 LRESULT RecordingMessageSink::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A sent message is handled on the sending thread: its hooks see it first.
+    CallWndProcHooks(hwnd, msg, wParam, lParam);
     SendHandler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);

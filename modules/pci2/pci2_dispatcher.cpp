@@ -107,10 +107,12 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         return GetPartitionInfo(camera, reinterpret_cast<int32_t*>(a), reinterpret_cast<int32_t*>(b),
                                 reinterpret_cast<int32_t*>(c));
     case DP_TRANSFER_FRAME:
-    case DP_TRANSFER_FRAME_ALT:
-        // The frame copy to the EEPROM service tool's window is not sent:
-        // the platform has no top-level windows of other programs to find.
-        return TransferPciFrame(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), reinterpret_cast<uint8_t*>(c));
+    case DP_TRANSFER_FRAME_ALT: {
+        const int result =
+            TransferPciFrame(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), reinterpret_cast<uint8_t*>(c));
+        NotifyRomKeeper(device, camera, static_cast<int32_t>(b), reinterpret_cast<const uint8_t*>(c));
+        return result;
+    }
     default:
         return DP_RESULT_UNSUPPORTED;
     }

@@ -6,6 +6,7 @@
 #include "driver_api/driver_proc.h"
 #include "image_core/orientation.h"
 #include "modules/pci2/pci2_module.h"
+#include "modules/pci_rho/access/rom_keeper.h"
 #include "platform/clock.h"
 
 namespace qlox_pci2 {
@@ -136,6 +137,23 @@ int TransferPciFrame(int camera, int frame, int raw, uint8_t* buffer) {
         !(raw && (slot.HardWareType & 1)))
         return 1;
     return ConvertFrame(slot, settings, raw != 0, buffer) ? 1 : -1;
+}
+
+}  // namespace qlox_pci2
+
+namespace qlox_pci2 {
+
+int NotifyRomKeeper(int device, int camera, int raw, const uint8_t* buffer) {
+    const HWND window = qlox_pci::FindRomKeeper("Pci2RomKeeper");
+    if (!window) return 0;
+    CameraSlot& slot = Module().Slot(camera);
+    const bool colour = (slot.HardWareType & 1) != 0;
+    // The copy announces a full 512 x 480 frame: it is sent only when the
+    // caller's buffer holds one, not for a smaller resolution and not for
+    // the one-byte mosaic of a colour head's raw read.
+    const LiveInfo& settings = slot.state == 0 ? slot.Current().live : slot.live;
+    const bool fullFrame = settings.FrameWidth == 512 && settings.FrameHeight == 480 && !(raw && colour);
+    return qlox_pci::SendToRomKeeper(window, device, fullFrame ? buffer : nullptr, colour ? 0xB4000u : 0x3C000u);
 }
 
 }  // namespace qlox_pci2

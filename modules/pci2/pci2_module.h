@@ -187,6 +187,9 @@ int GetPartitionInfo(int camera, int32_t* partitions, int32_t* blocks, int32_t* 
 
 // pci2_frame_read.cpp
 int TransferPciFrame(int camera, int frame, int raw, uint8_t* buffer);
+// After a transfer: a copy of the caller's full 512 x 480 frame to the
+// EEPROM service tool's window; 1 sent, 0 not.
+int NotifyRomKeeper(int device, int camera, int raw, const uint8_t* buffer);
 int ReadBoardMemory(int camera, uint32_t address);
 constexpr uint32_t kLiveFrameAddress = 0xFFFFFFFFu;
 

@@ -97,7 +97,7 @@ int SmallestDeviceId() {
 
 void AttachModule() {
     Pci2Module& m = Module();
-    qlox_pci::SetPowerResumeTarget({ResumeBoard, [] { return Module().boardCount; }});
+    qlox_pci::InstallPowerResumeHook({ResumeBoard, [] { return Module().boardCount; }});
     for (auto& h : m.handles) h.Reset();
     for (auto& slot : m.slots) slot = CameraSlot();
     m.boardCount = 0;
@@ -145,7 +145,7 @@ void AttachModule() {
 
 void DetachModule() {
     Pci2Module& m = Module();
-    qlox_pci::SetPowerResumeTarget({});
+    qlox_pci::RemovePowerResumeHook();
     for (auto& h : m.handles) h.Reset();
     m.workBuffer.clear();
     m.workBuffer.shrink_to_fit();

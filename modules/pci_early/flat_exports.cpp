@@ -2,9 +2,7 @@
 // directly: the module's own operations made public, and bookkeeping for a
 // caller that plays recordings back itself. Boards are 0-based indexes; an
 // index that names no board set up at load answers -1 and reaches nothing.
-// The pointer-sampling exports (GetMousePoint, GetMousePointPixel,
-// GetPixelValue) are not offered: this system has no cursor or screen
-// read-back service for them.
+// The pointer-sampling exports are in pointer_sampling.cpp.
 #include <cmath>
 #include <cstring>
 

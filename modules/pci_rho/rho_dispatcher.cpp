@@ -145,9 +145,12 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_SET_LUT_PARAM:
         return LutMessage(msg, camera, a, b, c);
     case DP_TRANSFER_FRAME:
-    case DP_TRANSFER_FRAME_ALT:
+    case DP_TRANSFER_FRAME_ALT: {
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
-        return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 8);
+        const int result = TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 8);
+        NotifyRomKeeper(device, camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<const uint8_t*>(c));
+        return result;
+    }
     case DP_TRANSFER_16BIT_FRAME:
         if (!slot.open) return DP_RESULT_UNSUPPORTED;
         return TransferPciFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16);

@@ -4,6 +4,7 @@
 // and random-event messages.
 #include <algorithm>
 
+#include "modules/pci_rho/access/rom_keeper.h"
 #include "modules/pci_rho/rho_module.h"
 
 namespace qlox_rho {
@@ -23,7 +24,27 @@ PartitionRecord& Current(CameraSlot& slot) {
     return slot.settings.partitions[static_cast<size_t>(slot.settings.CurrentPartition - 1)];
 }
 
+// While live, and for frame 0, the live image is read.
+bool LiveTransfer(const CameraSlot& slot, int frame) { return slot.state != 0 || frame == 0; }
+
 }  // namespace
+
+const LiveInfo& TransferRecord(CameraSlot& slot, int frame) {
+    return LiveTransfer(slot, frame) ? slot.live : Current(slot).live;
+}
+
+int NotifyRomKeeper(int device, int camera, int frame, bool raw, const uint8_t* buffer) {
+    const HWND window = qlox_pci::FindRomKeeper("RhoPCI_RomKeeper");
+    if (!window) return 0;
+    CameraSlot& slot = Module().Slot(camera);
+    const LiveInfo& record = TransferRecord(slot, frame);
+    // A 512 x 512 frame of 3 bytes a pixel (colour) or 1 byte; the raw
+    // mosaic and the raw diagnostic dump fill less of the caller's buffer
+    // than that and are not sent.
+    const bool fullFrame = record.FrameWidth == 512 && record.FrameHeight == 512 && !raw && !slot.rawOutput;
+    const uint32_t bytes = slot.HardWareType == kColourKind ? 0xC0000u : 0x40000u;
+    return qlox_pci::SendToRomKeeper(window, device, fullFrame ? buffer : nullptr, bytes);
+}
 
 uint32_t FrameAddress(const PartitionRecord& p, int frame) {
     const uint32_t fs = static_cast<uint32_t>(p.live.FrameWidth) * static_cast<uint32_t>(p.live.FrameHeight) / 16;
@@ -59,8 +80,8 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
     RhoModule& m = Module();
     CameraSlot& slot = m.Slot(camera);
     if (!buffer || slot.transferBuffer.empty()) return -1;
-    const bool live = slot.state != 0 || frame == 0;
-    const LiveInfo& record = live ? slot.live : Current(slot).live;
+    const bool live = LiveTransfer(slot, frame);
+    const LiveInfo& record = TransferRecord(slot, frame);
     const int32_t address = live ? -1 : static_cast<int32_t>(FrameAddress(Current(slot), frame));
     const size_t width = static_cast<size_t>(std::max(record.FrameWidth, 0));
     const size_t height = static_cast<size_t>(std::max(record.FrameHeight, 0));

@@ -132,6 +132,12 @@ int SetPciCameraMode(int camera, int type);
 // rho_frame_read.cpp
 uint32_t FrameAddress(const PartitionRecord& partition, int frame);
 int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits);
+// The record a transfer of `frame` reads by: the live record while live or
+// for frame 0, else the current partition's.
+const LiveInfo& TransferRecord(CameraSlot& slot, int frame);
+// After an 8-bit transfer: a copy of the caller's 512 x 512 frame to the
+// EEPROM service tool's window; 1 sent, 0 not.
+int NotifyRomKeeper(int device, int camera, int frame, bool raw, const uint8_t* buffer);
 int GetPartitionBlockList(int camera, int32_t* out);
 int SetPartitionBlockList(int camera, int count, const int32_t* values);
 int GetPartitionInfo(int camera, int32_t* a, int32_t* b, int32_t* c);

@@ -79,7 +79,7 @@ int GetMinDeviceId() {
 
 void AttachModule() {
     RhoModule& m = Module();
-    qlox_pci::SetPowerResumeTarget({ResumeBoard, [] { return Module().boardCount; }});
+    qlox_pci::InstallPowerResumeHook({ResumeBoard, [] { return Module().boardCount; }});
     m.cameraOrder.fill(0);
     m.boards.CloseAll();
     m.boardCount = 0;
@@ -132,7 +132,7 @@ void AttachModule() {
 
 void DetachModule() {
     RhoModule& m = Module();
-    qlox_pci::SetPowerResumeTarget({});
+    qlox_pci::RemovePowerResumeHook();
     m.boards.CloseAll();
     m.workBuffer.clear();
     m.workBuffer.shrink_to_fit();

@@ -94,10 +94,12 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_SET_PROPERTY:
         return open ? SetProperty(camera, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c))
                     : DP_RESULT_UNSUPPORTED;
-    case DP_TRANSFER_FRAME:
-        // The copy to the service tool's window is not sent: this system has no such window to find.
-        return open ? TransferFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 8)
-                    : DP_RESULT_UNSUPPORTED;
+    case DP_TRANSFER_FRAME: {
+        if (!open) return DP_RESULT_UNSUPPORTED;
+        const int result = TransferFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 8);
+        if (!slot.rawOutput) NotifyRomKeeper(camera, device);
+        return result;
+    }
     case DP_TRANSFER_16BIT_FRAME:
         return open ? TransferFrame(camera, static_cast<int32_t>(a), b != 0, reinterpret_cast<uint8_t*>(c), 16)
                     : DP_RESULT_UNSUPPORTED;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modules/pci_rho/access/pci_board_access.h"
+#include "modules/pci_rho/access/rom_keeper.h"
 #include "modules/pci_sig/sig_converters.h"
 #include "modules/pci_sig/sig_module.h"
 #include "platform/clock.h"
@@ -73,6 +74,24 @@ int TransferFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits) {
     }
     ConvertFrame(slot, ChooseConverter(slot, raw, bits), record, width, height, buffer);
     return 1;
+}
+
+int NotifyRomKeeper(int camera, int device) {
+    const HWND window = qlox_pci::FindRomKeeper("SigPCI_RomKeeper");
+    if (!window) return 0;
+    CameraSlot& slot = Module().Slot(camera);
+    if (slot.live.FrameWidth != kSensor || slot.live.FrameHeight != kSensor) return 0;
+    const bool colour = slot.HardWareType == kColourKind;
+    const uint32_t bytes = colour ? 0x600000u : 0x200000u;
+    if (slot.output16.size() * sizeof(uint16_t) < bytes) return 0;
+    {
+        // A 16-bit copy of the full frame, unturned, from the samples the
+        // transfer left in the frame buffer.
+        FrameBusy busy;
+        ConvertFrame(slot, colour ? Converter::Colour16 : Converter::Mono16, slot.live, kSensor, kSensor,
+                     reinterpret_cast<uint8_t*>(slot.output16.data()), 0);
+    }
+    return qlox_pci::SendToRomKeeper(window, device, slot.output16.data(), bytes);
 }
 
 int TransferFrameUseGain(int camera, uint8_t* buffer) {

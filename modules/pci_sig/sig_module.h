@@ -242,6 +242,9 @@ int GetCameraMode(int camera);
 int ReadBoardMemory(int camera, int32_t address, uint32_t samples);
 int TransferFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits);
 int TransferFrameUseGain(int camera, uint8_t* buffer);
+// After an 8-bit transfer: a 16-bit copy of the full 1024 x 1024 frame to
+// the EEPROM service tool's window; 1 sent, 0 not.
+int NotifyRomKeeper(int camera, int device);
 
 // sig_properties.cpp
 int GetProperty(int camera, int32_t id, int32_t extra);

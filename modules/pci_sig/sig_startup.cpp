@@ -107,7 +107,7 @@ int ReadEepromIdentity(int camera, uint16_t* words) {
 
 void AttachModule() {
     SigModule& m = Module();
-    qlox_pci::SetPowerResumeTarget({ResumeBoard, [] { return Module().boardCount; }});
+    qlox_pci::InstallPowerResumeHook({ResumeBoard, [] { return Module().boardCount; }});
     for (auto& h : m.handles) h.Reset();
     for (auto& slot : m.slots) slot = CameraSlot();
     m.boardCount = 0;
@@ -163,7 +163,7 @@ void AttachModule() {
 
 void DetachModule() {
     SigModule& m = Module();
-    qlox_pci::SetPowerResumeTarget({});
+    qlox_pci::RemovePowerResumeHook();
     for (auto& h : m.handles) h.Reset();
     m.work.clear();
     m.work.shrink_to_fit();

@@ -77,7 +77,7 @@ int WriteEepromIdentity(int camera, const uint16_t* words) {
 
 void AttachModule() {
     TauModule& m = Module();
-    qlox_pci::SetPowerResumeTarget({ResumeBoard, [] { return Module().boardCount; }});
+    qlox_pci::InstallPowerResumeHook({ResumeBoard, [] { return Module().boardCount; }});
     m.boards.CloseAll();
     m.boardCount = 0;
     m.attachFailed = false;
@@ -135,7 +135,7 @@ void AttachModule() {
 void DetachModule() {
     TauModule& m = Module();
     m.boards.CloseAll();
-    qlox_pci::SetPowerResumeTarget({});
+    qlox_pci::RemovePowerResumeHook();
     m.boardCount = 0;
     // Cameras are not closed here: only DP_CLOSE saves their settings.
     for (auto& slot : m.slots) slot = CameraSlot();

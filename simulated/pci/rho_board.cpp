@@ -407,6 +407,15 @@ void RhoBoard::Pull() {
     pulled_ = true;
 }
 
+void RhoBoard::LosePower() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardRegs_.clear();
+    recording_ = Recording{};
+    stopped_ = false;
+    readDoneAtUs_ = 0;
+    readOut_.clear();
+}
+
 void RhoBoard::SetExternalPeriod(uint32_t ticks) {
     std::lock_guard<std::mutex> lock(mutex_);
     boardRegs_[kExternalPeriodRegister] = ticks;
@@ -425,6 +434,12 @@ uint32_t RhoBoard::BridgeRegister(uint32_t offset) const {
     auto it = bridgeRegs_.find(offset);
     return it == bridgeRegs_.end() ? 0 : it->second;
 }
+uint32_t RhoBoard::BoardRegister(uint32_t offset) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = boardRegs_.find(offset);
+    return it == boardRegs_.end() ? 0 : it->second;
+}
+
 std::vector<uint8_t> RhoBoard::Configuration() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return configuration_;

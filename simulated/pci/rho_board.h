@@ -96,6 +96,10 @@ public:
     void EepromNeverReady(bool on);
     // The board is pulled: reads give all ones, writes are lost.
     void Pull();
+    // The machine slept with the board unpowered: the board logic's
+    // registers are back at zero and a running recording is gone (the
+    // bridge, its EEPROM and the recording memory keep their contents).
+    void LosePower();
 
     // --- the external synchronisation input ---
     // The period the board measures on its synchronisation input, in ticks
@@ -113,6 +117,8 @@ public:
     std::vector<RegisterWrite> Writes() const;
     void ClearWrites();
     uint32_t BridgeRegister(uint32_t offset) const;
+    // The last value written to a board register (0 when none since power-up).
+    uint32_t BoardRegister(uint32_t offset) const;
     // Bytes clocked into the FPGA by the last configuration, and whether it
     // ended (general-purpose output raised) without an error.
     std::vector<uint8_t> Configuration() const;

@@ -50,6 +50,16 @@ public:
         }
         return false;
     }
+    // The next line the program prints, without its line end; empty when
+    // the output ends.
+    std::string NextLine() {
+        char buffer[512];
+        if (!out_ || !fgets(buffer, sizeof buffer, out_)) return {};
+        output_ += buffer;
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
     // SIGTERM, then the exit status (-1 when it did not exit normally).
     int Stop() {
         if (pid_ <= 0) return status_;

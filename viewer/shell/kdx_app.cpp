@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
+#include "platform/pointer.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_document.h"
@@ -34,6 +35,7 @@
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_platform_ui_services.h"
+#include "viewer/shell/qt_pointer_source.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/language_texts.h"
@@ -155,6 +157,7 @@ bool CKDXApp::InitInstance() {
     uiServices_ = std::make_shared<kdx::viewer::QtPlatformUiServices>(messageBoxes_);
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());
     kdx::InstallUiServices(uiServices_);
+    kdx::SetPointerSource(std::make_shared<kdx::viewer::QtPointerSource>());
 
     // Started by another program to embed or drive the viewer: no camera is
     // initialised and the main window stays hidden; the viewer waits.
@@ -253,6 +256,7 @@ int CKDXApp::ExitInstance() {
         kdx::InstallUiServices(nullptr);
         uiServices_.reset();
     }
+    kdx::SetPointerSource(nullptr);
     const int cameraCount = cameras_.Count();
     cameras_.Shutdown(settings_);
     kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount);

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "modules/pci_early/board_frame_info.h"
+#include "platform/draw_surface.h"
+#include "platform/pointer.h"
+#include "platform/window_messages.h"
 #include "modules/pci_early/tests/early_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -137,6 +140,74 @@ TEST_F(Flat, PlayModeArithmetic) {
     EXPECT_EQ(setMode(1, 0), static_cast<int>(GetTickCount()));
     EXPECT_EQ(setMode(-5, 0), 6);
     EXPECT_EQ(setMode(-5, 0), 0);
+}
+
+// The pointer-sampling exports read the cursor and a display window's pixels
+// through the platform: a window with a drawing surface of known pixels,
+// placed on the screen, and the headless pointer moved over it.
+TEST_F(Flat, PointerAndPixelSamplingReadTheDisplayWindow) {
+    Start({Mono()});
+    auto mousePoint = Export<int (*)(int, HWND, int*, int*)>("GetMousePoint");
+    auto mousePixel = Export<int (*)(int, HWND, int*, int*, uint8_t*, uint8_t*, uint8_t*)>("GetMousePointPixel");
+    auto pixelValue = Export<int (*)(int, int, int, int, uint8_t*, uint8_t*, uint8_t*)>("GetPixelValue");
+    auto setHandle = Export<int (*)(int, HWND)>("SetWindowHandle");
+
+    auto sink = std::make_shared<kdx::RecordingMessageSink>();
+    kdx::WindowBinding window(sink);
+    auto surface = std::make_shared<kdx::MemoryDrawSurface>(64, 48, 0x000000);
+    surface->SetScreenOrigin(POINT{100, 200});
+    // Pixel (5, 7) shows red 0x12, green 0x34, blue 0x56; (6, 7) white.
+    const BITMAPINFO info = [] {
+        BITMAPINFO i{};
+        i.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        i.bmiHeader.biWidth = 2;
+        i.bmiHeader.biHeight = 1;
+        i.bmiHeader.biPlanes = 1;
+        i.bmiHeader.biBitCount = 24;
+        return i;
+    }();
+    const uint8_t bgr[8] = {0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0, 0};
+    ASSERT_EQ(surface->StretchDib(5, 7, 2, 1, 0, 0, 2, 1, bgr, &info), 1);
+    kdx::BindDrawSurface(window.Hwnd(), surface);
+
+    ASSERT_TRUE(SetCursorPos(105, 207));
+    int x = -1, y = -1;
+    EXPECT_EQ(mousePoint(0, window.Hwnd(), &x, &y), 7);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+
+    uint8_t r = 0, g = 0, b = 0;
+    // No display handle registered for the board yet: the failed-read colour.
+    EXPECT_EQ(pixelValue(0, 0, 5, 7, &r, &g, &b), 0xFF);
+    EXPECT_EQ(r, 0xFF);
+    EXPECT_EQ(g, 0xFF);
+    ASSERT_EQ(setHandle(0, window.Hwnd()), 1);
+    EXPECT_EQ(pixelValue(0, 0, 5, 7, &r, &g, &b), 0x56);
+    EXPECT_EQ(r, 0x12);
+    EXPECT_EQ(g, 0x34);
+    EXPECT_EQ(b, 0x56);
+    // A point outside the surface cannot be read.
+    EXPECT_EQ(pixelValue(0, 0, 64, 7, &r, &g, &b), 0xFF);
+    EXPECT_EQ(r, 0xFF);
+
+    x = y = -1;
+    EXPECT_EQ(mousePixel(0, window.Hwnd(), &x, &y, &r, &g, &b), 0x56);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(r, 0x12);
+    ASSERT_TRUE(SetCursorPos(106, 207));
+    EXPECT_EQ(mousePixel(0, window.Hwnd(), &x, &y, &r, &g, &b), 0xFF);
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(g, 0xFF);
+
+    // A board index outside the 32 records is refused and writes nothing.
+    r = 1;
+    EXPECT_EQ(pixelValue(32, 0, 5, 7, &r, &g, &b), -1);
+    EXPECT_EQ(mousePixel(-1, window.Hwnd(), &x, &y, &r, &g, &b), -1);
+    EXPECT_EQ(r, 1);
+
+    kdx::UnbindDrawSurface(window.Hwnd());
+    setHandle(0, 0);
+    SetCursorPos(0, 0);
 }
 
 }  // namespace

@@ -1,40 +1,36 @@
 // The power-resume hook: when the machine resumes from suspend, the
 // boards are set up again before the program sees the resume broadcast.
-// The hook procedure looks at each message sent to a window of the loading
-// thread; the module tells it how to re-initialise a board and how many
+// Module start-up installs the hook procedure as a window-procedure hook
+// of the loading thread; it sees each message sent to a window of that
+// thread, and the module tells it how to re-initialise a board and how many
 // boards are in use.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "platform/power_broadcast.h"
 #include "platform/win_types.h"
+#include "platform/window_hooks.h"
 
 namespace qlox_pci {
-
-constexpr UINT WM_POWERBROADCAST = 0x218;
-constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
-constexpr int HC_ACTION = 0;
-
-// The record a window-procedure hook receives through lParam.
-struct CWPSTRUCT {
-    LPARAM lParam;
-    WPARAM wParam;
-    UINT message;
-    HWND hwnd;
-};
 
 struct PowerResumeTarget {
     std::function<void(int board)> resumeBoard;
     std::function<int()> boardCount;
 };
 
-// Sets (or, with an empty target, clears) what the hook re-initialises.
-void SetPowerResumeTarget(PowerResumeTarget target);
+// Installs PowerResumeHookProc for the calling thread unless it is installed
+// already, and sets what it re-initialises.
+void InstallPowerResumeHook(PowerResumeTarget target);
+// Removes the hook (if installed) and forgets the target.
+void RemovePowerResumeHook();
+// Whether the hook is installed.
+bool PowerResumeHookInstalled();
 
 // The hook procedure: on a resume broadcast calls resumeBoard for boards
-// 1 .. the board count in turn; always passes the call on (the next hook's
-// answer; there is none here, so 0).
+// 1 .. the board count in turn; always passes the call on and answers what
+// the next hook answers.
 LRESULT PowerResumeHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 }  // namespace qlox_pci

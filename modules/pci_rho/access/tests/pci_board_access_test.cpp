@@ -2,6 +2,7 @@
 // device lookup, register and DMA requests, the EEPROM protocol, and the
 // power-resume hook, in virtual time.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "modules/pci_rho/access/power_resume.h"
 #include "platform/clock.h"
 #include "platform/device_io.h"
+#include "platform/window_messages.h"
 #include "simulated/pci/plugged_rho_board.h"
 
 namespace {
@@ -175,23 +177,37 @@ TEST_F(PciAccess, DmaIntoTheCallersBufferAndItsFailures) {
 }
 
 TEST_F(PciAccess, PowerResumeHookReinitialisesEveryBoardOnResumeOnly) {
-    std::vector<int> resumed;
+    std::vector<std::string> seen;
     int count = 2;
-    SetPowerResumeTarget({[&](int board) { resumed.push_back(board); }, [&] { return count; }});
-    CWPSTRUCT call{0, PBT_APMRESUMESUSPEND, WM_POWERBROADCAST, 1};
-    EXPECT_EQ(PowerResumeHookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&call)), 0);
-    EXPECT_EQ(resumed, (std::vector<int>{1, 2}));
-    call.wParam = 4;  // suspend
-    PowerResumeHookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&call));
-    call.wParam = PBT_APMRESUMESUSPEND;
-    call.message = 0x10;
-    PowerResumeHookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&call));
-    EXPECT_EQ(resumed.size(), 2u);
+    auto sink = std::make_shared<kdx::RecordingMessageSink>();
+    sink->SetSendHandler([&](HWND, UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
+        seen.push_back("window " + std::to_string(msg) + " " + std::to_string(wParam));
+        return 0;
+    });
+    kdx::WindowBinding window(sink);
+    InstallPowerResumeHook({[&](int board) { seen.push_back("board " + std::to_string(board)); }, [&] { return count; }});
+    EXPECT_TRUE(PowerResumeHookInstalled());
+    // A second start-up keeps the one hook.
+    InstallPowerResumeHook({[&](int board) { seen.push_back("board " + std::to_string(board)); }, [&] { return count; }});
+
+    SendMessage(window.Hwnd(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"board 1", "board 2", "window 536 7"}));
+    seen.clear();
+    SendMessage(window.Hwnd(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    SendMessage(window.Hwnd(), 0x10, PBT_APMRESUMESUSPEND, 0);
+    PostMessage(window.Hwnd(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"window 536 4", "window 16 7"}));
+    seen.clear();
     count = 0;
-    call.message = WM_POWERBROADCAST;
-    PowerResumeHookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&call));
-    EXPECT_EQ(resumed.size(), 2u) << "no board in use: nothing is called";
-    SetPowerResumeTarget({});
+    SendMessage(window.Hwnd(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    EXPECT_EQ(seen, std::vector<std::string>{"window 536 7"}) << "no board in use: nothing is called";
+
+    RemovePowerResumeHook();
+    EXPECT_FALSE(PowerResumeHookInstalled());
+    count = 2;
+    seen.clear();
+    SendMessage(window.Hwnd(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    EXPECT_EQ(seen, std::vector<std::string>{"window 536 7"});
 }
 
 }  // namespace
