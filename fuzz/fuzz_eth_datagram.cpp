@@ -2,7 +2,8 @@
 // the input is the reply length (2 bytes) and then datagrams, each led by
 // its own 2-byte size. No piece is written outside the reply (the bytes
 // around it are checked), at most 1024 packet numbers are listed missing,
-// and a transfer that ended takes nothing more.
+// a datagram of another transfer changes nothing, and a transfer that ended
+// takes nothing more.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min<size_t>(size - at - 2, size_t(data[at]) | size_t(data[at + 1]) << 8);
         at += 2;
         const uint32_t before = transfer.MissingCount;
+        const std::vector<uint8_t> was = memory;
         const EthPieceResult r = EthPlaceDatagram(transfer, std::span<const uint8_t>(data + at, n));
         at += n;
+        if (r == EthPieceResult::kIgnored) KDX_FUZZ_CHECK(memory == was && transfer.MissingCount == before);
         KDX_FUZZ_CHECK(transfer.MissingCount <= kEthMaxMissing && transfer.MissingCount >= before);
         KDX_FUZZ_CHECK((r == EthPieceResult::kRefused) == transfer.Refused);
         KDX_FUZZ_CHECK((r == EthPieceResult::kComplete) == transfer.Complete);

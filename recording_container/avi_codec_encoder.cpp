@@ -99,7 +99,9 @@ public:
         AVCodecID id = AV_CODEC_ID_NONE;
         AVPixelFormat target = AV_PIX_FMT_NONE;
         switch (info->fourCC) {
-            case MakeFourCC('M', 'J', 'P', 'G'): id = AV_CODEC_ID_MJPEG; target = AV_PIX_FMT_YUVJ420P; break;
+            // Full-range YUV, as JPEG stores it, given as the plain format
+            // and its range.
+            case MakeFourCC('M', 'J', 'P', 'G'): id = AV_CODEC_ID_MJPEG; target = AV_PIX_FMT_YUV420P; break;
             case MakeFourCC('H', 'F', 'Y', 'U'): id = AV_CODEC_ID_HUFFYUV; target = AV_PIX_FMT_RGB24; break;
             case MakeFourCC('F', 'F', 'V', '1'):
                 id = AV_CODEC_ID_FFV1;
@@ -119,6 +121,7 @@ public:
         c.width = width_;
         c.height = height_;
         c.pix_fmt = target;
+        if (id == AV_CODEC_ID_MJPEG) c.color_range = AVCOL_RANGE_JPEG;
         c.time_base = AVRational{1, 25};
         c.thread_count = 1;  // one sample out for each picture in
         c.codec_tag = info->fourCC;
@@ -133,6 +136,7 @@ public:
         if (avcodec_open2(&c, codec, nullptr) < 0) return false;
 
         frame_->format = target;
+        frame_->color_range = c.color_range;
         frame_->width = width_;
         frame_->height = height_;
         if (av_frame_get_buffer(frame_.get(), 0) < 0) return false;

@@ -32,15 +32,21 @@ bool Route(EthModuleState& m, int slot, int& index) {
     return true;
 }
 
-// One request; the reply of `capacity` bytes into `reply`. True when the
-// layer reported no error.
-bool Request(EthModuleState& m, int slot, const std::vector<uint8_t>& request, uint32_t capacity, uint8_t* reply) {
+// One request; a reply of at most `capacity` bytes into `reply`. True when
+// the layer reported no error and the camera's reply was at least `least`
+// bytes long: a shorter one would leave the rest of the buffer as it was
+// before, and a caller would decode those stale bytes as the reply.
+bool Request(EthModuleState& m, int slot, const std::vector<uint8_t>& request, uint32_t capacity, uint32_t least,
+             uint8_t* reply) {
     int index = 0;
     if (!Route(m, slot, index)) return false;
     int32_t replyLength = static_cast<int32_t>(capacity);
     // The data comes back on the command connection (flags 0).
-    return m.layer->EthLayerRequest(index, static_cast<uint32_t>(request.size()), request.data(), &replyLength, reply,
-                                    0) == 0;
+    if (m.layer->EthLayerRequest(index, static_cast<uint32_t>(request.size()), request.data(), &replyLength, reply,
+                                 0) != 0)
+        return false;
+    return replyLength >= 0 && static_cast<uint32_t>(replyLength) >= least &&
+           static_cast<uint32_t>(replyLength) <= capacity;
 }
 
 std::vector<uint8_t> Encoded(const CameraCommand& command) {
@@ -59,7 +65,7 @@ void TakeReply(CameraCommand& command, const uint8_t* reply) {
 
 int SendEthCameraCommand(EthModuleState& m, int slot, CameraCommand& command) {
     uint8_t reply[kEthCommandBytes] = {};
-    if (!Request(m, slot, Encoded(command), kEthCommandBytes, reply)) return -1;
+    if (!Request(m, slot, Encoded(command), kEthCommandBytes, kEthCommandBytes, reply)) return -1;
     TakeReply(command, reply);
     return 1;
 }
@@ -67,7 +73,9 @@ int SendEthCameraCommand(EthModuleState& m, int slot, CameraCommand& command) {
 int SendEthCameraDataCommand(EthModuleState& m, int slot, const CameraCommand& command, uint32_t blockBytes,
                              uint8_t* buffer) {
     if (!IsDataCommand(command.code) || buffer == nullptr) return -1;
-    return Request(m, slot, Encoded(command), blockBytes + kEthCommandBytes, buffer) ? 1 : -1;
+    // The whole block must come; the camera may leave out the 9-byte reply
+    // that can follow it.
+    return Request(m, slot, Encoded(command), blockBytes + kEthCommandBytes, blockBytes, buffer) ? 1 : -1;
 }
 
 int SendEthCameraCommandWithData(EthModuleState& m, int slot, CameraCommand& command, const uint8_t* payload,
@@ -76,7 +84,7 @@ int SendEthCameraCommandWithData(EthModuleState& m, int slot, CameraCommand& com
     std::vector<uint8_t> request = Encoded(command);
     request.insert(request.end(), payload, payload + payloadBytes);
     uint8_t reply[kEthCommandBytes] = {};
-    if (!Request(m, slot, request, kEthCommandBytes, reply)) return -1;
+    if (!Request(m, slot, request, kEthCommandBytes, kEthCommandBytes, reply)) return -1;
     TakeReply(command, reply);
     return 1;
 }

@@ -14,13 +14,15 @@
 struct EthModuleState;
 
 // One command with its 9-byte reply decoded back into `command`: 1, or -1
-// when the network layer reports an error (the record is then unchanged).
-// Only the low 8 bits of the code go on the wire.
+// when the network layer reports an error or the reply is not 9 bytes long
+// (the record is then unchanged). Only the low 8 bits of the code go on the
+// wire.
 int SendEthCameraCommand(EthModuleState& module, int slot, CameraCommand& command);
 // A data command (codes 49, 153, 178, 183, 184, 185, 187; others -1): the
 // reply block of `blockBytes` lands in `buffer` from its first byte (the
-// buffer holds blockBytes + 9); the record is not updated. 1 or -1. The
-// data comes back on the command connection.
+// buffer holds blockBytes + 9); the record is not updated. 1, or -1 also
+// when the reply is shorter than the block. The data comes back on the
+// command connection.
 int SendEthCameraDataCommand(EthModuleState& module, int slot, const CameraCommand& command, uint32_t blockBytes,
                              uint8_t* buffer);
 // Command 187 followed by a payload (others -1); the 9-byte reply decoded

@@ -4,6 +4,10 @@
 // hold together are refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +202,52 @@ TEST(AviCodec, MpegKeyFramesFollowTheState) {
         keys.push_back(key);
     }
     EXPECT_EQ(keys, (std::vector<bool>{true, false, false, true, false, false, true}));
+}
+
+// What is written to standard error (where the codec libraries log) while
+// `body` runs.
+template <class Body>
+std::string StandardErrorOf(Body body) {
+    std::fflush(stderr);
+    char path[] = "/tmp/kdx-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return "<no capture file>";
+    unlink(path);
+    const int saved = dup(2);
+    dup2(file, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    lseek(file, 0, SEEK_SET);
+    char chunk[512];
+    for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(file);
+    return text;
+}
+
+// Motion JPEG is full-range YUV, given to the conversions as such: no
+// frame draws the conversion library's warning about a deprecated format.
+TEST(AviCodec, MotionJpegPrintsNothingForItsFrames) {
+    const Picture first = MakePicture(64, 48, 24, 0);
+    const std::string printed = StandardErrorOf([&] {
+        auto encoder = AviEncoder::Create(1, 0.9, 0, first.info(), first.format.size());
+        ASSERT_NE(encoder, nullptr);
+        ASSERT_EQ(encoder->Handler(), AviCodecAt(1)->fourCC);
+        auto decoder = AviDecoder::Create(encoder->StreamFormat().data(), encoder->StreamFormat().size());
+        ASSERT_NE(decoder, nullptr);
+        for (int seed = 0; seed < 3; ++seed) {
+            const Picture picture = MakePicture(64, 48, 24, seed);
+            std::vector<uint8_t> sample, decoded;
+            bool key = false;
+            ASSERT_TRUE(encoder->Encode(picture.bits.data(), picture.bits.size(), sample, key));
+            ASSERT_TRUE(decoder->Decode(sample.data(), sample.size(), decoded));
+            // Full range both ways: the levels come back where they were.
+            EXPECT_LT(MeanDifference(decoded, picture.bits), 4.0);
+        }
+    });
+    EXPECT_EQ(printed.find("deprecated pixel format"), std::string::npos) << printed;
 }
 
 TEST(AviCodec, LowerQualityGivesSmallerMotionJpegSamples) {

@@ -135,6 +135,14 @@ void SimEthernetCamera::OverlongReplies(int count) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.overlongReplies = count;
 }
+void SimEthernetCamera::ShortReplies(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.shortReplies = count;
+}
+void SimEthernetCamera::ClaimLastEarly(int transfers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.claimLastTransfers = transfers;
+}
 void SimEthernetCamera::DropDatagram(uint32_t packet, int transfers) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.dropPacket = packet;
@@ -380,12 +388,14 @@ bool SimEthernetCamera::HandleCommand(EthSocket& session, uint32_t host, const C
     if (!config_.version11) {
         bool fail;
         bool overlong;
+        bool cut;
         uint32_t error;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             fail = Take(faults_.failReplies);
             error = faults_.failError;
             overlong = !fail && Take(faults_.overlongReplies);
+            cut = !fail && !overlong && Take(faults_.shortReplies);
         }
         EthMessage header;
         header.Length = 12;
@@ -396,6 +406,7 @@ bool SimEthernetCamera::HandleCommand(EthSocket& session, uint32_t host, const C
             return SendMessage(fd, header);
         }
         if (overlong) length = capacity + 16;
+        if (cut) length = capacity / 2;
         header.Code = length;
         if (!SendMessage(fd, header)) return false;
     }
@@ -423,7 +434,7 @@ bool SimEthernetCamera::SendDatagrams(uint32_t host, const std::vector<uint8_t>&
     std::vector<uint32_t> order(count);
     for (uint32_t i = 0; i < count; ++i) order[i] = i;
     Faults f;
-    bool drop, duplicate, reorder, stray, vanish;
+    bool drop, duplicate, reorder, stray, claimLast, vanish;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         f = faults_;
@@ -431,13 +442,15 @@ bool SimEthernetCamera::SendDatagrams(uint32_t host, const std::vector<uint8_t>&
         duplicate = Take(faults_.duplicateTransfers);
         reorder = Take(faults_.reorderTransfers);
         stray = Take(faults_.strayTransfers);
+        claimLast = Take(faults_.claimLastTransfers);
         vanish = faults_.vanish;
     }
     if (reorder && f.reorderPacket + 1 < count) std::swap(order[f.reorderPacket], order[f.reorderPacket + 1]);
     const sockaddr_in to = MakeSocketAddress(host, kDataPort);
     std::vector<uint8_t> datagram(kEthDatagramMaxBytes);
     auto send = [&](const EthSocket& from, uint32_t packet, size_t offset, size_t length, const uint8_t* data) {
-        EncodeEthPacketHeader({kEthMagic, packet, count, static_cast<int32_t>(offset), static_cast<int32_t>(length)},
+        EncodeEthPacketHeader({kEthMagic, packet, claimLast ? 1u : count, static_cast<int32_t>(offset),
+                               static_cast<int32_t>(length)},
                               datagram.data());
         std::copy_n(data, length, datagram.begin() + kEthPacketHeaderBytes);
         ::sendto(from.Fd(), datagram.data(), kEthPacketHeaderBytes + length, 0,
@@ -462,6 +475,7 @@ bool SimEthernetCamera::SendDatagrams(uint32_t host, const std::vector<uint8_t>&
         const size_t length = std::min(kEthPieceMaxBytes, total - std::min(total, offset));
         send(udp, packet, offset, length, reply.data() + std::min(total, offset));
         if (duplicate && packet == f.duplicatePacket) send(udp, packet, offset, length, reply.data() + offset);
+        if (claimLast) break;
         if (++sent % kDatagramsPerBurst == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (flags & kEthFlagEndOnSecond) {

@@ -72,11 +72,15 @@ public:
     void AnswerChecksWrongly(bool on);  // a check is answered as a setting
     void FailReplies(uint32_t errorCode, int count = 1);  // version 1: reply length -1
     void OverlongReplies(int count = 1);  // version 1: more than the capacity announced and sent
+    void ShortReplies(int count = 1);     // version 1: half the capacity announced and sent
     // Datagram faults; transfers < 0: every transfer.
     void DropDatagram(uint32_t packet, int transfers = 1);
     void DuplicateDatagram(uint32_t packet, int transfers = 1);
     void ReorderDatagrams(uint32_t packet, int transfers = 1);  // packet + 1 goes out before packet
     void SendStrayDatagram(uint32_t fromAddressNetworkOrder, int transfers = 1);
+    // The first datagram says it is the transfer's only one, and no other
+    // follows: the rest of the reply never comes.
+    void ClaimLastEarly(int transfers = 1);
     // The next command is taken and the connection closed without a reply
     // (the camera goes on taking new connections).
     void CloseOnNextCommand();
@@ -105,6 +109,8 @@ private:
         int failReplies = 0;
         uint32_t failError = 0;
         int overlongReplies = 0;
+        int shortReplies = 0;
+        int claimLastTransfers = 0;
         uint32_t dropPacket = 0;
         int dropTransfers = 0;
         uint32_t duplicatePacket = 0;

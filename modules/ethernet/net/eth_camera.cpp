@@ -427,8 +427,11 @@ EthErrorCode EthCamera::WaitUdpCommandEnd(const std::shared_ptr<Events>& events)
             } else if (transfer_.Refused) {
                 result = eth_error::kPieceOutside;
             } else if (transfer_.Complete) {
-                // Only a complete transfer without gaps is a success.
-                result = transfer_.MissingCount ? eth_error::kUdpMiss : 0;
+                // Only a transfer without gaps is a success: no packet
+                // missing and every byte of the reply written by it. A
+                // "last" datagram that leaves part of the reply unwritten
+                // counts as a miss, and the command goes again.
+                result = (transfer_.MissingCount || !transfer_.Covered()) ? eth_error::kUdpMiss : 0;
             } else if (SteadyNowMs() >= deadline) {
                 result = eth_error::kUdpTimeout;
             } else {
@@ -457,7 +460,8 @@ void EthCamera::TakeDatagram(std::span<const uint8_t> datagram) {
     // A datagram for no pending transfer, or after the transfer ended, is
     // dropped: it must neither write a buffer nor end a later transfer.
     if (!armed_ || transfer_.Complete || transfer_.Refused) return;
-    if (EthPlaceDatagram(transfer_, datagram) != EthPieceResult::kPlaced && transferEvents_)
+    const EthPieceResult r = EthPlaceDatagram(transfer_, datagram);
+    if ((r == EthPieceResult::kComplete || r == EthPieceResult::kRefused) && transferEvents_)
         transferEvents_->finishUdp.Set();
 }
 

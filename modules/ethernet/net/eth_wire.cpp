@@ -44,8 +44,9 @@ EthErrorCode DecodeEthMessage(std::span<const uint8_t> bytes, EthMessage& messag
     if (bytes.size() < 8) return 0;
     const uint32_t length = ReadLe32(bytes.data() + 4);
     // The receive buffer holds one 48-byte message: a longer one is refused
-    // before a byte of its body is taken.
-    if (length > kEthMessageMaxLength) return eth_error::kRecvLength;
+    // before a byte of its body is taken. A message is whole words; a
+    // length that would leave a broken word behind is refused too, not cut.
+    if (length > kEthMessageMaxLength || length % 4 != 0) return eth_error::kRecvLength;
     if (bytes.size() < 8 + size_t{length}) return 0;
     message = EthMessage{};
     message.Magic = kEthMagic;

@@ -62,8 +62,9 @@ EthMessage EthCommandHeader(uint32_t requestLength, uint32_t capacity, uint32_t 
 std::vector<uint8_t> EncodeEthMessage(const EthMessage& message);
 
 // Reads one message from the front of `bytes`. 0 with `used` set when a
-// whole message is there; kRecvMagic or kRecvLength when the stream can
-// not be a message; `used` 0 and result 0 when more bytes are needed.
+// whole message is there; kRecvMagic or kRecvLength (a length word over 40
+// or not a multiple of 4) when the stream can not be a message; `used` 0
+// and result 0 when more bytes are needed.
 EthErrorCode DecodeEthMessage(std::span<const uint8_t> bytes, EthMessage& message, size_t& used);
 
 // The host's checks of what it receives.

@@ -214,6 +214,30 @@ TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetrie
     EXPECT_EQ(Raw16(1, 3, out), -1);
     EXPECT_EQ(Since(cam, from).size(), 5u);
     EXPECT_EQ(out[0], 0xBEEF);
+
+    // A reply cut short is a failed exchange, not a frame whose tail is
+    // the last frame's bytes.
+    cam.ShortReplies(1);
+    EXPECT_EQ(Raw16(1, 0, out), -1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }));
+    EXPECT_EQ(Raw16(1, 0, out), 1);
+}
+
+TEST_F(EthFrameTest, ShortRepliesFailEveryKindOfExchange) {
+    auto& cam = OpenOne(Head(21, 215, false));
+    cam.Head().SetValue(22, 30, 0);
+    ASSERT_NE(Get(1, CP_RECORD_RATE), -1);
+    // A command's reply of 4 bytes in place of 9.
+    cam.ShortReplies(1);
+    EXPECT_EQ(Get(1, CP_RECORD_RATE), -1);
+    EXPECT_NE(Get(1, CP_RECORD_RATE), -1) << "the connection goes on";
+    // A frame-data request cut short.
+    cam.Head().SetValue(42, 2, 0);
+    ASSERT_EQ(Get(1, CP_ENABLE_TRVA), 1);
+    std::vector<uint8_t> records(2 * 80 + 96 + 9, 0xA5);
+    cam.ShortReplies(1);
+    EXPECT_EQ(Call(DP_TRANSFER_TRVA, 1, 3, 0, P(records.data())), -1);
+    EXPECT_EQ(Call(DP_TRANSFER_TRVA, 1, 3, 0, P(records.data())), 1);
 }
 
 TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {

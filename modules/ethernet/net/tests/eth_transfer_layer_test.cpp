@@ -92,6 +92,22 @@ TEST_F(EthTransferTest, ACameraThatAlwaysDropsAPacketEndsInAMiss) {
     EXPECT_EQ(LiveFrame(0).result, 0u) << "the camera is still usable";
 }
 
+TEST_F(EthTransferTest, AnEarlyLastDatagramIsAMissNotAFrame) {
+    auto& camera = AddFrameCamera(2);
+    config_.CommandTimeoutMs = 1500;  // resends stop half-way through it
+    InitListMode({2});
+    // Once: the rest of the reply never comes, so the command goes again.
+    camera.ClaimLastEarly();
+    const size_t before = TimesSent(camera, 183);
+    auto x = LiveFrame(0);
+    EXPECT_EQ(x.result, 0u);
+    EXPECT_TRUE(IsLiveFrame(x));
+    EXPECT_GE(TimesSent(camera, 183) - before, 2u);
+    // Always: the request fails rather than report the unwritten bytes.
+    camera.ClaimLastEarly(-1);
+    EXPECT_EQ(LiveFrame(0).result, 0x45000616u);
+}
+
 TEST_F(EthTransferTest, StrayAndDuplicateDatagramsAreDropped) {
     auto& camera = AddFrameCamera(2);
     AddSimCamera(3);  // a known camera without a pending transfer

@@ -82,6 +82,36 @@ TEST(EthTransfer, PiecesOutsideTheReplyOrTheDatagramAreRefused) {
     EXPECT_EQ(shortOne.Place(std::vector<uint8_t>(19, 0)), EthPieceResult::kRefused) << "no header at all";
 }
 
+TEST(EthTransfer, ALastPacketThatLeavesBytesUnwrittenCompletesUncovered) {
+    Transfer x(400);
+    EXPECT_EQ(x.Place(Datagram(0, 1, 0, 100, 100)), EthPieceResult::kComplete);
+    EXPECT_TRUE(x.Missing().empty());
+    EXPECT_FALSE(x.t.Covered()) << "bytes 100-399 never came";
+
+    Transfer whole(400);  // pieces out of order and overlapping cover it all
+    whole.Place(Datagram(0, 4, 200, 200, 200));
+    whole.Place(Datagram(1, 4, 0, 150, 150));
+    EXPECT_FALSE(whole.t.Covered());
+    whole.Place(Datagram(2, 4, 100, 120, 120));
+    EXPECT_TRUE(whole.t.Covered());
+}
+
+TEST(EthTransfer, DatagramsOfAnotherTransferAreIgnored) {
+    Transfer x(400);
+    ASSERT_EQ(x.Place(Datagram(0, 4, 0, 100, 100, 1)), EthPieceResult::kPlaced);
+    struct Case {
+        const char* what;
+        uint32_t number, count;
+    } cases[] = {{"another packet count", 3, 2}, {"a number past the count", 4, 4}, {"count 0", 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(x.Place(Datagram(c.number, c.count, 300, 100, 100, 0xEE)), EthPieceResult::kIgnored) << c.what;
+        EXPECT_EQ(std::count(x.reply.begin(), x.reply.end(), 0xEE), 0) << c.what << ": nothing written";
+        EXPECT_TRUE(x.Missing().empty()) << c.what;
+        EXPECT_FALSE(x.t.Complete || x.t.Refused) << c.what;
+    }
+    EXPECT_EQ(x.t.NextPacket, 1u);
+}
+
 TEST(EthTransfer, TheReplysLastByteCompletesBeforeTheLastPacket) {
     Transfer x(200);
     EXPECT_EQ(x.Place(Datagram(1, 9, 100, 100, 100)), EthPieceResult::kComplete);

@@ -44,6 +44,9 @@ TEST(EthWire, DecodingTakesExactlyTheAnnouncedLength) {
         {Words({0xABCE, 8, 1, 0x103}), eth_error::kRecvMagic},
         {Words({0xABCD, 41}), eth_error::kRecvLength},  // refused before the body is read
         {Words({0xABCD, 0xFFFFFFFF}), eth_error::kRecvLength},
+        // Not whole words: the tail of the last word would be dropped.
+        {Words({0xABCD, 9, 1, 0x105, 0, 0}), eth_error::kRecvLength},
+        {Words({0xABCD, 2, 0}), eth_error::kRecvLength},
     };
     for (const auto& c : refused) {
         EXPECT_EQ(DecodeEthMessage(c.bytes, m, used), c.result);
