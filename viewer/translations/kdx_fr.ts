@@ -107,6 +107,89 @@
     </message>
 </context>
 <context>
+    <name>CKDXAutoDownloadCheckDlg</name>
+    <message>
+        <source> All Cameras</source>
+        <translation> Toutes les caméras</translation>
+    </message>
+    <message>
+        <source> Camera No. %1</source>
+        <translation> Caméra No. %1</translation>
+    </message>
+    <message>
+        <source>- File Name ---</source>
+        <translation>- Nom de fichier ---</translation>
+    </message>
+    <message>
+        <source>- Save Path ---</source>
+        <translation>- Dossier de sauvegarde ---</translation>
+    </message>
+    <message>
+        <source>Add caption</source>
+        <translation>Ajouter la légende</translation>
+    </message>
+    <message>
+        <source>Add sequence number</source>
+        <translation>Ajouter un numéro de séquence</translation>
+    </message>
+    <message>
+        <source>Auto Download Check</source>
+        <translation>Vérification du téléchargement automatique</translation>
+    </message>
+    <message>
+        <source>Auto Download Setup</source>
+        <translation>Réglage du téléchargement automatique</translation>
+    </message>
+    <message>
+        <source>Bayer save</source>
+        <translation>Sauvegarde Bayer</translation>
+    </message>
+    <message>
+        <source>Brows...</source>
+        <translation>Parcourir...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Create sub folder</source>
+        <translation>Créer un sous-dossier</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Éditer</translation>
+    </message>
+    <message>
+        <source>Edit Info</source>
+        <translation>Éditer infos</translation>
+    </message>
+    <message>
+        <source>Info Save</source>
+        <translation>Sauver infos</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Option</source>
+        <translation>Option</translation>
+    </message>
+    <message>
+        <source>Same as filename</source>
+        <translation>Identique au nom de fichier</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Sauver</translation>
+    </message>
+    <message>
+        <source>Skip Save</source>
+        <translation>Sauver avec saut</translation>
+    </message>
+</context>
+<context>
     <name>CKDXAutoDownloadSetupDlg</name>
     <message>
         <source>Auto Download Setup</source>
@@ -889,6 +972,117 @@
     </message>
 </context>
 <context>
+    <name>CKDXInformationSaveDlg</name>
+    <message>
+        <source>BOTTOM</source>
+        <translation>BAS</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ANNULER</translation>
+    </message>
+    <message>
+        <source>Camera Name</source>
+        <translation>Nom de la caméra</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Colonnes</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Commentaire</translation>
+    </message>
+    <message>
+        <source>Current Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>Data Displayed</source>
+        <translation>Données affichées</translation>
+    </message>
+    <message>
+        <source>Display Position</source>
+        <translation>Position d&apos;affichage</translation>
+    </message>
+    <message>
+        <source>Event Marker</source>
+        <translation>Marqueur d&apos;événement</translation>
+    </message>
+    <message>
+        <source>FIT</source>
+        <translation>AJUSTER</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>Frame Number</source>
+        <translation>Numéro d&apos;image</translation>
+    </message>
+    <message>
+        <source>Frame Rate</source>
+        <translation>Cadence d&apos;images</translation>
+    </message>
+    <message>
+        <source>IRIG</source>
+        <translation>IRIG</translation>
+    </message>
+    <message>
+        <source>Information Save</source>
+        <translation>Information Sauver</translation>
+    </message>
+    <message>
+        <source>Inside Image</source>
+        <translation>Dans l&apos;image</translation>
+    </message>
+    <message>
+        <source>LEFT</source>
+        <translation>GAUCHE</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Outside Image</source>
+        <translation>Hors de l&apos;image</translation>
+    </message>
+    <message>
+        <source>Partition Number</source>
+        <translation>Numéro de partition</translation>
+    </message>
+    <message>
+        <source>RIGHT</source>
+        <translation>DROITE</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Résolution</translation>
+    </message>
+    <message>
+        <source>Shutter Speed</source>
+        <translation>Vitesse d&apos;obturation</translation>
+    </message>
+    <message>
+        <source>TOP</source>
+        <translation>HAUT</translation>
+    </message>
+    <message>
+        <source>Talvern Logo</source>
+        <translation>Logo Talvern</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Déclenchement</translation>
+    </message>
+</context>
+<context>
     <name>CKDXIpAddressDlg</name>
     <message>
         <source>%1Base-T</source>
@@ -1019,6 +1213,37 @@
     <message>
         <source>Out</source>
         <translation>Sortie</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXManualTriggerPosDlg</name>
+    <message>
+        <source>After trigger</source>
+        <translation>Après le déclenchement</translation>
+    </message>
+    <message>
+        <source>Before trigger</source>
+        <translation>Avant le déclenchement</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Manuel Trigger Position</source>
+        <translation>Position du déclenchement manuel</translation>
+    </message>
+    <message>
+        <source>Max Random times</source>
+        <translation>Nombre max. de rafales</translation>
+    </message>
+    <message>
+        <source>Random frames</source>
+        <translation>Images par rafale</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>image</translation>
     </message>
 </context>
 <context>
@@ -2326,6 +2551,37 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXRandomTriggerDlg</name>
+    <message>
+        <source>After trigger</source>
+        <translation>Après le déclenchement</translation>
+    </message>
+    <message>
+        <source>Before trigger</source>
+        <translation>Avant le déclenchement</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Manuel Trigger Position</source>
+        <translation>Position du déclenchement manuel</translation>
+    </message>
+    <message>
+        <source>Max Random times</source>
+        <translation>Nombre max. de rafales</translation>
+    </message>
+    <message>
+        <source>Random frames</source>
+        <translation>Images par rafale</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>image</translation>
+    </message>
+</context>
+<context>
     <name>CKDXRawwOptionDlg</name>
     <message>
         <source>Arrangement %1bit in %2bit</source>
@@ -2539,6 +2795,219 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXTriggerPositionDlg</name>
+    <message>
+        <source>After trigger</source>
+        <translation>Après le déclenchement</translation>
+    </message>
+    <message>
+        <source>Before trigger</source>
+        <translation>Avant le déclenchement</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Manuel Trigger Position</source>
+        <translation>Position du déclenchement manuel</translation>
+    </message>
+    <message>
+        <source>Max Random times</source>
+        <translation>Nombre max. de rafales</translation>
+    </message>
+    <message>
+        <source>Random frames</source>
+        <translation>Images par rafale</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>image</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXVariableRateDlg</name>
+    <message>
+        <source>Available Record Rate</source>
+        <translation>Available Record Rate</translation>
+    </message>
+    <message>
+        <source>CH</source>
+        <translation>CH</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Dragging with mouse</source>
+        <translation>Dragging with mouse</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>HEIGHT</source>
+        <translation>HEIGHT</translation>
+    </message>
+    <message>
+        <source>Optical Centered</source>
+        <translation>Optical Centered</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Rate List</source>
+        <translation>Rate List</translation>
+    </message>
+    <message>
+        <source>Record Rate</source>
+        <translation>Record Rate</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Set to List</source>
+        <translation>Set to List</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Variable Setting From Record Rate</source>
+        <translation>Variable Setting From Record Rate</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>X :</source>
+        <translation>X :</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Y :</source>
+        <translation>Y :</translation>
+    </message>
+    <message>
+        <source>fps</source>
+        <translation>fps</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXVariableResolutionDlg</name>
+    <message>
+        <source>Available Record Rate</source>
+        <translation>Available Record Rate</translation>
+    </message>
+    <message>
+        <source>CH</source>
+        <translation>CH</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Dragging with mouse</source>
+        <translation>Dragging with mouse</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>HEIGHT</source>
+        <translation>HEIGHT</translation>
+    </message>
+    <message>
+        <source>Optical Centered</source>
+        <translation>Optical Centered</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Rate List</source>
+        <translation>Rate List</translation>
+    </message>
+    <message>
+        <source>Record Rate</source>
+        <translation>Record Rate</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Set to List</source>
+        <translation>Set to List</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Variable Setting From Resolution</source>
+        <translation>Variable Setting From Resolution</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>X :</source>
+        <translation>X :</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Y :</source>
+        <translation>Y :</translation>
+    </message>
+    <message>
+        <source>fps</source>
+        <translation>fps</translation>
+    </message>
+</context>
+<context>
     <name>CKDXWaveChannelDlg</name>
     <message>
         <source>%1ch</source>
@@ -2678,8 +3147,24 @@ fixe</translation>
         <translation> %1 x %2</translation>
     </message>
     <message>
+        <source> %1/%2 sec</source>
+        <translation> %1/%2 s</translation>
+    </message>
+    <message>
+        <source> %1/image sec</source>
+        <translation> %1/image s</translation>
+    </message>
+    <message>
         <source>%1 x %2</source>
         <translation>%1 x %2</translation>
+    </message>
+    <message>
+        <source>%1/%2 sec</source>
+        <translation>%1/%2 s</translation>
+    </message>
+    <message>
+        <source>%1/image sec</source>
+        <translation>%1/image s</translation>
     </message>
     <message>
         <source>&amp;About KDX...</source>
@@ -2822,8 +3307,40 @@ fixe</translation>
         <translation>À propos de KDX</translation>
     </message>
     <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
         <source>E&amp;xit</source>
         <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>Frame Rate</source>
+        <translation>Cadence d&apos;images</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>Image...</source>
+        <translation>Image...</translation>
+    </message>
+    <message>
+        <source>LUT Brightness</source>
+        <translation>Luminosité LUT</translation>
+    </message>
+    <message>
+        <source>LUT Contrast</source>
+        <translation>Contraste LUT</translation>
+    </message>
+    <message>
+        <source>LUT Gamma</source>
+        <translation>Gamma LUT</translation>
+    </message>
+    <message>
+        <source>LUT Reset</source>
+        <translation>Réinitialiser la LUT</translation>
     </message>
     <message>
         <source>Ma&amp;ximize</source>
@@ -2834,24 +3351,68 @@ fixe</translation>
         <translation>Réd&amp;uire</translation>
     </message>
     <message>
+        <source>More...</source>
+        <translation>Plus...</translation>
+    </message>
+    <message>
         <source>Open</source>
         <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Ouvrir...</translation>
+    </message>
+    <message>
+        <source>Partition</source>
+        <translation>Partition</translation>
     </message>
     <message>
         <source>Partition %1</source>
         <translation>Partition %1</translation>
     </message>
     <message>
+        <source>Resolution</source>
+        <translation>Résolution</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>Rotate...</source>
+        <translation>Rotation...</translation>
+    </message>
+    <message>
         <source>Save	Ctrl+S</source>
         <translation>Enregistrer	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save...</source>
+        <translation>Enregistrer...</translation>
+    </message>
+    <message>
+        <source>Sensitivity</source>
+        <translation>Sensibilité</translation>
+    </message>
+    <message>
+        <source>Shutter</source>
+        <translation>Obturateur</translation>
     </message>
     <message>
         <source>Stay on &amp;Top</source>
         <translation>&amp;Toujours au premier plan</translation>
     </message>
     <message>
+        <source>Trigger</source>
+        <translation>Déclenchement</translation>
+    </message>
+    <message>
         <source>Viewer Open</source>
         <translation>Ouvrir la visionneuse</translation>
+    </message>
+    <message>
+        <source>Zoom Scale</source>
+        <translation>Facteur de zoom</translation>
     </message>
 </context>
 <context>

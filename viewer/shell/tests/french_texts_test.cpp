@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -52,11 +53,20 @@
 #include "viewer/analog/graph_panels/wave_plot_panel_dlg.h"
 #include "viewer/camera/ae_dialog.h"
 #include "viewer/camera/camera_wait_dlg.h"
+#include "viewer/camera/camera_popup_path.h"
+#include "viewer/camera/random_trigger_dlg.h"
+#include "viewer/camera/shutter_speed_dlg.h"
+#include "viewer/camera/trigger_position_dlg.h"
+#include "viewer/camera/variable_setting_dlg.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/playback/zoom_view.h"
 #include "viewer/camera/download_partition_dlg.h"
 #include "viewer/camera/lut_curve_widget.h"
 #include "viewer/playback/save_option_dlgs.h"
 #include "viewer/setup/ip_address_dlg.h"
 #include "viewer/shell/setup_progress_dlg.h"
+#include "viewer/shell/auto_download_dlg.h"
+#include "viewer/shell/tests/scripted_auto_download_host.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
@@ -302,6 +312,24 @@ protected:
         }
     }
 
+    // A right click into a picture: the window's pop-up menu.
+    static void RightClick(QWidget* view) {
+        if (!view) return;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+        Settle();
+    }
+    // Ticks the check box `id` of `page` on when it is off.
+    static void Tick(QWidget* page, int id) {
+        auto* box = FindControl<QAbstractButton>(page, id);
+        if (box && box->isEnabled() && !box->isChecked()) box->click();
+        Settle();
+    }
+
     kdx::test::ScopedEnv locale_{"LC_ALL", "fr_FR.UTF-8"};
     kdx::test::AppEnvironment env_;
 };
@@ -338,6 +366,32 @@ TEST_F(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     bar->SetActivePage(0);
     Settle();
     ClickAll(camera, {});
+    // The pop-up menus of the camera panes, and the camera's floating
+    // dialogs.
+    CKDXCameraFrame* cameraFrame = main->GetCameraFrame();
+    RightClick(dynamic_cast<CKDXZoomView*>(cameraFrame->GetPane(0, 0)));
+    {
+        auto path = [main] { return CameraPopupPath(main->GetCameraFrame(), *main); };
+        CKDXManualTriggerPosDlg manual(path);
+        CKDXTriggerPositionDlg position(path);
+        CKDXRandomTriggerDlg random(path);
+        CKDXShutterSpeedDlg shutter(path);
+        CKDXVariableRateDlg rate(path);
+        CKDXVariableResolutionDlg resolution(path);
+        manual.OnInitDialog();
+        position.OnInitDialog();
+        random.OnInitDialog();
+        shutter.OnInitDialog();
+        rate.SetCameraNo(1);
+        rate.OnInitDialog();
+        resolution.SetCameraNo(1);
+        resolution.OnInitDialog();
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&manual, &position, &random, &shutter, &rate, &resolution}) {
+            dialog->show();
+            Settle();
+            walker.Walk(dialog);
+        }
+    }
     walker.Walk(main);
 
     // The main window's commands that open dialogs and bars.
@@ -363,6 +417,7 @@ TEST_F(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     Settle();
     walker.Walk(main);
     walker.WalkMenus(main->menuBar());
+    RightClick(dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1))->View());
     for (int page : {1, 2}) {
         bar->SetActivePage(page);
         Settle();
@@ -373,9 +428,11 @@ TEST_F(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     }
     bar->SetActivePage(2);
     Settle();
+    Tick(bar->GetFileSavePage(), 1294);
     ClickAll(bar->GetFileSavePage(), {1061});
     bar->SetActivePage(1);
     Settle();
+    Tick(bar->GetFileOpenPage(), 1294);
     ClickAll(bar->GetFileOpenPage(), {1061, 1063});
     walker.Walk(main);
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -433,6 +490,14 @@ TEST_F(FrenchViewer, DialogsBuiltAloneShowOnlyFrenchTexts) {
         ScriptedModalRunner modal;
         ScriptedMessageBox boxes;
         CKDXIpAddressDlg dialog(env_.Path().string(), modal, boxes);
+        show(dialog);
+    }
+    {
+        ScriptedCheckHost host;
+        host.types = {21, 20};
+        host.window = true;
+        CKDXAutoDownloadCheckDlg dialog(host);
+        dialog.Refresh();
         show(dialog);
     }
     {
