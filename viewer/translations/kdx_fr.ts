@@ -540,6 +540,17 @@
     </message>
 </context>
 <context>
+    <name>CKDXContecSetupDlg</name>
+    <message>
+        <source>CANCEL</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>CKDXControlBar</name>
     <message>
         <source>Adjust trigger point On/Off</source>
@@ -1083,6 +1094,17 @@
     </message>
 </context>
 <context>
+    <name>CKDXInterfaceSetupDlg</name>
+    <message>
+        <source>CANCEL</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>CKDXIpAddressDlg</name>
     <message>
         <source>%1Base-T</source>
@@ -1259,6 +1281,10 @@
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1670,6 +1696,10 @@ fixe</translation>
         <translation>Enregistrer les données</translation>
     </message>
     <message>
+        <source>Edge Enhancement</source>
+        <translation>Renforcement des contours</translation>
+    </message>
+    <message>
         <source>Enable</source>
         <translation>Activer</translation>
     </message>
@@ -1684,6 +1714,18 @@ fixe</translation>
     <message>
         <source>Head Information</source>
         <translation>Informations des têtes</translation>
+    </message>
+    <message>
+        <source>Mode%1</source>
+        <translation>Mode%1</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Arrêt</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Marche</translation>
     </message>
     <message>
         <source>Pixel Gain</source>
@@ -1759,6 +1801,14 @@ fixe</translation>
     <message>
         <source>IRIG Offset</source>
         <translation>Décalage IRIG</translation>
+    </message>
+    <message>
+        <source>IRIG reset neg</source>
+        <translation>Remise à zéro IRIG nég</translation>
+    </message>
+    <message>
+        <source>IRIG reset pos</source>
+        <translation>Remise à zéro IRIG pos</translation>
     </message>
     <message>
         <source>NTSC</source>
@@ -2139,6 +2189,73 @@ fixe</translation>
     <message>
         <source>Write</source>
         <translation>Écrire</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupLYNG1</name>
+    <message>
+        <source>%1/%2 Height Mode</source>
+        <translation>%1/%2 Height Mode</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>Chroma +%1</source>
+        <translation>Chroma +%1</translation>
+    </message>
+    <message>
+        <source>Chroma Mode</source>
+        <translation>Chroma Mode</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Live Resolution</source>
+        <translation>Live Resolution</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Locked Shutter Speed</source>
+        <translation>Locked Shutter Speed</translation>
+    </message>
+    <message>
+        <source>Mode %1</source>
+        <translation>Mode %1</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Normal Mode</source>
+        <translation>Normal Mode</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Shutter Mode</source>
+        <translation>Shutter Mode</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
     </message>
 </context>
 <context>
@@ -2722,6 +2839,17 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXSetupProgressDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>CKDXShutterSpeedDlg</name>
     <message>
         <source>Close</source>
@@ -3155,6 +3283,14 @@ fixe</translation>
         <translation> %1/image s</translation>
     </message>
     <message>
+        <source> Auto Exposure</source>
+        <translation> Exposition automatique</translation>
+    </message>
+    <message>
+        <source> Variable</source>
+        <translation> Variable</translation>
+    </message>
+    <message>
         <source>%1 x %2</source>
         <translation>%1 x %2</translation>
     </message>
@@ -3307,6 +3443,10 @@ fixe</translation>
         <translation>À propos de KDX</translation>
     </message>
     <message>
+        <source>Auto Exposure</source>
+        <translation>Exposition automatique</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
@@ -3407,6 +3547,10 @@ fixe</translation>
         <translation>Déclenchement</translation>
     </message>
     <message>
+        <source>Variable</source>
+        <translation>Variable</translation>
+    </message>
+    <message>
         <source>Viewer Open</source>
         <translation>Ouvrir la visionneuse</translation>
     </message>
@@ -3476,6 +3620,24 @@ fixe</translation>
     <message>
         <source>Video Compression</source>
         <translation>Compression vidéo</translation>
+    </message>
+</context>
+<context>
+    <name>QtProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>TrvaGraphSetupDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 </TS>

@@ -274,16 +274,13 @@ void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " texts are not French:\n" << report;
 }
 
-class FrenchViewer : public testing::Test {
+// A French run: the locale, an environment of its own and the simulated
+// cameras' clock.
+class FrenchRun : public testing::Test {
 protected:
     void SetUp() override {
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        const std::string mono = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
-            "color": false, "memory_frames": 100 })";
-        const std::string colour = R"({ "identity": "0x5036", "kind": 20, "width": 64, "height": 32,
-            "color": true, "memory_frames": 100 })";
-        ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
     }
     void TearDown() override {
         kdx::Clock::Instance().UseVirtualTime(false);
@@ -334,7 +331,22 @@ protected:
     kdx::test::AppEnvironment env_;
 };
 
-TEST_F(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
+// The viewer over two cameras of one kind (device type, the parameter), so
+// that the Detailed Setup sheet shows that kind's pages for both.
+class FrenchViewer : public FrenchRun, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FrenchRun::SetUp();
+        const std::string kind = std::to_string(GetParam());
+        const std::string mono = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
+            "color": false, "memory_frames": 100 })";
+        const std::string colour = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
+            "color": true, "memory_frames": 100 })";
+        ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
+    }
+};
+
+TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     WindowWalker walker;
 
     CKDXApp app(g_argc, g_argv);
@@ -445,7 +457,7 @@ TEST_F(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
 }
 
 // The dialogs that other windows build for a moment, built alone and shown.
-TEST_F(FrenchViewer, DialogsBuiltAloneShowOnlyFrenchTexts) {
+TEST_F(FrenchRun, DialogsBuiltAloneShowOnlyFrenchTexts) {
     ASSERT_TRUE(InstallDialogLanguage(*QCoreApplication::instance(), 1036));
     FillUiLabelTable(1036);
     WindowWalker walker;
@@ -508,6 +520,11 @@ TEST_F(FrenchViewer, DialogsBuiltAloneShowOnlyFrenchTexts) {
     ExpectOnlyFrenchTexts(walker.SeenTexts());
     SetUiLabelsEnglish();
 }
+
+// J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
+// whose setup pages have French templates (the LYN General page excepted).
+INSTANTIATE_TEST_SUITE_P(Cameras, FrenchViewer, ::testing::Values(21, 33, 23),
+                         [](const auto& info) { return "Type" + std::to_string(info.param); });
 
 // The catalogue is found beside the program in the build tree, and, after
 // `cmake --install`, under share/kdx/translations of the installed tree,
