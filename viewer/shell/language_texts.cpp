@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,7 @@ namespace {
 bool g_french = false;
 
 constexpr char kTranslatorName[] = "kdx French catalogue";
+constexpr char kFrameworkTranslatorName[] = "kdx framework French catalogue";
 constexpr char kFilterName[] = "kdx dialog language";
 
 // The class name of `widget` without its namespaces ("CKDXPropCamera").
@@ -200,14 +202,25 @@ public:
     }
 };
 
-void RemoveTranslator() {
+void RemoveTranslators() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    auto* translator =
-        app->findChild<QTranslator*>(QString::fromLatin1(kTranslatorName), Qt::FindDirectChildrenOnly);
-    if (!translator) return;
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
+    for (const char* name : {kTranslatorName, kFrameworkTranslatorName}) {
+        auto* translator = app->findChild<QTranslator*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        if (!translator) continue;
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+// Installs `file` as a translator named `name`, owned by the application.
+bool InstallTranslator(QCoreApplication& app, const char* name, const QString& file, const QString& folder = {}) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(file, folder)) return false;
+    translator->setObjectName(QString::fromLatin1(name));
+    translator->setParent(&app);
+    QCoreApplication::installTranslator(translator.release());
+    return true;
 }
 
 }  // namespace
@@ -216,7 +229,7 @@ void SetDialogLanguage(uint32_t lcid) {
     g_french = ::IsFrenchLocale(lcid);
     // An English run takes no French text from the catalogue, not even
     // through the framework's own translate calls.
-    if (!g_french) RemoveTranslator();
+    if (!g_french) RemoveTranslators();
 }
 
 bool DialogLanguageIsFrench() { return g_french; }
@@ -309,16 +322,18 @@ bool InstallDialogLanguage(QCoreApplication& app, uint32_t lcid) {
     // English needs neither catalogue nor filter: the windows are built in it.
     if (!g_french) return true;
     if (!app.findChild<QTranslator*>(QString::fromLatin1(kTranslatorName), Qt::FindDirectChildrenOnly)) {
+        // The framework's own words first (the buttons of message boxes,
+        // "Yes", "No", "Cancel"), where the system has them; the viewer's
+        // catalogue, installed last, is asked first.
+        InstallTranslator(app, kFrameworkTranslatorName, QStringLiteral("qtbase_fr"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
         const std::filesystem::path file =
             FindFrenchCatalogue(QCoreApplication::applicationDirPath().toStdString());
-        auto translator = std::make_unique<QTranslator>();
-        if (file.empty() || !translator->load(QString::fromStdString(file.string()))) {
+        if (file.empty() || !InstallTranslator(app, kTranslatorName, QString::fromStdString(file.string()))) {
+            RemoveTranslators();
             g_french = false;
             return false;
         }
-        translator->setObjectName(QString::fromLatin1(kTranslatorName));
-        translator->setParent(&app);  // owned by the application from here on
-        QCoreApplication::installTranslator(translator.release());
     }
     if (!app.findChild<QObject*>(QString::fromLatin1(kFilterName), Qt::FindDirectChildrenOnly)) {
         auto* filter = new DialogLanguageFilter(&app);  // owned by the application

@@ -60,9 +60,10 @@ void ForEachWidgetText(QWidget* widget, const TextVisitor& visit);
 void ApplyDialogLanguage(QWidget* widget);
 
 // Chooses the language and, for French, installs (once) the catalogue found
-// beside the program and the filter that applies it to every widget. False
-// when French was chosen and the catalogue cannot be loaded (the windows
-// then stay English).
+// beside the program, the framework's French catalogue where the system has
+// one (the buttons of message boxes), and the filter that applies them to
+// every widget. False when French was chosen and the viewer's catalogue
+// cannot be loaded (the windows then stay English).
 bool InstallDialogLanguage(QCoreApplication& app, uint32_t lcid);
 
 }  // namespace kdx::viewer

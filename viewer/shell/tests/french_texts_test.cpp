@@ -429,7 +429,9 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     Settle();
     walker.Walk(main);
     walker.WalkMenus(main->menuBar());
-    RightClick(dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1))->View());
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    RightClick(viewer->View());
     for (int page : {1, 2}) {
         bar->SetActivePage(page);
         Settle();
@@ -519,6 +521,14 @@ TEST_F(FrenchRun, DialogsBuiltAloneShowOnlyFrenchTexts) {
     }
     ExpectOnlyFrenchTexts(walker.SeenTexts());
     SetUiLabelsEnglish();
+
+    // Message boxes keep their English texts, but their buttons are the
+    // system's, in French.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Warning !"), QStringLiteral("Overwrite?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
 }
 
 // J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
