@@ -1,12 +1,19 @@
-// The texts of dialog templates, property pages and menu commands in the
-// user's language. English texts are the ones the code builds; for a French
-// locale a table keyed by template id (title, and control id -> text) and by
-// menu command id replaces them when a window is first polished, through one
-// application-wide event filter, so no dialog switches languages itself.
+// The texts of dialog templates, property pages, bars, menus and tool tips in
+// the user's language. The windows are built with their English texts; for a
+// French locale the French catalogue (kdx_fr.qm, compiled from the Qt
+// Linguist file translations/kdx_fr.ts) is installed as the application's
+// translator, and one application-wide event filter puts each widget's texts
+// through it when the widget is polished, when it repaints a text the code
+// changed, and when a menu or tool bar gains an action. A text is looked up by
+// the class of the window that shows it (its translation context) and by its
+// English wording; a text that carries numbers is looked up with the numbers
+// as %1, %2, ... and the numbers are put back into the French wording.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 
 class QCoreApplication;
 class QObject;
@@ -19,17 +26,44 @@ namespace kdx::viewer {
 void SetDialogLanguage(uint32_t lcid);
 bool DialogLanguageIsFrench();
 
-// The title of the template whose id is `page`'s objectName in the current
-// language, else `english`.
+// The file name of the French catalogue, and where it is looked for beside
+// a program in `programDir`: "translations" below it (the build tree), then
+// "../share/kdx/translations" (an installed tree). Empty when neither holds it.
+inline constexpr char kFrenchCatalogue[] = "kdx_fr.qm";
+std::filesystem::path FindFrenchCatalogue(const std::filesystem::path& programDir);
+
+// The translation context of a widget: the class of the dialog, page, bar or
+// window it sits in ("CKDXPropCamera"); "Menu" for menus.
+QString TextContext(const QWidget* widget);
+
+// `english` in the current language, looked up in `context`; `english`
+// itself when the language is English or the catalogue has no entry.
+QString TranslateText(const QString& context, const QString& english);
+
+// `text` with each run of digits as %1, %2, ... (the form in which a text
+// that carries numbers stands in the catalogue); empty when it has none.
+QString TextPattern(const QString& text);
+
+// The title of the page `page` in the current language (its tab caption).
 QString TemplateTitle(const QObject* page, const QString& english);
 
-// Puts the current language's texts on `widget`: a dialog or page whose
-// objectName is a template id gets its title and control texts, a menu the
-// texts of its commands. Nothing changes in English.
+// Every text a person reads on `widget` itself (not its children): window
+// title, caption, label, group title, tab and combo texts, header sections,
+// menu and tool-bar actions, tool tips. `visit` gets the context, the text
+// and a way to replace it.
+using TextVisitor = std::function<void(const QString& context, const QString& text,
+                                       const std::function<void(const QString&)>& replace)>;
+void ForEachWidgetText(QWidget* widget, const TextVisitor& visit);
+
+// Puts the current language's texts on `widget` and all its children.
+// Nothing changes in English.
 void ApplyDialogLanguage(QWidget* widget);
 
-// Chooses the language and, for French, installs (once) the filter that
-// applies it to every widget when it is polished.
-void InstallDialogLanguage(QCoreApplication& app, uint32_t lcid);
+// Chooses the language and, for French, installs (once) the catalogue found
+// beside the program, the framework's French catalogue where the system has
+// one (the buttons of message boxes), and the filter that applies them to
+// every widget. False when French was chosen and the viewer's catalogue
+// cannot be loaded (the windows then stay English).
+bool InstallDialogLanguage(QCoreApplication& app, uint32_t lcid);
 
 }  // namespace kdx::viewer

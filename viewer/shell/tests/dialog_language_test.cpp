@@ -105,12 +105,6 @@ TEST_P(DialogLanguage, PagesMenusAndDialogsShowTheTextsOfTheLocale) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->tabText(i).toStdString(), lang.tabs[i]) << i;
-    QWidget* filePage = kdx::viewer::FindControl<QWidget>(bar, 105);
-    ASSERT_NE(filePage, nullptr);
-    filePage->ensurePolished();
-    if (GetParam() == &kFrench) {
-        EXPECT_EQ(filePage->windowTitle().toStdString(), "Visionneuse");
-    }
 
     // The View menu's I.I. bar item.
     QAction* ii = MenuItem(frame, 32865);

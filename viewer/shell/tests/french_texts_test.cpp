@@ -1,0 +1,561 @@
+// The viewer reads in French under a French locale: started the way main()
+// starts it, offscreen, over two simulated cameras, it opens its pages,
+// menus, bars and dialogs, and every text a person reads on them (captions,
+// labels, buttons, group boxes, tabs, list items, headers, menu items, tool
+// tips) must be a French text of the catalogue (translations/kdx_fr.ts) or
+// carry no word at all. Every window that shows while the test runs is
+// walked when it shows; modal dialogs and menus are then closed unanswered.
+//
+// With KDX_MISSING_TEXTS set to a file name, the texts still missing are
+// also added to it, one "context<TAB>English" a line (numbers as %1, %2,
+// ..., a line break as \n and a tab as \t), ready for scripts/ts-add-texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTimer>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include "camera_control/files/cih.h"
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/test_recording.h"
+#include "viewer/analog/export_commands.h"
+#include "viewer/analog/analog_open_dlg.h"
+#include "viewer/analog/graph_panels/graph_scale_dlg.h"
+#include "viewer/analog/graph_panels/select_device_dlg.h"
+#include "viewer/analog/graph_panels/wave_plot_panel_dlg.h"
+#include "viewer/camera/ae_dialog.h"
+#include "viewer/camera/camera_wait_dlg.h"
+#include "viewer/camera/camera_popup_path.h"
+#include "viewer/camera/random_trigger_dlg.h"
+#include "viewer/camera/shutter_speed_dlg.h"
+#include "viewer/camera/trigger_position_dlg.h"
+#include "viewer/camera/variable_setting_dlg.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/camera/download_partition_dlg.h"
+#include "viewer/camera/lut_curve_widget.h"
+#include "viewer/playback/save_option_dlgs.h"
+#include "viewer/setup/ip_address_dlg.h"
+#include "viewer/shell/setup_progress_dlg.h"
+#include "viewer/shell/auto_download_dlg.h"
+#include "viewer/shell/tests/scripted_auto_download_host.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/playback/file_save_page.h"
+#include "viewer/playback/file_viewer_page.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/file_dialog_service.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/kit_property_sheet.h"
+#include "viewer/shell/kit_state_button.h"
+#include "viewer/shell/language_texts.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/ui_services.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/scoped_env.h"
+#include "viewer/shell/ui_labels.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace kdx::viewer;
+namespace cmd = kdx::viewer::cmd;
+
+// Entries 1 to 24 of the UI label table have French texts.
+constexpr int kFrenchUiLabels = 24;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+// The French texts of the catalogue, as written and with their numbers as
+// %1, %2, ...
+std::set<QString> FrenchTexts() {
+    std::set<QString> texts;
+    QFile file(QStringLiteral(KDX_FRENCH_TS));
+    if (!file.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
+            const QString text = xml.readElementText();
+            if (!text.isEmpty()) texts.insert(text);
+        }
+    }
+    return texts;
+}
+
+bool HasWord(const QString& text) {
+    for (QChar c : text)
+        if (c.isLetter()) return true;
+    return false;
+}
+
+// The texts of the UI label table's French entries as patterns ("%03d" and
+// "%d" any number, "%s" any text): windows build them into their texts.
+std::vector<QRegularExpression> FrenchLabels() {
+    std::vector<QRegularExpression> labels;
+    static const QRegularExpression format(QStringLiteral("%0?\\d*[ds]"));
+    for (int i = 0; i < kFrenchUiLabels; ++i) {
+        const QString label = QString::fromUtf8(UiLabelTable[static_cast<size_t>(i)]).trimmed();
+        QString pattern;
+        qsizetype at = 0;
+        for (auto m = format.globalMatch(label); m.hasNext();) {
+            const QRegularExpressionMatch field = m.next();
+            pattern += QRegularExpression::escape(label.mid(at, field.capturedStart() - at));
+            pattern += field.captured().endsWith(QLatin1Char('s')) ? QStringLiteral(".*") : QStringLiteral("\\d+");
+            at = field.capturedEnd();
+        }
+        labels.emplace_back(pattern + QRegularExpression::escape(label.mid(at)));
+    }
+    // Longest first, so that "Rafale Avec Reset" goes before "Rafale".
+    std::sort(labels.begin(), labels.end(),
+              [](const auto& a, const auto& b) { return a.pattern().size() > b.pattern().size(); });
+    return labels;
+}
+
+// `text` without the French label texts in it.
+QString WithoutLabels(QString text, const std::vector<QRegularExpression>& labels) {
+    for (const QRegularExpression& label : labels) text.remove(label);
+    return text;
+}
+
+// Whether `text` names a file or folder (a document's title, a folder of
+// the folder dialog): the names are the user's, in no language.
+bool NamesAPath(const QString& text) {
+    static const QRegularExpression path(QStringLiteral("(^|[\\s(\\[])/"));
+    return text.contains(path);
+}
+
+struct Seen {
+    QString context;
+    QString text;
+    bool operator<(const Seen& o) const { return std::tie(context, text) < std::tie(o.context, o.text); }
+};
+
+// Walks every window that shows: the texts of it and of all its visible
+// children; the pages of a property sheet are each made active and walked. A modal
+// dialog or a menu is closed again once walked.
+class WindowWalker : public QObject {
+public:
+    WindowWalker() { qApp->installEventFilter(this); }
+    ~WindowWalker() override { qApp->removeEventFilter(this); }
+
+    void Walk(QWidget* root) {
+        if (!root || qobject_cast<QMessageBox*>(root)) return;
+        root->ensurePolished();
+        // What the window shows now (texts are put right as they are drawn).
+        QCoreApplication::processEvents();
+        if (root->isVisible()) root->repaint();
+        WalkOne(root);
+        for (QWidget* child : root->findChildren<QWidget*>()) WalkOne(child);
+        for (PropertySheet* sheet : root->findChildren<PropertySheet*>()) WalkSheet(*sheet);
+    }
+    void WalkMenus(QMenuBar* bar) {
+        if (!bar) return;
+        WalkOne(bar);
+        for (QAction* top : bar->actions())
+            if (top->menu()) ShowMenu(top->menu());
+    }
+    const std::set<Seen>& SeenTexts() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) return false;
+        QPointer<QWidget> shown(widget);
+        // After the window's own show handling (and the language pass).
+        QTimer::singleShot(0, this, [this, shown] {
+            if (!shown || !shown->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(shown.data())) {
+                box->reject();
+                return;
+            }
+            if (auto* menu = qobject_cast<QMenu*>(shown.data())) {
+                WalkMenu(menu);
+                menu->close();
+                for (QAction* action : menu->actions())
+                    if (action->menu()) ShowMenu(action->menu());
+                return;
+            }
+            Walk(shown);
+            if (auto* dialog = qobject_cast<QDialog*>(shown.data()); dialog && dialog->isModal()) dialog->reject();
+        });
+        return false;
+    }
+
+private:
+    void WalkOne(QWidget* widget) {
+        // A hidden control shows nothing (its text is put right when it shows).
+        if (!widget->isVisible()) return;
+        ForEachWidgetText(widget, [this](const QString& context, const QString& text, const auto&) {
+            if (HasWord(text)) seen_.insert({context, text});
+        });
+    }
+    void WalkSheet(PropertySheet& sheet) {
+        const int active = sheet.GetActiveIndex();
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            sheet.SetActivePage(i);
+            QCoreApplication::processEvents();
+            if (sheet.isVisible()) sheet.repaint();
+            if (PropertyPage* page = sheet.GetPage(i)) {
+                WalkOne(page);
+                for (QWidget* child : page->findChildren<QWidget*>()) WalkOne(child);
+            }
+        }
+        if (active >= 0) sheet.SetActivePage(active);
+        if (auto* tabs = sheet.findChild<QTabBar*>()) WalkOne(tabs);
+    }
+    void WalkMenu(QMenu* menu) {
+        WalkOne(menu);
+        for (QAction* action : menu->actions())
+            if (action->menu()) WalkOne(action->menu());
+    }
+    void ShowMenu(QMenu* menu) {
+        // Opened as the user opens it (menus fill themselves when about to
+        // show); the filter walks and closes it.
+        menu->popup(QPoint(0, 0));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    std::set<Seen> seen_;
+};
+
+// Every text seen is a French text of the catalogue, a French label of the
+// UI label table, or carries no word; names of files and folders aside.
+void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
+    const std::set<QString> french = FrenchTexts();
+    ASSERT_FALSE(french.empty()) << KDX_FRENCH_TS;
+    const std::vector<QRegularExpression> labels = FrenchLabels();
+    std::set<Seen> missing;
+    for (const Seen& s : seen) {
+        if (french.count(s.text) || french.count(TextPattern(s.text))) continue;
+        if (NamesAPath(s.text) || !HasWord(WithoutLabels(s.text, labels))) continue;
+        missing.insert({s.context, TextPattern(s.text).isEmpty() ? s.text : TextPattern(s.text)});
+    }
+    std::string report;
+    for (const Seen& s : missing)
+        report += (s.context + QLatin1Char('\t') +
+                   QString(s.text).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\t'), QLatin1String("\\t")))
+                      .toStdString() +
+                  "\n";
+    if (const char* out = std::getenv("KDX_MISSING_TEXTS")) std::ofstream(out, std::ios::binary | std::ios::app) << report;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " texts are not French:\n" << report;
+}
+
+// A French run: the locale, an environment of its own and the simulated
+// cameras' clock.
+class FrenchRun : public testing::Test {
+protected:
+    void SetUp() override {
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+    }
+    void TearDown() override {
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+        SetDialogLanguage(1033);
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i) {
+            kdx::Clock::Instance().AdvanceMs(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Clicks every enabled push button of `page` but the state buttons and
+    // those of `except` (which would record or save).
+    static void ClickAll(QWidget* page, std::initializer_list<int> except) {
+        for (QPushButton* button : page->findChildren<QPushButton*>()) {
+            bool ok = false;
+            const int id = button->objectName().toInt(&ok);
+            if (!ok || std::find(except.begin(), except.end(), id) != except.end()) continue;
+            if (!button->isEnabled() || qobject_cast<StateTextButton*>(button)) continue;
+            button->click();
+            Settle();
+        }
+    }
+
+    // A right click into a picture: the window's pop-up menu.
+    static void RightClick(QWidget* view) {
+        if (!view) return;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+        Settle();
+    }
+    // Ticks the check box `id` of `page` on when it is off.
+    static void Tick(QWidget* page, int id) {
+        auto* box = FindControl<QAbstractButton>(page, id);
+        if (box && box->isEnabled() && !box->isChecked()) box->click();
+        Settle();
+    }
+
+    kdx::test::ScopedEnv locale_{"LC_ALL", "fr_FR.UTF-8"};
+    kdx::test::AppEnvironment env_;
+};
+
+// The viewer over two cameras of one kind (device type, the parameter), so
+// that the Detailed Setup sheet shows that kind's pages for both.
+class FrenchViewer : public FrenchRun, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FrenchRun::SetUp();
+        const std::string kind = std::to_string(GetParam());
+        const std::string mono = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
+            "color": false, "memory_frames": 100 })";
+        const std::string colour = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
+            "color": true, "memory_frames": 100 })";
+        ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
+    }
+};
+
+TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
+    WindowWalker walker;
+
+    CKDXApp app(g_argc, g_argv);
+    app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
+    auto files = std::make_shared<ScriptedFileDialogs>();
+    app.SetFileDialogs(files);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(app.Start());
+    }
+    ASSERT_TRUE(DialogLanguageIsFrench());
+    CMainFrame* main = app.GetMainFrame();
+    ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    main->SetModalRunner(std::make_shared<QtModalRunner>());
+
+    // The main window with its bars and the camera window, the menus of
+    // the three menu resources.
+    walker.Walk(main);
+    for (int resource : {kMenuNoCamera, kMenuCamera}) {
+        main->ShowMenu(resource);
+        walker.WalkMenus(main->menuBar());
+    }
+    main->ShowMenu(kMenuCamera);
+
+    // The Camera page: its buttons open the camera's lists, popups and
+    // dialogs.
+    CKDXControlBar* bar = main->GetControlBar();
+    CKDXPropCamera* camera = bar->GetCameraPage();
+    bar->SetActivePage(0);
+    Settle();
+    ClickAll(camera, {});
+    // The pop-up menus of the camera panes, and the camera's floating
+    // dialogs.
+    CKDXCameraFrame* cameraFrame = main->GetCameraFrame();
+    RightClick(dynamic_cast<CKDXZoomView*>(cameraFrame->GetPane(0, 0)));
+    {
+        auto path = [main] { return CameraPopupPath(main->GetCameraFrame(), *main); };
+        CKDXManualTriggerPosDlg manual(path);
+        CKDXTriggerPositionDlg position(path);
+        CKDXRandomTriggerDlg random(path);
+        CKDXShutterSpeedDlg shutter(path);
+        CKDXVariableRateDlg rate(path);
+        CKDXVariableResolutionDlg resolution(path);
+        manual.OnInitDialog();
+        position.OnInitDialog();
+        random.OnInitDialog();
+        shutter.OnInitDialog();
+        rate.SetCameraNo(1);
+        rate.OnInitDialog();
+        resolution.SetCameraNo(1);
+        resolution.OnInitDialog();
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&manual, &position, &random, &shutter, &rate, &resolution}) {
+            dialog->show();
+            Settle();
+            walker.Walk(dialog);
+        }
+    }
+    walker.Walk(main);
+
+    // The main window's commands that open dialogs and bars.
+    for (UINT command : {cmd::kConfiguration, cmd::kSpecialSetup, cmd::kAutoDownloadSetup, cmd::kDeviceInformation,
+                         cmd::kAbout, cmd::kBoardOpen, cmd::kIIToolbar, cmd::kPiezoBar, cmd::kPixelDefects}) {
+        main->Router().Execute(command);
+        Settle();
+    }
+    walker.Walk(main);
+
+    // A recording opened from disk: the viewer window, its menu, the file
+    // pages and the dialogs they open.
+    zvctest::OwnerWindow owner;
+    zvctest::TestRecording source;
+    ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+    ASSERT_TRUE(source.SetFrames(12, 8, 4, 8));
+    const std::filesystem::path dir = env_ / "rec";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 11, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    files->Answer((dir / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([main] { return main->MenuResource() == kMenuViewer; }));
+    Settle();
+    walker.Walk(main);
+    walker.WalkMenus(main->menuBar());
+    auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(1));
+    ASSERT_NE(viewer, nullptr);
+    RightClick(viewer->View());
+    for (int page : {1, 2}) {
+        bar->SetActivePage(page);
+        Settle();
+    }
+    for (UINT command : {cmd::kExportTrva, cmd::kExportWave}) {
+        main->Router().Execute(command);
+        Settle();
+    }
+    bar->SetActivePage(2);
+    Settle();
+    Tick(bar->GetFileSavePage(), 1294);
+    ClickAll(bar->GetFileSavePage(), {1061});
+    bar->SetActivePage(1);
+    Settle();
+    Tick(bar->GetFileOpenPage(), 1294);
+    ClickAll(bar->GetFileOpenPage(), {1061, 1063});
+    walker.Walk(main);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) walker.Walk(window);
+
+    ExpectOnlyFrenchTexts(walker.SeenTexts());
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// The dialogs that other windows build for a moment, built alone and shown.
+TEST_F(FrenchRun, DialogsBuiltAloneShowOnlyFrenchTexts) {
+    ASSERT_TRUE(InstallDialogLanguage(*QCoreApplication::instance(), 1036));
+    FillUiLabelTable(1036);
+    WindowWalker walker;
+    auto show = [&walker](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        walker.Walk(&dialog);
+        dialog.hide();
+    };
+    {
+        CKDXAutoExposureDlg dialog({});
+        show(dialog);
+    }
+    {
+        CKDXJpegOptionDlg jpeg;
+        CKDXPngOptionDlg png;
+        CKDXTiffOptionDlg tiff;
+        CKDXRawwOptionDlg raww;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&jpeg, &png, &tiff, &raww}) show(*dialog);
+    }
+    {
+        CKDXSelectDeviceDlg dialog(nullptr, 7);
+        show(dialog);
+    }
+    {
+        CKDXGraphScaleDlg scale;
+        CKDXSampleOffsetDlg offset;
+        CKDXWaveChannelDlg channel;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&scale, &offset, &channel}) show(*dialog);
+    }
+    {
+        CKDXDownloadPartitionDlg partitions;
+        CKDXCameraWaitDlg wait;
+        CKDXSetupProgressDlg progress(123);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&partitions, &wait, &progress}) show(*dialog);
+    }
+    {
+        CKDXAnalogBoardOpenDlg dialog(nullptr, KdxSettings{});
+        show(dialog);
+    }
+    {
+        ScriptedModalRunner modal;
+        ScriptedMessageBox boxes;
+        CKDXIpAddressDlg dialog(env_.Path().string(), modal, boxes);
+        show(dialog);
+    }
+    {
+        ScriptedCheckHost host;
+        host.types = {21, 20};
+        host.window = true;
+        CKDXAutoDownloadCheckDlg dialog(host);
+        dialog.Refresh();
+        show(dialog);
+    }
+    {
+        CKDXLutCurveDlg curve;
+        curve.show();
+        walker.Walk(&curve);
+    }
+    ExpectOnlyFrenchTexts(walker.SeenTexts());
+    SetUiLabelsEnglish();
+
+    // Message boxes keep their English texts, but their buttons are the
+    // system's, in French.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Warning !"), QStringLiteral("Overwrite?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
+// whose setup pages have French templates (the LYN General page excepted).
+INSTANTIATE_TEST_SUITE_P(Cameras, FrenchViewer, ::testing::Values(21, 33, 23),
+                         [](const auto& info) { return "Type" + std::to_string(info.param); });
+
+// The catalogue is found beside the program in the build tree, and, after
+// `cmake --install`, under share/kdx/translations of the installed tree,
+// where it loads and gives the French texts.
+TEST(FrenchCatalogue, IsFoundInTheBuildTreeAndInAnInstalledTree) {
+    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::filesystem::path built = FindFrenchCatalogue(programDir);
+    EXPECT_EQ(built, (programDir / "translations" / kFrenchCatalogue).lexically_normal());
+
+    kdx::test::TempFolder prefix("kdx-install");
+    const std::string command = std::string("\"") + KDX_CMAKE_COMMAND + "\" --install \"" + KDX_BUILD_DIR +
+                                "\" --component Translations --prefix \"" + prefix.Path().string() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::create_directories(prefix / "bin");
+    const std::filesystem::path installed = FindFrenchCatalogue(prefix / "bin");
+    EXPECT_EQ(installed, (prefix.Path() / "share" / "kdx" / "translations" / kFrenchCatalogue).lexically_normal());
+
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QString::fromStdString(installed.string())));
+    EXPECT_EQ(translator.translate("Menu", "&I.I. Toolbar"), QStringLiteral("Barre de &I.I."));
+    EXPECT_TRUE(FindFrenchCatalogue(prefix / "share" / "kdx" / "translations").empty()) << "no catalogue beside another folder";
+}
+
+}  // namespace
