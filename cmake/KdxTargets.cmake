@@ -45,7 +45,9 @@ endfunction()
 # namespaces are refused (checked once at configure time) such cases run
 # plainly, one at a time, under the resource lock kdx_fixed_ports. NO_PCH:
 # the program's flags differ from the precompiled header's (Qt programs
-# build position-independent code), so it parses the header itself.
+# build position-independent code); one that reaches Qt Widgets reuses the
+# GoogleTest and Qt header instead (KDX_QT_PCH), any other parses the header
+# itself. The sources compile in unity batches (kdx_test_build_setup).
 function(kdx_add_gtest name)
   cmake_parse_arguments(ARG "NETNS;NO_PCH" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KDX_BUILD_TESTS)
@@ -54,6 +56,7 @@ function(kdx_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_options(${name} PRIVATE ${KDX_TEST_COMPILE_OPTIONS})
+  kdx_test_build_setup(${name} ${ARG_NO_PCH})
   if(KDX_TEST_PCH AND NOT ARG_NO_PCH)
     target_precompile_headers(${name} REUSE_FROM kdx_gtest_pch)
     if(KDX_PCH_LAUNCHER)

@@ -30,8 +30,8 @@ using kdx::testing::ScriptedUiServices;
 using zvctest::OwnerWindow;
 using zvctest::SaveRecording;
 
-constexpr int kAvi = CIH_FORMAT_AVI;
-constexpr int kWidth = 16, kHeight = 8;
+constexpr int kAviFormat = CIH_FORMAT_AVI;
+constexpr int kSaveWidth = 16, kSaveHeight = 8;
 // With 8-bit frames of 128 bytes, a part under this border holds 3 frames:
 // the counter starts at 1 MiB, and after the third frame it plus one more
 // frame passes the border, while after the second it equals it.
@@ -41,14 +41,14 @@ class AviSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(r_.Init(owner_.Hwnd()), 1);
-        ASSERT_TRUE(r_.SetFrames(12, kWidth, kHeight, 8, 0));
+        ASSERT_TRUE(r_.SetFrames(12, kSaveWidth, kSaveHeight, 8, 0));
         r_.StoredParams().RecordRate = 500;
         r_.SetAviDivide(1);
     }
     void TearDown() override { r_.Exit(); }
 
     int Save(int start, int end, int step = 1, int showProgress = 1, int noQuestion = 0) {
-        return r_.Save(dir_.Path().c_str(), "title", start, end, step, kAvi, 0, nullptr, noQuestion, showProgress,
+        return r_.Save(dir_.Path().c_str(), "title", start, end, step, kAviFormat, 0, nullptr, noQuestion, showProgress,
                        0);
     }
     std::vector<std::string> Files() {
@@ -104,7 +104,7 @@ std::vector<int> Range(int first, int last, int step = 1) {
 TEST_F(AviSaveTest, AFittingSaveIsOneFileThePeerReads) {
     for (int bits : {8, 24}) {
         SCOPED_TRACE(bits);
-        ASSERT_TRUE(r_.SetFrames(12, kWidth, kHeight, bits, 0));
+        ASSERT_TRUE(r_.SetFrames(12, kSaveWidth, kSaveHeight, bits, 0));
         r_.SetSaveAviPlayrate(7);
         ASSERT_EQ(Save(0, 9, 3, 1, 1), 1);
         EXPECT_EQ(Files(), (std::vector<std::string>{"title.avi", "title.cih"}));
@@ -118,7 +118,7 @@ TEST_F(AviSaveTest, AFittingSaveIsOneFileThePeerReads) {
         EXPECT_NE(probe.find("nb_read_frames=4"), std::string::npos) << probe;
         const CAMERAINFOHEADER h = Header("title.cih");
         EXPECT_EQ(h.totalFrame, 4);
-        EXPECT_EQ(h.fileFormat, kAvi);
+        EXPECT_EQ(h.fileFormat, kAviFormat);
         // Its 8-bit stream carries the whole grey table.
         zvc::avi::AviRiffReader reader;
         ASSERT_TRUE(reader.Open(dir_ / "title.avi"));
@@ -181,7 +181,7 @@ TEST_F(AviSaveTest, StopAndCancelInALaterPart) {
 }
 
 TEST_F(AviSaveTest, ARangeBeyondPart100FailsAndKeepsTheParts) {
-    ASSERT_TRUE(r_.SetFrames(103, kWidth, kHeight, 8, 0));
+    ASSERT_TRUE(r_.SetFrames(103, kSaveWidth, kSaveHeight, 8, 0));
     r_.SetSaveOutputCih(0);
     // One frame a part: parts 00 ... 100 fill before frame 101.
     r_.SetAviDivideBorder(0x100000 + 128);
@@ -258,7 +258,7 @@ TEST_F(AviSaveTest, FailureAndCancelLeaveAnExistingFileAsItWas) {
     // Declining the overwrite question writes nothing.
     ui_->PressCancelAt(-1);
     ui_->AnswerQuestions({IDNO});
-    EXPECT_EQ(r_.Save(dir_.Path().c_str(), "title", 0, 9, 1, kAvi, 0, nullptr, 0, 1, 0), 2);
+    EXPECT_EQ(r_.Save(dir_.Path().c_str(), "title", 0, 9, 1, kAviFormat, 0, nullptr, 0, 1, 0), 2);
     EXPECT_EQ(fs::file_size(dir_ / "title.avi"), 3u);
 }
 

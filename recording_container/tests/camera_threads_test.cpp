@@ -29,7 +29,7 @@ constexpr UINT kNew = WM_ZVC_NEWFRAME;
 constexpr UINT kPaused = WM_ZVC_PLAYPAUSED;
 
 // Device frame number at the start of a scripted frame.
-int32_t DeviceFrameOf(const BYTE* bits) {
+int32_t ThreadDeviceFrameOf(const BYTE* bits) {
     int32_t n;
     std::memcpy(&n, bits, 4);
     return n;
@@ -80,7 +80,7 @@ TEST_F(CameraThreadsTest, MultiLiveRefreshesEachCameraIntoItsOwnWindow) {
     Advance(1);
     for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 2));
     // Each picture is its camera's live frame (device frame 0).
-    for (auto& c : camera_) EXPECT_EQ(DeviceFrameOf(c->GetImageBuff()), 0);
+    for (auto& c : camera_) EXPECT_EQ(ThreadDeviceFrameOf(c->GetImageBuff()), 0);
 
     // A window that is drawing (stop-live) is refreshed but not told.
     camera_[1]->SetStopLive(1);
@@ -161,7 +161,7 @@ TEST_F(CameraThreadsTest, SynchronisedPlayShowsEachCamerasFrameAtTheSameDistance
     // Each picture is its own camera's memory frame.
     for (int i = 0; i < 3; ++i) {
         ScriptedContainer& c = *camera_[i];
-        EXPECT_EQ(DeviceFrameOf(c.GetImageBuff()), c.Camera().InnerToDeviceFrame(c.GetInnerCurrentFrame())) << i;
+        EXPECT_EQ(ThreadDeviceFrameOf(c.GetImageBuff()), c.Camera().InnerToDeviceFrame(c.GetInnerCurrentFrame())) << i;
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(CameraThreadsTest, ALiveTransferLargerThanThePictureStaysInsideTheBackBuf
     c.Camera().Params().Resolution = large;
     ASSERT_LT(static_cast<size_t>(c.GetImageBufferSize()), size_t{2048} * 1024);
     ASSERT_EQ(c.UpdateLiveImage(), 1);
-    EXPECT_EQ(DeviceFrameOf(c.GetImageBuff()), 0);
+    EXPECT_EQ(ThreadDeviceFrameOf(c.GetImageBuff()), 0);
     int w = 0, h = 0;
     c.GetImageSize(w, h);
     EXPECT_EQ(w, 64);

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kFrames = 4;
-constexpr int kHeight = 6;
+constexpr int kReopenFrames = 4;
+constexpr int kReopenHeight = 6;
 
 // The picture's rows as the display output gives them, without padding.
 std::vector<BYTE> PackedPicture(CZvcData& r) {
@@ -36,13 +36,13 @@ std::vector<BYTE> PackedPicture(CZvcData& r) {
 
 class FileReopenTest : public ::testing::Test {
 protected:
-    // A recording of kFrames frames whose header holds no picture size (as
+    // A recording of kReopenFrames frames whose header holds no picture size (as
     // any recording that no camera or file described), saved as `format`.
     std::filesystem::path SaveSource(zvctest::SaveRecording& source, int width, int bitCount, int format) {
         EXPECT_EQ(source.Init(owner_.Hwnd()), 1);
-        EXPECT_TRUE(source.SetFrames(kFrames, width, kHeight, bitCount));
+        EXPECT_TRUE(source.SetFrames(kReopenFrames, width, kReopenHeight, bitCount));
         EXPECT_EQ(source.Header().imageWidth, 0);
-        EXPECT_EQ(source.Save(dir_.Path().c_str(), "rec", 0, kFrames - 1, 1, format, 0, nullptr, 1, 0, 0), 1);
+        EXPECT_EQ(source.Save(dir_.Path().c_str(), "rec", 0, kReopenFrames - 1, 1, format, 0, nullptr, 1, 0, 0), 1);
         return dir_ / "rec.cih";
     }
 
@@ -69,20 +69,20 @@ TEST_F(FileReopenTest, RawSequencesOpenWithTheSavedPictures) {
         CAMERAINFOHEADER h;
         ASSERT_EQ(CihFileLoad(cih.c_str(), &h), 1);
         EXPECT_EQ(h.imageWidth, c.width);
-        EXPECT_EQ(h.imageHeight, kHeight);
+        EXPECT_EQ(h.imageHeight, kReopenHeight);
         EXPECT_EQ(source.Header().imageWidth, 0) << "the recording's own header stays";
 
         CZvcDataFromFile file;
         zvctest::OwnerWindow fileOwner;
         ASSERT_EQ(file.Init(fileOwner.Hwnd(), 0), 1);
         ASSERT_EQ(file.LoadCihFile(cih.c_str(), 0), 1);
-        ASSERT_EQ(file.GetNumberOfFiles(), kFrames);
-        for (int f = 0; f < kFrames; ++f) {
+        ASSERT_EQ(file.GetNumberOfFiles(), kReopenFrames);
+        for (int f = 0; f < kReopenFrames; ++f) {
             ASSERT_EQ(file.SetDisplayImageData(f), 1) << f;
             ASSERT_EQ(source.SetDisplayImageData(f), 1);
             EXPECT_EQ(file.GetBmpInfo()->bmiHeader.biBitCount, c.bitCount);
             const std::vector<BYTE> got = PackedPicture(file);
-            EXPECT_EQ(got.size(), static_cast<size_t>(c.width) * kHeight * (c.bitCount / 8));
+            EXPECT_EQ(got.size(), static_cast<size_t>(c.width) * kReopenHeight * (c.bitCount / 8));
             EXPECT_TRUE(got == PackedPicture(source)) << "frame " << f;
         }
         file.Exit();
@@ -95,7 +95,7 @@ TEST_F(FileReopenTest, RawSequencesOpenWithTheSavedPictures) {
 TEST_F(FileReopenTest, AHeaderWithASizeKeepsIt) {
     zvctest::SaveRecording source;
     ASSERT_EQ(source.Init(owner_.Hwnd()), 1);
-    ASSERT_TRUE(source.SetFrames(kFrames, 16, kHeight, 8));
+    ASSERT_TRUE(source.SetFrames(kReopenFrames, 16, kReopenHeight, 8));
     source.Header().imageWidth = 8;
     source.Header().imageHeight = 12;
     ASSERT_EQ(source.Save(dir_.Path().c_str(), "rec", 0, 0, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
@@ -115,12 +115,12 @@ TEST_F(FileReopenTest, TheBitOffsetNarrowsRawwFrames) {
     // as 10-bit data they are moved down by 6.
     zvctest::SaveRecording source;
     ASSERT_EQ(source.Init(owner_.Hwnd()), 1);
-    ASSERT_TRUE(source.SetFrames(kFrames, 16, kHeight, 8));
+    ASSERT_TRUE(source.SetFrames(kReopenFrames, 16, kReopenHeight, 8));
     source.Header().effectiveBitDepth = 10;
     source.SetSaveRawwEffectiveSide(1);
-    ASSERT_EQ(source.Save(dir_.Path().c_str(), "low", 0, kFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(source.Save(dir_.Path().c_str(), "low", 0, kReopenFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
     source.SetSaveRawwEffectiveSide(0);
-    ASSERT_EQ(source.Save(dir_.Path().c_str(), "high", 0, kFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(source.Save(dir_.Path().c_str(), "high", 0, kReopenFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
 
     const struct {
         const char* title;

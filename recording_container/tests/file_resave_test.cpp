@@ -22,12 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 8;
-constexpr int kHeight = 4;
-constexpr int kFrames = 2;
+constexpr int kResaveWidth = 8;
+constexpr int kResaveHeight = 4;
+constexpr int kResaveFrames = 2;
 
 // Pixel (x, y) of frame n: every pixel of every frame differs.
-BYTE Pixel(int n, int x, int y) { return static_cast<BYTE>(64 * n + x + kWidth * y); }
+BYTE Pixel(int n, int x, int y) { return static_cast<BYTE>(64 * n + x + kResaveWidth * y); }
 
 std::vector<BYTE> Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,26 +46,26 @@ protected:
         for (auto* r : {&source_, &again_}) r->Exit();
     }
 
-    // Frames 1..kFrames as 8-bit PGM or RAW files, top row first, and their
+    // Frames 1..kResaveFrames as 8-bit PGM or RAW files, top row first, and their
     // header.
     std::string WriteRecording(int format, int colorBit = 8, const char* cameraType = "") {
-        for (int n = 1; n <= kFrames; ++n) {
+        for (int n = 1; n <= kResaveFrames; ++n) {
             std::string pixels;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) pixels += static_cast<char>(Pixel(n, x, y));
+            for (int y = 0; y < kResaveHeight; ++y)
+                for (int x = 0; x < kResaveWidth; ++x) pixels += static_cast<char>(Pixel(n, x, y));
             std::ofstream out(in_ / Numbered("title", n, format == CIH_FORMAT_RAW ? "raw" : "pgm"),
                               std::ios::binary);
-            if (format != CIH_FORMAT_RAW) out << "P5\n" << kWidth << " " << kHeight << "\n255\n";
+            if (format != CIH_FORMAT_RAW) out << "P5\n" << kResaveWidth << " " << kResaveHeight << "\n255\n";
             out << pixels;
         }
         CAMERAINFOHEADER h;
         CihClear(&h);
         h.fileFormat = format;
         h.colorBit = colorBit;
-        h.totalFrame = kFrames;
-        h.originalTotalFrame = kFrames;
-        h.imageWidth = kWidth;
-        h.imageHeight = kHeight;
+        h.totalFrame = kResaveFrames;
+        h.originalTotalFrame = kResaveFrames;
+        h.imageWidth = kResaveWidth;
+        h.imageHeight = kResaveHeight;
         h.recordRate = 500;
         std::snprintf(h.cameraType, sizeof h.cameraType, "%s", cameraType);
         const std::string cih = (in_ / "title.cih").string();
@@ -118,29 +118,29 @@ TEST_F(FileResaveTest, QuarterTurnSavesTheTurnedSize) {
             Open(source, WriteRecording(c.source));
             source.SetGeometricModeFileView(turn);
             std::vector<std::vector<BYTE>> turned;
-            for (int i = 0; i < kFrames; ++i) {
+            for (int i = 0; i < kResaveFrames; ++i) {
                 int w = 0, h = 0;
                 turned.push_back(Shown(source, i, &w, &h));
-                ASSERT_EQ(w, kHeight);
-                ASSERT_EQ(h, kWidth);
+                ASSERT_EQ(w, kResaveHeight);
+                ASSERT_EQ(h, kResaveWidth);
             }
-            ASSERT_EQ(source.Save(out_.Path().c_str(), "turned", 0, kFrames - 1, 1, c.target, 0, nullptr, 1, 0, 0), 1);
-            EXPECT_EQ(source.GetCameraInfoHeader().imageWidth, kWidth);
-            EXPECT_EQ(source.GetCameraInfoHeader().imageHeight, kHeight);
+            ASSERT_EQ(source.Save(out_.Path().c_str(), "turned", 0, kResaveFrames - 1, 1, c.target, 0, nullptr, 1, 0, 0), 1);
+            EXPECT_EQ(source.GetCameraInfoHeader().imageWidth, kResaveWidth);
+            EXPECT_EQ(source.GetCameraInfoHeader().imageHeight, kResaveHeight);
             source.Exit();
 
             CAMERAINFOHEADER h;
             ASSERT_EQ(CihFileLoad((out_ / "turned.cih").c_str(), &h), 1);
-            EXPECT_EQ(h.imageWidth, kHeight);
-            EXPECT_EQ(h.imageHeight, kWidth);
+            EXPECT_EQ(h.imageWidth, kResaveHeight);
+            EXPECT_EQ(h.imageHeight, kResaveWidth);
             CZvcDataFromFile again;
             Open(again, out_ / "turned.cih");
-            ASSERT_EQ(again.GetInnerTotalFrame(), kFrames);
-            for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(again.GetInnerTotalFrame(), kResaveFrames);
+            for (int i = 0; i < kResaveFrames; ++i) {
                 int w = 0, hgt = 0;
                 EXPECT_EQ(Shown(again, i, &w, &hgt), turned[static_cast<size_t>(i)]) << i;
-                EXPECT_EQ(w, kHeight);
-                EXPECT_EQ(hgt, kWidth);
+                EXPECT_EQ(w, kResaveHeight);
+                EXPECT_EQ(hgt, kResaveWidth);
             }
             again.Exit();
         }
@@ -152,9 +152,9 @@ TEST_F(FileResaveTest, QuarterTurnSavesTheTurnedSize) {
 // fourth 10-bit entry moved down to 8 bits, and RAWW mosaics with the
 // 10-bit palette as it was; each saved recording opens with its palette.
 TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
-    for (int n = 1; n <= kFrames; ++n) {
+    for (int n = 1; n <= kResaveFrames; ++n) {
         std::vector<BYTE> words;
-        for (int i = 0; i < kWidth * kHeight; ++i) {
+        for (int i = 0; i < kResaveWidth * kResaveHeight; ++i) {
             const int v = (n * 100 + i * 7) & 0x3FF;
             words.push_back(static_cast<BYTE>(v & 0xFF));
             words.push_back(static_cast<BYTE>(v >> 8));
@@ -175,9 +175,9 @@ TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
     CihClear(&h);
     h.fileFormat = CIH_FORMAT_RAWW;
     h.colorBit = 16;
-    h.totalFrame = kFrames;
-    h.imageWidth = kWidth;
-    h.imageHeight = kHeight;
+    h.totalFrame = kResaveFrames;
+    h.imageWidth = kResaveWidth;
+    h.imageHeight = kResaveHeight;
     h.recordRate = 500;
     h.effectiveBitDepth = 10;
     h.effectiveBitSide = 1;
@@ -196,12 +196,12 @@ TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
     ASSERT_EQ(source_.GetBmpInfo()->bmiHeader.biBitCount, 24);
 
     // Without the option nothing but the pictures is written.
-    ASSERT_EQ(source_.Save(out_.Path().c_str(), "plain", 0, kFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(source_.Save(out_.Path().c_str(), "plain", 0, kResaveFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
     EXPECT_FALSE(fs::exists(out_ / "plain.pal"));
 
     source_.SetReSaveBayer(1);
-    ASSERT_EQ(source_.Save(out_.Path().c_str(), "mosaic", 0, kFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
-    ASSERT_EQ(source_.Save(out_.Path().c_str(), "deep", 0, kFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(source_.Save(out_.Path().c_str(), "mosaic", 0, kResaveFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(source_.Save(out_.Path().c_str(), "deep", 0, kResaveFrames - 1, 1, CIH_FORMAT_RAWW, 0, nullptr, 1, 0, 0), 1);
     EXPECT_EQ(source_.bayerDecode_, 1);
 
     std::vector<BYTE> palette8;
@@ -209,7 +209,7 @@ TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
         for (size_t i = 0; i < 256; ++i) palette8.push_back(static_cast<BYTE>(tables[c][4 * i] >> 2));
     EXPECT_EQ(Bytes(out_ / "mosaic.pal"), palette8);
     EXPECT_EQ(Bytes(out_ / "deep.pal"), palette10);
-    EXPECT_EQ(Bytes(out_ / "mosaic000001.raw").size(), size_t{kWidth} * kHeight);
+    EXPECT_EQ(Bytes(out_ / "mosaic000001.raw").size(), size_t{kResaveWidth} * kResaveHeight);
     // The RAWW mosaic holds the frame's 10-bit samples on the side the
     // saved header names.
     ASSERT_EQ(CihFileLoad((out_ / "deep.cih").c_str(), &h), 1);
@@ -236,7 +236,7 @@ TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
     // A recording without palette tables refuses the re-save.
     Open(again_, out_ / "plain.cih");
     again_.SetReSaveBayer(1);
-    EXPECT_EQ(again_.Save(out_.Path().c_str(), "none", 0, kFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 0);
+    EXPECT_EQ(again_.Save(out_.Path().c_str(), "none", 0, kResaveFrames - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 0);
     EXPECT_FALSE(fs::exists(out_ / "none.cih"));
 }
 
@@ -251,11 +251,11 @@ TEST_F(FileResaveTest, SideDataInsideTheHeaderFollowTheSavedFrames) {
     const std::string cih = WriteRecording(CIH_FORMAT_PNM);
     CAMERAINFOHEADER h;
     ASSERT_EQ(CihFileLoad(cih.c_str(), &h), 1);
-    ASSERT_EQ(CihAllocateTRVABuffer(&h, kFrames * kCihTrvaBytesPerFrame), 1);
-    ASSERT_EQ(CihAllocateIRIGBuffer(&h, kFrames * kCihIrigBytesPerFrame), 1);
+    ASSERT_EQ(CihAllocateTRVABuffer(&h, kResaveFrames * kCihTrvaBytesPerFrame), 1);
+    ASSERT_EQ(CihAllocateIRIGBuffer(&h, kResaveFrames * kCihIrigBytesPerFrame), 1);
     for (size_t i = 0; i < h.trvaData.size(); ++i) h.trvaData[i] = static_cast<BYTE>(i * 7 + 1);
     // Day 40 + n, hour n, minute 2n, second 3n, 5n ms and 6n us.
-    for (int n = 0; n < kFrames; ++n) {
+    for (int n = 0; n < kResaveFrames; ++n) {
         BYTE* r = h.irigData.data() + n * kCihIrigBytesPerFrame;
         const int values[6] = {40 + n, n, 2 * n, 3 * n, 5 * n, 6 * n};
         for (int k = 0; k < 6; ++k) {

@@ -16,7 +16,7 @@ using zvctest::Notes;
 using zvctest::OwnerWindow;
 using zvctest::TestRecording;
 
-constexpr UINT kPaused = WM_ZVC_PLAYPAUSED;
+constexpr UINT kPlayPaused = WM_ZVC_PLAYPAUSED;
 constexpr UINT kError = WM_ZVC_ERROR;
 
 class PlaybackTest : public zvctest::VirtualTimeTest {
@@ -82,7 +82,7 @@ TEST_F(PlaybackTest, StepsStopAtTheRangeEnds) {
     ASSERT_EQ(rec_.GoAnyFrame(98), 1);
     window_.Sink().Clear();
     EXPECT_EQ(rec_.StepFoward(), 1);
-    EXPECT_EQ(Notes(window_), (std::vector<Note>{{kPaused, 99, 100}}));
+    EXPECT_EQ(Notes(window_), (std::vector<Note>{{kPlayPaused, 99, 100}}));
     EXPECT_EQ(rec_.GetPlayMode(), 1);
 
     ASSERT_EQ(rec_.GoStart(), 1);
@@ -98,7 +98,7 @@ TEST_F(PlaybackTest, StopWhenPausedGoesToTheStart) {
     ASSERT_EQ(rec_.GoAnyFrame(50), 1);
     window_.Sink().Clear();
     ASSERT_EQ(rec_.Stop(), 1);
-    EXPECT_EQ(Notes(window_), (std::vector<Note>{{kPaused, 10, 11}}));
+    EXPECT_EQ(Notes(window_), (std::vector<Note>{{kPlayPaused, 10, 11}}));
 }
 
 TEST_F(PlaybackTest, GoTriggerInRandomModeGoesToTheNextSegment) {

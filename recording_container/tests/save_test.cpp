@@ -29,7 +29,7 @@ using kdx::testing::ScriptedUiServices;
 using zvctest::OwnerWindow;
 using zvctest::SaveRecording;
 
-std::vector<BYTE> ReadAll(const fs::path& path) {
+std::vector<BYTE> ReadSavedBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
@@ -131,7 +131,7 @@ TEST_F(SaveTest, EveryFormatSavesEveryStepthFrameUnderNumberedNames) {
         if (f.format == 4) {
             // File n holds frame (n - 1) x 3: its rows start with the number.
             for (int n = 1; n <= 4; ++n) {
-                const auto raw = ReadAll(dir / ("title00000" + std::to_string(n) + ".raw"));
+                const auto raw = ReadSavedBytes(dir / ("title00000" + std::to_string(n) + ".raw"));
                 ASSERT_EQ(raw.size(), 128u);
                 EXPECT_EQ(zvctest::TestRecording::FrameNumberOfRow(raw.data()), (n - 1) * 3);
             }
@@ -211,7 +211,7 @@ TEST_F(SaveTest, OverwriteQuestions) {
                        (dir_ / "title.cih").string() + " already exists.\nDo you want to overwrite?"),
               1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"title.cih", "title000001.bmp"}));
-    EXPECT_EQ(ReadAll(dir_ / "title000001.bmp").size(), 9u);
+    EXPECT_EQ(ReadSavedBytes(dir_ / "title000001.bmp").size(), 9u);
 
     // Yes: every file is overwritten without a further question.
     ui_->ClearLog();
@@ -219,7 +219,7 @@ TEST_F(SaveTest, OverwriteQuestions) {
     EXPECT_EQ(Save(0, 3, 1, 1), 1);
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(Header().totalFrame, 4);
-    EXPECT_GT(ReadAll(dir_ / "title000001.bmp").size(), 9u);
+    EXPECT_GT(ReadSavedBytes(dir_ / "title000001.bmp").size(), 9u);
 
     // Image files without a header: one question about the sequence.
     fs::remove(dir_ / "title.cih");
@@ -301,8 +301,8 @@ TEST_F(SaveTest, SideFilesHoldTheSavedFramesRecords) {
         std::memset(&r_.TrvaRecords()[i], static_cast<int>(i + 1), sizeof(TRVA_PARAMS));
     for (size_t i = 0; i < r_.IrigRecords().size(); ++i) r_.IrigRecords()[i].dayOfYear = static_cast<int32_t>(i + 100);
     ASSERT_EQ(Save(0, 9, 3, 4), 1);
-    const auto trv = ReadAll(dir_ / "title.trv");
-    const auto irg = ReadAll(dir_ / "title.irg");
+    const auto trv = ReadSavedBytes(dir_ / "title.trv");
+    const auto irg = ReadSavedBytes(dir_ / "title.irg");
     ASSERT_EQ(trv.size(), 4u * 172);
     ASSERT_EQ(irg.size(), 4u * 20);
     EXPECT_EQ(trv[0], 1);

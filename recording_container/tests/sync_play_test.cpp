@@ -19,9 +19,9 @@ using zvctest::OwnerWindow;
 using zvctest::TestRecording;
 using zvctest::WaitForNotes;
 
-constexpr UINT kNew = WM_ZVC_NEWFRAME;
-constexpr UINT kPaused = WM_ZVC_PLAYPAUSED;
-constexpr UINT kStopped = WM_ZVC_PLAYSTOPPED;
+constexpr UINT kSyncNewFrame = WM_ZVC_NEWFRAME;
+constexpr UINT kSyncPaused = WM_ZVC_PLAYPAUSED;
+constexpr UINT kSyncStopped = WM_ZVC_PLAYSTOPPED;
 
 class SyncPlayTest : public zvctest::VirtualTimeTest {
 protected:
@@ -55,8 +55,8 @@ TEST_F(SyncPlayTest, GoAnyFrameMovesEveryMemberByTheSameDistanceFromItsTrigger) 
     Use(1, 200, 100, 0);
     Use(2, 200, 0, 7, false);
     ASSERT_EQ(rec_[0].SyncGoAnyFrame(50), 1);
-    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{{kPaused, 50, 11}}));
-    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kPaused, 110, 11}}));
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{{kSyncPaused, 50, 11}}));
+    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kSyncPaused, 110, 11}}));
     EXPECT_TRUE(Notes(window_[2]).empty());
     EXPECT_EQ(rec_[2].GetInnerCurrentFrame(), 7);
     EXPECT_EQ(CZvcData::GetSyncPlayMode(), 1);
@@ -64,7 +64,7 @@ TEST_F(SyncPlayTest, GoAnyFrameMovesEveryMemberByTheSameDistanceFromItsTrigger) 
     // Held inside each member's recording.
     Clear();
     ASSERT_EQ(rec_[0].SyncGoAnyFrame(170), 1);
-    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kPaused, 199, 100}}));
+    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kSyncPaused, 199, 100}}));
 }
 
 TEST_F(SyncPlayTest, AMemberWithAShorterRecordingKeepsItsLastFrame) {
@@ -77,12 +77,12 @@ TEST_F(SyncPlayTest, AMemberWithAShorterRecordingKeepsItsLastFrame) {
     Tick(33);
     ASSERT_EQ(rec_[0].SyncPause(), 1);
     EXPECT_EQ(Notes(window_[0], false),
-              (std::vector<Note>{{kNew, 18, 19}, {kNew, 19, 20}, {kNew, 20, 21},
-                                 {kPaused, 20, 21}, {kPaused, 20, 21}}));
+              (std::vector<Note>{{kSyncNewFrame, 18, 19}, {kSyncNewFrame, 19, 20}, {kSyncNewFrame, 20, 21},
+                                 {kSyncPaused, 20, 21}, {kSyncPaused, 20, 21}}));
     // No frame 20 in the shorter recording: it stays at 19, and no error.
     EXPECT_EQ(Notes(window_[1], false),
-              (std::vector<Note>{{kNew, 18, 19}, {kNew, 19, 20}, {kNew, 19, 20},
-                                 {kPaused, 19, 20}, {kPaused, 19, 20}}));
+              (std::vector<Note>{{kSyncNewFrame, 18, 19}, {kSyncNewFrame, 19, 20}, {kSyncNewFrame, 19, 20},
+                                 {kSyncPaused, 19, 20}, {kSyncPaused, 19, 20}}));
     EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
     EXPECT_EQ(CZvcData::GetSyncPlayMode(), 1);
 }
@@ -96,7 +96,7 @@ TEST_F(SyncPlayTest, AStopShowsEveryMembersStartAndLeavesThemStopped) {
     ASSERT_EQ(rec_[0].SyncStop(), 1);
     ASSERT_TRUE(WaitForNotes(window_[1], 4));
     EXPECT_EQ(Notes(window_[1], false),
-              (std::vector<Note>{{kNew, 70, 21}, {kNew, 5, -45}, {kStopped, 5, -45}, {kPaused, 5, -45}}));
+              (std::vector<Note>{{kSyncNewFrame, 70, 21}, {kSyncNewFrame, 5, -45}, {kSyncStopped, 5, -45}, {kSyncPaused, 5, -45}}));
     EXPECT_EQ(rec_[1].GetPlayMode(), 0);
     EXPECT_EQ(CZvcData::GetSyncPlayMode(), 1);
 }
@@ -130,7 +130,7 @@ TEST_F(SyncPlayTest, StepForwardMovesEveryMemberThatCan) {
     Use(1, 100, 0, 10);
     ASSERT_EQ(rec_[0].SyncStepFoward(), 1);
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{{WM_ZVC_ERROR, -13, 0}}));
-    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kPaused, 11, 12}}));
+    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{{kSyncPaused, 11, 12}}));
 }
 
 TEST_F(SyncPlayTest, GoTriggerGoesToEachMembersTriggerOrNextSegment) {

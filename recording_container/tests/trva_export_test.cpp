@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 4;
+constexpr int kExportFrames = 4;
 
 std::vector<std::string> Lines(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,8 +45,8 @@ class TrvaExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(r_.Init(owner_.Hwnd(), 0), 1);
-        std::vector<TRVA_PARAMS> trva(kFrames);
-        for (int f = 0; f < kFrames; ++f)
+        std::vector<TRVA_PARAMS> trva(kExportFrames);
+        for (int f = 0; f < kExportFrames; ++f)
             for (int i = 0; i < TRVA_SAMPLES; ++i) {
                 trva[f].digital[i] = static_cast<uint8_t>(f * 10 + i);
                 trva[f].analogA[i] = static_cast<float>(f * 10 + i);
@@ -54,8 +54,8 @@ protected:
             }
         trva[1].analogA[3] = 999.0f;
         trva[1].analogA[4] = 1000.0f;
-        std::vector<IRIGLIB_TIMECODE> irig(kFrames);
-        for (int f = 0; f < kFrames; ++f) {
+        std::vector<IRIGLIB_TIMECODE> irig(kExportFrames);
+        for (int f = 0; f < kExportFrames; ++f) {
             irig[f].dayOfYear = 100;
             irig[f].hour = 1;
             irig[f].minute = 2;
@@ -69,7 +69,7 @@ protected:
         CAMERAINFOHEADER h;
         CihClear(&h);
         h.fileFormat = CIH_FORMAT_BMP;
-        h.totalFrame = kFrames;
+        h.totalFrame = kExportFrames;
         h.recordRate = 1000;
         h.shutterSpeed = 2000;
         h.imageWidth = 64;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 128;
-constexpr uint32_t kHeight = 64;
+constexpr uint32_t kOpticalWidth = 128;
+constexpr uint32_t kOpticalHeight = 64;
 
 class OpticalEndToEnd : public ::testing::Test {
 protected:
@@ -51,8 +51,8 @@ protected:
             camera.linkId = link;
             camera.head.rawKind = 21;
             camera.head.colorSensor = false;
-            camera.head.width = kWidth;
-            camera.head.height = kHeight;
+            camera.head.width = kOpticalWidth;
+            camera.head.height = kOpticalHeight;
             camera.head.memoryFrames = 100;
             config.cameras.push_back(camera);
         }
@@ -68,10 +68,10 @@ protected:
 };
 
 long FirstMismatch(const std::vector<uint16_t>& frame, uint32_t seed) {
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-            if (frame[y * kWidth + x] != static_cast<uint16_t>(kdx::sim::FramePatternPixel(x, y, seed) << 6))
-                return static_cast<long>(y * kWidth + x);
+    for (uint32_t y = 0; y < kOpticalHeight; ++y)
+        for (uint32_t x = 0; x < kOpticalWidth; ++x)
+            if (frame[y * kOpticalWidth + x] != static_cast<uint16_t>(kdx::sim::FramePatternPixel(x, y, seed) << 6))
+                return static_cast<long>(y * kOpticalWidth + x);
     return -1;
 }
 
@@ -84,7 +84,7 @@ TEST_F(OpticalEndToEnd, TwoCamerasOnOneBoardOpenAndDeliverTheirFrames) {
         EXPECT_EQ(type, 32);
         ASSERT_EQ(first.Init(1), 1);
         ASSERT_EQ(second.Init(2), 1);
-        std::vector<uint16_t> frame(kWidth * kHeight, 0xEEEE);
+        std::vector<uint16_t> frame(kOpticalWidth * kOpticalHeight, 0xEEEE);
         for (CCameraControl* control : {&first, &second}) {
             ASSERT_EQ(control->Transfer16BitFrame(-1, frame.data()), 1);
             EXPECT_EQ(FirstMismatch(frame, 0), -1) << "the live image";

@@ -7,7 +7,7 @@
 
 namespace {
 
-int ReadInto(CImageData& image, const std::string& path) {
+int ReadPnmInto(CImageData& image, const std::string& path) {
     ImageBufferRequest request = image.MakeBufferRequest();
     return ReadPnmToDib(path.c_str(), image.GetImageBuff(), image.GetBmpInfo(), &request);
 }
@@ -60,7 +60,7 @@ TEST(PnmFile, BinaryHeadersAndRoundTripOfEveryVariant) {
 
         CImageData back;
         ASSERT_EQ(back.Init(8), 1);
-        ASSERT_EQ(ReadInto(back, path), 1) << c.bitCount << " " << c.text;
+        ASSERT_EQ(ReadPnmInto(back, path), 1) << c.bitCount << " " << c.text;
         ExpectPicture(back, 7, 5, c.bitCount, Pattern);
         EXPECT_EQ(back.GetBmpInfo()->bmiHeader.biClrUsed, c.bitCount == 8 ? 256u : 0u);
     }
@@ -91,7 +91,7 @@ TEST(PnmFile, BitmapsAreWrittenWithoutMaximumValueAndReadAsGrey) {
     for (const char* name : {"t.pbm", "b.pbm"}) {
         CImageData back;
         ASSERT_EQ(back.Init(8), 1);
-        ASSERT_EQ(ReadInto(back, dir / name), 1) << name;
+        ASSERT_EQ(ReadPnmInto(back, dir / name), 1) << name;
         ExpectPicture(back, 10, 2, 8, expected);
     }
 }
@@ -142,7 +142,7 @@ TEST(PnmFile, BitmapsWithOrWithoutMaximumValueLineReadTheSame) {
             for (const char* name : {"standard.pbm", "maximum.pbm"}) {
                 CImageData back;
                 ASSERT_EQ(back.Init(8), 1);
-                ASSERT_EQ(ReadInto(back, dir / name), 1) << name;
+                ASSERT_EQ(ReadPnmInto(back, dir / name), 1) << name;
                 ExpectPicture(back, width, height, 8,
                               [](int x, int y, int) -> uint8_t { return BitmapBlack(x, y) ? 0 : 255; });
             }
@@ -177,7 +177,7 @@ TEST(PnmFile, BitmapMaximumValueLineIsToldFromAFirstPixel) {
         WriteText(dir / "in.pbm", c.text);
         CImageData image;
         ASSERT_EQ(image.Init(8), 1);
-        ASSERT_EQ(ReadInto(image, dir / "in.pbm"), 1) << c.what;
+        ASSERT_EQ(ReadPnmInto(image, dir / "in.pbm"), 1) << c.what;
         ExpectPicture(image, c.width, c.height, 8,
                       [&](int x, int y, int) { return c.pixels[static_cast<size_t>(y * c.width + x)]; });
     }
@@ -201,7 +201,7 @@ TEST(PnmFile, ReaderSkipsCommentsAndLineEndsOfEveryKind) {
         WriteText(dir / "in.pnm", c.text);
         CImageData image;
         ASSERT_EQ(image.Init(8), 1);
-        ASSERT_EQ(ReadInto(image, dir / "in.pnm"), 1) << c.what;
+        ASSERT_EQ(ReadPnmInto(image, dir / "in.pnm"), 1) << c.what;
         ExpectPicture(image, c.width, c.height, c.bitCount,
                       [&](int x, int, int ch) { return c.pixels[x * (c.bitCount / 8) + ch]; });
     }
@@ -226,7 +226,7 @@ TEST(PnmFile, TruncatedOrUnreadableFilesAreRefused) {
         WriteText(dir / "bad.pnm", text);
         CImageData image;
         ASSERT_EQ(image.Init(64), 1);
-        EXPECT_EQ(ReadInto(image, dir / "bad.pnm"), 0) << what;
+        EXPECT_EQ(ReadPnmInto(image, dir / "bad.pnm"), 0) << what;
     }
     // Growth refused: nothing written past the buffer.
     WriteText(dir / "big.pgm", "P5\n20 20\n255\n" + std::string(400, 'x'));

@@ -33,7 +33,7 @@ protected:
     }
 };
 
-constexpr uint32_t Entry(uint32_t x, uint32_t y) { return x | y << 16; }
+constexpr uint32_t DefectEntry(uint32_t x, uint32_t y) { return x | y << 16; }
 
 TEST_F(EthConverterTest, NeighbourChannelCorrectionAtFullWidth) {
     Open(Head(21, 215, false));
@@ -53,7 +53,7 @@ TEST_F(EthConverterTest, MonochromeDefectsAndTheirPartners) {
     ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, 1), 1);
     // (100, 7) with (101, 7) listed too; (990, 7) with (991, 7), whose
     // partner 64 on would lie in the next row.
-    Defects({Entry(101, 7), Entry(100, 7), Entry(991, 7), Entry(990, 7)});
+    Defects({DefectEntry(101, 7), DefectEntry(100, 7), DefectEntry(991, 7), DefectEntry(990, 7)});
     const auto f = Live(1024 * 1024);
     auto at = [&](uint32_t x, uint32_t y) { return f[y * 1024 + x]; };
     // Left, above and below: (106 + 106 + 108) / 3.
@@ -75,7 +75,7 @@ TEST_F(EthConverterTest, ColourDefectsOfTheSmallSensor) {
     ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, 1), 1);
     // A green site (10, 10) and a red site (11, 10), each with one
     // candidate listed as well.
-    Defects({Entry(10, 10), Entry(11, 10), Entry(13, 10), Entry(11, 11)});
+    Defects({DefectEntry(10, 10), DefectEntry(11, 10), DefectEntry(13, 10), DefectEntry(11, 11)});
     const auto f = Live(512 * 512);
     auto at = [&](uint32_t x, uint32_t y) { return f[y * 512 + x]; };
     EXPECT_EQ(at(10, 10), (18 + 20 + 20) / 3) << "diagonals but (11, 11)";

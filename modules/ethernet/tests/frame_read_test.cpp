@@ -18,7 +18,7 @@ using kdx::sim::SimCommandRecord;
 
 constexpr int32_t kGainOnly = 1;  // CP_DEBUG_FLAGS: channel gains on, shading and crosstalk off
 
-std::vector<SimCommandRecord> Since(const SimEthernetCamera& camera, size_t from) {
+std::vector<SimCommandRecord> CommandsSince(const SimEthernetCamera& camera, size_t from) {
     auto all = camera.Commands();
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
@@ -61,7 +61,7 @@ TEST_F(EthFrameTest, FrameCommandsFollowLiveDivisorAndTriggerMode) {
     ASSERT_EQ(Set(1, CP_LIVE_RESOLUTION_MODE, 4), 1);
     size_t from = cam.Commands().size();
     ASSERT_EQ(Raw16(1, 0, out), 1);
-    auto log = Since(cam, from);
+    auto log = CommandsSince(cam, from);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].command.Code, 183);
     EXPECT_EQ(log[0].command.Param2, 0x10400u);
@@ -89,7 +89,7 @@ TEST_F(EthFrameTest, FrameCommandsFollowLiveDivisorAndTriggerMode) {
         ASSERT_EQ(Get(1, CP_RANDOM_TRIGGER_NUMBER), static_cast<int>(c.perEvent));
         from = cam.Commands().size();
         ASSERT_EQ(Raw16(1, c.frame, out), 1);
-        log = Since(cam, from);
+        log = CommandsSince(cam, from);
         ASSERT_EQ(log.size(), 1u) << "no frame data asked while TRVA and IRIG are off";
         EXPECT_EQ(log[0].command.Code, 178);
         EXPECT_EQ(log[0].command.Param1, c.asked);
@@ -108,7 +108,7 @@ TEST_F(EthFrameTest, FrameCommandsFollowLiveDivisorAndTriggerMode) {
     Get(1, CP_RANDOM_TRIGGER_NUMBER);
     from = cam.Commands().size();
     EXPECT_EQ(Raw16(1, 3, out), -1);
-    EXPECT_TRUE(Since(cam, from).empty());
+    EXPECT_TRUE(CommandsSince(cam, from).empty());
 }
 
 TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
@@ -123,7 +123,7 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
 
     size_t from = one.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 5, 0, P(image.data())), 1);
-    auto log = Since(one, from);
+    auto log = CommandsSince(one, from);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].command.Code, 178);
     EXPECT_EQ(log[1].command.Code, 178);
@@ -138,7 +138,7 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
     std::vector<uint8_t> records(400, 0xEE);
     from = one.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, 5, 0, P(records.data())), 1);
-    EXPECT_TRUE(Since(one, from).empty());
+    EXPECT_TRUE(CommandsSince(one, from).empty());
     const auto expected5 = NetworkFrameRecord(RecordedFrameSeed(5, recordWord));
     EXPECT_TRUE(std::equal(expected5.begin(), expected5.end(), records.begin()));
     EXPECT_EQ(records[80], 0xEE);
@@ -146,19 +146,19 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
     // Camera 2 or frame 6: the camera is asked.
     size_t fromTwo = two.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_IRIG, 2, 5, 0, P(records.data())), 1);
-    log = Since(two, fromTwo);
+    log = CommandsSince(two, fromTwo);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].command.Code, 178);
     EXPECT_EQ(log[1].command.Code, 184);
     from = one.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, 6, 0, P(records.data())), 1);
-    EXPECT_EQ(Since(one, from).size(), 2u);
+    EXPECT_EQ(CommandsSince(one, from).size(), 2u);
 
     // Two further frames: three records at 0, 80 and 160, nothing behind.
     std::fill(records.begin(), records.end(), 0xEE);
     from = one.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, 3, 2, P(records.data())), 1);
-    log = Since(one, from);
+    log = CommandsSince(one, from);
     ASSERT_EQ(log.size(), 6u);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(log[2 * i].command.Param1, 3 + i);
@@ -174,7 +174,7 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
     from = one.Commands().size();
     EXPECT_EQ(Call(DP_TRANSFER_TRVA, 1, 0, 0, P(records.data())), 1);
     EXPECT_EQ(Call(DP_TRANSFER_TRVA, 1, 3, -1, P(records.data())), -1);
-    EXPECT_TRUE(Since(one, from).empty());
+    EXPECT_TRUE(CommandsSince(one, from).empty());
     EXPECT_EQ(records[0], 0xEE);
 
     // Any camera's frame read empties the cache.
@@ -182,7 +182,7 @@ TEST_F(EthFrameTest, FrameDataComesFromTheCacheOrTheCamera) {
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 2, 0, 0, P(image.data())), 1);
     from = one.Commands().size();
     ASSERT_EQ(Call(DP_TRANSFER_TRVA, 1, 5, 0, P(records.data())), 1);
-    EXPECT_EQ(Since(one, from).size(), 2u);
+    EXPECT_EQ(CommandsSince(one, from).size(), 2u);
 }
 
 TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetried) {
@@ -195,14 +195,14 @@ TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetrie
     cam.FailReplies(5, 1);
     size_t from = cam.Commands().size();
     EXPECT_EQ(Raw16(1, 0, out), -1);
-    EXPECT_EQ(Since(cam, from).size(), 1u);
+    EXPECT_EQ(CommandsSince(cam, from).size(), 1u);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }));
 
     // A recorded frame: one failure, then the next try delivers.
     cam.FailReplies(5, 1);
     from = cam.Commands().size();
     EXPECT_EQ(Raw16(1, 3, out), 1);
-    auto log = Since(cam, from);
+    auto log = CommandsSince(cam, from);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].command.Param1, 3u);
     EXPECT_EQ(out[0], FramePatternPixel(0, 0, RecordedFrameSeed(3, log[1].command.Param2)) << 6);
@@ -212,7 +212,7 @@ TEST_F(EthFrameTest, FailedFramesLeaveTheCallersBufferAndRecordedFramesAreRetrie
     cam.FailReplies(5, 5);
     from = cam.Commands().size();
     EXPECT_EQ(Raw16(1, 3, out), -1);
-    EXPECT_EQ(Since(cam, from).size(), 5u);
+    EXPECT_EQ(CommandsSince(cam, from).size(), 5u);
     EXPECT_EQ(out[0], 0xBEEF);
 
     // A reply cut short is a failed exchange, not a frame whose tail is
@@ -248,7 +248,7 @@ TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {
     // recorded frame as a reply block.
     size_t from = cam.Commands().size();
     EXPECT_EQ(Set(1, CP_CAMERA_MODE, 0), 0);
-    auto log = Since(cam, from);
+    auto log = CommandsSince(cam, from);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].command.Code, 18);
     EXPECT_EQ(log[1].command.Code, 114);
@@ -261,7 +261,7 @@ TEST_F(EthFrameTest, ModeChangesTakeTheFrameTheCameraAnswersWith) {
     // Back to live: the live frame's block, then the partition.
     from = cam.Commands().size();
     EXPECT_EQ(Set(1, CP_CAMERA_MODE, 1), 0);
-    log = Since(cam, from);
+    log = CommandsSince(cam, from);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].command.Param1, 1u) << "the state read carries the mode";
     EXPECT_EQ(log[2].command.Code, 183);

@@ -15,7 +15,7 @@ namespace {
 using kdx::sim::FramePatternPixel;
 using kdx::sim::HeadCommand;
 
-constexpr int32_t kSwitchB = 2;  // CP_DEBUG_FLAGS: dark reference subtracted
+constexpr int32_t kDarkSubtracted = 2;  // CP_DEBUG_FLAGS: dark reference subtracted
 
 std::vector<HeadCommand> CommandsOf(GigeHeadCamera& camera, uint16_t code, size_t from = 0) {
     std::vector<HeadCommand> found;
@@ -70,7 +70,7 @@ TEST_F(GEthCalibrationTest, ReferenceMapsGiveTheDefectListAndTheDarkLevels) {
     // Gain 512 (switches A and D off): pixel 700 less its dark level 100
     // gives 600; without the dark reference the pixel stays.
     std::vector<uint16_t> out(1024 * 16);
-    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kDarkSubtracted), 1);
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 1, P(out.data())), 1);
     EXPECT_EQ(out[700], 600 << 6);
     EXPECT_EQ(out[701], (701 - 100) << 6);
@@ -211,7 +211,7 @@ TEST_F(GEthCalibrationTest, ColourPixelAccessDemosaicsOnePixelOfTheLastFrame) {
     cam.Head().SetCalibrationValue(0, kWidth - 1, 0, 0);
     cam.Head().SetCalibrationValue(0, kWidth - 2, 1, 40);
     OpenAll({Address(2)});
-    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kDarkSubtracted), 1);
 
     auto pack = [](uint32_t r, uint32_t g, uint32_t b) { return static_cast<int>(r << 20 | g << 10 | b); };
     for (int32_t chroma : {0, 3, 10}) {

@@ -12,7 +12,7 @@
 namespace qloxgeth_test {
 namespace {
 
-constexpr int32_t kSwitchB = 2;  // CP_DEBUG_FLAGS: dark reference subtracted only
+constexpr int32_t kDarkSubtractedOnly = 2;  // CP_DEBUG_FLAGS: dark reference subtracted only
 
 class GEthConversionTest : public GEthModuleTest {
 protected:
@@ -34,7 +34,7 @@ protected:
         StoreDetection({Address(2)});
         Load();
         ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
-        ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+        ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kDarkSubtractedOnly), 1);
     }
     // A finished (not raw) frame of `bits` 8 or 16, `channels` 1 or 3.
     template <class Pixel>
@@ -109,7 +109,7 @@ TEST_F(GEthConversionTest, ColourMatrixAppliesWhenSwitchedOnAndTheIdentityChange
     Unload();
     Load();
     ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 1);
-    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kSwitchB), 1);
+    ASSERT_EQ(Set(1, CP_DEBUG_FLAGS, kDarkSubtractedOnly), 1);
     int32_t row[3] = {};
     ASSERT_EQ(Call(DP_GET_COLOR_MATRIX_G, 1, P(&row[0]), P(&row[1]), P(&row[2])), 1);
     ASSERT_EQ((std::vector<int32_t>(row, row + 3)), (std::vector<int32_t>{117, 505, 132}));

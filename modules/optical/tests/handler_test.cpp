@@ -11,7 +11,7 @@ namespace {
 
 using Handlers = OpticalTest;
 
-HeadIdentity Small(uint32_t rawKind = 21, uint32_t firmware = 215, bool colour = false) {
+HeadIdentity SmallHead(uint32_t rawKind = 21, uint32_t firmware = 215, bool colour = false) {
     HeadIdentity h = Head(rawKind, firmware, colour);
     h.width = 256;
     h.height = 128;
@@ -19,7 +19,7 @@ HeadIdentity Small(uint32_t rawKind = 21, uint32_t firmware = 215, bool colour =
 }
 
 TEST_F(Handlers, ModeChangesDrainTheFramesTheCameraPushes) {
-    Plug({{1, Small()}});
+    Plug({{1, SmallHead()}});
     Load();
     ASSERT_EQ(Board().ReceiveFifoBytes(), 0u);
     size_t mark = Board().Commands().size();
@@ -57,7 +57,7 @@ TEST_F(Handlers, ModeChangesDrainTheFramesTheCameraPushes) {
 }
 
 TEST_F(Handlers, RecordRateAndVariableModeWaitASecond) {
-    Plug({{1, Small()}, {2, Small(33, 215)}});
+    Plug({{1, SmallHead()}, {2, SmallHead(33, 215)}});
     Load();
     uint64_t start = NowMs();
     EXPECT_EQ(Set(CP_RECORD_RATE, 500), 0);
@@ -74,7 +74,7 @@ TEST_F(Handlers, TableUploadSendsOneDataCommandAndAnswersMinusTwo) {
         size_t words;
     } cases[] = {{true, 3076 / 2}, {false, 1028 / 2}};
     for (const Case& c : cases) {
-        Plug({{1, Small(c.colour ? 20 : 21, 215, c.colour)}});
+        Plug({{1, SmallHead(c.colour ? 20 : 21, 215, c.colour)}});
         Load();
         EXPECT_EQ(Set(CP_UPLOAD_LUT, 0), -2);
         const auto sent = Sent(187);
@@ -92,7 +92,7 @@ TEST_F(Handlers, TableUploadSendsOneDataCommandAndAnswersMinusTwo) {
 }
 
 TEST_F(Handlers, SweepOfAKind20CameraIsRefusedAndLeavesTheMutexFree) {
-    Plug({{1, Small(20, 215, true)}});
+    Plug({{1, SmallHead(20, 215, true)}});
     Load();
     EXPECT_EQ(Call(DP_PIXEL_ACCESS, 1, 5), -1);
     int other = 0;
@@ -102,7 +102,7 @@ TEST_F(Handlers, SweepOfAKind20CameraIsRefusedAndLeavesTheMutexFree) {
 }
 
 TEST_F(Handlers, AutoExposureTakesTheSlowExchangeAndItsPauses) {
-    Plug({{1, Small(33, 215)}});
+    Plug({{1, SmallHead(33, 215)}});
     Load();
     uint64_t start = NowMs();
     EXPECT_EQ(Call(DP_APPLY_AE, 1), 1);
@@ -117,7 +117,7 @@ TEST_F(Handlers, AutoExposureTakesTheSlowExchangeAndItsPauses) {
 }
 
 TEST_F(Handlers, ASilentCameraOrAPulledBoardLeavesTheCallersBufferAlone) {
-    Plug({{1, Small()}});
+    Plug({{1, SmallHead()}});
     Load();
     std::vector<uint16_t> frame(256 * 128, 0xABCD);
     std::vector<uint8_t> records(400, 0xCD);

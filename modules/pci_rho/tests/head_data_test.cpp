@@ -16,14 +16,14 @@ namespace {
 
 using namespace rho_test;
 
-constexpr uint32_t kSide = 512;
+constexpr uint32_t kHeadSide = 512;
 constexpr size_t kGainWords = 0x100000;
 // The file of the fixture's head: model 1412, identity numbers 1 and 2.
 constexpr const char* kGainFile = "PixelGainData_RhoPCI_141200010002.gdf";
 
-constexpr uint32_t Defect(uint32_t x, uint32_t y) { return y << 16 | x; }
+constexpr uint32_t HeadDefect(uint32_t x, uint32_t y) { return y << 16 | x; }
 
-uint16_t Word(const std::vector<uint8_t>& b, size_t i) {
+uint16_t HeadWord(const std::vector<uint8_t>& b, size_t i) {
     uint16_t w;
     std::memcpy(&w, b.data() + 2 * i, 2);
     return w;
@@ -43,7 +43,7 @@ protected:
         std::filesystem::current_path(previous_);
     }
     std::vector<uint8_t> Frame16() {
-        std::vector<uint8_t> out(size_t{kSide} * kSide * 2);
+        std::vector<uint8_t> out(size_t{kHeadSide} * kHeadSide * 2);
         EXPECT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 1, 0, P(out.data())), 1);
         return out;
     }
@@ -134,7 +134,7 @@ TEST_F(RhoHeadData, DefectCountOfTheHeadIsBoundedByTheList) {
         RhoBoardConfig config = Config(1, false);
         config.headInformation.reportedDefectCount = c.reported;
         for (size_t i = 0; i < c.listed; ++i)
-            config.headInformation.defects.push_back(Defect(static_cast<uint32_t>(10 + i), static_cast<uint32_t>(300 + i)));
+            config.headInformation.defects.push_back(HeadDefect(static_cast<uint32_t>(10 + i), static_cast<uint32_t>(300 + i)));
         Plug(config);
         Load();
         std::vector<uint32_t> entries(600, 0xEEEEEEEE);
@@ -154,12 +154,12 @@ TEST_F(RhoHeadData, NewDefectListIsSentToTheHeadAndCorrectsFrames) {
     RhoBoard& board = Plug(Config(1, false));
     Load();
     RecordFrame(0, [](uint32_t x, uint32_t y) { return static_cast<uint16_t>(4 * x + y); }, 0);
-    EXPECT_EQ(Word(Frame16(), 20 * kSide + 100), (4 * 100 + 20) << 6) << "no defects yet";
+    EXPECT_EQ(HeadWord(Frame16(), 20 * kHeadSide + 100), (4 * 100 + 20) << 6) << "no defects yet";
 
     // 1000 entries: 500 are kept and sent after the 8 header words.
     std::vector<uint32_t> list(1000);
-    list[0] = Defect(100, 20);
-    for (size_t i = 1; i < list.size(); ++i) list[i] = Defect(static_cast<uint32_t>(i % 400), 400);
+    list[0] = HeadDefect(100, 20);
+    for (size_t i = 1; i < list.size(); ++i) list[i] = HeadDefect(static_cast<uint32_t>(i % 400), 400);
     board.ClearWrites();
     EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 1000, P(list.data())), 500);
     const auto uploaded = board.UploadedTable();
@@ -175,7 +175,7 @@ TEST_F(RhoHeadData, NewDefectListIsSentToTheHeadAndCorrectsFrames) {
     EXPECT_TRUE(std::equal(entries.begin(), entries.end(), list.begin()));
     // The monochrome frame is corrected from the four neighbours.
     const uint32_t mean = ((4 * 99 + 20) + (4 * 101 + 20) + (4 * 100 + 19) + (4 * 100 + 21)) / 4;
-    EXPECT_EQ(Word(Frame16(), 20 * kSide + 100), mean << 6);
+    EXPECT_EQ(HeadWord(Frame16(), 20 * kHeadSide + 100), mean << 6);
 
     // An empty list switches the correction off; only the header goes out.
     board.ClearWrites();
@@ -183,7 +183,7 @@ TEST_F(RhoHeadData, NewDefectListIsSentToTheHeadAndCorrectsFrames) {
     const auto header = board.UploadedTable();
     ASSERT_EQ(header.size(), 8u);
     EXPECT_EQ(header[7], 0u);
-    EXPECT_EQ(Word(Frame16(), 20 * kSide + 100), (4 * 100 + 20) << 6);
+    EXPECT_EQ(HeadWord(Frame16(), 20 * kHeadSide + 100), (4 * 100 + 20) << 6);
     EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, -5, P(list.data())), 0) << "a negative count is an empty list";
     EXPECT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 3, 0), -1);
 }
@@ -199,7 +199,7 @@ TEST_F(RhoHeadData, GainFileAtOpenIsAppliedToFramesWhileSwitchedOn) {
         {10, 20, 1024, 600}, {11, 20, 768, 450}, {12, 20, 256, 150}, {13, 20, 4000, 1023}, {14, 20, 512, 300},
         {511, 511, 0, 0},
     };
-    for (const Case& c : cases) table[size_t{c.y} * kSide + c.x] = c.gain;
+    for (const Case& c : cases) table[size_t{c.y} * kHeadSide + c.x] = c.gain;
     WriteGainFile(folder_ / kGainFile, table);
     Plug(Config(1, false));
     Load();
@@ -208,11 +208,11 @@ TEST_F(RhoHeadData, GainFileAtOpenIsAppliedToFramesWhileSwitchedOn) {
 
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_PIXEL_GAIN), 0);
     auto frame = Frame16();
-    for (const Case& c : cases) EXPECT_EQ(Word(frame, size_t{c.y} * kSide + c.x), 300 << 6);
+    for (const Case& c : cases) EXPECT_EQ(HeadWord(frame, size_t{c.y} * kHeadSide + c.x), 300 << 6);
     ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_PIXEL_GAIN, 1), 1);
     frame = Frame16();
     for (const Case& c : cases)
-        EXPECT_EQ(Word(frame, size_t{c.y} * kSide + c.x), c.level << 6) << "gain " << c.gain;
+        EXPECT_EQ(HeadWord(frame, size_t{c.y} * kHeadSide + c.x), c.level << 6) << "gain " << c.gain;
 }
 
 TEST_F(RhoHeadData, ShortGainFileLeavesWhatItHeldAndPixelGainOff) {
@@ -230,7 +230,7 @@ TEST_F(RhoHeadData, CreatedTableIsReturnedKeptInItsFileAndReadBackAfterAReload) 
     Load();
     // The brightest 1 % starts in bin 800: reference level 51200.
     std::vector<uint16_t> frame(kGainWords, 0x7777);
-    for (size_t i = 0; i < size_t{kSide} * kSide; ++i) frame[i] = i < 3000 ? 51200 : 25600;
+    for (size_t i = 0; i < size_t{kHeadSide} * kHeadSide; ++i) frame[i] = i < 3000 ? 51200 : 25600;
     frame[5000] = 60000;
     frame[5001] = 0;
     frame[5002] = 40000;
@@ -240,7 +240,7 @@ TEST_F(RhoHeadData, CreatedTableIsReturnedKeptInItsFileAndReadBackAfterAReload) 
     EXPECT_EQ(frame[5000], 512) << "above the reference";
     EXPECT_EQ(frame[5001], 512) << "black";
     EXPECT_EQ(frame[5002], 655) << "512 x 51200 / 40000 = 655.36";
-    EXPECT_TRUE(std::all_of(frame.begin() + kSide * kSide, frame.end(), [](uint16_t g) { return g == 512; }))
+    EXPECT_TRUE(std::all_of(frame.begin() + kHeadSide * kHeadSide, frame.end(), [](uint16_t g) { return g == 512; }))
         << "the rest of the table is gain 1.0";
     EXPECT_EQ(GainTable(), frame);
     EXPECT_EQ(ReadGainFile(folder_ / kGainFile), frame);

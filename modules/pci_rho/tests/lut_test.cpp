@@ -11,12 +11,12 @@ namespace {
 
 using namespace rho_test;
 
-constexpr uint32_t kSide = 512;
-constexpr size_t kPixels = size_t{kSide} * kSide;
+constexpr uint32_t kLutSide = 512;
+constexpr size_t kLutPixels = size_t{kLutSide} * kLutSide;
 
 // Every level once in the first two rows: pixel (x, y) has level
 // (512 y + x) mod 1024.
-uint16_t Ramp(uint32_t x, uint32_t y) { return static_cast<uint16_t>((y * kSide + x) & 1023); }
+uint16_t Ramp(uint32_t x, uint32_t y) { return static_cast<uint16_t>((y * kLutSide + x) & 1023); }
 
 LutParams Neutral() {
     LutParams p{};
@@ -32,13 +32,13 @@ protected:
         return t;
     }
     std::vector<uint8_t> Frame(int msg, size_t elementBytes) {
-        std::vector<uint8_t> out(kPixels * elementBytes);
+        std::vector<uint8_t> out(kLutPixels * elementBytes);
         EXPECT_EQ(Call(msg, 1, 1, 0, P(out.data())), 1);
         return out;
     }
 };
 
-uint16_t Word(const std::vector<uint8_t>& b, size_t i) {
+uint16_t LutWord(const std::vector<uint8_t>& b, size_t i) {
     uint16_t w;
     std::memcpy(&w, b.data() + 2 * i, 2);
     return w;
@@ -136,7 +136,7 @@ TEST_F(RhoLut, FramesComeOutThroughTheSelectedTables) {
             for (size_t at : {size_t(c.level), size_t(c.level) + 1024})  // rows 0-1 and rows 2-3
             {
                 EXPECT_EQ(eight[at], c.eight) << "mode " << mode << ", level " << c.level;
-                EXPECT_EQ(Word(sixteen, at), c.ten << 6) << "mode " << mode << ", level " << c.level;
+                EXPECT_EQ(LutWord(sixteen, at), c.ten << 6) << "mode " << mode << ", level " << c.level;
             }
         }
     }
@@ -145,7 +145,7 @@ TEST_F(RhoLut, FramesComeOutThroughTheSelectedTables) {
     ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_LUT_MODE, 0), 1);
     ASSERT_EQ(Call(DP_SET_PROPERTY, 1, CP_SENSOR_BITSHIFT, 2), 1);
     EXPECT_EQ(Frame(DP_TRANSFER_FRAME, 1)[300], 255);
-    EXPECT_EQ(Word(Frame(DP_TRANSFER_16BIT_FRAME, 2), 300), 300 << 6);
+    EXPECT_EQ(LutWord(Frame(DP_TRANSFER_16BIT_FRAME, 2), 300), 300 << 6);
     EXPECT_EQ(Frame(DP_TRANSFER_FRAME, 1)[100], 100);  // 400 / 4
 }
 
@@ -166,13 +166,13 @@ TEST_F(RhoLut, ColourFramesGoThroughAllThreeTablesWithTheHeadsBalance) {
     ASSERT_EQ(Call(DP_SET_LUT_PARAM, 1, 9, P(&user)), 1);
     const auto eight = Frame(DP_TRANSFER_FRAME, 3);
     const auto sixteen = Frame(DP_TRANSFER_16BIT_FRAME, 6);
-    for (size_t pixel : {size_t{0}, size_t{513}, kPixels - 1}) {
+    for (size_t pixel : {size_t{0}, size_t{513}, kLutPixels - 1}) {
         EXPECT_EQ(eight[3 * pixel], 95) << "blue, negative: 255 - 640 / 4";
         EXPECT_EQ(eight[3 * pixel + 1], 128) << "green";
         EXPECT_EQ(eight[3 * pixel + 2], 242) << "red, (768 + 200) / 4";
-        EXPECT_EQ(Word(sixteen, 3 * pixel), 383 << 6);
-        EXPECT_EQ(Word(sixteen, 3 * pixel + 1), 512 << 6);
-        EXPECT_EQ(Word(sixteen, 3 * pixel + 2), 968 << 6);
+        EXPECT_EQ(LutWord(sixteen, 3 * pixel), 383 << 6);
+        EXPECT_EQ(LutWord(sixteen, 3 * pixel + 1), 512 << 6);
+        EXPECT_EQ(LutWord(sixteen, 3 * pixel + 2), 968 << 6);
     }
 }
 

@@ -41,7 +41,7 @@ constexpr int kFrames = 30;
 constexpr int kGraphTrva = 1;
 constexpr int kGraphContec = 4;
 
-std::string Text(const std::filesystem::path& p) {
+std::string ScalingFileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -131,7 +131,7 @@ protected:
             return IDOK;
         });
         EXPECT_TRUE(main_->Router().Execute(cmd::kExportTrva));
-        return Text(env_ / name);
+        return ScalingFileText(env_ / name);
     }
     // File > Export > Wave data of board `board` (0-based) of viewer 1.
     std::string ExportWave(int board, const std::string& name) {
@@ -143,7 +143,7 @@ protected:
             return IDOK;
         });
         EXPECT_TRUE(main_->Router().Execute(cmd::kExportWave));
-        return Text(env_ / name);
+        return ScalingFileText(env_ / name);
     }
     // Opens a Graph Window of `source` kind on viewer 1 with a conversion.
     GraphWindowDlg* OpenGraph(int source, std::vector<int> rows, const std::string& unit, double slope,

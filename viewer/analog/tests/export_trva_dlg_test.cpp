@@ -32,10 +32,10 @@
 namespace kdx::viewer {
 namespace {
 
-using Dlg = CKDXExportTrvaDlg;
-constexpr int kFrames = 20;
+using TrvaDlg = CKDXExportTrvaDlg;
+constexpr int kTrvaFrames = 20;
 
-std::string Text(const std::filesystem::path& p) {
+std::string TrvaFileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -51,14 +51,14 @@ protected:
     void SetUp() override {
         ASSERT_EQ(withTrva_.Init(owner_.Hwnd(), 0), 1);
         ASSERT_EQ(without_.Init(owner_.Hwnd(), 0), 1);
-        std::vector<TRVA_PARAMS> trva(kFrames);
-        for (int f = 0; f < kFrames; ++f)
+        std::vector<TRVA_PARAMS> trva(kTrvaFrames);
+        for (int f = 0; f < kTrvaFrames; ++f)
             for (int i = 0; i < TRVA_SAMPLES; ++i) {
                 trva[f].digital[i] = static_cast<uint8_t>(i);
                 trva[f].analogA[i] = static_cast<float>(f) * 0.1f;
                 trva[f].analogB[i] = -1.0f;
             }
-        std::vector<IRIGLIB_TIMECODE> irig(kFrames);
+        std::vector<IRIGLIB_TIMECODE> irig(kTrvaFrames);
         ASSERT_EQ(CihTrvaFileSave((dir_ / "rec.trv").c_str(), trva.data(),
                                   static_cast<int>(trva.size() * sizeof(TRVA_PARAMS))), 1);
         ASSERT_EQ(CihIrigFileSave((dir_ / "rec.irg").c_str(), irig.data(),
@@ -66,7 +66,7 @@ protected:
         CAMERAINFOHEADER h;
         CihClear(&h);
         h.fileFormat = CIH_FORMAT_BMP;
-        h.totalFrame = kFrames;
+        h.totalFrame = kTrvaFrames;
         h.recordRate = 1000;
         h.shutterSpeed = 2000;
         h.imageWidth = 64;
@@ -94,8 +94,8 @@ protected:
         without_.Exit();
     }
 
-    Dlg& Open(int cameraMode) {
-        dialog_ = std::make_unique<Dlg>(nullptr, host_, boxes_, chooser_);
+    TrvaDlg& Open(int cameraMode) {
+        dialog_ = std::make_unique<TrvaDlg>(nullptr, host_, boxes_, chooser_);
         dialog_->cameraMode = cameraMode;
         dialog_->OnInitDialog();
         dialog_->show();
@@ -111,8 +111,8 @@ protected:
     // Exports to `name` in the output folder; its text.
     std::string Export(const char* name) {
         answers_.push_back((out_ / name).string());
-        Control<QPushButton>(Dlg::IDC_EXPORT).click();
-        return Text(out_ / name);
+        Control<QPushButton>(TrvaDlg::IDC_EXPORT).click();
+        return TrvaFileText(out_ / name);
     }
 
     std::shared_ptr<kdx::testing::ScriptedUiServices> ui_ = std::make_shared<kdx::testing::ScriptedUiServices>();
@@ -126,49 +126,49 @@ protected:
     ExportFileChooser chooser_;
     std::vector<FileDialogRequest> requests_;
     std::vector<std::optional<std::string>> answers_;
-    std::unique_ptr<Dlg> dialog_;
+    std::unique_ptr<TrvaDlg> dialog_;
 };
 
 TEST_F(ExportTrvaTest, ListsViewersAndEnablesWhatTheChoiceAllows) {
     Open(0);
-    auto& list = Control<QListWidget>(Dlg::IDC_LIST);
+    auto& list = Control<QListWidget>(TrvaDlg::IDC_LIST);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(0)->text().toStdString(), "view_001TRVA export OK");
     EXPECT_EQ(list.item(1)->text().toStdString(), "view_002No data");
     // Opened on Type A, 6-bit digital values, analog A-D and digital.
-    EXPECT_TRUE(Control<QRadioButton>(Dlg::IDC_TYPE_A).isChecked());
-    EXPECT_TRUE(Control<QRadioButton>(Dlg::IDC_SIX_BIT).isChecked());
-    for (int id : {Dlg::IDC_ANALOG_A, Dlg::IDC_ANALOG_B, Dlg::IDC_ANALOG_C, Dlg::IDC_ANALOG_D, Dlg::IDC_DIGITAL})
+    EXPECT_TRUE(Control<QRadioButton>(TrvaDlg::IDC_TYPE_A).isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(TrvaDlg::IDC_SIX_BIT).isChecked());
+    for (int id : {TrvaDlg::IDC_ANALOG_A, TrvaDlg::IDC_ANALOG_B, TrvaDlg::IDC_ANALOG_C, TrvaDlg::IDC_ANALOG_D, TrvaDlg::IDC_DIGITAL})
         EXPECT_TRUE(Control<QCheckBox>(id).isChecked()) << id;
-    EXPECT_FALSE(Control<QCheckBox>(Dlg::IDC_IRIG).isChecked());
-    for (int id : {Dlg::IDC_EXPORT, Dlg::IDC_IRIG, Dlg::IDC_ONE_BIT, Dlg::IDC_SIX_BIT, Dlg::IDC_TYPE_ISO})
+    EXPECT_FALSE(Control<QCheckBox>(TrvaDlg::IDC_IRIG).isChecked());
+    for (int id : {TrvaDlg::IDC_EXPORT, TrvaDlg::IDC_IRIG, TrvaDlg::IDC_ONE_BIT, TrvaDlg::IDC_SIX_BIT, TrvaDlg::IDC_TYPE_ISO})
         EXPECT_TRUE(Enabled(id)) << id;
 
     // TEMA: no IRIG and no digital mode.
-    Control<QRadioButton>(Dlg::IDC_TYPE_ISO).click();
-    for (int id : {Dlg::IDC_IRIG, Dlg::IDC_ONE_BIT, Dlg::IDC_SIX_BIT}) EXPECT_FALSE(Enabled(id)) << id;
-    EXPECT_TRUE(Enabled(Dlg::IDC_ANALOG_A));
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_ISO).click();
+    for (int id : {TrvaDlg::IDC_IRIG, TrvaDlg::IDC_ONE_BIT, TrvaDlg::IDC_SIX_BIT}) EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(TrvaDlg::IDC_ANALOG_A));
     // Digital off: no digital mode either.
-    Control<QRadioButton>(Dlg::IDC_TYPE_A).click();
-    Control<QCheckBox>(Dlg::IDC_DIGITAL).click();
-    EXPECT_FALSE(Enabled(Dlg::IDC_ONE_BIT));
-    Control<QCheckBox>(Dlg::IDC_DIGITAL).click();
-    EXPECT_TRUE(Enabled(Dlg::IDC_ONE_BIT));
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_A).click();
+    Control<QCheckBox>(TrvaDlg::IDC_DIGITAL).click();
+    EXPECT_FALSE(Enabled(TrvaDlg::IDC_ONE_BIT));
+    Control<QCheckBox>(TrvaDlg::IDC_DIGITAL).click();
+    EXPECT_TRUE(Enabled(TrvaDlg::IDC_ONE_BIT));
 
     // An entry marked "No data": every export control off.
     list.setCurrentRow(1);
     EXPECT_EQ(dialog_->Selection(), 2);
-    for (int id : {Dlg::IDC_EXPORT, Dlg::IDC_TYPE_A, Dlg::IDC_TYPE_B, Dlg::IDC_TYPE_ISO, Dlg::IDC_ANALOG_A,
-                   Dlg::IDC_DIGITAL, Dlg::IDC_IRIG, Dlg::IDC_ONE_BIT, CKDXFrameRangeBar::IDC_START_EDIT})
+    for (int id : {TrvaDlg::IDC_EXPORT, TrvaDlg::IDC_TYPE_A, TrvaDlg::IDC_TYPE_B, TrvaDlg::IDC_TYPE_ISO, TrvaDlg::IDC_ANALOG_A,
+                   TrvaDlg::IDC_DIGITAL, TrvaDlg::IDC_IRIG, TrvaDlg::IDC_ONE_BIT, CKDXFrameRangeBar::IDC_START_EDIT})
         EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_TRUE(list.isEnabled());
 
     // Without viewers the list is off and nothing can be exported.
     host_.viewers.clear();
     Open(0);
-    EXPECT_FALSE(Enabled(Dlg::IDC_LIST));
-    EXPECT_FALSE(Enabled(Dlg::IDC_LIST_LABEL));
-    EXPECT_FALSE(Enabled(Dlg::IDC_EXPORT));
+    EXPECT_FALSE(Enabled(TrvaDlg::IDC_LIST));
+    EXPECT_FALSE(Enabled(TrvaDlg::IDC_LIST_LABEL));
+    EXPECT_FALSE(Enabled(TrvaDlg::IDC_EXPORT));
 }
 
 TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
@@ -190,8 +190,8 @@ TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
     s.intercepts = {0.5f, 0.0f, 0.0f, 0.0f};
     std::strcpy(s.unit, "mV");
     host_.scaling = s;
-    Control<QRadioButton>(Dlg::IDC_TYPE_B).click();
-    Control<QRadioButton>(Dlg::IDC_ONE_BIT).click();
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_B).click();
+    Control<QRadioButton>(TrvaDlg::IDC_ONE_BIT).click();
     const std::string b = Export("b.csv");
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].initialName, "view_001_TrvaData.csv");
@@ -207,17 +207,17 @@ TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
 
     // Type A with IRIG: sheet 0, the IRIG columns.
     host_.scaling.reset();
-    Control<QRadioButton>(Dlg::IDC_TYPE_A).click();
-    Control<QRadioButton>(Dlg::IDC_SIX_BIT).click();
-    Control<QCheckBox>(Dlg::IDC_IRIG).click();
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_A).click();
+    Control<QRadioButton>(TrvaDlg::IDC_SIX_BIT).click();
+    Control<QCheckBox>(TrvaDlg::IDC_IRIG).click();
     const std::string a = Export("a.csv");
     EXPECT_EQ(Line(a, "#SheetType"), "#SheetType,,A");
     EXPECT_NE(a.find("IRIG_Doy"), std::string::npos);
 
     // TEMA: an ISO-type set.
-    Control<QRadioButton>(Dlg::IDC_TYPE_ISO).click();
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_ISO).click();
     answers_.push_back((out_ / "set").string());
-    Control<QPushButton>(Dlg::IDC_EXPORT).click();
+    Control<QPushButton>(TrvaDlg::IDC_EXPORT).click();
     EXPECT_EQ(requests_.back().initialName, "view_001_TrvaData.ISO");
     EXPECT_EQ(requests_.back().filter, "ISO File (*.iso, *.ISO)|*.iso;*.ISO|");
     EXPECT_TRUE(std::filesystem::exists(out_ / "set.ISO"));
@@ -226,21 +226,21 @@ TEST_F(ExportTrvaTest, ExportsTheChosenSheetThroughTheRecording) {
     // No source checked: nothing is asked. Cancelled: nothing said. A file
     // that cannot be written: the error message.
     const size_t asked = requests_.size(), shown = boxes_.Boxes().size();
-    Control<QRadioButton>(Dlg::IDC_TYPE_A).click();
-    for (int id : {Dlg::IDC_ANALOG_A, Dlg::IDC_ANALOG_B, Dlg::IDC_ANALOG_C, Dlg::IDC_ANALOG_D, Dlg::IDC_DIGITAL,
-                   Dlg::IDC_IRIG})
+    Control<QRadioButton>(TrvaDlg::IDC_TYPE_A).click();
+    for (int id : {TrvaDlg::IDC_ANALOG_A, TrvaDlg::IDC_ANALOG_B, TrvaDlg::IDC_ANALOG_C, TrvaDlg::IDC_ANALOG_D, TrvaDlg::IDC_DIGITAL,
+                   TrvaDlg::IDC_IRIG})
         Control<QCheckBox>(id).click();
-    Control<QPushButton>(Dlg::IDC_EXPORT).click();
+    Control<QPushButton>(TrvaDlg::IDC_EXPORT).click();
     EXPECT_EQ(requests_.size(), asked);
-    Control<QCheckBox>(Dlg::IDC_ANALOG_A).click();
+    Control<QCheckBox>(TrvaDlg::IDC_ANALOG_A).click();
     answers_.push_back(std::nullopt);
-    Control<QPushButton>(Dlg::IDC_EXPORT).click();
+    Control<QPushButton>(TrvaDlg::IDC_EXPORT).click();
     EXPECT_EQ(boxes_.Boxes().size(), shown);
     Export("missing/c.csv");
     EXPECT_EQ(boxes_.Boxes().back().text, "File save error !");
     EXPECT_EQ(boxes_.Boxes().back().style, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_FALSE(dialog_->IsBusy());
-    EXPECT_TRUE(Enabled(Dlg::IDC_EXPORT));
+    EXPECT_TRUE(Enabled(TrvaDlg::IDC_EXPORT));
 }
 
 TEST_F(ExportTrvaTest, WhileTheFileDialogRunsTheDialogIsBusyAndWillNotClose) {
@@ -248,14 +248,14 @@ TEST_F(ExportTrvaTest, WhileTheFileDialogRunsTheDialogIsBusyAndWillNotClose) {
     chooser_ = [this, &checked](const FileDialogRequest&) -> std::optional<std::string> {
         EXPECT_TRUE(dialog_->IsBusy());
         EXPECT_FALSE(Enabled(1));
-        EXPECT_FALSE(Enabled(Dlg::IDC_LIST));
+        EXPECT_FALSE(Enabled(TrvaDlg::IDC_LIST));
         dialog_->close();
         EXPECT_TRUE(dialog_->isVisible());
         checked = true;
         return std::nullopt;
     };
     Open(0);
-    Control<QPushButton>(Dlg::IDC_EXPORT).click();
+    Control<QPushButton>(TrvaDlg::IDC_EXPORT).click();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Enabled(1));
     EXPECT_TRUE(dialog_->RangeBar().Logic().DataAvailable());
@@ -286,14 +286,14 @@ TEST_F(ExportTrvaCameraTest, ListsTheCameraWithItsIdAndItsRecordings) {
         FakeExportHost host;
         host.camera = &camera;
         ScriptedMessageBox boxes;
-        Dlg dialog(nullptr, host, boxes, {});
+        TrvaDlg dialog(nullptr, host, boxes, {});
         dialog.cameraMode = 1;
         dialog.OnInitDialog();
-        auto* list = FindControl<QListWidget>(&dialog, Dlg::IDC_LIST);
+        auto* list = FindControl<QListWidget>(&dialog, TrvaDlg::IDC_LIST);
         ASSERT_EQ(list->count(), 1);
         EXPECT_EQ(list->item(0)->text().toStdString(), c.text);
-        EXPECT_EQ(FindControl<QWidget>(&dialog, Dlg::IDC_EXPORT)->isEnabled(), c.exportOn);
-        EXPECT_EQ(FindControl<QWidget>(&dialog, Dlg::IDC_IRIG)->isEnabled(), c.irigOn);
+        EXPECT_EQ(FindControl<QWidget>(&dialog, TrvaDlg::IDC_EXPORT)->isEnabled(), c.exportOn);
+        EXPECT_EQ(FindControl<QWidget>(&dialog, TrvaDlg::IDC_IRIG)->isEnabled(), c.irigOn);
         camera.Exit();
         container_.reset();
     }

@@ -28,7 +28,7 @@ using kdx::viewer::test::SetupSheetTest;
 using Geo = CKDXPropCameraSetupGeometric;
 using Colour = CKDXPropCameraSetupColortemp;
 
-constexpr int Balance(int index, int r, int g, int b) { return (index << 24) | (r << 16) | (g << 8) | b; }
+constexpr int BalanceValue(int index, int r, int g, int b) { return (index << 24) | (r << 16) | (g << 8) | b; }
 
 void PressEnter(QWidget* w) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -40,7 +40,7 @@ protected:
     void OpenColour(int type, int version = 215) {
         OpenCameras(1, [&] {
             scripted::Camera(1).Property(CP_DEVICE_TYPE, type).Property(CP_DEVICE_VERSION, version)
-                .Property(CP_COLOR, 1).BytesPerPixel(3).Property(CP_COLOR_TEMPERATURE, Balance(2, 20, 30, 40));
+                .Property(CP_COLOR, 1).BytesPerPixel(3).Property(CP_COLOR_TEMPERATURE, BalanceValue(2, 20, 30, 40));
         });
     }
     static CKDXNumEdit* Edit(QWidget* d, int c) { return Control<CKDXNumEdit>(d, Colour::kEditIds[c]); }
@@ -111,8 +111,8 @@ TEST_F(ColourPageTest, GainsApplyOnEnterSpinSliderAndFocusLoss) {
         return kdx::viewer::IDOK;
     });
     EXPECT_TRUE(open) << "Enter in a gain box keeps the sheet open";
-    EXPECT_EQ(Values(CP_COLOR_TEMPERATURE), (std::vector<int>{Balance(2, 45, 30, 40), Balance(2, 45, 30, 63),
-                                                               Balance(2, 45, 31, 63), Balance(2, 37, 31, 63)}));
+    EXPECT_EQ(Values(CP_COLOR_TEMPERATURE), (std::vector<int>{BalanceValue(2, 45, 30, 40), BalanceValue(2, 45, 30, 63),
+                                                               BalanceValue(2, 45, 31, 63), BalanceValue(2, 37, 31, 63)}));
 }
 
 TEST_F(ColourPageTest, PresetsDisableTheBalanceAndUserWritesItBack) {
@@ -122,7 +122,7 @@ TEST_F(ColourPageTest, PresetsDisableTheBalanceAndUserWritesItBack) {
         scripted::ClearCalls();
         mode->setCurrentIndex(1);
         emit mode->activated(1);
-        EXPECT_EQ(Values(CP_COLOR_TEMPERATURE), std::vector<int>{Balance(1, 0, 0, 0)});
+        EXPECT_EQ(Values(CP_COLOR_TEMPERATURE), std::vector<int>{BalanceValue(1, 0, 0, 0)});
         for (int c = 0; c < 3; ++c) EXPECT_FALSE(Edit(&d, c)->isEnabled());
         EXPECT_FALSE(Control<QWidget>(&d, Colour::kReset)->isEnabled());
         EXPECT_EQ(d.FindPage(SetupPage::kColortemp)->IsChanged(), 1);
@@ -135,7 +135,7 @@ TEST_F(ColourPageTest, PresetsDisableTheBalanceAndUserWritesItBack) {
         const std::vector<int> sent = Values(CP_COLOR_TEMPERATURE);
         EXPECT_FALSE(sent.empty());
         if (!sent.empty()) {
-            EXPECT_EQ(sent.back(), Balance(2, 20, 30, 40)) << "the held user balance written back";
+            EXPECT_EQ(sent.back(), BalanceValue(2, 20, 30, 40)) << "the held user balance written back";
         }
 
         scripted::ClearCalls();
@@ -184,7 +184,7 @@ TEST_F(SetupSheetTest, AllCamerasColourPageNeedsEveryCameraToHaveColourTemperatu
         OpenCameras(2, [&] {
             for (int n : {1, 2})
                 scripted::Camera(n).Property(CP_DEVICE_TYPE, 17).Property(CP_COLOR, n == 1 ? 1 : c.secondColour)
-                    .BytesPerPixel(3).Property(CP_COLOR_TEMPERATURE, Balance(2, 1, 2, 3))
+                    .BytesPerPixel(3).Property(CP_COLOR_TEMPERATURE, BalanceValue(2, 1, 2, 3))
                     .Property(CP_EXTERNAL_SYNC_MODE, n - 1);
         });
         RunSheet(0, [&](CKDXMoreSetupDlg& d) {

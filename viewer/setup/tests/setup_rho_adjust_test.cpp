@@ -19,26 +19,26 @@
 namespace {
 
 using namespace kdx::viewer;
-using Adjust = CKDXPropCameraSetupRhoPCILut;
+using RhoAdjust = CKDXPropCameraSetupRhoPCILut;
 using kdx::viewer::test::LutAdjustTest;
 
 constexpr int Balance(int index, int r, int g, int b) { return (index << 24) | (r << 16) | (g << 8) | b; }
 
-Adjust* AdjustOf(CKDXMoreSetupDlg& d) { return static_cast<Adjust*>(d.FindPage(SetupPage::kRhoPCILut)); }
+RhoAdjust* AdjustOf(CKDXMoreSetupDlg& d) { return static_cast<RhoAdjust*>(d.FindPage(SetupPage::kRhoPCILut)); }
 
 TEST_F(LutAdjustTest, RhoAdjustHasOneUserBalanceAndNoWrite) {
     OpenAdjust(102, true, 0, Balance(2, 10, 20, 30));
     std::vector<std::string> entries;
     RunSheet(1, [&](CKDXMoreSetupDlg& d) {
-        Adjust* p = AdjustOf(d);
+        RhoAdjust* p = AdjustOf(d);
         EXPECT_TRUE(p);
         if (!p) return kdx::viewer::IDOK;
         EXPECT_EQ(d.GetSetupPage(0), p) << "first page of type 102";
-        EXPECT_EQ(p->TemplateId(), Adjust::kTemplateId);
-        auto* mode = Control<DataComboBox>(p, Adjust::kColourMode);
+        EXPECT_EQ(p->TemplateId(), RhoAdjust::kTemplateId);
+        auto* mode = Control<DataComboBox>(p, RhoAdjust::kColourMode);
         for (int i = 0; i < mode->count(); ++i) entries.push_back(mode->itemText(i).toStdString());
         EXPECT_EQ(mode->GetCurSel(), 2);
-        EXPECT_FALSE(FindControl<QPushButton>(p, Adjust::kWrite)) << "the camera cannot store its table";
+        EXPECT_FALSE(FindControl<QPushButton>(p, RhoAdjust::kWrite)) << "the camera cannot store its table";
         EXPECT_EQ(Text(p, BalanceGainRows::kEditIds[2]), "30");
 
         scripted::ClearCalls();
@@ -47,13 +47,13 @@ TEST_F(LutAdjustTest, RhoAdjustHasOneUserBalanceAndNoWrite) {
         EXPECT_EQ(Text(p, BalanceGainRows::kEditIds[0]), "63");
         EXPECT_EQ(Position(p, BalanceGainRows::kSliderIds[0]), 63);
         // A preset disables the balance; User1 brings the camera's gains back.
-        Choose(p, Adjust::kColourMode, 1);
+        Choose(p, RhoAdjust::kColourMode, 1);
         for (int id : {BalanceGainRows::kEditIds[0], BalanceGainRows::kSliderIds[1], BalanceGainRows::kSpinIds[2],
-                       int{Adjust::kColourReset}})
+                       int{RhoAdjust::kColourReset}})
             EXPECT_FALSE(Control<QWidget>(p, id)->isEnabled()) << id;
-        Choose(p, Adjust::kColourMode, 2);
+        Choose(p, RhoAdjust::kColourMode, 2);
         EXPECT_TRUE(Control<QWidget>(p, BalanceGainRows::kEditIds[1])->isEnabled());
-        EXPECT_TRUE(Control<QWidget>(p, Adjust::kColourReset)->isEnabled());
+        EXPECT_TRUE(Control<QWidget>(p, RhoAdjust::kColourReset)->isEnabled());
         EXPECT_EQ(Text(p, BalanceGainRows::kEditIds[0]), "63");
         EXPECT_EQ(Text(p, BalanceGainRows::kEditIds[1]), "20");
         EXPECT_EQ(p->IsChanged(), 0) << "the balance does not mark the page changed";
@@ -72,35 +72,35 @@ TEST_F(LutAdjustTest, RhoAdjustTonesAndPresetTables) {
     OpenAdjust(102, true, 9, Balance(0, 0, 0, 0));
     bool open = false;
     RunSheet(1, [&](CKDXMoreSetupDlg& d) {
-        Adjust* p = AdjustOf(d);
-        EXPECT_EQ(Control<DataComboBox>(p, Adjust::kColourMode)->GetCurSel(), 0);
+        RhoAdjust* p = AdjustOf(d);
+        EXPECT_EQ(Control<DataComboBox>(p, RhoAdjust::kColourMode)->GetCurSel(), 0);
         EXPECT_FALSE(Control<QWidget>(p, BalanceGainRows::kEditIds[0])->isEnabled());
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kGain]), "2.0");
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kGain]), "2.0");
         scripted::ClearCalls();
-        Enter(p, Adjust::kToneEditIds[kGain], "9.5");
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kGain]), "8.0");
-        Enter(p, Adjust::kToneEditIds[kGain], "0.5");
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kGain]), "1.0");
-        EXPECT_EQ(Position(p, Adjust::kToneSliderIds[kGain]), 100);
+        Enter(p, RhoAdjust::kToneEditIds[kGain], "9.5");
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kGain]), "8.0");
+        Enter(p, RhoAdjust::kToneEditIds[kGain], "0.5");
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kGain]), "1.0");
+        EXPECT_EQ(Position(p, RhoAdjust::kToneSliderIds[kGain]), 100);
         // Enter in the contrast box applies it and keeps the sheet open.
-        Enter(p, Adjust::kToneEditIds[kContrast], "-600");
+        Enter(p, RhoAdjust::kToneEditIds[kContrast], "-600");
         open = d.isVisible() && d.result() == 0;
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kContrast]), "-512");
-        Control<UpDownControl>(p, Adjust::kToneSpinIds[kBrightness])->stepBy(1);
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kBrightness]), "6");
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kContrast]), "-512");
+        Control<UpDownControl>(p, RhoAdjust::kToneSpinIds[kBrightness])->stepBy(1);
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kBrightness]), "6");
         EXPECT_EQ(p->IsChanged(), 0);
 
-        Choose(p, Adjust::kLutMode, 1);
+        Choose(p, RhoAdjust::kLutMode, 1);
         for (int t = 0; t < 4; ++t) {
-            EXPECT_FALSE(Control<QWidget>(p, Adjust::kToneEditIds[t])->isEnabled()) << t;
-            EXPECT_TRUE(Text(p, Adjust::kToneEditIds[t]).isEmpty()) << t;
+            EXPECT_FALSE(Control<QWidget>(p, RhoAdjust::kToneEditIds[t])->isEnabled()) << t;
+            EXPECT_TRUE(Text(p, RhoAdjust::kToneEditIds[t]).isEmpty()) << t;
         }
-        EXPECT_FALSE(Control<QWidget>(p, Adjust::kLutReset)->isEnabled());
+        EXPECT_FALSE(Control<QWidget>(p, RhoAdjust::kLutReset)->isEnabled());
         EXPECT_EQ(p->IsChanged(), 1);
-        Choose(p, Adjust::kLutMode, Adjust::kUserLut);
-        EXPECT_TRUE(Control<QWidget>(p, Adjust::kToneEditIds[kGamma])->isEnabled());
-        EXPECT_EQ(Text(p, Adjust::kToneEditIds[kContrast]), "-10") << "the camera's user tones again";
-        Click(p, Adjust::kLutReset);
+        Choose(p, RhoAdjust::kLutMode, RhoAdjust::kUserLut);
+        EXPECT_TRUE(Control<QWidget>(p, RhoAdjust::kToneEditIds[kGamma])->isEnabled());
+        EXPECT_EQ(Text(p, RhoAdjust::kToneEditIds[kContrast]), "-10") << "the camera's user tones again";
+        Click(p, RhoAdjust::kLutReset);
         return kdx::viewer::IDOK;
     });
     EXPECT_TRUE(open);
@@ -128,8 +128,8 @@ TEST_F(LutAdjustTest, RhoAdjustMonochromeDrawsOneCurve) {
             if (c.cameras == 2) scripted::Camera(2).Property(CP_COLOR, 0).BytesPerPixel(1);
         });
         RunSheet(c.cameras == 1 ? 1 : 0, [&](CKDXMoreSetupDlg& d) {
-            Adjust* p = AdjustOf(d);
-            for (int id : {int{Adjust::kColourMode}, int{Adjust::kAuto}, int{Adjust::kColourReset},
+            RhoAdjust* p = AdjustOf(d);
+            for (int id : {int{RhoAdjust::kColourMode}, int{RhoAdjust::kAuto}, int{RhoAdjust::kColourReset},
                            BalanceGainRows::kEditIds[0], BalanceGainRows::kSliderIds[2], BalanceGainRows::kLabelIds[1]})
                 EXPECT_FALSE(Control<QWidget>(p, id)->isEnabled()) << id;
             CKDXLutCurveDlg* curve = p->CurveWindow();
@@ -149,7 +149,7 @@ TEST_F(LutAdjustTest, RhoAdjustWithoutColourTemperatureStopsTheSheet) {
     int ready = -1;
     RunSheet(1, [&](CKDXMoreSetupDlg& d) {
         ready = d.ArePagesReady();
-        EXPECT_FALSE(Control<QWidget>(AdjustOf(d), Adjust::kColourMode)->isEnabled());
+        EXPECT_FALSE(Control<QWidget>(AdjustOf(d), RhoAdjust::kColourMode)->isEnabled());
         EXPECT_FALSE(d.FindPage(SetupPage::kPartition)->IsShown()) << "later pages are not started";
         return kdx::viewer::IDOK;
     });
@@ -172,9 +172,9 @@ TEST_F(LutAdjustTest, RhoAdjustAutoClosesTheSheetAndSkipsTheClosingChecks) {
         bool open = true;
         modal_.Then([&](QDialog& dialog) {
             auto& d = static_cast<CKDXMoreSetupDlg&>(dialog);
-            Adjust* p = AdjustOf(d);
+            RhoAdjust* p = AdjustOf(d);
             d.Sheet()->SetActivePage(1);
-            Click(p, Adjust::kAuto);
+            Click(p, RhoAdjust::kAuto);
             open = d.isVisible();
             return kdx::viewer::IDCANCEL;
         });

@@ -21,7 +21,7 @@ namespace {
 
 using namespace kdx::viewer;
 
-class StartupFrame : public CameraStartupFrame {
+class SetupStartupFrame : public CameraStartupFrame {
 public:
     HWND MainWindowHandle() override { return owner.Hwnd(); }
     void SetControlBarPlayArea(int, int, int) override {}
@@ -62,7 +62,7 @@ TEST_F(CameraSetupCamerasTest, SetupOfTwoCamerasIsSavedAndRestoredThroughTheModu
     scripted::Camera(2).Fill(DP_GET_LUT_PARAM, 1, std::vector<uint8_t>(60, 0x5A));
     KdxSettings settings;
     NetDetectionSettings net;
-    StartupFrame frame;
+    SetupStartupFrame frame;
     KdxCameraTable table;
     table.Discover(settings, net);
     ASSERT_EQ(table.InitializeAll(frame, settings), 2);

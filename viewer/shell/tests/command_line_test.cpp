@@ -9,14 +9,14 @@ namespace {
 
 using kdx::viewer::ParseShellCommandLine;
 
-struct Case {
+struct CommandLineCase {
     std::vector<std::string> parameters;
     bool embedded;
     bool automated;
 };
 
 TEST(ShellCommandLine, EmbeddingAndAutomationSwitchesInEitherFormAndAnyCase) {
-    const Case cases[] = {
+    const CommandLineCase cases[] = {
         {{}, false, false},
         {{"/Embedding"}, true, false},
         {{"-Embedding"}, true, false},
@@ -36,7 +36,7 @@ TEST(ShellCommandLine, EmbeddingAndAutomationSwitchesInEitherFormAndAnyCase) {
         {{"-"}, false, false},
         {{""}, false, false},
     };
-    for (const Case& c : cases) {
+    for (const CommandLineCase& c : cases) {
         const auto line = ParseShellCommandLine(c.parameters);
         const std::string shown = c.parameters.empty() ? "(none)" : c.parameters.front();
         EXPECT_EQ(line.runEmbedded, c.embedded) << shown;

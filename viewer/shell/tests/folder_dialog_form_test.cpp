@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Form = FolderDialogModel::Form;
 
-void Key(QWidget* target, int key, const QString& text = {}) {
+void PressKey(QWidget* target, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
 }
@@ -59,7 +59,7 @@ TEST_F(FolderDialogForm, PickerTypesCompletesAndCreatesAfterTheQuestion) {
     EXPECT_EQ(FindControl<QListWidget>(&dlg, kIdFolderList)->count(), 1);
 
     // "W" completes to "Windows" with the completion selected.
-    Key(box, Qt::Key_W, "W");
+    PressKey(box, Qt::Key_W, "W");
     EXPECT_EQ(box->text().toStdString(), Root() + "Windows");
     EXPECT_EQ(box->selectedText(), "indows");
 
@@ -82,7 +82,7 @@ TEST_F(FolderDialogForm, RootTypedIntoTheBoxIsShownAtOnce) {
     CDirDialog dlg(Form::Folder, tree_.Path().string(), "", boxes_);
     auto* box = FindControl<QLineEdit>(&dlg, kIdFolderPathBox);
     box->selectAll();
-    Key(box, Qt::Key_Slash, "/");
+    PressKey(box, Qt::Key_Slash, "/");
     EXPECT_EQ(dlg.GetFolderPath(), "/");
     EXPECT_EQ(box->text(), "/");
     EXPECT_EQ(FindControl<QComboBox>(&dlg, kIdLookInCombo)->currentText(), "/");

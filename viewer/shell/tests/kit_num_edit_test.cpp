@@ -12,13 +12,13 @@
 
 namespace {
 
-void Key(QWidget* w, Qt::Key key, const QString& text = QString()) {
+void TypeKey(QWidget* w, Qt::Key key, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w, &press);
 }
 
 void TypeText(QWidget* w, const QString& text) {
-    for (QChar ch : text) Key(w, static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch));
+    for (QChar ch : text) TypeKey(w, static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch));
 }
 
 TEST(NumEditCheck, TableOfTextsAndRanges) {
@@ -131,7 +131,7 @@ TEST(NumEditFilter, NothingBeforeTheSignUntilItIsDeleted) {
     EXPECT_EQ(edit.text(), QStringLiteral("-123"));
     // Delete takes the sign away: digits may go in front again.
     edit.setCursorPosition(0);
-    Key(&edit, Qt::Key_Delete);
+    TypeKey(&edit, Qt::Key_Delete);
     EXPECT_FALSE(edit.MinusPresent());
     edit.setCursorPosition(0);
     TypeText(&edit, QStringLiteral("9"));
@@ -139,8 +139,8 @@ TEST(NumEditFilter, NothingBeforeTheSignUntilItIsDeleted) {
     // Backspace over a typed sign clears the mark as well.
     edit.setText(QString());
     TypeText(&edit, QStringLiteral("-4"));
-    Key(&edit, Qt::Key_Backspace);
-    Key(&edit, Qt::Key_Backspace);
+    TypeKey(&edit, Qt::Key_Backspace);
+    TypeKey(&edit, Qt::Key_Backspace);
     EXPECT_TRUE(edit.text().isEmpty());
     EXPECT_FALSE(edit.MinusPresent());
 }

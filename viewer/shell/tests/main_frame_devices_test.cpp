@@ -19,14 +19,14 @@ namespace {
 using kdx::test::ProcessEventsUntil;
 namespace cmd = kdx::viewer::cmd;
 
-struct BoardLog {
+struct DeviceBoardLog {
     std::vector<std::string> calls;
 };
 
 class ScriptedBoard : public kdx::viewer::CKDXAnalogBoard {
 public:
     // autoSetup is read at each setup, so a test can change it.
-    ScriptedBoard(BoardLog& log, std::string name, bool opens, const bool& autoSetup)
+    ScriptedBoard(DeviceBoardLog& log, std::string name, bool opens, const bool& autoSetup)
         : log_(log), name_(std::move(name)), opens_(opens), autoSetup_(autoSetup) {}
     ~ScriptedBoard() override { log_.calls.push_back("delete " + name_); }
     BOOL Open() override {
@@ -42,7 +42,7 @@ public:
     int SaveWaveDataFiles(const std::string&, const std::string&, int, int, int, int) override { return 1; }
 
 private:
-    BoardLog& log_;
+    DeviceBoardLog& log_;
     std::string name_;
     bool opens_;
     const bool& autoSetup_;
@@ -61,7 +61,7 @@ TEST(MainFrameDevices, ContecBoardForThePiezoBar) {
     CKDXApp& app = running.app;
     CMainFrame* frame = app.GetMainFrame();
 
-    BoardLog log;
+    DeviceBoardLog log;
     bool opens = true, autoSetup = true;
     kdx::viewer::AnalogBoardServices services;
     services.runOpenDialog = [](kdx::viewer::AnalogBoardChoice& choice) {

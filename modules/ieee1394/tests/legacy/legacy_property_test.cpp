@@ -6,7 +6,7 @@
 namespace legacy_test {
 namespace {
 
-constexpr int kOrientation = 49;  // CP_GEOMETRIC_CONVERT
+constexpr int kPropertyOrientation = 49;  // CP_GEOMETRIC_CONVERT
 
 TEST_F(LegacyTest, PropertiesReadTheirRegisters) {
     auto camera = LoadWith(Legacy(11, 114));
@@ -197,12 +197,12 @@ TEST_F(LegacyTest, Kind101ReportsTwiceItsHeightRegister) {
 
 TEST_F(LegacyTest, TurnedImagesSwapWidthAndHeight) {
     auto camera = LoadWith(Legacy(11, 114, 512, 256));
-    EXPECT_EQ(Set(kOrientation, 1), 1);
+    EXPECT_EQ(Set(kPropertyOrientation, 1), 1);
     EXPECT_EQ(Get(CP_RESOLUTION), (256 << 16) + 512);
     // The caller's turned size goes back to the sensor's order.
     EXPECT_EQ(Set(CP_RESOLUTION, (128 << 16) + 256), 1);
     EXPECT_EQ(camera->Quadlet(0xF100000C), (256u << 16) + 128);
-    EXPECT_EQ(Set(kOrientation, 2), 1);
+    EXPECT_EQ(Set(kPropertyOrientation, 2), 1);
     EXPECT_EQ(Get(CP_RESOLUTION), (256 << 16) + 128);
 }
 
@@ -317,7 +317,7 @@ TEST_F(LegacyTest, Kind11RateShutterAndResolutionLists) {
     ASSERT_EQ(res.size(), 11u);
     EXPECT_EQ(res.front(), (512u << 16) + 256);
     // Turned images list their sizes turned.
-    EXPECT_EQ(Set(kOrientation, 4), 1);
+    EXPECT_EQ(Set(kPropertyOrientation, 4), 1);
     EXPECT_EQ(List(DP_GET_RESOLUTION_LIST).front(), (256u << 16) + 512);
     // A rate outside the table has no lists.
     camera->SetQuadlet(0xF0F00724, 333);

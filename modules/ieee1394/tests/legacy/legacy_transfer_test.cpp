@@ -7,7 +7,7 @@
 namespace legacy_test {
 namespace {
 
-constexpr int kOrientation = 49;  // CP_GEOMETRIC_CONVERT
+constexpr int kTransferOrientation = 49;  // CP_GEOMETRIC_CONVERT
 
 // The simulated camera's pixel (x, y) of frame f.
 uint8_t Pattern(uint32_t x, uint32_t y, uint32_t frame) { return static_cast<uint8_t>(x + y + frame); }
@@ -39,7 +39,7 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
     // Mode 1 on a 512 x 256 frame: a 256 x 512 image whose first row is the
     // first column read bottom to top.
     auto camera = LoadWith(Legacy(11, 114, 512, 256));
-    EXPECT_EQ(Set(kOrientation, 1), 1);
+    EXPECT_EQ(Set(kTransferOrientation, 1), 1);
     std::vector<uint8_t> out(512 * 256);
     EXPECT_EQ(Frame(3, 1, out), 1);
     for (uint32_t c = 0; c < 256; ++c) ASSERT_EQ(out[c], Pattern(0, 255 - c, 3)) << c;
@@ -47,7 +47,7 @@ TEST_F(LegacyTest, TurnedFramesPlaceEachPixel) {
 
     // An orientation outside the table is refused and the frames stay
     // turned as before.
-    EXPECT_EQ(Set(kOrientation, 3), -2);
+    EXPECT_EQ(Set(kTransferOrientation, 3), -2);
     std::vector<uint8_t> again(512 * 256, 0xAB);
     EXPECT_EQ(Frame(3, 1, again), 1);
     EXPECT_EQ(again, out);
@@ -59,13 +59,13 @@ TEST_F(LegacyTest, StoredOrientationOutsideTheTableFailsTheRead) {
     key.SetDword("ImageProcessMode", 3);
     key.Close();
     auto camera = LoadWith(Legacy(11, 114, 64, 32));
-    ASSERT_EQ(Get(kOrientation), 3);
+    ASSERT_EQ(Get(kTransferOrientation), 3);
     for (int raw : {0, 1}) {
         std::vector<uint8_t> out(64 * 32 * 3, 0xAB);
         EXPECT_EQ(Frame(3, raw, out), -2) << "nothing converted is no frame";
         EXPECT_EQ(std::count(out.begin(), out.end(), 0xAB), 64 * 32 * 3);
     }
-    EXPECT_EQ(Set(kOrientation, 0), 1);
+    EXPECT_EQ(Set(kTransferOrientation, 0), 1);
     std::vector<uint8_t> out(64 * 32, 0);
     EXPECT_EQ(Frame(3, 1, out), 1);
     EXPECT_EQ(out[1], Pattern(1, 0, 3));

@@ -22,7 +22,7 @@
 namespace kdx::viewer {
 namespace {
 
-class Owner : public WavePlotPanelOwner {
+class WaveOwner : public WavePlotPanelOwner {
 public:
     void SetSampleOffset(int samples) override { offsets.push_back(samples); }
     void SetCurrentSample(int sample) override { samples.push_back(sample); }
@@ -30,7 +30,7 @@ public:
     std::vector<int> offsets, samples, frames;
 };
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+void SendWaveMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons,
                       Qt::NoModifier);
@@ -72,7 +72,7 @@ struct WavePlotPanelWidget : testing::Test {
 
     ADFILEHEADER header{};
     std::vector<double> data;
-    Owner owner;
+    WaveOwner owner;
     ScriptedModalRunner modal;
     CKDXWavePlotPanel panel{&owner, modal};
 };
@@ -189,7 +189,7 @@ TEST_F(WavePlotPanelWidget, ChannelDialogEnablesTheRecordingsChannelsAndBoundsTh
         FindControl<QAbstractButton>(&dialog, 1)->click();
         return dialog.result();
     });
-    SendMouse(panel.Child(0), QEvent::MouseButtonRelease, QPoint(200, 60), Qt::RightButton,
+    SendWaveMouse(panel.Child(0), QEvent::MouseButtonRelease, QPoint(200, 60), Qt::RightButton,
               Qt::NoButton);
     ASSERT_EQ(modal.Runs(), (std::vector<std::string>{"249"}));
     EXPECT_EQ(owner.offsets, (std::vector<int>{999}));
@@ -204,14 +204,14 @@ TEST_F(WavePlotPanelWidget, ChannelDialogEnablesTheRecordingsChannelsAndBoundsTh
         FindControl<QCheckBox>(&dialog, CKDXWaveChannelDlg::IDC_FIRST_CHANNEL)->setChecked(false);
         return 0;
     });
-    SendMouse(panel.Child(0), QEvent::MouseButtonRelease, QPoint(200, 60), Qt::RightButton,
+    SendWaveMouse(panel.Child(0), QEvent::MouseButtonRelease, QPoint(200, 60), Qt::RightButton,
               Qt::NoButton);
     EXPECT_EQ(owner.offsets.back(), 5);  // the owner has not passed 999 back yet
     EXPECT_TRUE(panel.Logic().Shown(0));
     EXPECT_FALSE(panel.Logic().Shown(1));
 
     // A right click on the panel itself, outside the windows, opens nothing.
-    SendMouse(&panel, QEvent::MouseButtonRelease, QPoint(10, 300), Qt::RightButton, Qt::NoButton);
+    SendWaveMouse(&panel, QEvent::MouseButtonRelease, QPoint(10, 300), Qt::RightButton, Qt::NoButton);
     EXPECT_EQ(modal.Runs().size(), 2u);
 }
 
@@ -242,7 +242,7 @@ TEST_F(WavePlotPanelWidget, SampleOffsetDialogButtonsAndBounds) {
             FindControl<QAbstractButton>(&dialog, 1)->click();
             return dialog.result();
         });
-        SendMouse(panel.Child(1), QEvent::MouseButtonRelease, QPoint(50, 50), Qt::RightButton,
+        SendWaveMouse(panel.Child(1), QEvent::MouseButtonRelease, QPoint(50, 50), Qt::RightButton,
                   Qt::NoButton);
         ASSERT_FALSE(owner.offsets.empty());
         EXPECT_EQ(owner.offsets.back(), c.expected) << c.typed;
@@ -259,9 +259,9 @@ TEST_F(WavePlotPanelWidget, LeftDragAndReleaseReportTheSampleAndFrame) {
     TQGraphWaveHitInfo hit;
     ASSERT_EQ(panel.Logic().Frame(0).HitTest(at.x(), at.y(), &hit), TQGRAPH_OK);
     EXPECT_NEAR(hit.sample, 40, 1);
-    SendMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-    SendMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::RightButton);  // not a drag
-    SendMouse(plot, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    SendWaveMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    SendWaveMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::RightButton);  // not a drag
+    SendWaveMouse(plot, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     const int sample = hit.sample - 5;
     EXPECT_EQ(owner.samples, (std::vector<int>{sample, sample}));
     // The frame in the data's rates: 10 samples per frame.
