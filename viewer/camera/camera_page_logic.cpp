@@ -198,9 +198,9 @@ void CameraPageLogic::EnableControls() {
 }
 
 void CameraPageLogic::OnSetActive() {
-    if (host_.GetActivePageKind() == 2) {
+    if (host_.GetActivePageKind() == kFileViewerPageKind) {
         host_.CloseGraphWindows();
-        host_.SetActivePageKind(0);
+        host_.SetActivePageKind(kCameraPageKind);
         host_.SwitchToCameraView();
     }
     const bool refresh = active_;
