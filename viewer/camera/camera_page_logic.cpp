@@ -253,6 +253,11 @@ void CameraPageLogic::OnDisplayButton(int id) {
     host_.UpdateFocusModeTimer(mode == kViewMemory ? 0 : 1);
 }
 
+void CameraPageLogic::OnUpdateDisplayButtons() {
+    CKDXCameraFrame* f = Frame();
+    CheckMode(f ? f->GetViewMode() : -1);
+}
+
 void CameraPageLogic::OnCameraChoice() {
     if (!FrameReady()) return;
     CKDXCameraFrame* f = Frame();
