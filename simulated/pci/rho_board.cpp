@@ -196,6 +196,16 @@ std::vector<uint8_t> RhoBoard::LiveImage() const {
     return LiveImageLocked();
 }
 
+uint16_t RhoBoard::SensorLevel(uint32_t x, uint32_t y, uint32_t seed) const {
+    const uint16_t scene = FramePatternPixel(x, y, seed);
+    if (!config_.head.colorSensor) return scene;
+    // The preset's red, green or blue factor of the site (green where
+    // x + y is even, red on even rows, blue on odd ones); 0 counts as 1.0.
+    const auto& preset = config_.headInformation.preset0;
+    const uint32_t factor = (x + y) % 2 == 0 ? preset[1] : y % 2 == 0 ? preset[0] : preset[2];
+    return static_cast<uint16_t>(factor == 0 ? scene : std::min(scene * 16u / factor, 1023u));
+}
+
 std::vector<uint8_t> RhoBoard::InformationBlock() const {
     const auto& info = config_.headInformation;
     std::vector<uint8_t> block(32 + 4 * info.defects.size(), 0);
@@ -280,9 +290,10 @@ void RhoBoard::UpdateRecordingLocked() {
 std::vector<uint8_t> RhoBoard::LiveImageLocked() const {
     const auto [width, height] = ResolutionLocked();
     std::vector<uint8_t> bytes(std::min<size_t>(size_t{width} * height * 2, kReadOutBytes));
+    const uint32_t seed = config_.head.movingLive ? liveFrames_++ : 0;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const uint32_t pixel = static_cast<uint32_t>(i / 2);
-        const uint16_t v = FramePatternPixel(pixel % width, pixel / width, 0);
+        const uint16_t v = SensorLevel(pixel % width, pixel / width, seed);
         bytes[i] = static_cast<uint8_t>(v);
         bytes[i + 1] = static_cast<uint8_t>(v >> 8);
     }
@@ -323,7 +334,7 @@ void RhoBoard::PrepareReadOutLocked() {
             const uint32_t frame = (unit - recording_.start) / recording_.frameStep + 1;
             const size_t pixels = std::min<size_t>(size_t{width} * height, kReadOutBytes / 2);
             for (size_t i = 0; i < pixels; ++i) {
-                const uint16_t v = FramePatternPixel(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width), frame);
+                const uint16_t v = SensorLevel(static_cast<uint32_t>(i % width), static_cast<uint32_t>(i / width), frame);
                 readOut_[2 * i] = static_cast<uint8_t>(v);
                 readOut_[2 * i + 1] = static_cast<uint8_t>(v >> 8);
             }

@@ -26,7 +26,14 @@
 // bit 1 is set while it runs, bit 2 once triggered; at the end register 32
 // holds the window's end. Commands 4 and 5 stop a recording, 6 leaves live
 // (status bit 6). A recorded frame reads out as the head's pattern with its
-// frame number (from 1) as the seed.
+// frame number (from 1) as the seed. The live image has seed 0, or, for a
+// head with a moving live picture, the count of live images read before it.
+//
+// The head looks at a grey scene, the frame pattern. A monochrome sensor
+// reads the pattern as it is; a colour sensor reads it through its Bayer
+// mosaic (row 0 G R G R, row 1 B G B G), each site as strongly as the
+// head's first colour-balance preset (in sixteenths) makes up for, so the
+// picture balanced by that preset is grey.
 //
 // A DMA transfer moves the prepared read-out (the live image of the head
 // while live, the frame at the memory address once stopped by command 6)
@@ -80,6 +87,9 @@ public:
     std::vector<uint8_t> LiveImage() const;
     // The head's information block as its frame carries it.
     std::vector<uint8_t> InformationBlock() const;
+    // What the head's sensor reads at pixel (x, y) of the frame with the
+    // pattern identity `seed` (0 live).
+    uint16_t SensorLevel(uint32_t x, uint32_t y, uint32_t seed) const;
     // Words written to the table data register (68) while table mode 3 was set.
     std::vector<uint32_t> UploadedTable() const;
 
@@ -169,6 +179,9 @@ private:
     uint64_t readDoneAtUs_ = 0;
     uint32_t readAddress_ = 0;
     std::vector<uint8_t> readOut_;
+    // Live images read out so far: the seed of the next one when the head
+    // shows a moving live picture.
+    mutable uint32_t liveFrames_ = 0;
     std::map<uint64_t, std::vector<uint8_t>> memory_;  // 64 KiB chunks by index
     uint32_t resets_ = 0;
     std::vector<uint32_t> uploaded_;

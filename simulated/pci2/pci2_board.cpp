@@ -123,7 +123,7 @@ std::vector<uint8_t> Pci2Board::FrameLocked(uint32_t sequence) const {
 
 void Pci2Board::PrepareReadOutLocked(bool recorded) {
     const auto [width, height] = FrameSizeLocked();
-    uint32_t sequence = 0;
+    uint32_t sequence = !recorded && config_.movingLive ? liveFrames_++ : 0;
     if (recorded) {
         const uint32_t address = regs_.count(32) ? regs_[32] : 0;
         const uint32_t units = width * height / 2;

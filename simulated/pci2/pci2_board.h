@@ -61,6 +61,9 @@ struct Pci2BoardConfig {
     // class (low byte), word 7 low byte 16 on a colour head, word 8 the
     // device version, word 9 the board configuration.
     std::array<uint16_t, 10> identity{0x0001, 0x0002, 0x0001, 0, 0, 0, 0x0104, 0x0000, 3, 0};
+    // Each live frame takes the count of live frames read out before it as
+    // its sequence number, so the live picture moves; off, it is always 0.
+    bool movingLive = false;
 };
 
 class Pci2Board : public std::enable_shared_from_this<Pci2Board> {
@@ -124,6 +127,7 @@ private:
     uint32_t forcedStatus_ = 0;
     bool stopped_ = false;
     std::vector<uint8_t> readOut_;
+    uint32_t liveFrames_ = 0;  // live frames read out (a moving live picture)
     uint64_t readDoneAtUs_ = 0;
     bool stallReadOut_ = false;
     bool stallDma_ = false;

@@ -12,7 +12,7 @@ constexpr size_t kMaxBoards = 16;
 
 bool ParseBoard(const nlohmann::json& entry, Pci2BoardConfig& board, std::string& error) {
     for (const auto& [key, value] : entry.items()) {
-        if (key != "name" && key != "device_id" && key != "slave_sync" && key != "identity") {
+        if (key != "name" && key != "device_id" && key != "slave_sync" && key != "identity" && key != "moving_live") {
             error = "unknown key \"" + key + "\"";
             return false;
         }
@@ -27,6 +27,13 @@ bool ParseBoard(const nlohmann::json& entry, Pci2BoardConfig& board, std::string
             return false;
         }
         board.slaveCapable = entry.at("slave_sync").get<bool>();
+    }
+    if (entry.contains("moving_live")) {
+        if (!entry.at("moving_live").is_boolean()) {
+            error = "\"moving_live\" must be true or false";
+            return false;
+        }
+        board.movingLive = entry.at("moving_live").get<bool>();
     }
     if (entry.contains("identity")) {
         const auto& words = entry.at("identity");

@@ -20,6 +20,9 @@ void Put32(FirstRecord& r, size_t at, uint32_t v) {
     r[at + 3] = static_cast<uint8_t>(v);
 }
 
+// The hardware type a colour-sensor head reports.
+constexpr uint32_t kColourSensorType = 5;
+
 constexpr uint32_t kResolutions[7][2] = {{512, 480}, {512, 240}, {256, 240}, {256, 120},
                                          {128, 120}, {128, 80},  {128, 34}};
 
@@ -27,8 +30,12 @@ constexpr uint32_t kResolutions[7][2] = {{512, 480}, {512, 240}, {256, 240}, {25
 
 FirstPciCamera::FirstPciCamera(const FirstCameraIdentity& identity) : identity_(identity) {}
 
-uint8_t FirstPciCamera::Sample(int32_t position, uint32_t x, uint32_t y) {
-    return static_cast<uint8_t>(x + 3 * y + 5 * static_cast<uint32_t>(position + 1));
+uint8_t FirstPciCamera::Sample(int32_t position, uint32_t x, uint32_t y, bool colour) {
+    const uint8_t scene = static_cast<uint8_t>(x + 3 * y + 5 * static_cast<uint32_t>(position + 1));
+    if (!colour) return scene;
+    // The site's balance gain in sixteenths: blue, green, red.
+    const uint32_t gain = (y % 2 == 0) ? (x % 2 == 0 ? 19u : 18u) : (x % 2 == 0 ? 18u : 20u);
+    return static_cast<uint8_t>(scene * 16u / gain);
 }
 
 uint32_t FirstPciCamera::FramesAtSize() const {
@@ -117,7 +124,9 @@ FirstRecord FirstPciCamera::Answer(const FirstRecord& c) {
         break;
     }
     case 190:
-        PrepareFrame(-1);
+        // A moving live picture: each live frame as if one position further
+        // back than the one before.
+        PrepareFrame(identity_.head.movingLive ? -1 - static_cast<int32_t>(liveFrames_++ % 0x1000000) : -1);
         break;
     case 192: triggerTest_ = 1; break;
     case 193: r[0] = triggerTest_; break;
@@ -135,7 +144,7 @@ void FirstPciCamera::PrepareFrame(int32_t position) {
     for (uint32_t y = 0; y < height_; ++y) {
         uint8_t* row = frame_.data() + size_t{y} * rowBytes;
         for (uint32_t x = 0; x < width_; ++x) {
-            const uint8_t s = flat_ ? *flat_ : Sample(position, x, y);
+            const uint8_t s = flat_ ? *flat_ : Sample(position, x, y, identity_.hardwareType == kColourSensorType);
             if (!packed) {
                 row[x] = s;
                 continue;

@@ -42,8 +42,13 @@ public:
     std::vector<uint8_t> TakeFrame();
 
     // The sample at (x, y) of the frame at ring position `position` (live:
-    // -1), as the camera makes it unless a flat level is set.
-    static uint8_t Sample(int32_t position, uint32_t x, uint32_t y);
+    // -1), as the camera makes it unless a flat level is set. The scene is
+    // grey; a colour sensor (`colour`) reads it through its mosaic, blue at
+    // even lines and columns, red at odd lines and columns, green between,
+    // each site as strongly as the module's first colour-temperature gains
+    // (red 20, green 18, blue 19 sixteenths) make up for, so the balanced
+    // picture is grey again.
+    static uint8_t Sample(int32_t position, uint32_t x, uint32_t y, bool colour = false);
 
     // --- test controls and observation ---
     void SetFlatLevel(std::optional<uint8_t> level);
@@ -80,6 +85,7 @@ private:
     std::vector<FirstRecord> log_;
     std::vector<uint8_t> frame_;
     std::optional<uint8_t> flat_;
+    uint32_t liveFrames_ = 0;  // live frames sent (a moving live picture)
     int dropReplies_ = 0;
     uint32_t width_ = 512, height_ = 480;
     uint32_t rate_ = 250, shutter_ = 0, gain_ = 1, gainMode_ = 0, trigger_ = 0, afterFrames_ = 0;

@@ -399,6 +399,7 @@ std::vector<uint8_t> SigBoard::LiveImageLocked() const {
     const auto mode = boardRegs_.find(72);
     const bool information = mode != boardRegs_.end() && mode->second == 2;
     const std::vector<uint8_t> block = information ? InformationBlock() : std::vector<uint8_t>();
+    const uint32_t seed = config_.movingLive && !information ? liveFrames_++ : 0;
     for (size_t i = 0; i < pixels; ++i) {
         uint16_t v;
         if (information && i < size_t{10} * g.width)
@@ -406,7 +407,8 @@ std::vector<uint8_t> SigBoard::LiveImageLocked() const {
         else if (!liveOverride_.empty())
             v = i < liveOverride_.size() ? liveOverride_[i] : 0;
         else
-            v = FramePatternPixel(x0 + static_cast<uint32_t>(i % g.width), y0 + static_cast<uint32_t>(i / g.width), 0);
+            v = FramePatternPixel(x0 + static_cast<uint32_t>(i % g.width), y0 + static_cast<uint32_t>(i / g.width),
+                                  seed);
         bytes[2 * i] = static_cast<uint8_t>(v);
         bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }

@@ -150,6 +150,7 @@ private:
     uint64_t readDoneAtUs_ = 0;
     uint32_t readAddress_ = 0;
     std::vector<uint8_t> readOut_;
+    mutable uint32_t liveFrames_ = 0;  // live images read out (a moving live picture)
     std::vector<uint16_t> liveOverride_;
     std::vector<uint32_t> uploaded_;
     uint32_t externalPeriod_ = 78840;  // 1000 frames a second

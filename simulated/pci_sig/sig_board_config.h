@@ -17,6 +17,9 @@ struct SigBoardConfig {
     // The ten identity words at EEPROM byte addresses 160-178; word 6 holds
     // one memory module size code per nibble (0: no module).
     std::array<uint16_t, 10> identity{0x0001, 0x1234, 0x0005, 0, 0, 0, 0x0001, 0, 3, 0};
+    // Each live image takes the count of live images read out before it as
+    // its pattern seed, so the live picture moves; off, the seed is 0.
+    bool movingLive = false;
     // The camera head's information block.
     struct HeadInformation {
         bool colour = false;          // byte 1

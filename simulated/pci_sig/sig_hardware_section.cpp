@@ -36,7 +36,7 @@ bool ParseBoard(const nlohmann::json& entry, SigBoardConfig& board, std::string&
     static const std::set<std::string> keys = {"name",      "device_id", "board_kind",      "slave_capable",
                                                "identity",  "color",     "max_rate_type",   "matrix_selector",
                                                "model_code", "identity1", "identity2",       "head_value",
-                                               "defects"};
+                                               "defects",   "moving_live"};
     for (const auto& item : entry.items())
         if (!keys.count(item.key())) {
             error = "unknown key \"" + item.key() + "\"";
@@ -47,6 +47,7 @@ bool ParseBoard(const nlohmann::json& entry, SigBoardConfig& board, std::string&
     uint32_t model = head.modelCode, id1 = head.identity1, id2 = head.identity2, value = head.headValue;
     if (!Field(entry, "device_id", 7, board.deviceId, error) || !Field(entry, "board_kind", 255, kind, error) ||
         !Flag(entry, "slave_capable", board.slaveCapable, error) || !Flag(entry, "color", head.colour, error) ||
+        !Flag(entry, "moving_live", board.movingLive, error) ||
         !Field(entry, "max_rate_type", 255, rate, error) || !Field(entry, "matrix_selector", 255, selector, error) ||
         !Field(entry, "model_code", 0xFFFF, model, error) || !Field(entry, "identity1", 0xFFFF, id1, error) ||
         !Field(entry, "identity2", 0xFFFF, id2, error) || !Field(entry, "head_value", 0xFFFF, value, error))

@@ -185,7 +185,8 @@ void TauBoard::WriteBoard(uint32_t offset, uint32_t value) {
         stopped_ = false;
         readDoneAtUs_ = 0;
     } else if (offset == kStatus && (value == kReadLive || value == kReadRecorded)) {
-        PackFrameLocked(0, value == kReadRecorded, readAddress_ & ~kWrapBit, readOut_);
+        const bool live = value == kReadLive;
+        PackFrameLocked(live && config_.movingLive ? liveFrames_++ : 0, !live, readAddress_ & ~kWrapBit, readOut_);
         readDoneAtUs_ = NowUs() + tau_layout::kReadOutDelayUs;
     }
 }
@@ -309,7 +310,8 @@ uint32_t TauBoard::SequenceAtLocked(const Recording& r, uint32_t address) const 
 
 uint8_t TauBoard::PixelLocked(uint32_t x, uint32_t y, uint32_t sequence) const {
     const auto it = sensorOverrides_.find(uint64_t{y} << 32 | x);
-    return it != sensorOverrides_.end() ? it->second : TauSensorPixel(x, y, sequence);
+    if (it != sensorOverrides_.end()) return it->second;
+    return config_.Colour() ? TauColourSensorPixel(x, y, sequence) : TauSensorPixel(x, y, sequence);
 }
 
 void TauBoard::PackFrameLocked(uint32_t sequence, bool recorded, uint32_t address, std::vector<uint8_t>& out) const {

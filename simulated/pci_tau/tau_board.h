@@ -21,9 +21,11 @@
 //
 // Memory addresses count units of ten pixels. Frames are 8-bit pixels
 // packed in 12-byte groups of ten, the last two bytes unused (0xEE). The
-// window is the centre of the sensor. A frame's pixels are TauSensorPixel
-// of their sensor position and the frame's sequence number (0 live, n for
-// the n-th recorded frame), unless a test sets a sensor pixel.
+// window is the centre of the sensor. A frame's pixels are what the head
+// reads of its grey scene, TauSensorPixel of their sensor position and the
+// frame's sequence number (0 live, n for the n-th recorded frame): as it is
+// on a monochrome head, through the mosaic on a colour one
+// (TauColourSensorPixel), unless a test sets a sensor pixel.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +50,20 @@ constexpr uint32_t kReadOutDelayUs = 200;
 constexpr uint32_t kPollStepUs = 10;  // a bus read costs this much time
 }  // namespace tau_layout
 
-// The pixel the head shows at sensor position (x, y) in frame `sequence`.
+// The scene the head shows at sensor position (x, y) in frame `sequence`.
 constexpr uint8_t TauSensorPixel(uint32_t x, uint32_t y, uint32_t sequence) {
     return static_cast<uint8_t>(x * 3 + y * 5 + sequence * 11 + (x >> 4));
+}
+
+// What a colour head reads of that scene: its mosaic has green where x + y
+// is even, red on even rows and blue on odd ones (every window starts at
+// an even position, so the window has the same phase), and each site
+// answers as strongly as the module's first colour-temperature gains (red
+// 22, green 16, blue 35 sixteenths) make up for: the balanced picture of
+// the grey scene is grey.
+constexpr uint8_t TauColourSensorPixel(uint32_t x, uint32_t y, uint32_t sequence) {
+    const uint32_t gain = (x + y) % 2 == 0 ? 16u : y % 2 == 0 ? 22u : 35u;
+    return static_cast<uint8_t>(TauSensorPixel(x, y, sequence) * 16u / gain);
 }
 
 class TauBoard : public std::enable_shared_from_this<TauBoard> {
@@ -156,6 +169,7 @@ private:
     uint32_t readAddress_ = 0;
     uint64_t readDoneAtUs_ = 0;
     std::vector<uint8_t> readOut_;
+    uint32_t liveFrames_ = 0;  // live frames read out (a moving live picture)
     std::map<uint64_t, uint8_t> sensorOverrides_;
 
     bool manualFrames_ = false;

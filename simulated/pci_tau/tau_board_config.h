@@ -17,6 +17,9 @@ struct TauBoardConfig {
     // The six identity words at EEPROM byte addresses 160-170; words 4 and
     // the low byte of 5 carry the serial number.
     std::array<uint16_t, 6> identity{0x0001, 0x0D2A, 0x0001, 0, 0x1234, 0x0056};
+    // Each live frame takes the count of live frames read out before it as
+    // its sequence number, so the live picture moves; off, it is always 0.
+    bool movingLive = false;
 
     bool Colour() const { return kind == 12; }
     uint32_t RegisterZero() const {

@@ -22,7 +22,8 @@ bool Flag(const nlohmann::json& entry, const char* key, bool& out, std::string& 
 
 bool ParseBoard(const nlohmann::json& entry, TauBoardConfig& board, std::string& error) {
     static const char* const kKeys[] = {"name",          "color",          "device_id", "max_rate_type",
-                                        "memory_code",   "slave",          "device_version", "identity"};
+                                        "memory_code",   "slave",          "device_version", "identity",
+                                        "moving_live"};
     for (const auto& item : entry.items()) {
         bool known = false;
         for (const char* k : kKeys) known = known || item.key() == k;
@@ -37,6 +38,7 @@ bool ParseBoard(const nlohmann::json& entry, TauBoardConfig& board, std::string&
     }
     bool colour = true;
     if (!Flag(entry, "color", colour, error) || !Flag(entry, "slave", board.slaveCapable, error) ||
+        !Flag(entry, "moving_live", board.movingLive, error) ||
         !ParseBoundedField(entry, "device_id", 3, board.deviceId, error) ||
         !ParseBoundedField(entry, "max_rate_type", 3, board.maxRateType, error) ||
         !ParseBoundedField(entry, "memory_code", 15, board.memoryCode, error) ||

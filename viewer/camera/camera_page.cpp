@@ -222,6 +222,10 @@ void CKDXPropCamera::SetDownloadSaver(DownloadSaver* saver) {
     Run([saver](CameraPageLogic& l) { l.SetDownloadSaver(saver); });
 }
 
+void CKDXPropCamera::UpdateDialogControls() {
+    Run([](CameraPageLogic& l) { l.OnUpdateDisplayButtons(); });
+}
+
 bool CKDXPropCamera::OnSetActive() {
     Run([](CameraPageLogic& l) { l.OnSetActive(); });
     return true;

@@ -40,6 +40,10 @@ public:
     kdx::viewer::CameraPageLogic* Logic() const { return logic_.get(); }
     int TemplateId() const { return kTemplateId; }
 
+    // The controls take the states their command-update handlers give
+    // (the viewer's idle pass runs this).
+    void UpdateDialogControls();
+
     // ---- Property page ----
     bool OnSetActive() override;
     bool OnKillActive() override;

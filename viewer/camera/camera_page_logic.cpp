@@ -198,9 +198,9 @@ void CameraPageLogic::EnableControls() {
 }
 
 void CameraPageLogic::OnSetActive() {
-    if (host_.GetActivePageKind() == 2) {
+    if (host_.GetActivePageKind() == kFileViewerPageKind) {
         host_.CloseGraphWindows();
-        host_.SetActivePageKind(0);
+        host_.SetActivePageKind(kCameraPageKind);
         host_.SwitchToCameraView();
     }
     const bool refresh = active_;
@@ -251,6 +251,11 @@ void CameraPageLogic::OnDisplayButton(int id) {
     EnableControls();
     UpdateFromCamera();
     host_.UpdateFocusModeTimer(mode == kViewMemory ? 0 : 1);
+}
+
+void CameraPageLogic::OnUpdateDisplayButtons() {
+    CKDXCameraFrame* f = Frame();
+    CheckMode(f ? f->GetViewMode() : -1);
 }
 
 void CameraPageLogic::OnCameraChoice() {

@@ -87,6 +87,10 @@ public:
 
     // ---- Handlers ----
     void OnDisplayButton(int id);
+    // Command-update handlers of the Snapshot, Live and Memory radios: the
+    // one of the camera window's view mode is checked, whatever changed
+    // the mode (all unchecked without a camera window).
+    void OnUpdateDisplayButtons();
     void OnCameraChoice();
     // A parameter button (1160 ... 1153); the cursor places the
     // shutter-speed dialog that Shutter opens for device types 20 and 21.

@@ -62,7 +62,8 @@ public:
     virtual void BringMainWindowToTop() {}
     // The I.I. bar's focus-mode timer (1 live display, 0 memory, 4 recording).
     virtual void UpdateFocusModeTimer(int /*state*/) {}
-    // 1 camera pages, 2 graph windows.
+    // The main window's kind of the control page shown last
+    // (kFileViewerPageKind ...).
     virtual int GetActivePageKind() const { return 0; }
     virtual void SetActivePageKind(int) {}
     virtual void CloseGraphWindows() {}

@@ -30,9 +30,6 @@ constexpr const char* kCaption = "KDX";
 // Graph Window the page opens.
 constexpr int kGraphSourceTrva = 1;
 constexpr int kGraphWindowKind = 1;
-// The main window's active page kinds: the camera pages and the File Viewer.
-constexpr int kCameraPageKind = 1;
-constexpr int kFileViewerPageKind = 2;
 // The control bar's playback panel while the page is shown, and cleared.
 constexpr int kSavePlaybackPanel = 4;
 constexpr int kNoPlaybackPanel = 0;
@@ -91,7 +88,7 @@ void FileSaveViewerHost::OnPageActivated(bool active) {
         // window comes back to the front.
         if (frame_.activePageKind == kFileViewerPageKind) {
             frame_.CloseGraphWindows(TRUE, 0);
-            frame_.activePageKind = kCameraPageKind;
+            frame_.activePageKind = kDataSavePageKind;
             frame_.SwitchToCameraView(TRUE);
         }
         for (int n = 1; n <= cameras; ++n)

@@ -32,8 +32,8 @@ public:
     void SetSyncPlay(int) override {}
     int ShowInfo() override { return 0; }
     void SetShowInfo(int) override {}
-    int GraphWindowOwnerCode() override { return kGraphOwner; }
-    void SetGraphWindowOwnerCode(int) override {}
+    int ActivePageKind() override { return kFileViewerPageKind; }
+    void SetActivePageKind(int) override {}
     void SetGraphSource(int) override {}
     void RefreshControlBar(int) override {}
     void RestoreViewerWindows() override {}

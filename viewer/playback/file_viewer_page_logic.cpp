@@ -106,9 +106,9 @@ void FileViewerPageLogic::OnSetActive() {
         v->ShowFileInfo(info);
     }
     for (CKDXGraphFrame* g : graphs) g->SetUseSyncPlay(sync);
-    if (host_.GraphWindowOwnerCode() != kGraphOwner) {
+    if (host_.ActivePageKind() != kFileViewerPageKind) {
         host_.CloseGraphWindows();
-        host_.SetGraphWindowOwnerCode(kGraphOwner);
+        host_.SetActivePageKind(kFileViewerPageKind);
     }
     host_.SetPiezoBarState(3);
     UpdateFileInfo();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/playback/file_save_page_logic.h"
+#include "viewer/shell/main_frame_services.h"
 #include "viewer/shell/save_defaults.h"
 
 class CZvcData;
@@ -54,8 +55,6 @@ using file_save::kRadioJpeg;
 using file_save::kRadioRaw;
 using file_save::kRadioTiff;
 inline constexpr int kBitOffsetMax = 8;
-// Owner code of the Graph Windows this page opens.
-inline constexpr int kGraphOwner = 2;
 }  // namespace file_viewer
 
 // A viewer window as the page sees it.
@@ -98,8 +97,9 @@ public:
     virtual void SetSyncPlay(int on) = 0;
     virtual int ShowInfo() = 0;
     virtual void SetShowInfo(int on) = 0;
-    virtual int GraphWindowOwnerCode() = 0;
-    virtual void SetGraphWindowOwnerCode(int code) = 0;
+    // The main window's kind of the control page shown last.
+    virtual int ActivePageKind() = 0;
+    virtual void SetActivePageKind(int kind) = 0;
     virtual void SetGraphSource(int bits) = 0;
     // The control bar's mode (3 viewers, 0 none).
     virtual void RefreshControlBar(int mode) = 0;

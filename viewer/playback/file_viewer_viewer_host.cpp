@@ -116,8 +116,8 @@ int FileViewerViewerHost::SyncPlay() { return frame_.syncPlay; }
 void FileViewerViewerHost::SetSyncPlay(int on) { frame_.syncPlay = on; }
 int FileViewerViewerHost::ShowInfo() { return frame_.showInfo; }
 void FileViewerViewerHost::SetShowInfo(int on) { frame_.showInfo = on; }
-int FileViewerViewerHost::GraphWindowOwnerCode() { return frame_.graphWindowOwnerCode; }
-void FileViewerViewerHost::SetGraphWindowOwnerCode(int code) { frame_.graphWindowOwnerCode = code; }
+int FileViewerViewerHost::ActivePageKind() { return frame_.activePageKind; }
+void FileViewerViewerHost::SetActivePageKind(int kind) { frame_.activePageKind = kind; }
 void FileViewerViewerHost::SetGraphSource(int bits) { frame_.graphSource = bits; }
 void FileViewerViewerHost::RefreshControlBar(int mode) { frame_.SetControlBarMode(mode); }
 void FileViewerViewerHost::RestoreViewerWindows() { frame_.SwitchToCameraView(FALSE); }

@@ -33,8 +33,8 @@ public:
     void SetSyncPlay(int on) override;
     int ShowInfo() override;
     void SetShowInfo(int on) override;
-    int GraphWindowOwnerCode() override;
-    void SetGraphWindowOwnerCode(int code) override;
+    int ActivePageKind() override;
+    void SetActivePageKind(int kind) override;
     void SetGraphSource(int bits) override;
     void RefreshControlBar(int mode) override;
     void RestoreViewerWindows() override;

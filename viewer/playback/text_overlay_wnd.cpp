@@ -106,7 +106,6 @@ void CKDXTextOverlayWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     for (const auto& [row, columns] : blanks_)
         painter.fillRect(QRect(0, row * rowHeight_, columns * columnWidth_, rowHeight_), Qt::black);
-    blanks_.clear();
     for (const auto& [row, r] : text_) {
         if (r.text.empty()) continue;
         CKDXFontHolder holder(face_.c_str());

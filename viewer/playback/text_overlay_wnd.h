@@ -2,9 +2,10 @@
 // paints no background: the view's image shows around the text. Rows are
 // row height pixels high, the pane rows x row height by columns x column
 // width. A written row keeps its text (drawn with a one-pixel black shadow
-// below right) until it is written or cleared again; a cleared span is
-// blanked in black by the pane's next paint. Mouse input passes through to
-// the view under it.
+// below right) until it is written or cleared again. A cleared span is
+// blanked in black until the view paints its picture under the pane again:
+// every paint of the view rewrites the rows over a fresh picture. Mouse
+// input passes through to the view under it.
 #pragma once
 
 #include <map>
@@ -46,6 +47,10 @@ public:
     bool RowUnderlined(int row) const;
     // Forgets every written row.
     void ClearAllRows();
+    // The view painted its picture under the pane: the blanked spans are
+    // gone with the old picture (called from the view's paint, so it asks
+    // for no paint itself).
+    void PictureRepainted() { blanks_.clear(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,7 +76,7 @@ private:
     COLORREF colour_ = 0xFFFFFF;
     int id_ = 0;
     std::map<int, Row> text_;
-    // Spans (row -> columns) to blank in the next paint.
+    // Spans (row -> columns) blanked until the view paints again.
     std::map<int, int> blanks_;
 };
 

@@ -220,6 +220,10 @@ void CKDXZoomView::SetDefectPoints(int count, const DWORD* points) {
 // ---- Painting ----
 
 void CKDXZoomView::OnDraw(QPainter& painter) {
+    // A fresh picture under the text panes: their rows are written again
+    // below, over it, and nothing an incremental update blanked stays.
+    for (CKDXTextOverlayWnd* pane : {m_pInfoPane, m_pTimePane, m_pLutPane})
+        if (pane) pane->PictureRepainted();
     const KdxSettings settings = Settings();
     const int interpolation = settings.ResizeInterpolation;
     m_nInterpolation = interpolation == 2 || interpolation == 4 ? interpolation : 1;

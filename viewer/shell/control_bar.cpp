@@ -265,6 +265,10 @@ void CKDXControlBar::SetActivePage(int page) {
 
 int CKDXControlBar::GetActivePage() const { return sheet_->GetActiveIndex(); }
 
+void CKDXControlBar::UpdateDialogControls() {
+    if (cameraPage_) cameraPage_->UpdateDialogControls();
+}
+
 QAbstractButton* CKDXControlBar::Button(int id) const { return OwnControl<QAbstractButton>(id); }
 
 CKDXNumEdit* CKDXControlBar::Box(int id) const {

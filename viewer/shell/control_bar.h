@@ -93,6 +93,10 @@ public:
     CKDXPropFileOpen* GetFileOpenPage() const { return fileOpenPage_; }
     CKDXPropFileSave* GetFileSavePage() const { return fileSavePage_; }
 
+    // The pages' controls take the states their command-update handlers
+    // give (run on the viewer's idle pass).
+    void UpdateDialogControls();
+
     // Binds a recording (null unbinds: mode 0).
     int SetData(CZvcData* data, int flag);
     CZvcData* GetData() const { return data_; }

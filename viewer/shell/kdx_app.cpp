@@ -31,6 +31,7 @@
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/camera_setup_viewer.h"
 #include "viewer/shell/command_line.h"
+#include "viewer/shell/control_bar.h"
 #include "viewer/shell/exit_signals.h"
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
@@ -214,6 +215,8 @@ void CKDXApp::OnIdle() {
     // Toolbar buttons take their enabled and checked states from the
     // commands' update handlers here, as menu items do when a menu opens.
     mainFrame_->Actions().UpdateAll();
+    // So do the control pages' controls that have such handlers.
+    if (CKDXControlBar* controls = mainFrame_->GetControlBar()) controls->UpdateDialogControls();
     CKDXIIControlBar* bar = mainFrame_->GetIIControlBar();
     kdx::viewer::CKDXCameraFrame* cameraFrame = mainFrame_->GetCameraFrame();
     if (!bar) return;

@@ -113,7 +113,8 @@ public:
     bool IsSplashShown() const { return splash_ != nullptr; }
 
     // The idle pass (every second while the viewer runs): the splash closes
-    // once three seconds have passed since start-up; without a camera
+    // once three seconds have passed since start-up; the toolbar and the
+    // control pages take their command-update states; without a camera
     // window the I.I. bar's controls are disabled; with one, a bar that asks
     // for a refresh is reloaded when the shown camera's I.I. unit reports
     // itself off.

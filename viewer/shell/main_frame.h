@@ -298,8 +298,7 @@ public:
     int showInfo = 0;               // Show Info. state handed to new viewers
     int syncPlay = 0;               // Synchro Play state handed to new viewers
     int graphSource = 0;            // chosen graph source (GraphSourceKind bits)
-    int activePageKind = 0;         // 1 camera pages, 2 file viewer
-    int graphWindowOwnerCode = 0;   // owner code of the next Graph Window
+    int activePageKind = 0;         // control page shown last (kFileViewerPageKind ...)
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -33,6 +33,14 @@ public:
 };
 using PixelDefectsToolFactory = std::function<std::unique_ptr<PixelDefectsTool>(int camera)>;
 
+// The kind of the control page shown last (the main window's
+// activePageKind): the Camera page leaves 0, the Data Save page 1, the File
+// Viewer page 2. A camera page shown after the File Viewer closes the Graph
+// Windows the File Viewer opened and brings the camera window to the front.
+constexpr int kCameraPageKind = 0;
+constexpr int kDataSavePageKind = 1;
+constexpr int kFileViewerPageKind = 2;
+
 // Analog input board kinds (graph source bits).
 constexpr int kInterfaceBoard = 2;
 constexpr int kContecBoard = 4;

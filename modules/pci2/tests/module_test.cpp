@@ -188,6 +188,13 @@ TEST_F(QloxPci2, HardwareFileBringsUpItsBoards) {
     int32_t partitions = 0, blocks = 0, perBlock = 0;
     ASSERT_EQ(Call(DP_GET_PARTITION_INFO, 2, P(&partitions), P(&blocks), P(&perBlock)), 1);
     EXPECT_EQ(blocks, 32);
+    // Both heads show a moving live picture: no two live frames alike.
+    for (int device : {1, 2}) {
+        std::vector<uint8_t> first(1024 * 1024 * 3), second(first.size());
+        ASSERT_EQ(Call(DP_TRANSFER_FRAME, device, 0, 0, P(first.data())), 1);
+        ASSERT_EQ(Call(DP_TRANSFER_FRAME, device, 0, 0, P(second.data())), 1);
+        EXPECT_NE(first, second) << "device " << device;
+    }
     unsetenv("KDX_HARDWARE");
 }
 

@@ -95,6 +95,23 @@ TEST_F(Frames, AFlatMosaicTakesTheColourTemperatureGains) {
     EXPECT_EQ(frame[1], 200);
 }
 
+// The first colour-temperature mode (gains red 20, green 18, blue 19), the
+// one a camera opens with, turns what the colour camera reads of its grey
+// scene into a grey picture: no channel stands out.
+TEST_F(Frames, TheGreySceneIsGreyInTheFirstColourTemperature) {
+    Start({Colour()});
+    Dp(DP_OPEN, 1);
+    std::vector<uint8_t> frame(512 * 480 * 3);
+    ASSERT_EQ(Dp(DP_TRANSFER_FRAME, 1, 0, 0, reinterpret_cast<intptr_t>(frame.data())), 1);
+    double sum[3] = {};  // blue, green, red
+    for (size_t i = 0; i < frame.size(); ++i) sum[i % 3] += frame[i];
+    const double pixels = 512.0 * 480;
+    const double blue = sum[0] / pixels, green = sum[1] / pixels, red = sum[2] / pixels;
+    EXPECT_GT(green, 90.0) << "a mid-grey scene";
+    EXPECT_NEAR(red, green, 3.0);
+    EXPECT_NEAR(blue, green, 3.0);
+}
+
 TEST_F(Frames, TheMosaicIsReconstructedFromItsNeighbours) {
     Start({Colour()});
     Dp(DP_OPEN, 1);
@@ -102,7 +119,7 @@ TEST_F(Frames, TheMosaicIsReconstructedFromItsNeighbours) {
     ASSERT_EQ(Set(CP_COLOR_TEMPERATURE, 2 << 24 | 16 << 16 | 16 << 8 | 16), 1);
     std::vector<uint8_t> frame(512 * 480 * 3);
     EXPECT_EQ(Dp(DP_TRANSFER_FRAME, 1, 0, 0, reinterpret_cast<intptr_t>(frame.data())), 1);
-    auto s = [](int y, int x) { return int{FirstPciCamera::Sample(-1, uint32_t(x), uint32_t(y))}; };
+    auto s = [](int y, int x) { return int{FirstPciCamera::Sample(-1, uint32_t(x), uint32_t(y), true)}; };
     auto px = [&](int y, int x, int c) { return int{frame[(size_t(y) * 512 + x) * 3 + c]}; };
     // A blue site inside: B itself, G of the sides, R of the diagonals.
     EXPECT_EQ(px(10, 20, 0), s(10, 20));

@@ -30,6 +30,13 @@ TEST_F(HardwareFile, TheBoardsOfTheFileAreFoundThroughTheDeviceLayer) {
     std::vector<uint8_t> frame(512 * 480);
     EXPECT_EQ(Dp(DP_TRANSFER_FRAME, 2, 0, 0, reinterpret_cast<intptr_t>(frame.data())), 1);
     EXPECT_EQ(frame[5], kdx::sim::FirstPciCamera::Sample(-1, 5, 0));
+    // Both heads show a moving live picture: no two live frames alike.
+    for (int device : {1, 2}) {
+        std::vector<uint8_t> first(512 * 480 * 3), second(first.size());
+        EXPECT_EQ(Dp(DP_TRANSFER_FRAME, device, 0, 0, reinterpret_cast<intptr_t>(first.data())), 1);
+        EXPECT_EQ(Dp(DP_TRANSFER_FRAME, device, 0, 0, reinterpret_cast<intptr_t>(second.data())), 1);
+        EXPECT_NE(first, second) << "device " << device;
+    }
     unsetenv("KDX_HARDWARE");
 }
 

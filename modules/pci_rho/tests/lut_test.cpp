@@ -176,4 +176,20 @@ TEST_F(RhoLut, ColourFramesGoThroughAllThreeTablesWithTheHeadsBalance) {
     }
 }
 
+// The head's own balance (its first preset: red x1.25, blue x1.5, the
+// default at open) turns what its colour sensor reads of the grey scene
+// into a grey picture: no channel stands out.
+TEST_F(RhoLut, TheHeadsGreySceneIsGreyInItsOwnBalance) {
+    Plug(Config(1, true));
+    Load();
+    std::vector<uint8_t> live(kPixels * 3);
+    ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(live.data())), 1);
+    double sum[3] = {};  // blue, green, red
+    for (size_t i = 0; i < live.size(); ++i) sum[i % 3] += live[i];
+    const double blue = sum[0] / kPixels, green = sum[1] / kPixels, red = sum[2] / kPixels;
+    EXPECT_GT(green, 100.0) << "a mid-grey scene";
+    EXPECT_NEAR(red, green, 1.5);
+    EXPECT_NEAR(blue, green, 1.5);
+}
+
 }  // namespace

@@ -184,6 +184,13 @@ TEST_F(QloxPciB, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
     ASSERT_EQ(Call(kReadId, 2, P(identity)), 1);
     EXPECT_EQ(identity[1], 0x1412);
     EXPECT_EQ(identity[8], 2);
+    // Both heads show a moving live picture: no two live frames alike.
+    for (int device : {1, 2}) {
+        std::vector<uint16_t> first(512 * 512 * 3), second(first.size());
+        ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, device, 0, 0, P(first.data())), 1);
+        ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, device, 0, 0, P(second.data())), 1);
+        EXPECT_NE(first, second) << "device " << device;
+    }
     unsetenv("KDX_HARDWARE");
 }
 

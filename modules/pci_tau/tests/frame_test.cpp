@@ -9,6 +9,7 @@
 namespace tau_test {
 namespace {
 
+using kdx::sim::TauColourSensorPixel;
 using kdx::sim::TauSensorPixel;
 
 constexpr uint32_t kW = 80, kH = 64;  // a small window: the sensor's centre
@@ -24,6 +25,7 @@ protected:
         Load();
         width_ = width;
         height_ = height;
+        colour_ = colour;
         ASSERT_EQ(Set(CP_RESOLUTION, static_cast<int>(width << 16 | height)), 1);
         if (colour) {
             ASSERT_EQ(Set(CP_COLOR_TEMPERATURE, 0x2101010), 1);  // identity tables
@@ -36,8 +38,9 @@ protected:
     }
     uint8_t Raw(int64_t r, int64_t c) const {
         const auto it = set_.find({static_cast<uint32_t>(r), static_cast<uint32_t>(c)});
-        return it != set_.end() ? it->second
-                                : TauSensorPixel(X0() + static_cast<uint32_t>(c), Y0() + static_cast<uint32_t>(r), 0);
+        if (it != set_.end()) return it->second;
+        const uint32_t x = X0() + static_cast<uint32_t>(c), y = Y0() + static_cast<uint32_t>(r);
+        return colour_ ? TauColourSensorPixel(x, y, 0) : TauSensorPixel(x, y, 0);
     }
     uint32_t X0() const { return (1280 - width_) / 2; }
     uint32_t Y0() const { return (1024 - height_) / 2; }
@@ -53,6 +56,7 @@ protected:
     static uint32_t Sensor(uint32_t x, uint32_t y) { return x | y << 16; }
 
     uint32_t width_ = kW, height_ = kH;
+    bool colour_ = false;
     std::map<std::pair<uint32_t, uint32_t>, uint8_t> set_;
 };
 
@@ -146,6 +150,25 @@ TEST_F(Frames, RawMosaicIsTurnedWithoutTables) {
         for (uint32_t c = 0; c < kW; ++c)
             if (image[size_t{kH - 1 - r} * kW + (kW - 1 - c)] != Raw(r, c)) ++wrong;
     EXPECT_EQ(wrong, 0u);
+}
+
+// The module's first colour-temperature preset, the one a camera opens
+// with (gains red 22, green 16, blue 35), turns what the colour head reads
+// of its grey scene into a grey picture: no channel stands out.
+TEST_F(Frames, TheGreySceneIsGreyInTheFirstColourTemperature) {
+    Plug(Config(0, true));
+    Load();
+    EXPECT_EQ(Get(CP_COLOR_TEMPERATURE), 0x161023) << "the first preset";
+    ASSERT_EQ(Set(CP_RESOLUTION, static_cast<int>(kW << 16 | kH)), 1);
+    std::vector<uint8_t> image(size_t{kW} * kH * 3);
+    ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(image.data())), 1);
+    double sum[3] = {};  // blue, green, red
+    for (size_t i = 0; i < image.size(); ++i) sum[i % 3] += image[i];
+    const double pixels = double{kW} * kH;
+    const double blue = sum[0] / pixels, green = sum[1] / pixels, red = sum[2] / pixels;
+    EXPECT_GT(green, 90.0) << "a mid-grey scene";
+    EXPECT_NEAR(red, green, 3.0);
+    EXPECT_NEAR(blue, green, 3.0);
 }
 
 TEST_F(Frames, GammaIsAppliedBeforeTheDemosaic) {

@@ -165,6 +165,13 @@ TEST_F(QloxPciD, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
     ASSERT_EQ(Call(kReadId, 2, P(identity)), 1);
     EXPECT_EQ(identity[1], 0x0D2A);
     EXPECT_EQ(identity[4], 0x1234);
+    // Both heads show a moving live picture: no two live frames alike.
+    for (int device : {1, 2}) {
+        std::vector<uint8_t> first(1280 * 1024 * 3), second(first.size());
+        ASSERT_EQ(Call(DP_TRANSFER_FRAME, device, 0, 0, P(first.data())), 1);
+        ASSERT_EQ(Call(DP_TRANSFER_FRAME, device, 0, 0, P(second.data())), 1);
+        EXPECT_NE(first, second) << "device " << device;
+    }
     unsetenv("KDX_HARDWARE");
 }
 

@@ -25,7 +25,7 @@ protected:
         std::vector<uint8_t> image(1280 * 1024, 0);
         if (Call(DP_TRANSFER_FRAME, 1, frame, 1, P(image.data())) != 1) return ::testing::AssertionFailure();
         for (uint32_t at : {0u, 1u, 1280u, 1280u * 1024 - 1})
-            if (image[at] != kdx::sim::TauSensorPixel(at % 1280, at / 1280, sequence))
+            if (image[at] != kdx::sim::TauColourSensorPixel(at % 1280, at / 1280, sequence))
                 return ::testing::AssertionFailure() << "frame " << frame << " is not sequence " << sequence;
         return ::testing::AssertionSuccess();
     }

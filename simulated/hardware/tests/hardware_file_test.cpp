@@ -31,6 +31,23 @@ TEST(HardwareFile, ExampleFileDescribesTwoCameras) {
     EXPECT_FALSE(hw->ieee1394[1].head.colorSensor);
 }
 
+// Every camera head of the examples shows a moving live picture.
+TEST(HardwareFile, ExampleCameraHeadsShowMovingLivePictures) {
+    for (const char* name : {"ieee1394.json", "optical.json", "gige.json"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto hw = LoadHardwareFile((std::filesystem::path(KDX_HARDWARE_EXAMPLES) / name).string(), error);
+        ASSERT_TRUE(hw) << error;
+        std::vector<HeadIdentity> heads;
+        for (const auto& e : hw->ieee1394) heads.push_back(e.head);
+        for (const auto& e : hw->gige) heads.push_back(e.head);
+        for (const auto& board : hw->optical)
+            for (const auto& camera : board.cameras) heads.push_back(camera.head);
+        ASSERT_FALSE(heads.empty());
+        for (const HeadIdentity& head : heads) EXPECT_TRUE(head.movingLive);
+    }
+}
+
 TEST(HardwareFile, BadFilesAreRefusedWithTheirPlace) {
     struct Case {
         const char* text;

@@ -150,6 +150,17 @@ TEST(SigHardwareSection, ReadsBoardsAndRefusesBadEntries) {
     ASSERT_EQ(examples.size(), 2u);
     EXPECT_EQ(examples[0].identity[6], 0x0303);
     EXPECT_FALSE(examples[1].slaveCapable);
+    // Both example heads show a moving live picture; without the key the
+    // live picture stays.
+    for (const SigBoardConfig& config : examples) {
+        EXPECT_TRUE(config.movingLive);
+        const auto board = std::make_shared<SigBoard>(config);
+        EXPECT_NE(board->LiveImage(), board->LiveImage());
+    }
+    ASSERT_TRUE(kdx::sim::ParseSigSection(nlohmann::json::parse(R"({"pci_sig": [{"device_id": 1}]})"), examples,
+                                          error));
+    const auto still = std::make_shared<SigBoard>(examples.back());
+    EXPECT_EQ(still->LiveImage(), still->LiveImage());
 }
 
 }  // namespace

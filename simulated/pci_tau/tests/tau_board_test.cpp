@@ -16,7 +16,7 @@ namespace {
 
 using kdx::sim::TauBoard;
 using kdx::sim::TauBoardConfig;
-using kdx::sim::TauSensorPixel;
+using kdx::sim::TauColourSensorPixel;
 
 constexpr uint32_t kStride = 160 * 32 / 10;  // units of a 160 x 32 frame
 
@@ -61,11 +61,12 @@ TEST_F(SimTauBoard, LiveReadOutPacksTheCentreOfTheSensorInGroupsOfTen) {
     board_->SetSensorPixel(560 + 13, 496 + 2, 0x77);
     const auto frame = board_->PackedFrame(0);
     ASSERT_EQ(frame.size(), 32u * 192);
-    EXPECT_EQ(frame[0], TauSensorPixel(560, 496, 0));
-    EXPECT_EQ(frame[9], TauSensorPixel(569, 496, 0));
+    // The default head is a colour one: the scene through its mosaic.
+    EXPECT_EQ(frame[0], TauColourSensorPixel(560, 496, 0));
+    EXPECT_EQ(frame[9], TauColourSensorPixel(569, 496, 0));
     EXPECT_EQ(frame[10], 0xEE);
     EXPECT_EQ(frame[11], 0xEE);
-    EXPECT_EQ(frame[12], TauSensorPixel(570, 496, 0));
+    EXPECT_EQ(frame[12], TauColourSensorPixel(570, 496, 0));
     EXPECT_EQ(frame[2 * 192 + 12 + 3], 0x77);
 }
 

@@ -119,6 +119,35 @@ TEST_F(CameraPageAppTest, ShutterButtonOpensThePopupThatSetsTheCamera) {
     app.ExitInstance();
 }
 
+// The Display radios follow the camera window's view mode on the idle
+// pass, whoever changed it: the first activation that goes live by the
+// OnLive setting, or another page that shows camera memory.
+TEST_F(CameraPageAppTest, DisplayRadiosFollowTheCameraWindowsViewMode) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    kdx::viewer::CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_TRUE(RunUntil([frame] { return frame->GetViewMode() == kViewLive; })) << "OnLive is on by default";
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    const auto checked = [page] {
+        std::vector<int> on;
+        for (int id : {1052, 1009, 1010})
+            if (FindControl<QAbstractButton>(page, id)->isChecked()) on.push_back(id);
+        return on;
+    };
+    app.OnIdle();
+    EXPECT_EQ(checked(), std::vector<int>{1009}) << "Live";
+    ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+    app.OnIdle();
+    EXPECT_EQ(checked(), std::vector<int>{1010}) << "Memory";
+    ASSERT_EQ(frame->SetViewMode(kViewSnapshot), 1);
+    app.OnIdle();
+    EXPECT_EQ(checked(), std::vector<int>{1052}) << "Snapshot";
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
 // Edit (1110) runs the main window's Caption Editor over the cameras' scene
 // names; a name changed there and OK become the camera's scene name.
 TEST_F(CameraPageAppTest, EditRunsTheCaptionEditorOverTheSceneNames) {

@@ -12,11 +12,16 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 
+#include "camera_control/files/cih.h"
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/test_recording.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
@@ -25,7 +30,9 @@
 #include "viewer/playback/information_save_dlg.h"
 #include "viewer/playback/save_option_dlgs.h"
 #include "viewer/shell/control_bar.h"
+#include "viewer/shell/file_dialog_service.h"
 #include "viewer/shell/kit_combo.h"
+#include "viewer/shell/main_frame.h"
 #include "viewer/shell/prop_sheet.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
@@ -91,12 +98,63 @@ TEST_F(FileSaveInViewer, ShowingThePagePlaysCameraMemoryAndLeavingItPauses) {
     EXPECT_EQ(recording->IsPlay(), 0);
     EXPECT_EQ(recording->GetUseSyncPlay(), 0);
 
-    // From the File Viewer's page kind: the camera pages' kind again.
-    main->activePageKind = 2;
+    // From the File Viewer's page kind: the Data Save page's kind.
+    EXPECT_EQ(main->activePageKind, kdx::viewer::kFileViewerPageKind);
     ShowPage(main, CKDXPropSheet::kDataSavePage);
-    EXPECT_EQ(main->activePageKind, 1);
+    EXPECT_EQ(main->activePageKind, kdx::viewer::kDataSavePageKind);
     EXPECT_EQ(camera->GetViewMode(), kdx::viewer::kViewMemory);
     EXPECT_EQ(recording->GetUseSyncPlay(), 1);
+}
+
+// The File Viewer brings the viewer windows to the front; a camera page
+// shown after it closes its Graph Windows and brings the camera window
+// back in front of them, so the page acts on the window the user sees.
+TEST_F(FileSaveInViewer, CameraPagesAfterTheFileViewerBringTheCameraWindowBack) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    ASSERT_NE(ReadyPage(running), nullptr);
+    CMainFrame* main = running.frame;
+    main->resize(1000, 800);
+    main->show();
+
+    // A recording on disk, opened in a viewer window from the File Viewer.
+    const std::filesystem::path folder = env_ / "rec";
+    std::filesystem::create_directories(folder);
+    {
+        zvctest::OwnerWindow owner;
+        zvctest::TestRecording source;
+        ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+        ASSERT_TRUE(source.SetFrames(4, 32, 24, 8));
+        ASSERT_EQ(source.Save(folder.c_str(), "rec", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    }
+    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    dialogs->Answer((folder / "rec.cih").string());
+
+    const QMdiSubWindow* cameraWindow = main->MdiArea()->activeSubWindow();
+    ASSERT_NE(cameraWindow, nullptr);
+    for (int page : {CKDXPropSheet::kCameraPage, CKDXPropSheet::kDataSavePage}) {
+        SCOPED_TRACE(page);
+        ShowPage(main, CKDXPropSheet::kFileViewerPage);
+        EXPECT_EQ(main->activePageKind, kdx::viewer::kFileViewerPageKind);
+        if (main->GetViewerCount() == 0) {
+            ASSERT_TRUE(main->NewViewerFrame(TRUE));
+            ASSERT_EQ(main->GetViewerCount(), 1);
+        }
+        ASSERT_TRUE(ProcessEventsUntil([main, cameraWindow] {
+            return main->MdiArea()->activeSubWindow() && main->MdiArea()->activeSubWindow() != cameraWindow;
+        })) << "the viewer window is in front";
+
+        ShowPage(main, page);
+        EXPECT_NE(main->activePageKind, kdx::viewer::kFileViewerPageKind);
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), cameraWindow) << "the camera window is in front again";
+        for (QMdiSubWindow* window : main->MdiArea()->subWindowList()) {
+            if (window != cameraWindow) {
+                EXPECT_TRUE(window->isMinimized());
+            }
+        }
+    }
 }
 
 TEST_F(FileSaveInViewer, PageDrivesTheCamerasOfTheCameraWindow) {

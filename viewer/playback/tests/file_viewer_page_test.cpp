@@ -361,7 +361,7 @@ TEST_F(FileViewerPage, SynchroPlayAndShowInfoActOnEveryViewerAndLeavingThePageEn
     bar->SetActivePage(2);
     QCoreApplication::processEvents();
     for (CKDXViewerFrameWnd* v : {first, second}) EXPECT_EQ(v->Recording().GetUseSyncPlay(), 1);
-    EXPECT_EQ(main_->graphWindowOwnerCode, kGraphOwner);
+    EXPECT_EQ(main_->activePageKind, kdx::viewer::kFileViewerPageKind);
 
     Find<QCheckBox>(kSynchroPlay)->click();
     EXPECT_EQ(main_->syncPlay, 0);

@@ -3,7 +3,9 @@
 // safety-area move and the shot information in its text panes.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include "recording_container/zvc_messages.h"
 #include "viewer/playback/tests/view_test_support.h"
@@ -297,16 +299,42 @@ TEST_F(ImageViewTest, TextPaneRowsAndSizes) {
     EXPECT_TRUE(pane.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-TEST_F(ImageViewTest, AClearedRowIsBlankedInBlackByTheNextPaint) {
+// What the screen shows of a still picture (the window's backing store),
+// once every paint asked for has run.
+QImage ShownOnScreen(QWidget& view) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage();
+}
+
+// A cleared row is blanked in black only until the view paints its picture
+// again: a still picture (camera memory, snapshot, a viewer window), with
+// Show Info. on or off, keeps no black bar where the time and LUT rows
+// were cleared.
+TEST_F(ImageViewTest, AClearedRowIsBlankedOnlyUntilTheViewPaintsAgain) {
+    // A picture that fills the view; none of its pixels is black (blue 0x40).
+    TestDib large(400, 300, 24, Pattern);
+    view_.SetImageSize(400, 300);
+    view_.SetDibData(large.bits.data(), &large.info);
+    // Rows 22 pixels high, columns 14 wide, from (5, 5); the top line of a
+    // row holds no glyph. Row 1 of the time pane is cleared over 13
+    // columns, the LUT row (row 8 in camera memory) over 17.
+    const QPoint timeRow(5 + 13 * 14 - 2, 5 + 22);
+    const QPoint lutRow(5 + 17 * 14 - 2, 5 + 8 * 22);
     CAMERA_PARAMS cp{};
-    view_.SetInfoText(1, cp, CAMERA_PARAMS_EX{}, FRAME_PARAMS{}, 1, 0);
-    view_.grab();
-    view_.SetCurrentTime(0, 0.0);
-    // The span of 13 columns of 14 pixels on row 1 (22 pixels high); its
-    // top line holds no glyph.
-    const QPoint probe(5 + 13 * 14 - 2, 5 + 22);
-    EXPECT_EQ(view_.grab().toImage().pixel(probe), qRgb(0, 0, 0));
-    EXPECT_NE(view_.grab().toImage().pixel(probe), qRgb(0, 0, 0)) << "the picture again";
+    for (int showInfo : {1, 0}) {
+        SCOPED_TRACE(showInfo);
+        view_.SetInfoText(1, cp, CAMERA_PARAMS_EX{}, FRAME_PARAMS{}, showInfo, 0);
+        view_.SetCurrentTime(0, 0.0);
+        const QImage shown = ShownOnScreen(view_);
+        EXPECT_EQ(qBlue(shown.pixel(lutRow)), 0x40) << "the picture under the LUT row";
+        if (showInfo) {
+            EXPECT_EQ(qBlue(shown.pixel(timeRow)), 0x40) << "the picture under the time row";
+        }
+        // Until the view paints again, the pane itself shows a cleared span
+        // blanked.
+        view_.UpdateLutText();
+        EXPECT_EQ(view_.LutPane()->grab().toImage().pixel(lutRow - QPoint(5, 5)), qRgb(0, 0, 0));
+    }
 }
 
 }  // namespace
