@@ -11,9 +11,11 @@
 #include <string>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "platform/device_registry.h"
@@ -62,6 +64,7 @@ public:
     CKDXCameraFrame& Frame() { return *host_->frame; }
     CKDXZoomView* View() { return dynamic_cast<CKDXZoomView*>(host_->frame->GetPane(0, 0)); }
     size_t DrawnFrames() const { return host_->currentFrames.size(); }
+    kdx::viewer::test::ScriptedCameraHost& Host() { return *host_; }
 
 private:
     kdx::test::TempFolder dir_;
@@ -113,8 +116,11 @@ void BM_CamerasLive(benchmark::State& state) {
         const size_t before = bench.DrawnFrames();
         const double cpuBefore = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The viewer's own event loop: it sleeps until a frame message or
+        // a paint comes, as the program does.
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += ProcessCpuSeconds() - cpuBefore;
         frames += bench.DrawnFrames() - before;
@@ -124,6 +130,34 @@ void BM_CamerasLive(benchmark::State& state) {
     state.SetLabel(std::to_string(cameras) + " camera(s) live, 1024 x 1024 mono");
 }
 BENCHMARK(BM_CamerasLive)->Arg(1)->Arg(4)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The peer of the live display: the simulated camera's own live rate, its
+// live picture fetched back to back into the recording (what a live thread
+// does without a period and without a window), with the process CPU time
+// each picture takes.
+void BM_CameraOwnRate(benchmark::State& state) {
+    LiveBench bench(1, false);
+    CZvcDataFromCamera* camera = bench.Ok() ? bench.Host().GetCamera(1) : nullptr;
+    if (!camera || camera->OnLive(1) != 1) {
+        state.SkipWithError("camera did not come up");
+        return;
+    }
+    int64_t pictures = 0;
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!camera->UpdateLiveImage()) {
+            state.SkipWithError("live picture failed");
+            return;
+        }
+        ++pictures;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["pictures_per_s"] = pictures / std::max(wall, 1e-9);
+    state.counters["cpu_ms_per_picture"] = pictures ? 1000.0 * (ProcessCpuSeconds() - cpuBefore) / pictures : 0.0;
+    state.SetLabel("1 camera, 1024 x 1024 mono, fetched back to back");
+}
+BENCHMARK(BM_CameraOwnRate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "viewer/playback/dib_resize.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -58,10 +59,19 @@ void ResizeVisible(const DibView& s, double rate, int scrollX, int scrollY, int 
         for (int i = 0; i < dstWidth; ++i)
             columns[static_cast<size_t>(i)] =
                 std::clamp(static_cast<int>((i + scrollX) / rate), 0, s.width - 1) * bpp;
+        // The columns only ever step by 0 or by one pixel or more, so a span
+        // of exactly one pixel a column means every column is the next one
+        // (zoom 1 within the picture): each row is then one block.
+        const bool consecutive =
+            columns.back() - columns.front() == (dstWidth - 1) * bpp;
         for (int j = 0; j < dstHeight; ++j) {
             const int y = std::clamp(static_cast<int>((j + scrollY) / rate), 0, s.height - 1);
             const uint8_t* src = RowOf(s, y);
             uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
+            if (consecutive) {
+                std::memcpy(out, src + columns.front(), static_cast<size_t>(dstWidth) * bpp);
+                continue;
+            }
             for (int i = 0; i < dstWidth; ++i, out += bpp) {
                 const uint8_t* p = src + columns[static_cast<size_t>(i)];
                 for (int k = 0; k < bpp; ++k) out[k] = p[k];

@@ -2,6 +2,8 @@
 // or blends, bottom-up and top-down rows, and padded rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "viewer/playback/dib_resize.h"
@@ -39,6 +41,31 @@ TEST(DibResize, NearestNeighbourPicksThePixelThePointLiesIn) {
         EXPECT_EQ(std::vector<uint8_t>(out.begin() + 16, out.begin() + 22),
                   (std::vector<uint8_t>{120, 160, 160, 200, 200, 200}))
             << bottomUp;
+    }
+}
+
+TEST(DibResize, NearestNeighbourAtZoomOneCopiesRowsAndClampsPastTheEdges) {
+    // A 5 x 3 colour bitmap (bottom-up, padded rows) whose samples number
+    // themselves: row r, column c, sample k holds 100 r + 10 c + k.
+    const int w = 5, h = 3, bpp = 3;
+    const size_t stride = DibStride(w, 24);
+    std::vector<uint8_t> bits(stride * h, 0xEE);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            for (int k = 0; k < bpp; ++k) bits[(h - 1 - r) * stride + c * bpp + k] = uint8_t(100 * r + 10 * c + k);
+    const DibView view{bits.data(), w, h, bpp, stride, true};
+    auto expected = [&](int r, int c, int k) { return uint8_t(100 * std::clamp(r, 0, h - 1) + 10 * std::clamp(c, 0, w - 1) + k); };
+    // Inside the picture, scrolled by one column and one row; then a view
+    // wider than the picture, whose last columns repeat the edge.
+    for (auto [scrollX, scrollY, width, height] : {std::array{1, 1, 3, 2}, std::array{0, 0, 7, 3}}) {
+        const size_t outStride = DibStride(width, 24);
+        std::vector<uint8_t> out(outStride * height, 0);
+        ResizeVisible(view, 1.0, scrollX, scrollY, 1, out.data(), outStride, width, height);
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                for (int k = 0; k < bpp; ++k)
+                    ASSERT_EQ(out[j * outStride + i * bpp + k], expected(j + scrollY, i + scrollX, k))
+                        << scrollX << " " << i << "," << j;
     }
 }
 
