@@ -1,4 +1,5 @@
 #include "viewer/camera/camera_window_services.h"
+#include "viewer/shell/toolbar_images.h"
 
 #include <QAction>
 #include <QMenu>
@@ -63,7 +64,9 @@ void QtCameraToolbar::SetButtonState(UINT id, bool checked, bool enabled) {
 
 void QtCameraToolbar::SetButtonImage(int index, int image) {
     if (!bar_ || index < 0 || index >= bar_->actions().size()) return;
-    bar_->actions()[index]->setProperty("image", image);
+    QAction* button = bar_->actions()[index];
+    button->setProperty("image", image);
+    button->setIcon(ToolbarImage(image));
 }
 
 POINT QtCameraToolbar::PointBelowButton(int index) const {

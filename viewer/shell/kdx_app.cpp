@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "platform/pointer.h"
+#include "platform/power_watch.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_document.h"
@@ -159,6 +160,7 @@ bool CKDXApp::InitInstance() {
     uiServices_->RegisterWindow(mainFrame_->Hwnd(), mainFrame_.get());
     kdx::InstallUiServices(uiServices_);
     kdx::SetPointerSource(std::make_shared<kdx::viewer::QtPointerSource>());
+    powerWatch_ = std::make_unique<kdx::SystemPowerWatch>();
 
     // Started by another program to embed or drive the viewer: no camera is
     // initialised and the main window stays hidden; the viewer waits.
@@ -255,6 +257,7 @@ int CKDXApp::ExitInstance() {
     CloseSplash();
     // The windows go first: nothing draws a camera once it is closed.
     mainFrame_.reset();
+    powerWatch_.reset();
     if (uiServices_) {
         kdx::InstallUiServices(nullptr);
         uiServices_.reset();

@@ -32,6 +32,7 @@ class QTimer;
 
 namespace kdx {
 class NamedMutex;
+class SystemPowerWatch;
 }
 namespace kdx::viewer {
 class CAboutDlg;
@@ -168,6 +169,9 @@ private:
     std::string appDirectory_;
     int smallScreen_ = 1;
     kdx::viewer::KdxCameraTable cameras_;
+    // The system's sleep notices for the main window (nothing without a
+    // system bus); it goes after the main window.
+    std::unique_ptr<kdx::SystemPowerWatch> powerWatch_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<QTimer> idleTimer_;
     bool started_ = false;

@@ -46,6 +46,7 @@ CMainFrame::CMainFrame(CKDXApp& app)
     };
     binding_ = std::make_unique<kdx::viewer::QtWindowBinding>(
         [this](UINT msg, WPARAM wParam, LPARAM lParam) { return WindowProc(msg, wParam, lParam); });
+    topLevel_ = std::make_unique<kdx::TopLevelWindow>(binding_->Hwnd(), "KDX");
 }
 
 CMainFrame::~CMainFrame() {

@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "platform/power_broadcast.h"
+#include "platform/top_level_windows.h"
 #include "platform/window_messages.h"
 #include "viewer/camera/camera_window.h"
 #include "viewer/shell/camera_table.h"
@@ -46,10 +48,6 @@ class QtWindowBinding;
 
 // Debug records of the camera modules: taken, never shown.
 constexpr UINT WM_KDX_DEBUG_RECORD = 43981;
-// System power notices: suspend and resume from suspend.
-constexpr UINT WM_POWERBROADCAST = 0x0218;
-constexpr WPARAM PBT_APMSUSPEND = 4;
-constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
 
 // Menu resources: no camera, camera window, viewer window.
 constexpr int kMenuNoCamera = 128;
@@ -393,4 +391,7 @@ private:
     bool fullSize_ = false;
     // Last: unbound first, before anything its handler uses goes.
     std::unique_ptr<kdx::viewer::QtWindowBinding> binding_;
+    // The main window as a top-level window: the system's power notices
+    // reach it (destroyed after the destructor has unbound the id).
+    std::unique_ptr<kdx::TopLevelWindow> topLevel_;
 };

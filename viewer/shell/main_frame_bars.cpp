@@ -17,6 +17,8 @@
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/toolbar_images.h"
+#include "viewer/shell/ui_services.h"
 
 namespace {
 
@@ -25,31 +27,32 @@ using namespace kdx::viewer::cmd;
 struct Item {
     UINT id;  // 0: separator
     const char* text;
+    int image = -1;  // in the toolbar's image strip (toolbar_images.h)
 };
 
 // Toolbar 128. The camera window's tools find Select Zoom Rate at button 4
 // and LUT Plane at button 10 (separators count as buttons).
 constexpr Item kToolBarButtons[] = {
-    {kCameraOpen, "Camera Open"},
-    {kViewerOpen, "Viewer Open"},
+    {kCameraOpen, "Camera Open", 0},
+    {kViewerOpen, "Viewer Open", 1},
     {0, nullptr},
-    {32771, "Reset Zoom Rate"},
-    {kSelectZoomRate, "Select Zoom Rate"},
-    {32772, "Fit Zoom"},
+    {32771, "Reset Zoom Rate", 2},
+    {kSelectZoomRate, "Select Zoom Rate", 3},
+    {32772, "Fit Zoom", 4},
     {0, nullptr},
-    {32773, "Move Display Area"},
-    {32774, "Linear Zoom "},
-    {32775, "Area Select Zoom"},
-    {kLutPlane, "LUT Plane"},
-    {32788, "LUT Gamma"},
-    {32789, "LUT Contrast"},
-    {32787, "LUT Brightness"},
-    {32792, "LUT Reset"},
+    {32773, "Move Display Area", 5},
+    {32774, "Linear Zoom ", 6},
+    {32775, "Area Select Zoom", 7},
+    {kLutPlane, "LUT Plane", 16},  // plane 4 (all) at start; 13 + plane after
+    {32788, "LUT Gamma", 8},
+    {32789, "LUT Contrast", 9},
+    {32787, "LUT Brightness", 10},
+    {32792, "LUT Reset", 11},
     {0, nullptr},
-    {32791, "Multi Lock"},
-    {32863, "Cross Cursor"},
+    {32791, "Multi Lock", 12},
+    {32863, "Cross Cursor", 17},
     {0, nullptr},
-    {kAbout, "About"},
+    {kAbout, "About", 18},
 };
 
 // A menu entry: a command (id 0: separator) or, with entries of its own, a
@@ -135,12 +138,16 @@ void AddMenuEntries(kdx::viewer::CommandActions& actions, QMenu* menu, const std
 bool CMainFrame::CreateToolBar() {
     toolBar_ = new QToolBar(QStringLiteral("Toolbar"), this);
     toolBar_->setObjectName(QStringLiteral("128"));
+    // The buttons show their images, their texts as tool tips; without the
+    // image strip the toolbar shows the texts.
+    if (!kdx::viewer::ToolbarImagesLoad()) MessageBoxes().Show("Error", "KDX", kdx::viewer::MB_OK);
     for (const Item& button : kToolBarButtons) {
         if (button.id == 0) {
             toolBar_->addSeparator();
             continue;
         }
-        QAction* action = toolBar_->addAction(QString::fromLatin1(button.text));
+        QAction* action = toolBar_->addAction(kdx::viewer::ToolbarImage(button.image), QString::fromLatin1(button.text));
+        action->setProperty("image", button.image);
         action->setToolTip(action->text());
         actions_->Bind(action, button.id);
     }

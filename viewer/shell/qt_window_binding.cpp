@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include "platform/window_hooks.h"
+
 namespace kdx::viewer {
 
 namespace {
@@ -61,7 +63,7 @@ public:
     }
 
     LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (QThread::currentThread() == ownerThread_) return Call(msg, wParam, lParam);
+        if (QThread::currentThread() == ownerThread_) return CallSent(hwnd, msg, wParam, lParam);
         auto request = std::make_shared<SendRequest>();
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -94,8 +96,11 @@ public:
                 entry = std::move(queue_.front());
                 queue_.pop_front();
             }
-            LRESULT result = Call(entry.msg.message, entry.msg.wParam, entry.msg.lParam);
-            if (entry.send) entry.send->Finish(result);
+            if (entry.send) {
+                entry.send->Finish(CallSent(entry.msg.hwnd, entry.msg.message, entry.msg.wParam, entry.msg.lParam));
+            } else {
+                Call(entry.msg.message, entry.msg.wParam, entry.msg.lParam);
+            }
         }
     }
 
@@ -128,6 +133,12 @@ public:
     }
 
 private:
+    // A sent message: the user-interface thread's window hooks see it first.
+    LRESULT CallSent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        kdx::CallWndProcHooks(hwnd, msg, wParam, lParam);
+        return Call(msg, wParam, lParam);
+    }
+
     LRESULT Call(UINT msg, WPARAM wParam, LPARAM lParam) {
         Handler handler;
         {

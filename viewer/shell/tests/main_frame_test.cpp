@@ -3,8 +3,12 @@
 // enabling, and system suspend.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAction>
 #include <QDockWidget>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,11 +22,13 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "platform/clock.h"
 #include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_window_services.h"
 #include "viewer/shell/aux_bars.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/toolbar_images.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
 #include "viewer/shell/ui_services.h"
@@ -55,6 +61,25 @@ TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
     ASSERT_GT(buttons.size(), 10);
     EXPECT_EQ(buttons[4]->data().toUInt(), cmd::kSelectZoomRate);
     EXPECT_EQ(buttons[10]->data().toUInt(), cmd::kLutPlane);
+    // Each button shows its own image, its text as the tool tip; the LUT
+    // Plane button starts on plane 4's image (16) and follows the plane.
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    std::set<size_t> looks;
+    for (QAction* button : buttons) {
+        if (button->isSeparator()) continue;
+        EXPECT_FALSE(picture(button->icon()).isNull()) << button->text().toStdString();
+        EXPECT_EQ(button->toolTip(), button->text());
+        const QImage drawn = picture(button->icon());
+        looks.insert(qHash(QByteArray(reinterpret_cast<const char*>(drawn.constBits()), drawn.sizeInBytes())));
+    }
+    EXPECT_EQ(looks.size(), 16u) << "sixteen buttons, sixteen drawings";
+    EXPECT_EQ(buttons[10]->property("image").toInt(), 16);
+    EXPECT_EQ(picture(buttons[10]->icon()), picture(kdx::viewer::ToolbarImage(16)));
+    kdx::viewer::QtCameraToolbar(toolBar).SetButtonImage(10, 13 + 1);
+    EXPECT_EQ(picture(buttons[10]->icon()), picture(kdx::viewer::ToolbarImage(14)));
+    EXPECT_NE(picture(kdx::viewer::ToolbarImage(14)), picture(kdx::viewer::ToolbarImage(16)));
+    EXPECT_TRUE(kdx::viewer::ToolbarImage(kdx::viewer::kToolbarImageCount).isNull());
+    kdx::viewer::QtCameraToolbar(toolBar).SetButtonImage(10, 16);
 
     const QList<QLabel*> panes = frame->statusBar()->findChildren<QLabel*>();
     ASSERT_EQ(panes.size(), 5);

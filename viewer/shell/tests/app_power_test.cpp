@@ -1,0 +1,135 @@
+// The viewer over a simulated camera as the machine goes to sleep and wakes
+// up: the platform's power notices reach the main window. On suspend the
+// live display stops, the armed recording is disarmed, every viewer pauses
+// and the main window holds the machine for two seconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QWidget>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "platform/testing/power_events.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/tests/support/scripted_camera_host.h"
+#include "viewer/shell/child_frames.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/tests/app_test_support.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::viewer::CKDXCameraFrame;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+// A viewer window that plays until it is told to pause.
+class PlayingViewer : public QWidget, public kdx::viewer::CKDXViewerFrame {
+public:
+    QWidget* Widget() override { return this; }
+    void SetWindowNo(int n) override { number_ = n; }
+    int GetWindowNo() const override { return number_; }
+    void SetUseSyncPlay(int) override {}
+    void OnFileOpen() override {}
+    int DispatchPlayCommand(int code, int, int, int) override {
+        if (code == kdx::viewer::kPlayPause) playing = false;
+        if (code == 0) playing = true;
+        return 1;
+    }
+    CZvcData* GetRecording() override { return nullptr; }
+    bool playing = false;
+
+private:
+    int number_ = 0;
+};
+
+class KdxAppPower : public testing::Test {
+protected:
+    void SetUp() override {
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        const std::string mono = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
+            "color": false, "memory_frames": 100, "moving_live": true })";
+        ASSERT_TRUE(kdx::viewer::test::BringIeee1394Cameras(env_ / "hardware.json", mono, 1));
+    }
+    void TearDown() override {
+        kdx::Clock::Instance().UseVirtualTime(false);
+        unsetenv("KDX_HARDWARE");
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+    // Lets the live thread run in virtual time until `done` holds; the
+    // real-time bound only keeps a broken run from hanging.
+    template <class Done>
+    static bool LiveUntil(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < end) {
+            kdx::Clock::Instance().AdvanceMs(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    AppEnvironment env_;
+};
+
+TEST_F(KdxAppPower, SuspendStopsLiveDisarmsAndPausesTheViewers) {
+    CKDXApp app(g_argc, g_argv);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(app.Start());
+    }
+    CMainFrame* main = app.GetMainFrame();
+    ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    CZvcDataFromCamera* camera = app.GetCamera(1);
+    ASSERT_TRUE(LiveUntil([camera] { return camera->IsLiveThread() != 0; }));
+    ASSERT_EQ(frame->GetViewMode(), kdx::viewer::kViewLive);
+    ASSERT_EQ(camera->OnRecordReady(1), 1);
+    ASSERT_EQ(camera->IsRecordReady(), 1);
+
+    std::vector<PlayingViewer*> viewers;
+    main->SetViewerFrameFactory([&viewers]() -> std::unique_ptr<kdx::viewer::CKDXViewerFrame> {
+        auto viewer = std::make_unique<PlayingViewer>();
+        viewers.push_back(viewer.get());
+        return viewer;
+    });
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(main->NewViewerFrame(FALSE));
+    ASSERT_EQ(viewers.size(), 2u);
+    for (PlayingViewer* v : viewers) v->DispatchPlayCommand(0, 0, 0, 0);
+
+    kdx::Clock& clock = kdx::Clock::Instance();
+    const uint64_t before = clock.NowMs();
+    kdx::testing::InjectSuspend();
+    EXPECT_GE(clock.NowMs() - before, 2000u) << "the machine is held for two seconds";
+    EXPECT_NE(frame->GetViewMode(), kdx::viewer::kViewLive);
+    EXPECT_EQ(camera->IsLiveThread(), 0);
+    EXPECT_EQ(camera->IsRecordReady(), 0);
+    for (PlayingViewer* v : viewers) EXPECT_FALSE(v->playing);
+
+    // The window left live display for the snapshot: the resume restarts a
+    // live thread only in live view mode, so the snapshot stays.
+    kdx::testing::InjectResume();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->GetViewMode(), kdx::viewer::kViewSnapshot);
+    EXPECT_EQ(camera->IsLiveThread(), 0);
+    // Live display chosen again runs as before the sleep.
+    ASSERT_EQ(frame->SetViewMode(kdx::viewer::kViewLive), 1);
+    EXPECT_TRUE(LiveUntil([camera] { return camera->IsLiveThread() != 0; }));
+
+    camtest::VirtualClockDriver driver;
+    app.ExitInstance();
+}
+
+}  // namespace
