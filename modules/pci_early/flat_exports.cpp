@@ -6,6 +6,7 @@
 // GetPixelValue) are not offered: this system has no cursor or screen
 // read-back service for them.
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "driver_api/driver_proc.h"
@@ -131,6 +132,7 @@ KDX_DRIVER_EXPORT int SetEnablePlay(int b, int value) {
 KDX_DRIVER_EXPORT int SetFrameInfo(int n, const BoardFrameInfo* record) {
     if (!record) return kRefused;
     if (n < 0) {
+        if (n == INT_MIN) return kRefused;  // no board has that number, and -n would overflow
         const int b = -n;
         if (!Ok(b)) return kRefused;
         BoardFrameInfo& r = early::Module().boards[b];
