@@ -67,13 +67,18 @@ int DintLibrary::ProbePacketSize(const std::shared_ptr<DintConnection>& c, int32
         c->lastCommand = kQuery;
         c->sendState = kSendSending;
         const size_t length = size > kProbeShortfall ? static_cast<size_t>(size - kProbeShortfall) : 0;
+        // A probe's wait runs from before its 'CQ' goes out: the time it
+        // waits is never counted from after the answer could arrive.
+        const uint64_t sentAt = Clock::Instance().NowMs();
         if (SendQuery(*c, length) != 0) {
             c->sendState = kSendClosed;
             err = DINT_ERR_SEND_TIMEOUT;
             return -1;
         }
         c->sendState = kSendWaiting;
-        const bool answered = AwaitReply(*c, waitMs) == kSendAnswered;
+        const uint64_t spent = Clock::Instance().NowMs() - sentAt;
+        const uint32_t left = spent >= waitMs ? 0 : static_cast<uint32_t>(waitMs - spent);
+        const bool answered = AwaitReply(*c, left) == kSendAnswered;
         if (answered && probing) {
             previous = size;
             size += kProbeStep;
@@ -101,7 +106,10 @@ int DintLibrary::Connect(const std::shared_ptr<DintConnection>& c, int32_t size,
     const int32_t payload = (size - kPacketOverhead) / 8 * 8;
     c->payloadSize = payload;
     c->packetSize = payload + kPacketOverhead;
-    c->ResetCounters();
+    if (!c->ResetCounters()) {
+        err = DINT_ERR_BUSY;
+        return -1;
+    }
     c->replyEvent.Reset();
 
     ConnectParams params;
@@ -181,13 +189,18 @@ int DintLibrary::CloseDevice(int handle, int& err) {
     return result;
 }
 
-void DintLibrary::BeginReinitialise(DintConnection& c) {
-    c.ResetCounters();
+bool DintLibrary::BeginReinitialise(DintConnection& c) {
+    if (!c.ResetCounters()) {
+        c.sendState = kSendFailed;
+        c.receiveState = kReceiveFailed;
+        return false;
+    }
     c.sendState = kSendSending;
     c.receiveState = kReceiveReinitialising;
     c.sendSequence = 0;
     c.sendBlock = 1;
     c.replyEvent.Reset();
+    return true;
 }
 
 int DintLibrary::SendReinitialise(DintConnection& c) {
@@ -205,7 +218,10 @@ int DintLibrary::SendReinitialise(DintConnection& c) {
 int DintLibrary::Init(int handle, int& err) {
     const std::shared_ptr<DintConnection> c = HoldStopped(handle, err);
     if (!c) return -1;
-    BeginReinitialise(*c);
+    if (!BeginReinitialise(*c)) {
+        err = DINT_ERR_FAILED;
+        return -1;
+    }
     if ((err = SendReinitialise(*c)) != 0) return -1;
     int32_t state = kSendSending;
     c->sendState.compare_exchange_strong(state, kSendWaiting);
@@ -229,8 +245,7 @@ int DintLibrary::Init(int handle, int& err) {
 void DintLibrary::ReinitialiseAskedByCamera(const std::shared_ptr<DintConnection>& c) {
     StopKeepAlive(*c);
     StopStallTimer(*c);
-    BeginReinitialise(*c);
-    if (SendReinitialise(*c) != 0) return;
+    if (!BeginReinitialise(*c) || SendReinitialise(*c) != 0) return;
     // The 'IE' acknowledge is not awaited: an 'LE' follows at once and its
     // answer confirms the link.
     c->sendState = kSendIdle;

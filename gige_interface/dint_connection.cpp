@@ -23,7 +23,7 @@ DintConnection::DintConnection(int h, const ConnectionSizes& sizes, int32_t pack
     blockLengths.assign(sizes.windowLength, 0);
 }
 
-void DintConnection::ResetCounters() {
+bool DintConnection::ResetCounters() {
     sendSequence = 0;
     sendBlock = 0;
     retryCount = 0;
@@ -34,6 +34,7 @@ void DintConnection::ResetCounters() {
     blocksInWindow = 0;
     {
         TimedLockGuard lock(receiveProcessMutex, kMutexWaitMs);
+        if (!lock) return false;
         for (RingSlot& slot : ring) {
             slot.length = 0;
             slot.writePosition = 0;
@@ -48,6 +49,7 @@ void DintConnection::ResetCounters() {
     sequenceHigh = AddToBound(0, static_cast<uint16_t>(windowLength));
     blockLow = 1;
     blockHigh = AddToBound(0, static_cast<uint16_t>(windowLength));
+    return true;
 }
 
 bool DintConnection::FromDevice(uint32_t address, uint16_t port) const {

@@ -111,8 +111,9 @@ public:
 
     // Counters and windows back to the start of a connection: sequence and
     // block numbers 0, expected numbers 1, ring empty, windows 1 ..
-    // windowLength.
-    void ResetCounters();
+    // windowLength. False, with the ring left as it was, when the ring's
+    // mutex was not obtained in time.
+    bool ResetCounters();
 
     // True when a datagram from this address and port is the device's.
     bool FromDevice(uint32_t address, uint16_t port) const;

@@ -139,7 +139,7 @@ void DintLibrary::HandleDeviceConnect(DintConnection& c, const DatagramView& vie
     if (payload <= 0 || payload > c.blockSize || p->dsCountMax == 0 || p->dsCountMax > c.windowLength) {
         return;
     }
-    c.ResetCounters();
+    if (!c.ResetCounters()) return;  // not answered: the camera asks again
     c.sendSequence = 1;
     c.sendBlock = 1;
     c.expectedSequence = 1;
@@ -161,7 +161,7 @@ void DintLibrary::HandleDeviceConnect(DintConnection& c, const DatagramView& vie
 
 void DintLibrary::HandleDeviceReinitialise(DintConnection& c, const DatagramView& view) {
     if (Closed(c)) return;
-    c.ResetCounters();
+    if (!c.ResetCounters()) return;
     c.sendSequence = 1;
     c.sendBlock = 1;
     c.sendState = kSendIdle;

@@ -100,8 +100,9 @@ private:
     uint32_t ArmKeepAliveLocked(const std::shared_ptr<DintConnection>& c, uint32_t delayMs);
 
     // The first step of a re-initialisation, by the caller or asked by the
-    // camera: counters, windows and states back to the start.
-    void BeginReinitialise(DintConnection& c);
+    // camera: counters, windows and states back to the start. False, with
+    // both states failed, when the ring's mutex was not obtained in time.
+    bool BeginReinitialise(DintConnection& c);
     // Sends the 'IE' of a re-initialisation; the send sequence number is 1
     // afterwards. On failure both states are failed.
     int SendReinitialise(DintConnection& c);

@@ -36,6 +36,37 @@ std::shared_ptr<DintConnection> Receiving(DintLibrary& library, int handle, int&
     return c;
 }
 
+// Holds a connection's ring mutex for a scope when it was obtained within
+// the mutex wait; a wait lets go of it and takes it back. It unlocks only
+// what it holds.
+class RingLock {
+public:
+    explicit RingLock(RecursiveTimedMutex& mutex) : mutex_(mutex), owns_(mutex.Lock(kMutexWaitMs)) {}
+    ~RingLock() { Unlock(); }
+    RingLock(const RingLock&) = delete;
+    RingLock& operator=(const RingLock&) = delete;
+    explicit operator bool() const { return owns_; }
+    void Unlock() {
+        if (owns_) mutex_.Unlock();
+        owns_ = false;
+    }
+    void Relock() {
+        if (!owns_) owns_ = mutex_.Lock(kMutexWaitMs);
+    }
+
+private:
+    RecursiveTimedMutex& mutex_;
+    bool owns_;
+};
+
+// True when the ring mutex was obtained; a time-out fails the call with
+// DINT_ERR_WAIT_TIMEOUT rather than touch the ring unlocked.
+bool RingHeld(const RingLock& lock, int& err) {
+    if (lock) return true;
+    err = DINT_ERR_WAIT_TIMEOUT;
+    return false;
+}
+
 // The slot at the read index when it holds a message (call with the ring
 // mutex held); null with DINT_ERR_NO_MESSAGE otherwise.
 RingSlot* ReadSlot(DintConnection& c, int& err) {
@@ -76,7 +107,8 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
         err = DINT_ERR_LINK_LOST;
         return -1;
     }
-    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingLock lock(c->receiveProcessMutex);
+    if (!RingHeld(lock, err)) return -1;
     auto waiting = [&] {
         const RingSlot& slot = c->ring[static_cast<size_t>(c->readIndex)];
         if (slot.length == 0) return false;
@@ -91,9 +123,10 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
     }
     for (;;) {
         c->waitCancelEvent.Reset();
-        c->receiveProcessMutex.Unlock();
+        lock.Unlock();
         const DWORD r = WaitForSingleObject(&c->waitCancelEvent, static_cast<DWORD>(ms));
-        c->receiveProcessMutex.Lock(kMutexWaitMs);
+        lock.Relock();
+        if (!RingHeld(lock, err)) return -1;
         const int32_t now = c->receiveState.load();
         if (now == kReceiveClosed) {
             err = DINT_ERR_CLOSED_DURING_CALL;
@@ -111,7 +144,8 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
 int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int* length, int& err) {
     const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingLock lock(c->receiveProcessMutex);
+    if (!RingHeld(lock, err)) return -1;
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
     if (slot->length > size || buffer == nullptr) {
@@ -127,7 +161,8 @@ int ReceiveMessage(DintLibrary& library, int handle, void* buffer, int size, int
 int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, int& err) {
     const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingLock lock(c->receiveProcessMutex);
+    if (!RingHeld(lock, err)) return -1;
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
     // The slot stays the reader's until it is given back.
@@ -140,7 +175,8 @@ int BorrowMessage(DintLibrary& library, int handle, char** data, int* length, in
 int GiveBackMessage(DintLibrary& library, int handle, int& err) {
     const std::shared_ptr<DintConnection> c = Receiving(library, handle, err);
     if (!c) return -1;
-    TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+    RingLock lock(c->receiveProcessMutex);
+    if (!RingHeld(lock, err)) return -1;
     RingSlot* slot = ReadSlot(*c, err);
     if (slot == nullptr) return -1;
     FreeReadSlot(*c, *slot);

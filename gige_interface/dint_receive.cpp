@@ -90,6 +90,9 @@ void DintLibrary::ReceiveData(const std::shared_ptr<DintConnection>& cp, const D
     uint32_t stale = 0;
     {
         TimedLockGuard lock(c.receiveProcessMutex, kMutexWaitMs);
+        // A ring held elsewhere this long takes no data: the segment is
+        // dropped and comes again on the stall timer's resend request.
+        if (!lock) return;
         const uint16_t expected = c.expectedSequence.load();
         if (sequence == PreviousNumber(expected)) {
             // The repeat of what completed the last window or message.
@@ -212,6 +215,7 @@ void DintLibrary::ResendTimerProc(const std::weak_ptr<DintConnection>& weak, uin
     bool failed = false;
     {
         TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
+        if (!lock) return;
         uint32_t mine = timerId;
         if (!c->stallTimer.compare_exchange_strong(mine, 0)) return;  // stopped or replaced meanwhile
         const uint16_t handle = static_cast<uint16_t>(c->handle);

@@ -90,6 +90,14 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
 
     {
         TimedLockGuard lock(c->sendProcessMutex, kMutexWaitMs);
+        if (!lock) {
+            // The send side is held elsewhere: the message is not taken,
+            // and the connection is left idle for a later try.
+            c->sendState = kSendIdle;
+            if (host) StartKeepAlive(c);
+            err = DINT_ERR_BUSY;
+            return -1;
+        }
         c->retryCount = 0;
         c->windowPosition = 0;
         c->messageLength = length;
@@ -128,6 +136,11 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
     // Sends the segment at the current block under SEND_PROCESS_MUTEX.
     auto sendNext = [&]() {
         TimedLockGuard lock(c->sendProcessMutex, kMutexWaitMs);
+        if (!lock) {
+            c->sendState = kSendFailed;
+            result = DINT_ERR_FAILED;
+            return Step::Done;
+        }
         const int32_t now = c->sendState.load();
         if (now == kSendFailed || now == kSendClosed) {
             result = now == kSendFailed ? DINT_ERR_FAILED : DINT_ERR_CLOSED_DURING_CALL;
@@ -204,7 +217,7 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
         // its old sequence number.
         {
             TimedLockGuard lock(c->sendProcessMutex, kMutexWaitMs);
-            if (++c->retryCount < static_cast<int32_t>(s.maxRetryCount)) {
+            if (lock && ++c->retryCount < static_cast<int32_t>(s.maxRetryCount)) {
                 c->sendSequence = PreviousNumber(c->sendSequence.load());
                 continue;
             }
@@ -217,6 +230,7 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
 void DintLibrary::HandleResendRequest(DintConnection& c, const RequestParams& request) {
     if (!request.sequence || !request.block) return;
     TimedLockGuard lock(c.sendProcessMutex, kMutexWaitMs);
+    if (!lock) return;  // not applied: the camera asks again
     // A late request for a message already done would rewind the next one;
     // one naming a block not sent yet asks for nothing.
     if (!c.messageInProgress.load()) return;

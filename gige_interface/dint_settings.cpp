@@ -14,6 +14,11 @@ namespace {
 constexpr int32_t kProbingPacketSize = 9273;
 constexpr int32_t kLargestPacketSize = 0xFFFF;  // carried as 16 bits in the connect request
 constexpr uint32_t kAbsentBufferSize = 0x600000;
+// The largest message buffer taken: every open connection holds four
+// buffers of this size (the send buffer and three ring slots) and the
+// socket asks for ten times it, so the value bounds the memory an open
+// costs. Far above the largest frame a camera sends.
+constexpr uint32_t kLargestBufferSize = 0x2000000;
 constexpr uint32_t kAbsentDsCountMax = 128;
 
 std::string Replaced(const char* name, uint32_t value, const std::string& used) {
@@ -67,6 +72,9 @@ SettingsReadResult ReadDintSettings() {
     if (s.bufferSize < kLargestDatagram) {
         result.warnings.push_back(Replaced("BufferSize", s.bufferSize, std::to_string(kAbsentBufferSize)));
         s.bufferSize = kAbsentBufferSize;
+    } else if (s.bufferSize > kLargestBufferSize) {
+        result.warnings.push_back(Replaced("BufferSize", s.bufferSize, std::to_string(kLargestBufferSize)));
+        s.bufferSize = kLargestBufferSize;
     }
 
     s.sendPort = static_cast<uint16_t>(get("SendPort", 0));

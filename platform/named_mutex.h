@@ -1,6 +1,8 @@
 // A named mutex shared between processes, for programs that run only once
-// per user. It is a lock file under $XDG_RUNTIME_DIR (else /tmp), named
-// from the mutex name with unsafe characters replaced. The first process to
+// per user. It is a lock file in a folder only the user can write:
+// $XDG_RUNTIME_DIR, else /tmp/kdx-<uid> (made 0700 and checked to be the
+// user's own), else ~/.cache/kdx-locks; named from the mutex name with
+// unsafe characters replaced. The first process to
 // create the name holds the file's lock for as long as the object lives;
 // a later creator, in this or another process, sees ERROR_ALREADY_EXISTS.
 #pragma once
@@ -36,7 +38,8 @@ public:
     // True when this object holds the name (it was the first).
     bool IsHolder() const { return holder_; }
 
-    // The lock file used for `name` (for tests and diagnostics).
+    // The lock file used for `name` (for tests and diagnostics); empty when
+    // the user has no folder of their own to lock in.
     static std::string LockFilePath(const std::string& name);
 
 private:

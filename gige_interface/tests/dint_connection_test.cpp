@@ -1,6 +1,7 @@
 // Opening (packet-size probing and connect), closing, re-initialising, the
 // camera's re-initialisation request, handle checks, and datagrams that
 // only pretend to come from the camera.
+#include <chrono>
 #include <future>
 #include <iterator>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "dint_fixture.h"
 #include "gige_interface/protocol/dint_datagram.h"
+#include "platform/clock.h"
 #include "platform/datagram_tally.h"
 
 namespace kdx::test {
@@ -17,9 +19,15 @@ namespace {
 using dint::GetU16;
 using dint::WireLength;
 
+// In virtual time: the clock stands still while a probe the camera answers
+// is on its way, so its answer is never late however loaded the machine,
+// and it is moved on by a probe's wait only once the camera has the probe
+// it leaves unanswered.
 TEST_F(DintTest, PacketSizeProbing) {
     // 100 ms per probe.
+    constexpr uint32_t kProbeWaitMs = 100;
     SetDintValues({{"ReplyWaitTimer", 1000}, {"LeTimer", 0}});
+    Clock::Instance().UseVirtualTime(true, 1000);
     const struct {
         const char* name;
         uint32_t packetSize;  // registry; 0 = probing
@@ -39,7 +47,22 @@ TEST_F(DintTest, PacketSizeProbing) {
         sim::GigeCamera& camera = AddCamera("127.0.0.2", c.largestFrame);
         EXPECT_EQ(Start(), 0);
         int err = 0;
-        const int handle = dint.OpenDevice(0, camera.Address(), &err);
+        auto open = std::async(std::launch::async, [&] { return dint.OpenDevice(0, camera.Address(), &err); });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        size_t seenProbes = 0;
+        while (open.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the open hangs";
+            const size_t probes = camera.Count(dint::kQuery);
+            if (probes == seenProbes) continue;
+            seenProbes = probes;
+            // A probe larger than the camera takes stays unanswered: its
+            // wait, counted from before it went out, runs out now.
+            if (probes <= c.probes.size() && static_cast<uint32_t>(c.probes[probes - 1]) > c.largestFrame) {
+                ASSERT_TRUE(Settle());
+                Clock::Instance().AdvanceMs(kProbeWaitMs);
+            }
+        }
+        const int handle = open.get();
         std::vector<size_t> seen, expected;
         for (const auto& q : camera.Received(dint::kQuery)) seen.push_back(q.WireLength());
         for (int size : c.probes) expected.push_back(WireLength(static_cast<size_t>(size - 86)));

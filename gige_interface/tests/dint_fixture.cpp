@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -103,8 +104,18 @@ sim::GigeCamera& DintTest::AddCamera(const std::string& address, uint32_t larges
 }
 
 int DintTest::OpenCamera(const sim::GigeCamera& camera) {
+    // The open's probe and connect answers are waited for with the clock
+    // standing still, so however loaded the machine no answer comes after
+    // its wait (a probe waits a tenth of the reply wait only). A camera that
+    // does not answer within seconds gets the clock moved past every wait.
+    Clock& clock = Clock::Instance();
+    const bool stillClock = !clock.IsVirtual();
+    if (stillClock) clock.UseVirtualTime(true, clock.NowMs());
     int err = 99;
-    const int handle = dint.OpenDevice(0, camera.Address(), &err);
+    auto open = std::async(std::launch::async, [&] { return dint.OpenDevice(0, camera.Address(), &err); });
+    if (open.wait_for(std::chrono::seconds(20)) != std::future_status::ready) clock.AdvanceMs(600000);
+    const int handle = open.get();
+    if (stillClock) clock.UseVirtualTime(false);
     EXPECT_GE(handle, 0) << "err " << err;
     EXPECT_EQ(err, 0);
     return handle;

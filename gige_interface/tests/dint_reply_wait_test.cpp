@@ -10,6 +10,7 @@
 // camera only when the caller waits again, so a caller that gives up at the
 // stray wake never sees its answer.
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -21,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include "gige_interface/dint_library.h"
+#include "gige_interface/dint_messages.h"
 #include "gige_interface/dint_transport.h"
 #include "gige_interface/protocol/dint_datagram.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
 #include "platform/timer_queue.h"
 #include "simulated/gige_camera/gige_camera.h"
 
@@ -233,6 +237,88 @@ TEST_F(ReplyWaitTest, MessageAfterAnOpenKeepAliveWaitsThroughAStrayWakeForTheKee
     // The keep-alive's answer, then the message's.
     EXPECT_EQ(camera.Answers(), 2);
     EXPECT_EQ(sink_.Count(kDataEnd), 1u);
+}
+
+// Holds a connection's ring mutex on a thread of its own until released.
+class RingHolder {
+public:
+    explicit RingHolder(DintConnection& c) : c_(c), thread_([this] { Run(); }) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return holding_; });
+    }
+    ~RingHolder() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            release_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    DWORD Owner() const { return owner_; }
+
+private:
+    void Run() {
+        c_.receiveProcessMutex.Lock();
+        owner_ = GetCurrentThreadId();
+        std::unique_lock<std::mutex> lock(mutex_);
+        holding_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return release_; });
+        c_.receiveProcessMutex.Unlock();
+    }
+    DintConnection& c_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool release_ = false;
+    std::atomic<DWORD> owner_{0};
+    std::thread thread_;
+};
+
+// A reader that cannot have the ring within the mutex wait (25 s, passed at
+// once in virtual time) fails with the wait's time-out; it neither reads
+// the ring unlocked nor lets go of a mutex another thread holds. The same
+// holds for the wait when it takes the mutex back after its wake-up.
+TEST_F(ReplyWaitTest, ARingHeldElsewhereFailsItsReadersWithoutTouchingIt) {
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    Clock& clock = Clock::Instance();
+    clock.UseVirtualTime(true, 1000);
+    clock.SetAutoAdvance(true);
+    {
+        RingHolder holder(*c_);
+        int err = 0, length = 7;
+        char buffer[16];
+        char* data = nullptr;
+        EXPECT_EQ(WaitMessage(*library_, handle_, 0, &length, err), -1);
+        EXPECT_EQ(err, DINT_ERR_WAIT_TIMEOUT);
+        err = 0;
+        EXPECT_EQ(ReceiveMessage(*library_, handle_, buffer, sizeof buffer, &length, err), -1);
+        EXPECT_EQ(err, DINT_ERR_WAIT_TIMEOUT);
+        err = 0;
+        EXPECT_EQ(BorrowMessage(*library_, handle_, &data, &length, err), -1);
+        EXPECT_EQ(err, DINT_ERR_WAIT_TIMEOUT);
+        err = 0;
+        EXPECT_EQ(GiveBackMessage(*library_, handle_, err), -1);
+        EXPECT_EQ(err, DINT_ERR_WAIT_TIMEOUT);
+        EXPECT_EQ(c_->receiveProcessMutex.OwnerThreadId(), holder.Owner()) << "still the holder's";
+    }
+    {
+        // The wait takes the mutex, lets go of it while it waits, and is
+        // woken while another thread holds it.
+        int err = 0, length = 0, result = 0;
+        std::thread waiter([&] { result = WaitMessage(*library_, handle_, -1, &length, err); });
+        while (c_->waitCancelEvent.WaiterCount() == 0) std::this_thread::sleep_for(1ms);
+        {
+            RingHolder holder(*c_);
+            c_->waitCancelEvent.Set();
+            waiter.join();
+            EXPECT_EQ(c_->receiveProcessMutex.OwnerThreadId(), holder.Owner());
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(err, DINT_ERR_WAIT_TIMEOUT);
+    }
+    clock.SetAutoAdvance(false);
+    clock.UseVirtualTime(false);
 }
 
 }  // namespace

@@ -90,4 +90,19 @@ TEST_F(DintSettingsTest, UnusableValuesTakeTheirAbsentValueWithAWarning) {
     }
 }
 
+TEST_F(DintSettingsTest, AnOversizedBufferIsCappedWithAWarning) {
+    // Every open holds four buffers of this size; 256 MB would cost a
+    // gigabyte a connection.
+    for (uint32_t asked : {0x10000000u, 0xFFFFFFFFu}) {
+        Set({{"BufferSize", asked}});
+        const auto r = ReadDintSettings();
+        ASSERT_EQ(r.warnings.size(), 1u) << asked;
+        EXPECT_EQ(r.warnings[0], "DintNet: registry value BufferSize = " + std::to_string(asked) +
+                                     " cannot be used; 33554432 is used");
+        EXPECT_EQ(r.settings.bufferSize, 0x2000000u);
+    }
+    Set({{"BufferSize", 0x2000000}});
+    EXPECT_TRUE(ReadDintSettings().warnings.empty()) << "the largest size itself is taken";
+}
+
 }  // namespace

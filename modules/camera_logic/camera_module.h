@@ -77,6 +77,12 @@ struct ConverterProfile {
     // arrived (its pixels stay readable); otherwise the level-corrected rows
     // of the crosstalk path are written back into it.
     bool monoKeepsReceivedFrame = false;
+    // The defect's echo 32 (64) columns to the right is repaired as a pixel
+    // of its own: its neighbours are tested against the defect list at its
+    // own position, and it is repaired even when the defect itself had no
+    // usable neighbour. Otherwise it takes the defect's list tests and, on
+    // a monochrome sensor, is left alone with the defect.
+    bool echoOwnNeighbours = false;
 };
 
 // What differs between the modules that run this logic.
@@ -111,6 +117,8 @@ struct CameraModuleDescription {
     // outside the random trigger modes; record requests there carry none.
     uint32_t frameBlockOutsideRandom = 0;
     FrameRecordRules frameRecords;
+    // The frame sizes the frame path reads: both sides a multiple of this.
+    uint32_t frameSideStep = kFrameSideStep;
     CameraPauses pauses;
     ConverterProfile converters;
     // The module's own auto-exposure shutter table; none: the shared one.

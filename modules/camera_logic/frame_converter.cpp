@@ -76,8 +76,10 @@ uint32_t CentredOrigin(uint32_t kind, uint32_t size) {
     return size >= side ? 0 : (side - size) >> 1;
 }
 
-bool FrameWindowValid(uint32_t kind, uint32_t width, uint32_t height, uint32_t originX, uint32_t originY) {
-    auto sideOk = [](uint32_t v) { return v >= 16 && v <= kMaxFrameSide && v % 16 == 0; };
+bool FrameWindowValid(uint32_t kind, uint32_t width, uint32_t height, uint32_t originX, uint32_t originY,
+                      uint32_t sideStep) {
+    const uint32_t step = std::max<uint32_t>(sideStep, 1);
+    auto sideOk = [step](uint32_t v) { return v >= 16 && v <= kMaxFrameSide && v % step == 0; };
     if (!sideOk(width) || !sideOk(height)) return false;
     const uint64_t side = SensorSideOf(kind);
     return uint64_t{originX} + width <= side && uint64_t{originY} + height <= side;
@@ -225,8 +227,17 @@ void CorrectDefects(const ConverterContext& ctx, const FrameGeometry& g, uint32_
         // The same fault shows again 32 columns (64 near the right edge of
         // the sensor) to the right.
         if (!echo || rx >= static_cast<int64_t>(width) - 33) continue;
-        const int64_t ex = rx + (x < 927 ? 32 : 64);
+        const int64_t shift = x < 927 ? 32 : 64;
+        const int64_t ex = rx + shift;
         if (ex > static_cast<int64_t>(width) - 1) continue;
+        if (ctx.echoOwnNeighbours) {
+            // A pixel of its own: its site and its own neighbours in the
+            // list (the shift is even, so the site's rule is the defect's).
+            const Offset* own = CandidatesOf(ctx.kind, rule, static_cast<int32_t>(ex), static_cast<int32_t>(ry));
+            CorrectOne(image, width, g.rows, own, static_cast<int32_t>(ex), static_cast<int32_t>(ry), x + shift, y,
+                       sorted, mask, cap);
+            continue;
+        }
         if (rule == DefectRule::Mono && n == 0) continue;
         CorrectOne(image, width, g.rows, cand, static_cast<int32_t>(ex), static_cast<int32_t>(ry), x, y, sorted, mask, cap);
     }

@@ -75,6 +75,8 @@ struct ConverterContext {
     // The raw and monochrome pipeline works on a copy of each received row,
     // so the received frame stays as it arrived.
     bool keepsReceivedRows = false;
+    // The defect echo is judged at its own position (ConverterProfile).
+    bool echoOwnNeighbours = false;
     ConverterWorkBuffers* work = nullptr;
 };
 
@@ -97,10 +99,14 @@ constexpr uint32_t SensorSideOf(uint32_t kind) { return (kind == 22 || kind == 2
 // 34, whose origin the camera reports).
 uint32_t CentredOrigin(uint32_t kind, uint32_t size);
 
+// The frame sides of the IEEE 1394 family come in steps of 16 pixels.
+constexpr uint32_t kFrameSideStep = 16;
+
 // True when a W x H window at the origin is one the converters can read:
-// both sides 16 .. 1024 and multiples of 16, and the window inside the
-// kind's sensor.
-bool FrameWindowValid(uint32_t kind, uint32_t width, uint32_t height, uint32_t originX, uint32_t originY);
+// both sides 16 .. 1024 and multiples of `sideStep`, and the window inside
+// the kind's sensor.
+bool FrameWindowValid(uint32_t kind, uint32_t width, uint32_t height, uint32_t originX, uint32_t originY,
+                      uint32_t sideStep = kFrameSideStep);
 
 FrameGeometry GeometryOf(const ConverterContext& ctx, uint32_t width, uint32_t height);
 

@@ -53,7 +53,7 @@ bool PrepareFrameWindow(CameraModule& m, int slot) {
     }
     const uint32_t ox = IsLine3(kind) ? cs.originX : CentredOrigin(kind, cs.width);
     const uint32_t oy = IsLine3(kind) ? cs.originY : CentredOrigin(kind, cs.height);
-    return FrameWindowValid(kind, cs.width, cs.height, ox, oy);
+    return FrameWindowValid(kind, cs.width, cs.height, ox, oy, m.description.frameSideStep);
 }
 
 uint32_t FramePixelCount(CameraModule& m, int slot, uint32_t frame) {
@@ -92,6 +92,7 @@ ConverterContext MakeConverterContext(CameraModule& m, int slot) {
     ctx.iiCheckContext = &m;
     ctx.edgeEnhancement = profile.edgeEnhancement;
     ctx.keepsReceivedRows = profile.monoKeepsReceivedFrame;
+    ctx.echoOwnNeighbours = profile.echoOwnNeighbours;
     m.converterWork.Allocate();
     ctx.work = &m.converterWork;
     return ctx;

@@ -24,9 +24,9 @@ int SetRecordRate(PropertyContext& p, int32_t value, int32_t extra) {
 }
 
 // A frame size the frame path can read: both sides 16 .. the sensor's side,
-// multiples of 16. Anything else is refused before the camera sees it.
+// in the module's steps. Anything else is refused before the camera sees it.
 bool ReadableSize(const PropertyContext& p, uint32_t size) {
-    return FrameWindowValid(p.cs.kind, size >> 16, size & 0xFFFF, 0, 0);
+    return FrameWindowValid(p.cs.kind, size >> 16, size & 0xFFFF, 0, 0, p.m.description.frameSideStep);
 }
 
 int SetResolution(PropertyContext& p, int32_t value) {

@@ -72,6 +72,9 @@ int RouteCamera(GEthModuleState& m, int msg, int device, intptr_t a, intptr_t b,
     case DP_GET_PROPERTY:
         // The camera's number on this wire is its IPv4 address.
         if (Value(a) == CP_CAMERA_ID) {
+            // The settings are the module's: written under its mutex.
+            ModuleLock lock(m);
+            if (!lock.Owns()) return DP_RESULT_BUSY;
             m.settings[device].CameraID = static_cast<int32_t>(m.cameras[device].address & 0xFF);
             return static_cast<int>(m.cameras[device].address);
         }

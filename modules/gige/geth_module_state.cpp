@@ -26,6 +26,11 @@ CameraModuleDescription QloxGEthDescription() {
     // Recorded frames outside the random trigger modes are asked for from
     // block 1, their data records without a block.
     d.frameBlockOutsideRandom = 1;
+    // The camera reads out any window of even sides (a size off its list
+    // of standard sizes is a variable one): the Bayer pattern needs pairs.
+    d.frameSideStep = 2;
+    // The defect's echo is repaired with the neighbours of its own place.
+    d.converters.echoOwnNeighbours = true;
     return d;
 }
 

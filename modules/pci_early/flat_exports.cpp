@@ -4,6 +4,7 @@
 // index that names no board set up at load answers -1 and reaches nothing.
 // The pointer-sampling exports are in pointer_sampling.cpp.
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "driver_api/driver_proc.h"
@@ -129,6 +130,7 @@ KDX_DRIVER_EXPORT int SetEnablePlay(int b, int value) {
 KDX_DRIVER_EXPORT int SetFrameInfo(int n, const BoardFrameInfo* record) {
     if (!record) return kRefused;
     if (n < 0) {
+        if (n == INT_MIN) return kRefused;  // no board has that number, and -n would overflow
         const int b = -n;
         if (!Ok(b)) return kRefused;
         BoardFrameInfo& r = early::Module().boards[b];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,9 +151,37 @@ TEST_F(NamedMutex, LockFileNameIsSafeAndLivesInTheRuntimeFolder) {
         EXPECT_TRUE(std::filesystem::exists(path));
     }
 
-    // A relative runtime folder is not trusted.
-    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    EXPECT_EQ(std::filesystem::path(kdx::NamedMutex::LockFilePath("x")).parent_path(), "/tmp");
+}
+
+// The lock folder must be the user's own: a runtime folder that is
+// relative, a link, or writable by others is passed over for a private
+// folder of the user's in /tmp, never /tmp itself, where another user
+// could create the lock file first and keep the viewer from starting.
+TEST_F(NamedMutex, OnlyAFolderOfTheUsersOwnHoldsTheLocks) {
+    namespace fs = std::filesystem;
+    const fs::path own = "/tmp/kdx-" + std::to_string(getuid());
+    const fs::path open = runtime_.Path() / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::all);
+    const fs::path link = runtime_.Path() / "link";
+    fs::create_directory_symlink(runtime_.Path(), link);
+    for (const std::string& runtime : {std::string("relative/dir"), open.string(), link.string()}) {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        EXPECT_EQ(fs::path(kdx::NamedMutex::LockFilePath("x")).parent_path(), own) << runtime;
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string name = UniqueName("KDX application");
+    {
+        kdx::NamedMutex m(name);
+        EXPECT_TRUE(m.IsHolder());
+        struct stat st {};
+        ASSERT_EQ(lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, getuid());
+        EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may enter the folder";
+        EXPECT_EQ(fs::path(kdx::NamedMutex::LockFilePath(name)).parent_path(), own);
+    }
+    fs::remove(kdx::NamedMutex::LockFilePath(name));
 }
 
 TEST_F(NamedMutex, EmptyNameIsRefused) {

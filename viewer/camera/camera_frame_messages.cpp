@@ -96,7 +96,16 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
         for (int n = count; n >= 1; --n) {
             CZvcDataFromCamera* c = Camera(n);
             CameraPane* pane = GetCameraPane(n);
-            if (!c || !pane) return;
+            if (!c || !pane) {
+                // Nothing is drawn; the cameras already taken get their
+                // pictures and their live threads back.
+                for (int k = n + 1; k <= count; ++k)
+                    if (CZvcDataFromCamera* taken = Camera(k)) {
+                        taken->UnLockBuffer();
+                        taken->SetStopLive(0);
+                    }
+                return;
+            }
             c->SetStopLive(1);
             TakeDisplayImage(pane, c);
             pane->Invalidate();

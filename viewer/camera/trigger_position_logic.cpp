@@ -76,6 +76,8 @@ void TriggerPositionLogic::SetSlider() {
 
 void TriggerPositionLogic::ApplyPosition(int p, CameraPopupPath& path) {
     view_.sliderPos = p;
+    // A range of 0 or 1 frames has no position 1 .. n - 1 to apply.
+    if (Range() < 2) return;
     path.Apply(kind_ == Kind::Manual ? kParamManualTriggerPosition : kParamRandomManualPosition, p);
 }
 

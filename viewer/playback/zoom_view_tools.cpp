@@ -151,6 +151,11 @@ void CKDXZoomView::mousePressEvent(QMouseEvent* event) {
             }
             m_bDragging = TRUE;
             m_ptDragRect = RECT{start.x, start.y, start.x, start.y};
+            // The band has its corner from the press on (the smallest
+            // area), so a release without a move reports that area.
+            POINT c = lastMouse_;
+            ClientToImage(&c, TRUE);
+            m_ptDragRect = DragRectFor(c);
             BaseLButtonDown(event);
             return;
         }

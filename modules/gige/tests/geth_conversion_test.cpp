@@ -79,6 +79,20 @@ TEST_F(GEthConversionTest, EdgeEnhancementOfMonochromeFrames) {
     }
 }
 
+// A defect at (100, 5) echoes at (132, 5), whose right neighbour (133, 5)
+// is a listed defect too (dark level 200 takes it to 0). The echo is
+// repaired as a pixel of its own: the listed neighbour is left out, so it
+// takes the mean of (131, 5), (132, 4) and (132, 6), 136, 136 and 138.
+TEST_F(GEthConversionTest, ADefectsEchoIsRepairedWithItsOwnNeighbours) {
+    OpenOne(256, 16, false, {{133, 5, 200}});
+    std::vector<uint32_t> defects = {5u << 16 | 100u, 5u << 16 | 133u};
+    ASSERT_EQ(Call(DP_SET_DEFECT_PIXEL_LIST, 1, 2, P(defects.data())), 2);
+    std::vector<uint16_t> raw(size_t{width_} * height_, 0);
+    ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 1, P(raw.data())), 1);
+    EXPECT_EQ(raw[5 * 256 + 100], 105 << 6) << "the defect: the mean of 104, 106, 104 and 106";
+    EXPECT_EQ(raw[5 * 256 + 132], ((136 + 136 + 138) << 6) / 3) << "the echo, without the listed (133, 5)";
+}
+
 // The matrix rows (675, 370, 49), (117, 505, 132), (64, 491, 811): the
 // diagonal adds, the rest subtracts. A grey pixel stays grey; the red site
 // (300, 100), 400 less a dark level of 200 among neighbours of 400, turns

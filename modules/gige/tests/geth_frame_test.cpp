@@ -184,7 +184,8 @@ TEST_F(GEthFrameTest, TheFrameWindowIsCheckedBeforeEveryRead) {
     std::vector<uint16_t> out(1024 * 1024, 0xBEEF);
     const WindowCase cases[] = {
         {256, 128, 768, 896, 1},   // touches the sensor's far corner
-        {100, 128, 0, 0, -1},      // not a multiple of 16
+        {512, 500, 0, 0, 1},       // a variable size off the 16-pixel steps
+        {101, 128, 0, 0, -1},      // an odd side: no whole Bayer pairs
         {256, 8, 0, 0, -1},        // below 16 rows
         {1040, 128, 0, 0, -1},     // wider than the sensor
         {256, 128, 784, 0, -1},    // right edge past the sensor

@@ -29,6 +29,9 @@ TEST_F(GEthModuleTest, PropertyCases) {
     EXPECT_EQ(Last(mono, 115), (HeadCommand{115, 512u << 16 | 512u, 0}));
     EXPECT_EQ(Set(1, CP_RESOLUTION, 512 << 16 | 496), 0);
     EXPECT_EQ(Last(mono, 115), (HeadCommand{115, 512u << 16 | 496u, 1}));
+    EXPECT_EQ(Set(1, CP_RESOLUTION, 512 << 16 | 500), 0);
+    EXPECT_EQ(Last(mono, 115), (HeadCommand{115, 512u << 16 | 500u, 1}));
+    EXPECT_EQ(Set(1, CP_RESOLUTION, 512 << 16 | 501), -1) << "an odd side is refused";
 
     // Turned by 90 degrees, the caller sees width and height swapped.
     mono.Head().SetValue(19, 512u << 16 | 256u, 0);

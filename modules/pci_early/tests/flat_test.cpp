@@ -1,6 +1,7 @@
 // QloxPci's flat exports, found by name in the loaded plug-in: the board
 // record, the ring and time arithmetic, the play bookkeeping and the colour
 // divide filter with its matrix file.
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -85,6 +86,7 @@ TEST_F(Flat, TheRecordIsHandedOutAndTakenBackFieldByField) {
     EXPECT_EQ(after.CallerText1[259], 'x');
     // Boards that were not set up are refused, the whole-record form too.
     EXPECT_EQ(set(-1, &record), -1);
+    EXPECT_EQ(set(INT_MIN, &record), -1) << "its negation has no int";
     EXPECT_EQ(get(1, &record), -1);
     EXPECT_EQ(get(-1, &record), -1);
     EXPECT_EQ(Export<int (*)(int, int, int)>("SetGain")(4, 1, 0), -1);

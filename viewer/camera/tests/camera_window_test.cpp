@@ -126,6 +126,20 @@ TEST_F(CameraWindowTest, TwoCamerasShowLiveInAOneByTwoGridWithWholeAdvancingFram
     EXPECT_EQ(painted, copy);
 }
 
+// A new picture while a camera of the layout is not there draws nothing,
+// and the cameras it had already taken are not left stopped.
+TEST_F(CameraWindowTest, ANewPictureWithACameraMissingLeavesNoCameraStopped) {
+    ASSERT_NO_FATAL_FAILURE(Bring(Mono() + "," + Colour(), 2));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CKDXCameraFrame& frame = *host_->frame;
+    ASSERT_EQ(frame.IsMultiDisplay(), 1);
+    CZvcDataFromCamera* second = host_->GetCamera(2);
+    host_->hiddenCamera = 1;
+    frame.DefWindowProc(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), 0);
+    host_->hiddenCamera = 0;
+    EXPECT_EQ(second->GetStopLive(), 0);
+}
+
 TEST_F(CameraWindowTest, ASingleCameraGoesLiveThenSnapshotStopsTheThreadAndKeepsOneFrame) {
     ASSERT_NO_FATAL_FAILURE(Bring(Mono(), 1));
     ASSERT_NO_FATAL_FAILURE(Open());

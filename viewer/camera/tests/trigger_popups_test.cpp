@@ -88,6 +88,21 @@ TEST_F(TriggerPopupTest, ManualPositionFromFramesAndPercentages) {
     EXPECT_EQ(Params().ManualTriggerPosition, 850);
 }
 
+// With one frame there is no position 1 .. n - 1: whatever is typed,
+// nothing reaches the camera.
+TEST_F(TriggerPopupTest, ARangeOfOneFrameAppliesNoPosition) {
+    ASSERT_NO_FATAL_FAILURE(Open(1, [&] {
+        scripted::Camera(1).Property(CP_MAX_FRAME, 1).Property(CP_TRIGGER_MODE, 0x4000000);
+    }));
+    dialogs_->ShowManualTriggerPosDlg(kButton, kAt);
+    QWidget* dlg = Popup(232);
+    ASSERT_TRUE(dlg);
+    scripted::ClearCalls();
+    Enter(dlg, 1043, "0");
+    Enter(dlg, 1045, "50");
+    EXPECT_TRUE(Values(CP_TRIGGER_MODE).empty());
+}
+
 TEST_F(TriggerPopupTest, RandomManualWindowAndEvents) {
     // 100 frames per event, 30 of them after the trigger; 5 of at most 50
     // events.

@@ -182,9 +182,10 @@ TEST_F(ImageViewTest, AreaToolReportsTheSmallestSensorAreaForAClick) {
     view_.SetToolMode(12);
     Press(&view_, QPoint(0, 0));
     Release(&view_, QPoint(0, 0));
-    // No move: the band stays at its start; the paint would outline it.
+    // No move: the band is the smallest area from its start, as the paint
+    // outlines it from the button's press on.
     ASSERT_EQ(frame_.Of(WM_KDX_ZOOM_RESULT).size(), 1u);
-    EXPECT_EQ(frame_.Of(WM_KDX_ZOOM_RESULT)[0].data, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(frame_.Of(WM_KDX_ZOOM_RESULT)[0].data, (std::array<int, 4>{0, 0, 128, 16}));
     Press(&view_, QPoint(0, 0));
     Drag(&view_, QPoint(0, 0));
     Release(&view_, QPoint(0, 0));

@@ -72,8 +72,11 @@ public:
 
     int GetCameraCount() const override { return static_cast<int>(cameras_.size()); }
     CZvcDataFromCamera* GetCamera(int n) override {
+        if (n == hiddenCamera) return nullptr;
         return n >= 1 && n <= GetCameraCount() ? cameras_[n - 1].get() : nullptr;
     }
+    // A camera number the host answers no camera for (0: none).
+    int hiddenCamera = 0;
     uint32_t GetDeviceType() const override {
         return cameras_.empty() ? 0 : static_cast<uint32_t>(cameras_[0]->GetDeviceType());
     }
