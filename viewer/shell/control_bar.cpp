@@ -38,42 +38,40 @@ T* CKDXControlBar::OwnControl(int id) const {
 
 namespace {
 
+// The tool tips are English; the French ones come from the viewer's
+// catalogue like every other text of the bar.
 struct ButtonSpec {
     int id;
     const char* caption;
     int icon;
-    const char* tipEnglish;
-    const char* tipFrench;
+    const char* tip;
 };
 
 // The buttons in the order they sit on the bar.
 const ButtonSpec kButtons[] = {
-    {CKDXControlBar::kGoStart, "|<", 157, "Jump to first frame", "Aller à la première image"},
-    {CKDXControlBar::kReversePlay, "<", 153, "Reverse play", "Marche Arrière"},
-    {CKDXControlBar::kStepBackward, "< |", 155, "Step backward", "Un pas après"},
-    {CKDXControlBar::kStop, "[]", 158, "Stop", "Stop"},
-    {CKDXControlBar::kStepForward, "| >", 154, "Step foward", "Un pas avant"},
-    {CKDXControlBar::kPlay, ">", 152, "Play", "Lire"},
-    {CKDXControlBar::kGoEnd, ">|", 156, "Jump to last frame", "Aller à la dernière image"},
-    {CKDXControlBar::kGoTrigger, "TP", CKDXControlBar::kIconTrigger, "Jump to trigger frame",
-     "Aller à l'image Trigger"},
-    {CKDXControlBar::kSetKey, "SK", 170, "Set trigger point at current frame", "Set trigger point at current frame"},
-    {CKDXControlBar::kGoEvent, "EV", 277, nullptr, nullptr},
+    {CKDXControlBar::kGoStart, "|<", 157, "Jump to first frame"},
+    {CKDXControlBar::kReversePlay, "<", 153, "Reverse play"},
+    {CKDXControlBar::kStepBackward, "< |", 155, "Step backward"},
+    {CKDXControlBar::kStop, "[]", 158, "Stop"},
+    {CKDXControlBar::kStepForward, "| >", 154, "Step foward"},
+    {CKDXControlBar::kPlay, ">", 152, "Play"},
+    {CKDXControlBar::kGoEnd, ">|", 156, "Jump to last frame"},
+    {CKDXControlBar::kGoTrigger, "TP", CKDXControlBar::kIconTrigger, "Jump to trigger frame"},
+    {CKDXControlBar::kSetKey, "SK", 170, "Set trigger point at current frame"},
+    {CKDXControlBar::kGoEvent, "EV", 277, nullptr},
 };
 
 struct TipSpec {
     int id;
-    const char* english;
-    const char* french;
+    const char* tip;
 };
 const TipSpec kOtherTips[] = {
-    {CKDXControlBar::kAdjustTrigger, "Adjust trigger point On/Off", "Ajuster le point trigger Oui/Non"},
-    {CKDXControlBar::kRateSlider, "Play speed control bar", "Barre des vitesses de lecture"},
-    {CKDXControlBar::kRateList, "Play speed select box", "Fenêtre des vitesses de lecture"},
-    {CKDXControlBar::kCurrentFrameBox, "Current frame input box", "Fenêtre de l'image actuelle"},
-    {CKDXControlBar::kFirstFrameBox, "First frame ( Frame range input box )",
-     "Première image (Boite des images entrées)"},
-    {CKDXControlBar::kLastFrameBox, "Last frame ( Frame range input box )", "Dernière image de la séquence"},
+    {CKDXControlBar::kAdjustTrigger, "Adjust trigger point On/Off"},
+    {CKDXControlBar::kRateSlider, "Play speed control bar"},
+    {CKDXControlBar::kRateList, "Play speed select box"},
+    {CKDXControlBar::kCurrentFrameBox, "Current frame input box"},
+    {CKDXControlBar::kFirstFrameBox, "First frame ( Frame range input box )"},
+    {CKDXControlBar::kLastFrameBox, "Last frame ( Frame range input box )"},
 };
 
 // The play command of each button.
@@ -225,22 +223,16 @@ void CKDXControlBar::BuildControls() {
     EnableControls();
 }
 
-bool CKDXControlBar::FrenchTips() const {
-    // The French user locales share the language id 0x0C.
-    return (kdx::viewer::KdxLocaleId() & 0x3FF) == 0x0C;
-}
-
 void CKDXControlBar::InitControls() {
-    const bool french = FrenchTips();
     for (const ButtonSpec& spec : kButtons) {
         QAbstractButton* button = Button(spec.id);
         SetIcon(button, spec.icon);
-        if (spec.tipEnglish) button->setToolTip(QString::fromUtf8(french ? spec.tipFrench : spec.tipEnglish));
+        if (spec.tip) button->setToolTip(QString::fromUtf8(spec.tip));
     }
     SetIcon(Button(kAdjustTrigger), 176);
     for (const TipSpec& tip : kOtherTips)
         if (QWidget* w = OwnControl<QWidget>(tip.id))
-            w->setToolTip(QString::fromUtf8(french ? tip.french : tip.english));
+            w->setToolTip(QString::fromUtf8(tip.tip));
 
     rateList_->ResetContent();
     for (const kdx::viewer::PlayRateEntry& entry : kdx::viewer::kPlayRateTable)

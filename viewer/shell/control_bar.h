@@ -171,7 +171,6 @@ private:
     // command.
     void SendArea(const kdx::viewer::TimelineCommand& command);
     void RunDragStep(int x);
-    bool FrenchTips() const;
 
     CKDXPropSheet* sheet_ = nullptr;
     CKDXPropCamera* cameraPage_ = nullptr;

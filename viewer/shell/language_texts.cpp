@@ -184,6 +184,7 @@ public:
                              [widget](const QString& t) { widget->setWindowTitle(t); });
                 break;
             case QEvent::ToolTip:
+            case QEvent::ToolTipChange:
                 TranslateOne(TextContext(widget), widget->toolTip(),
                              [widget](const QString& t) { widget->setToolTip(t); });
                 break;

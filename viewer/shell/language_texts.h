@@ -4,7 +4,8 @@
 // Linguist file translations/kdx_fr.ts) is installed as the application's
 // translator, and one application-wide event filter puts each widget's texts
 // through it when the widget is polished, when it repaints a text the code
-// changed, and when a menu or tool bar gains an action. A text is looked up by
+// changed, when its title or tool tip is set, when a list box gains an item
+// and when a menu or tool bar gains an action. A text is looked up by
 // the class of the window that shows it (its translation context) and by its
 // English wording; a text that carries numbers is looked up with the numbers
 // as %1, %2, ... and the numbers are put back into the French wording.

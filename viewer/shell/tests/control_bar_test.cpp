@@ -21,6 +21,7 @@
 #include "viewer/shell/kit_num_edit.h"
 #include "viewer/shell/kit_slider.h"
 #include "viewer/shell/kit_updown.h"
+#include "viewer/shell/language_texts.h"
 #include "viewer/shell/prop_sheet.h"
 #include "viewer/shell/ui_labels.h"
 
@@ -300,12 +301,15 @@ TEST_F(ControlBarTest, SheetSlotsToolTipsAndViewerNotice) {
 
     EXPECT_EQ(Control(CKDXControlBar::kPlay)->toolTip(), QStringLiteral("Play"));
     EXPECT_EQ(Control(CKDXControlBar::kRateSlider)->toolTip(), QStringLiteral("Play speed control bar"));
-    setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    // Under a French locale the tips are the bar's French ones.
+    ASSERT_TRUE(kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), 1036));
     CKDXControlBar french;
     french.InitControls();
-    unsetenv("LC_ALL");
     EXPECT_EQ(FindControl<QWidget>(&french, CKDXControlBar::kPlay)->toolTip(), QStringLiteral("Lire"));
     EXPECT_EQ(FindControl<QWidget>(&french, CKDXControlBar::kStepForward)->toolTip(), QStringLiteral("Un pas avant"));
+    EXPECT_EQ(FindControl<QWidget>(&french, CKDXControlBar::kFirstFrameBox)->toolTip(),
+              QStringLiteral("Première image (Boite des images entrées)"));
+    kdx::viewer::SetDialogLanguage(1033);
 }
 
 }  // namespace
