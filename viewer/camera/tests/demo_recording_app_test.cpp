@@ -1,11 +1,11 @@
 // The main job of the suite in the started viewer, as a user does it with
-// the demo cameras: one camera chosen on the Camera page in live display,
-// Record arms it, Record starts it (and, in the modes that record until a
-// trigger, Record again is the trigger), the recording ends by itself on
-// the camera's clock, the camera window then plays the camera's memory
-// with the trigger where the trigger mode puts it, the Data Save page
-// writes the recording as AVI and as a BMP sequence, and the File Viewer
-// opens both. Everything below the page is real: the recording container,
+// the demo cameras: one camera chosen on the Camera page in live (or
+// snapshot) display, Record arms it, Record starts it (and, in the modes
+// that record until a trigger, Record again is the trigger), the recording
+// ends by itself on the camera's clock, the camera window then plays the
+// camera's memory with the trigger where the trigger mode puts it, the
+// Data Save page writes the recording as AVI and as a BMP sequence, and
+// the File Viewer opens both. Everything below the page is real: the recording container,
 // the Qlox1394 plug-in and the simulated camera on its bus.
 #include <gtest/gtest.h>
 
@@ -92,13 +92,14 @@ protected:
         app.SetSettings(s);
         return main;
     }
-    // Camera n alone on the Camera page, in live display with its own live
-    // thread.
-    static bool ShowCameraLive(CMainFrame* main, int n) {
+    // Camera n alone on the Camera page, in live display (with its own live
+    // thread) or in snapshot display.
+    static bool ShowCamera(CMainFrame* main, int n, bool live) {
         main->GetControlBar()->SetActivePage(CKDXPropSheet::kCameraPage);
-        ShowCameraAlone(main->GetControlBar()->GetCameraPage(), n, page_id::kLive);
+        ShowCameraAlone(main->GetControlBar()->GetCameraPage(), n, live ? page_id::kLive : page_id::kSnapshot);
         CKDXCameraFrame* frame = main->GetCameraFrame();
-        return RunUntil([frame, n] { return frame->GetViewMode() == kViewLive && frame->GetCameraNo() == n; });
+        const int mode = live ? kViewLive : kViewSnapshot;
+        return RunUntil([frame, n, mode] { return frame->GetViewMode() == mode && frame->GetCameraNo() == n; });
     }
     // Whether the recording's picture is the camera's recorded frame that
     // is `device` frames from the trigger (1 the trigger frame) in
@@ -120,11 +121,11 @@ protected:
 
     // Records one recording in the mode from the Camera page and lets it
     // end by itself; the window then shows camera memory.
-    void RecordInMode(CMainFrame* main, CKDXApp& app, const ModeCase& c) {
+    void RecordInMode(CMainFrame* main, CKDXApp& app, const ModeCase& c, bool live = true) {
         CZvcDataFromCamera* camera = app.GetCamera(1);
         const auto head = test::SimulatedIeee1394Cameras().at(0);
         CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
-        ASSERT_TRUE(ShowCameraLive(main, 1));
+        ASSERT_TRUE(ShowCamera(main, 1, live));
         ASSERT_EQ(camera->SetTriggerMode(c.mode), 1);
         if (c.setUp) c.setUp(*camera);
         auto* record = FindControl<StateTextButton>(page, 1168);
@@ -133,7 +134,9 @@ protected:
 
         record->click();
         ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; })) << "armed";
-        ASSERT_NE(camera->IsLiveThread(), 0) << "the live picture goes on while armed";
+        if (live) {
+            ASSERT_NE(camera->IsLiveThread(), 0) << "the live picture goes on while armed";
+        }
         for (int press = 0; press < c.presses; ++press) {
             // Each press reaches the camera while it waits for it.
             ASSERT_EQ(bar->recordMark, 1) << "press " << press;
@@ -193,6 +196,21 @@ TEST_F(DemoRecordingAppTest, RecordsInEveryTriggerModeGroupFromLiveDisplay) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(RecordInMode(main, app, c));
+    }
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// In snapshot display (no live thread) the recordings end by themselves
+// too.
+TEST_F(DemoRecordingAppTest, RecordsInSnapshotDisplay) {
+    CKDXApp app(argc_, argv_);
+    CMainFrame* main = StartScriptedViewer(app);
+    ASSERT_TRUE(main);
+    const ModeCase cases[] = {{"start", 0, 1, 0}, {"end", 0x2000000, 2, kFrames - 1}};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(RecordInMode(main, app, c, false));
     }
     camtest::VirtualClockDriver clock;
     app.ExitInstance();
