@@ -44,8 +44,9 @@ QString ClassName(const QWidget* widget) {
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                           &std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    return name.mid(name.lastIndexOf(QLatin1String("::")) + (name.contains(QLatin1String("::")) ? 2 : 0));
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
 }
 
 // Whether `widget` is a window of its own kind: a dialog, a property page, a
@@ -108,9 +109,12 @@ using Replace = std::function<void(const QString&)>;
 void VisitAction(const QString& context, QAction* action, const TextVisitor& visit) {
     if (action->isSeparator()) return;
     visit(context, action->text(), [action](const QString& t) { action->setText(t); });
-    // A tool tip of its own (Qt makes one from the text otherwise).
+    // A tool tip of its own (Qt makes one from the text otherwise: without
+    // "...", mnemonics and surrounding blanks).
     const QString tip = action->toolTip();
-    if (!tip.isEmpty() && tip != QString(action->text()).remove(QLatin1Char('&')))
+    QString derived = action->text();
+    derived.remove(QLatin1String("...")).remove(QLatin1Char('&'));
+    if (!tip.isEmpty() && tip != derived.trimmed())
         visit(context, tip, [action](const QString& t) { action->setToolTip(t); });
 }
 
@@ -150,11 +154,14 @@ void FollowComboItems(QComboBox& combo) {
                      });
 }
 
-// The texts a widget repaints after the code changed them (state texts of
-// buttons, values in labels, tabs added later).
+// Whether `widget` repaints a text the code may have changed since (state
+// texts of buttons, values in labels, tabs added later) that has words in it;
+// counters and values repaint often and are passed by at once.
 bool ShowsChangingText(const QWidget* widget) {
-    return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
-           qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QTabBar*>(widget);
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return HasLetter(label->text());
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return HasLetter(button->text());
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) return HasLetter(group->title());
+    return qobject_cast<const QTabBar*>(widget) != nullptr;
 }
 
 class DialogLanguageFilter : public QObject {
