@@ -254,7 +254,7 @@ StagingFolder::~StagingFolder() { Discard(); }
 
 bool StagingFolder::Open(const std::filesystem::path& folder, const std::string& setName) {
     Discard();
-    if (setName.empty() || setName.find('/') != std::string::npos) return false;
+    if (setName.find('/') != std::string::npos) return false;
     RemoveStale(folder, [&](const char* name) { return IsStagingOf(name, setName); }, true);
     std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return false;

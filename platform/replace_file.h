@@ -94,7 +94,7 @@ public:
     StagingFolder& operator=(const StagingFolder&) = delete;
 
     // Makes the folder in `folder` for the set called `setName` (a save's
-    // title); false when it cannot be made.
+    // title, which may be empty); false when it cannot be made.
     bool Open(const std::filesystem::path& folder, const std::string& setName);
     // Where the new files are written; empty when not open.
     const std::filesystem::path& Path() const { return path_; }

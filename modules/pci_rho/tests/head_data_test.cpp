@@ -215,14 +215,13 @@ TEST_F(RhoHeadData, GainFileAtOpenIsAppliedToFramesWhileSwitchedOn) {
         EXPECT_EQ(HeadWord(frame, size_t{c.y} * kHeadSide + c.x), c.level << 6) << "gain " << c.gain;
 }
 
-TEST_F(RhoHeadData, ShortGainFileLeavesWhatItHeldAndPixelGainOff) {
+TEST_F(RhoHeadData, ShortGainFileLeavesTheTableWholeAndPixelGainOff) {
     WriteGainFile(folder_ / kGainFile, std::vector<uint16_t>(1000, 1024));
     Plug(Config(1, false));
     Load();
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_PIXEL_GAIN), 0);
     const auto table = GainTable();
-    EXPECT_TRUE(std::all_of(table.begin(), table.begin() + 1000, [](uint16_t g) { return g == 1024; }));
-    EXPECT_TRUE(std::all_of(table.begin() + 1000, table.end(), [](uint16_t g) { return g == 512; }));
+    EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](uint16_t g) { return g == 512; }));
 }
 
 TEST_F(RhoHeadData, CreatedTableIsReturnedKeptInItsFileAndReadBackAfterAReload) {

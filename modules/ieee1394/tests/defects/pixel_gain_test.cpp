@@ -1,6 +1,8 @@
 // The pixel-gain table through DriverProc: made from a caller's frame,
 // set and got, kept in its data file in the folder current at open, and
 // read again at the next open.
+#include <algorithm>
+
 #include "defect_fixture.h"
 
 namespace qlox_test {
@@ -104,12 +106,11 @@ TEST_F(PixelGainTest, TableIsReadBackAtTheNextOpen) {
     ASSERT_EQ(Call(DP_CLOSE, 1), 1);
     EXPECT_EQ(GetBinary32(CamKey(1), "PixelGain"), 1u);
 
-    // A short file: the switch goes off, the words read are taken.
+    // A short file: the switch goes off and none of its words are taken.
     std::filesystem::resize_file(workDir_ / "PixelGainData_RUR_005_1.gdf", 1000);
     ASSERT_EQ(Call(DP_OPEN, 1), 1);
     std::vector<uint16_t> got = Table();
-    EXPECT_TRUE(std::equal(table.begin(), table.begin() + 500, got.begin()));
-    EXPECT_EQ(got[500], 712);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](uint16_t g) { return g == 712; }));
     ASSERT_EQ(Call(DP_CLOSE, 1), 1);
     EXPECT_EQ(GetBinary32(CamKey(1), "PixelGain"), 0u);
 }
