@@ -29,9 +29,9 @@ namespace {
 using kdx::test::AppEnvironment;
 using kdx::viewer::CKDXCameraFrame;
 
-int g_argc = 1;
-char g_name[] = "KDX";
-char* g_argv[] = {g_name, nullptr};
+int g_powerArgc = 1;
+char g_powerName[] = "KDX";
+char* g_powerArgv[] = {g_powerName, nullptr};
 
 // A viewer window that plays until it is told to pause.
 class PlayingViewer : public QWidget, public kdx::viewer::CKDXViewerFrame {
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(KdxAppPower, SuspendStopsLiveDisarmsAndPausesTheViewers) {
-    CKDXApp app(g_argc, g_argv);
+    CKDXApp app(g_powerArgc, g_powerArgv);
     {
         camtest::VirtualClockDriver clock;
         ASSERT_TRUE(app.Start());
