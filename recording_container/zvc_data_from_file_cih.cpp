@@ -43,19 +43,6 @@ int64_t StartToKeyFrames(const CAMERAINFOHEADER& h) {
     return d;
 }
 
-// Records of `record` bytes the side file at `path` holds (a last partial
-// one counted), at most `total`: the buffer for them is sized by what the
-// file can fill, never by the header's frame count alone. Frames past the
-// buffer read as zero records, as a short file leaves them. 0 for a
-// missing or empty file.
-int SideFileRecords(const std::string& path, int total, size_t record) {
-    if (path.empty() || total <= 0) return 0;
-    std::error_code error;
-    const uintmax_t bytes = fs::file_size(path, error);
-    if (error) return 0;
-    return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), (bytes + record - 1) / record));
-}
-
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 const char* ExtensionOf(const CAMERAINFOHEADER& h) {
@@ -89,11 +76,10 @@ void CZvcDataFromFile::LoadCihSideData(const std::string& folder) {
             trvaOnHeader_.assign(header_.trvaData.begin(), header_.trvaData.end());
             break;
         case CIH_TRVA_FILE: {
+            const int64_t bytes = RecordBytes(total, sizeof(TRVA_PARAMS));
+            AllocTrvaBuffer(total);
             const std::string path = SidePath(folder, header_.trvaFileName);
-            const int records = SideFileRecords(path, total, sizeof(TRVA_PARAMS));
-            const int64_t bytes = RecordBytes(records, sizeof(TRVA_PARAMS));
-            AllocTrvaBuffer(bytes > 0 ? records : 0);
-            if (bytes > 0 && GetTrvaFrameCount() == records)
+            if (bytes > 0 && GetTrvaFrameCount() == total && !path.empty())
                 trvaEnabled_ = CihTrvaFileLoad(path.c_str(), trvaRecords_.data(), static_cast<int>(bytes));
             break;
         }
@@ -116,11 +102,10 @@ void CZvcDataFromFile::LoadCihSideData(const std::string& folder) {
             currentTimeCode_.year = header_.dateYear;
             break;
         case CIH_IRIG_FILE: {
+            const int64_t bytes = RecordBytes(total, sizeof(IRIGLIB_TIMECODE));
+            AllocIrigBuffer(total);
             const std::string path = SidePath(folder, header_.irigFileName);
-            const int records = SideFileRecords(path, total, sizeof(IRIGLIB_TIMECODE));
-            const int64_t bytes = RecordBytes(records, sizeof(IRIGLIB_TIMECODE));
-            AllocIrigBuffer(bytes > 0 ? records : 0);
-            if (bytes > 0 && GetIrigFrameCount() == records)
+            if (bytes > 0 && GetIrigFrameCount() == total && !path.empty())
                 irigEnabled_ = CihIrigFileLoad(path.c_str(), irigRecords_.data(), static_cast<int>(bytes));
             break;
         }
@@ -205,22 +190,12 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
             char digits[16];
             std::snprintf(digits, sizeof digits, "%06d.", number);
             const std::string name = base + digits + extension;
-            // The recording ends at its first frame file that is not there,
-            // whatever total the header claims: with the existence check on
-            // AddFile finds it missing (and reports it), without it here (a
-            // header's total alone is no frame).
-            std::error_code error;
-            if (!verifyExist_ && !fs::is_regular_file(name, error)) break;
             if (!AddFile(name.c_str())) break;
             ++count;
             ++number;
             if (number == 0) number = 1;
         }
     } catch (const std::bad_alloc&) {
-        count = 0;
-    }
-    if (count == 0) {
-        // No frame of the recording exists: nothing to show.
         RemoveFiles();
         dataPresent_ = 0;
         headerLoaded_ = 0;

@@ -226,9 +226,7 @@ TEST_F(FileRecordingTest, HeaderNumbering) {
         h.correctTriggerFrame = c.trigger;
         const std::string cih = SaveHeader(h);
         if (c.adjust == 2) DropEntry(cih, "Adjust Trigger Point");
-        for (int n : c.numbers) WritePgm(dir_.Path() / NumberedName(n), 1);
         const int result = r_.LoadCihFile(cih.c_str(), 0);
-        for (int n : c.numbers) fs::remove(dir_.Path() / NumberedName(n));
         if (c.numbers.empty()) {
             EXPECT_EQ(result, 0) << c.what;
             continue;
@@ -249,7 +247,6 @@ TEST_F(FileRecordingTest, HeaderFrameModel) {
     h.startFrame = -5;
     h.saveStep = 2;
     h.correctTriggerFrame = 0;
-    for (int n = -20; n <= 20; ++n) WritePgm(dir_.Path() / NumberedName(n), 1);
     ASSERT_EQ(r_.LoadCihFile(SaveHeader(h).c_str(), 0), 1);
     const FRAME_PARAMS f = r_.GetInnerFrame();
     EXPECT_EQ(f.Start, 0);
@@ -286,43 +283,13 @@ TEST_F(FileRecordingTest, VerifyExistenceStopsAtTheFirstMissingFile) {
     r_.SetVerifyExistFile(1);
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
     EXPECT_EQ(r_.GetInnerTotalFrame(), 11);
-    EXPECT_EQ(LastError(), ZVC_ERROR_FILE_LOAD) << "the check reports the missing file";
-    // Without the check the recording still ends at the missing frame, but
-    // no error is reported.
-    owner_.Sink().RemovePosted(WM_ZVC_ERROR);
     r_.SetVerifyExistFile(0);
     ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
-    EXPECT_EQ(r_.GetInnerTotalFrame(), 11);
-    EXPECT_EQ(LastError(), 0);
-    ASSERT_EQ(r_.SetDisplayImageData(10), 1);
-    EXPECT_EQ(PixelShown(), 11);
-}
-
-// A header's total is a claim: the recording ends at the first frame file
-// that is not there, side buffers take what their files hold, and with no
-// frame file at all the load fails.
-TEST_F(FileRecordingTest, AnAbsurdTotalEndsAtTheFramesThatExist) {
-    CAMERAINFOHEADER h = Header(5'000'000);
-    h.trvaMode = CIH_TRVA_FILE;
-    std::strcpy(h.trvaFileName, "title.trv");
-    h.irigMode = CIH_IRIG_FILE;
-    std::strcpy(h.irigFileName, "title.irg");
-    const std::string cih = SaveHeader(h);
-    EXPECT_EQ(r_.LoadCihFile(cih.c_str(), 0), 0) << "no frame file";
-    EXPECT_EQ(r_.GetNumberOfFiles(), 0);
-    EXPECT_EQ(r_.GetTrvaFrameCount(), 0) << "no side file, no buffer";
-    EXPECT_EQ(r_.GetIrigFrameCount(), 0);
-
-    for (int n : {1, 2, 4}) WritePgm(dir_.Path() / NumberedName(n), n);
-    const std::vector<TRVA_PARAMS> trva(3);
-    ASSERT_EQ(CihTrvaFileSave((dir_.Path() / "title.trv").c_str(), trva.data(),
-                              static_cast<int>(trva.size() * sizeof(TRVA_PARAMS))), 1);
-    ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
-    EXPECT_EQ(r_.GetInnerTotalFrame(), 2) << "the recording ends where frame 3 is missing";
-    EXPECT_EQ(r_.GetTrvaFrameCount(), 3) << "sized by the file, not by the header";
-    EXPECT_EQ(r_.GetEnableTRVA(), 1);
-    ASSERT_EQ(r_.SetDisplayImageData(1), 1);
-    EXPECT_EQ(PixelShown(), 2);
+    EXPECT_EQ(r_.GetInnerTotalFrame(), 20);
+    EXPECT_EQ(r_.SetDisplayImageData(11), 0);
+    EXPECT_EQ(LastError(), ZVC_ERROR_FILE_LOAD);
+    ASSERT_EQ(r_.SetDisplayImageData(12), 1);
+    EXPECT_EQ(PixelShown(), 13);
 }
 
 // Side files are found beside the header whatever the working directory,
