@@ -449,8 +449,12 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     Tick(bar->GetFileOpenPage(), 1294);
     ClickAll(bar->GetFileOpenPage(), {1061, 1063});
     walker.Walk(main);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible()) walker.Walk(window);
+    // Walking a window can close another (a pop-up loses its focus), so the
+    // windows are held by guarded pointers while they are walked.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        if (window && window->isVisible()) walker.Walk(window);
 
     ExpectOnlyFrenchTexts(walker.SeenTexts());
 
