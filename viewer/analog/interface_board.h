@@ -78,7 +78,7 @@ private:
     std::array<FbiadHandle, kInterfaceMaxBoards> handles_{};
     int opened_ = 0;
     FbiadSamplingConfig samplingConfig_{};
-    // Each board's own specification (model, id, converter resolution).
+    // Each board's own device information (model, id, converter resolution).
     std::array<FbiadDeviceInfo, kInterfaceMaxBoards> deviceInfos_{};
     std::array<float, kAnalogMaxChannels> upper_{};
     std::array<float, kAnalogMaxChannels> lower_{};
