@@ -259,9 +259,13 @@ QString TextContext(const QWidget* widget) {
         if (!IsTemplate(w)) continue;
         const QString name = ClassName(w);
         // A window of a framework class is known by its id or name.
-        const bool framework = name.startsWith(QLatin1Char('Q')) && !w->objectName().isEmpty() &&
-                               w->metaObject()->className() == name;
-        return framework ? w->objectName() : name;
+        const bool framework = name.startsWith(QLatin1Char('Q')) && w->metaObject()->className() == name;
+        if (framework && !w->objectName().isEmpty()) return w->objectName();
+        // A document window without a name of its own is known by the class
+        // of the frame it holds (the graph document's frame and form view).
+        if (auto* sub = qobject_cast<const QMdiSubWindow*>(w); framework && sub && sub->widget())
+            return ClassName(sub->widget());
+        return name;
     }
     return QStringLiteral("KDX");
 }

@@ -34,7 +34,8 @@ inline constexpr char kFrenchCatalogue[] = "kdx_fr.qm";
 std::filesystem::path FindFrenchCatalogue(const std::filesystem::path& programDir);
 
 // The translation context of a widget: the class of the dialog, page, bar or
-// window it sits in ("CKDXPropCamera"); "Menu" for menus.
+// window it sits in ("CKDXPropCamera"), for a document window the class of
+// the frame it holds; "Menu" for menus.
 QString TextContext(const QWidget* widget);
 
 // `english` in the current language, looked up in `context`; `english`

@@ -82,6 +82,10 @@
         <translation>Annuler</translation>
     </message>
     <message>
+        <source>CONTEC</source>
+        <translation>CONTEC</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -92,6 +96,10 @@
     <message>
         <source>Device Name</source>
         <translation>Device Name</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>Interface</translation>
     </message>
     <message>
         <source>OK</source>
@@ -109,12 +117,44 @@
 <context>
     <name>CKDXAutoDownloadCheckDlg</name>
     <message>
+        <source> AVI</source>
+        <translation> AVI</translation>
+    </message>
+    <message>
         <source> All Cameras</source>
         <translation> Toutes les caméras</translation>
     </message>
     <message>
+        <source> BMP</source>
+        <translation> BMP</translation>
+    </message>
+    <message>
         <source> Camera No. %1</source>
         <translation> Caméra No. %1</translation>
+    </message>
+    <message>
+        <source> JPEG</source>
+        <translation> JPEG</translation>
+    </message>
+    <message>
+        <source> PNG</source>
+        <translation> PNG</translation>
+    </message>
+    <message>
+        <source> QTIF</source>
+        <translation> QTIF</translation>
+    </message>
+    <message>
+        <source> RAW</source>
+        <translation> RAW</translation>
+    </message>
+    <message>
+        <source> RAWW</source>
+        <translation> RAWW</translation>
+    </message>
+    <message>
+        <source> TIFF</source>
+        <translation> TIFF</translation>
     </message>
     <message>
         <source>- File Name ---</source>
@@ -187,6 +227,10 @@
     <message>
         <source>Skip Save</source>
         <translation>Sauver avec saut</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
     </message>
 </context>
 <context>
@@ -542,12 +586,160 @@
 <context>
     <name>CKDXContecSetupDlg</name>
     <message>
+        <source>%1 to %2V</source>
+        <translation>%1 to %2V</translation>
+    </message>
+    <message>
+        <source>-%1 to %2V</source>
+        <translation>-%1 to %2V</translation>
+    </message>
+    <message>
+        <source>-%1.%2 to %3.%4V</source>
+        <translation>-%1.%2 to %3.%4V</translation>
+    </message>
+    <message>
+        <source>Analog Board Setup</source>
+        <translation>Analog Board Setup</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Auto Setup</source>
+        <translation>Auto Setup</translation>
+    </message>
+    <message>
         <source>CANCEL</source>
         <translation>Annuler</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Clock Type</source>
+        <translation>Clock Type</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>Delete All</translation>
+    </message>
+    <message>
+        <source>External</source>
+        <translation>External</translation>
+    </message>
+    <message>
+        <source>External Down</source>
+        <translation>External Down</translation>
+    </message>
+    <message>
+        <source>External Freq</source>
+        <translation>External Freq</translation>
+    </message>
+    <message>
+        <source>External Up</source>
+        <translation>External Up</translation>
+    </message>
+    <message>
+        <source>FIFO</source>
+        <translation>FIFO</translation>
+    </message>
+    <message>
+        <source>Input Method</source>
+        <translation>Input Method</translation>
+    </message>
+    <message>
+        <source>Input Range</source>
+        <translation>Input Range</translation>
+    </message>
+    <message>
+        <source>Internal</source>
+        <translation>Internal</translation>
+    </message>
+    <message>
+        <source>Level Down</source>
+        <translation>Level Down</translation>
+    </message>
+    <message>
+        <source>Level Up</source>
+        <translation>Level Up</translation>
+    </message>
+    <message>
+        <source>Level Up or Down</source>
+        <translation>Level Up or Down</translation>
+    </message>
+    <message>
+        <source>Memory Type</source>
+        <translation>Memory Type</translation>
+    </message>
+    <message>
+        <source>Number of Sampling</source>
+        <translation>Number of Sampling</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Post Trigger Delay</source>
+        <translation>Post Trigger Delay</translation>
+    </message>
+    <message>
+        <source>RING</source>
+        <translation>RING</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Sample Num</source>
+        <translation>Sample Num</translation>
+    </message>
+    <message>
+        <source>Sampling</source>
+        <translation>Sampling</translation>
+    </message>
+    <message>
+        <source>Sampling Frequency</source>
+        <translation>Sampling Frequency</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Soft Trigger</source>
+        <translation>Soft Trigger</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Sync Camera V-Sync</source>
+        <translation>Sync Camera V-Sync</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>[Hz]</source>
+        <translation>[Hz]</translation>
+    </message>
+    <message>
+        <source>[V]</source>
+        <translation>[V]</translation>
     </message>
 </context>
 <context>
@@ -834,14 +1026,93 @@
     </message>
 </context>
 <context>
+    <name>CKDXGraphFrameWnd</name>
+    <message>
+        <source>-%1 to +%2 [v]</source>
+        <translation>-%1 à +%2 [v]</translation>
+    </message>
+    <message>
+        <source>-%1.%2 to +%3.%4 [v]</source>
+        <translation>-%1.%2 à +%3.%4 [v]</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tout</translation>
+    </message>
+    <message>
+        <source>Current Value</source>
+        <translation>Valeur actuelle</translation>
+    </message>
+    <message>
+        <source>Display Mode</source>
+        <translation>Mode d&apos;affichage</translation>
+    </message>
+    <message>
+        <source>H Scale</source>
+        <translation>Échelle H</translation>
+    </message>
+    <message>
+        <source>Multi</source>
+        <translation>Multi</translation>
+    </message>
+    <message>
+        <source>Sample : %1  (offset : %2)</source>
+        <translation>Échantillon : %1  (décalage : %2)</translation>
+    </message>
+    <message>
+        <source>Separate</source>
+        <translation>Séparé</translation>
+    </message>
+    <message>
+        <source>V scale</source>
+        <translation>Échelle V</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>msec</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>sample</source>
+        <translation>échantillon</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>s</translation>
+    </message>
+</context>
+<context>
     <name>CKDXGraphScaleDlg</name>
     <message>
         <source>-%1 to +%2 [v]</source>
         <translation>-%1 à +%2 [v]</translation>
     </message>
     <message>
+        <source>Analog Ach</source>
+        <translation>Analog Ach</translation>
+    </message>
+    <message>
+        <source>Analog Bch</source>
+        <translation>Analog Bch</translation>
+    </message>
+    <message>
+        <source>Analog Cch</source>
+        <translation>Analog Cch</translation>
+    </message>
+    <message>
+        <source>Analog Dch</source>
+        <translation>Analog Dch</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Digital</source>
+        <translation>Digital</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1096,12 +1367,188 @@
 <context>
     <name>CKDXInterfaceSetupDlg</name>
     <message>
+        <source>Analog Board Setup</source>
+        <translation>Analog Board Setup</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Apply for All Board</source>
+        <translation>Apply for All Board</translation>
+    </message>
+    <message>
+        <source>Auto Setup</source>
+        <translation>Auto Setup</translation>
+    </message>
+    <message>
+        <source>Board ID</source>
+        <translation>Board ID</translation>
+    </message>
+    <message>
         <source>CANCEL</source>
         <translation>Annuler</translation>
     </message>
     <message>
+        <source>CH%1 Function</source>
+        <translation>CH%1 Function</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Clock In</source>
+        <translation>Clock In</translation>
+    </message>
+    <message>
+        <source>Clock Out</source>
+        <translation>Clock Out</translation>
+    </message>
+    <message>
+        <source>Clock Type</source>
+        <translation>Clock Type</translation>
+    </message>
+    <message>
+        <source>DA Output</source>
+        <translation>DA Output</translation>
+    </message>
+    <message>
+        <source>DA Sample Num</source>
+        <translation>DA Sample Num</translation>
+    </message>
+    <message>
+        <source>DA Start</source>
+        <translation>DA Start</translation>
+    </message>
+    <message>
+        <source>DA Stop</source>
+        <translation>DA Stop</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>External Down</source>
+        <translation>External Down</translation>
+    </message>
+    <message>
+        <source>External Freq</source>
+        <translation>External Freq</translation>
+    </message>
+    <message>
+        <source>External UP</source>
+        <translation>External UP</translation>
+    </message>
+    <message>
+        <source>External Up</source>
+        <translation>External Up</translation>
+    </message>
+    <message>
+        <source>Hysteresis %1</source>
+        <translation>Hysteresis %1</translation>
+    </message>
+    <message>
+        <source>Internal</source>
+        <translation>Internal</translation>
+    </message>
+    <message>
+        <source>Level %1</source>
+        <translation>Level %1</translation>
+    </message>
+    <message>
+        <source>Level%1 Down</source>
+        <translation>Level%1 Down</translation>
+    </message>
+    <message>
+        <source>Level%1 Up</source>
+        <translation>Level%1 Up</translation>
+    </message>
+    <message>
+        <source>Level%1 Up  or Down</source>
+        <translation>Level%1 Up  or Down</translation>
+    </message>
+    <message>
+        <source>Level%1Up  or Down</source>
+        <translation>Level%1Up  or Down</translation>
+    </message>
+    <message>
+        <source>Number of Sampling</source>
+        <translation>Number of Sampling</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>PCI-%1 ID:%2</source>
+        <translation>PCI-%1 ID:%2</translation>
+    </message>
+    <message>
+        <source>Post Trigger Delay</source>
+        <translation>Post Trigger Delay</translation>
+    </message>
+    <message>
+        <source>Pre Trigger delay</source>
+        <translation>Pre Trigger delay</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>Sample Num</source>
+        <translation>Sample Num</translation>
+    </message>
+    <message>
+        <source>Sampling Frequency</source>
+        <translation>Sampling Frequency</translation>
+    </message>
+    <message>
+        <source>Soft Trigger</source>
+        <translation>Soft Trigger</translation>
+    </message>
+    <message>
+        <source>Start Trigger</source>
+        <translation>Start Trigger</translation>
+    </message>
+    <message>
+        <source>Stop Trigger</source>
+        <translation>Stop Trigger</translation>
+    </message>
+    <message>
+        <source>Sync Camera V-Sync</source>
+        <translation>Sync Camera V-Sync</translation>
+    </message>
+    <message>
+        <source>Trigger Channel</source>
+        <translation>Trigger Channel</translation>
+    </message>
+    <message>
+        <source>Trigger In</source>
+        <translation>Trigger In</translation>
+    </message>
+    <message>
+        <source>Trigger Out</source>
+        <translation>Trigger Out</translation>
+    </message>
+    <message>
+        <source>[Hz]</source>
+        <translation>[Hz]</translation>
+    </message>
+    <message>
+        <source>[V]</source>
+        <translation>[V]</translation>
     </message>
 </context>
 <context>
@@ -1133,6 +1580,10 @@
     <message>
         <source>Delete</source>
         <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
     </message>
     <message>
         <source>IP Address</source>
@@ -1181,6 +1632,10 @@
     <message>
         <source>Send Port</source>
         <translation>Port d&apos;envoi</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Définir</translation>
     </message>
     <message>
         <source>User-determined Size</source>
@@ -1454,6 +1909,10 @@
     <message>
         <source> Camera No. %1</source>
         <translation> Caméra No. %1</translation>
+    </message>
+    <message>
+        <source> No Camera</source>
+        <translation> Aucune caméra</translation>
     </message>
     <message>
         <source>- Auto Download ---</source>
@@ -2499,6 +2958,10 @@ fixe</translation>
         <translation> JPEG</translation>
     </message>
     <message>
+        <source> No Camera</source>
+        <translation> Aucune caméra</translation>
+    </message>
+    <message>
         <source> PBM/PGM/PPM</source>
         <translation> PBM/PGM/PPM</translation>
     </message>
@@ -2819,6 +3282,10 @@ fixe</translation>
         <translation>Décalage d&apos;échantillons</translation>
     </message>
     <message>
+        <source>Select source</source>
+        <translation>Choix de la source</translation>
+    </message>
+    <message>
         <source>Trigger Frame = </source>
         <translation>Image de déclenchement = </translation>
     </message>
@@ -2954,6 +3421,65 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXTrvaDownloadDlg</name>
+    <message>
+        <source>Analog Ach</source>
+        <translation>Analog Ach</translation>
+    </message>
+    <message>
+        <source>Analog Bch</source>
+        <translation>Analog Bch</translation>
+    </message>
+    <message>
+        <source>Analog Cch</source>
+        <translation>Analog Cch</translation>
+    </message>
+    <message>
+        <source>Analog Dch</source>
+        <translation>Analog Dch</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Digital</source>
+        <translation>Digital</translation>
+    </message>
+    <message>
+        <source>Display Mode</source>
+        <translation>Display Mode</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Multi</source>
+        <translation>Multi</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Select frame range</source>
+        <translation>Select frame range</translation>
+    </message>
+    <message>
+        <source>Select source</source>
+        <translation>Select source</translation>
+    </message>
+    <message>
+        <source>Separate</source>
+        <translation>Separate</translation>
+    </message>
+    <message>
+        <source>TRVA Download</source>
+        <translation>TRVA Download</translation>
+    </message>
+</context>
+<context>
     <name>CKDXVariableRateDlg</name>
     <message>
         <source>Available Record Rate</source>
@@ -2962,6 +3488,10 @@ fixe</translation>
     <message>
         <source>CH</source>
         <translation>CH</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
     </message>
     <message>
         <source>Close</source>
@@ -3020,6 +3550,10 @@ fixe</translation>
         <translation>Variable Setting From Record Rate</translation>
     </message>
     <message>
+        <source>WIDTH</source>
+        <translation>WIDTH</translation>
+    </message>
+    <message>
         <source>Width</source>
         <translation>Width</translation>
     </message>
@@ -3043,6 +3577,10 @@ fixe</translation>
         <source>fps</source>
         <translation>fps</translation>
     </message>
+    <message>
+        <source>x</source>
+        <translation>x</translation>
+    </message>
 </context>
 <context>
     <name>CKDXVariableResolutionDlg</name>
@@ -3053,6 +3591,10 @@ fixe</translation>
     <message>
         <source>CH</source>
         <translation>CH</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
     </message>
     <message>
         <source>Close</source>
@@ -3111,6 +3653,10 @@ fixe</translation>
         <translation>Variable Setting From Resolution</translation>
     </message>
     <message>
+        <source>WIDTH</source>
+        <translation>WIDTH</translation>
+    </message>
+    <message>
         <source>Width</source>
         <translation>Width</translation>
     </message>
@@ -3133,6 +3679,10 @@ fixe</translation>
     <message>
         <source>fps</source>
         <translation>fps</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <translation>x</translation>
     </message>
 </context>
 <context>
@@ -3160,6 +3710,10 @@ fixe</translation>
     <message>
         <source>Sample offset</source>
         <translation>Décalage d&apos;échantillons</translation>
+    </message>
+    <message>
+        <source>Select source</source>
+        <translation>Choix de la source</translation>
     </message>
     <message>
         <source>Trigger Frame = </source>
@@ -3214,7 +3768,7 @@ fixe</translation>
     </message>
     <message>
         <source>LUT Plane</source>
-        <translation>LUT neutre</translation>
+        <translation>Plan LUT</translation>
     </message>
     <message>
         <source>LUT Reset</source>
@@ -3269,6 +3823,93 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>GraphViewerDlg</name>
+    <message>
+        <source>-%1 to +%2 [v]</source>
+        <translation>-%1 à +%2 [v]</translation>
+    </message>
+    <message>
+        <source>-%1.%2 to +%3.%4 [v]</source>
+        <translation>-%1.%2 à +%3.%4 [v]</translation>
+    </message>
+    <message>
+        <source>A : %1.%2</source>
+        <translation>A : %1.%2</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tout</translation>
+    </message>
+    <message>
+        <source>All cameras TRVA Graph</source>
+        <translation>Graphe TRVA de toutes les caméras</translation>
+    </message>
+    <message>
+        <source>B : -%1.%2</source>
+        <translation>B : -%1.%2</translation>
+    </message>
+    <message>
+        <source>C : %1.%2</source>
+        <translation>C : %1.%2</translation>
+    </message>
+    <message>
+        <source>Current Value</source>
+        <translation>Valeur actuelle</translation>
+    </message>
+    <message>
+        <source>D : %1.%2</source>
+        <translation>D : %1.%2</translation>
+    </message>
+    <message>
+        <source>Digital : %1</source>
+        <translation>Digital : %1</translation>
+    </message>
+    <message>
+        <source>Display Mode</source>
+        <translation>Mode d&apos;affichage</translation>
+    </message>
+    <message>
+        <source>Frame : %1 ( Index : %2 )</source>
+        <translation>Image : %1 ( Index : %2 )</translation>
+    </message>
+    <message>
+        <source>H Scale</source>
+        <translation>Échelle H</translation>
+    </message>
+    <message>
+        <source>Multi</source>
+        <translation>Multi</translation>
+    </message>
+    <message>
+        <source>Position :</source>
+        <translation>Position :</translation>
+    </message>
+    <message>
+        <source>Separate</source>
+        <translation>Séparé</translation>
+    </message>
+    <message>
+        <source>V scale</source>
+        <translation>Échelle V</translation>
+    </message>
+    <message>
+        <source>Viewer No.%1 TRVA Graph</source>
+        <translation>Graphe TRVA Séquence No.%1</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>msec</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>s</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source> %1 x %2</source>
@@ -3289,6 +3930,14 @@ fixe</translation>
     <message>
         <source> Variable</source>
         <translation> Variable</translation>
+    </message>
+    <message>
+        <source>%1 to %2.%3V</source>
+        <translation>%1 to %2.%3V</translation>
+    </message>
+    <message>
+        <source>%1 to %2V</source>
+        <translation>%1 to %2V</translation>
     </message>
     <message>
         <source>%1 x %2</source>
@@ -3439,6 +4088,14 @@ fixe</translation>
         <translation>Fe&amp;nêtre</translation>
     </message>
     <message>
+        <source>-%1 to %2V</source>
+        <translation>-%1 to %2V</translation>
+    </message>
+    <message>
+        <source>-%1.%2 to %3.%4V</source>
+        <translation>-%1.%2 to %3.%4V</translation>
+    </message>
+    <message>
         <source>About KDX</source>
         <translation>À propos de KDX</translation>
     </message>
@@ -3447,8 +4104,48 @@ fixe</translation>
         <translation>Exposition automatique</translation>
     </message>
     <message>
+        <source>Black</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>Cyan</translation>
+    </message>
+    <message>
+        <source>DASH</source>
+        <translation>DASH</translation>
+    </message>
+    <message>
+        <source>DASH-DOT</source>
+        <translation>DASH-DOT</translation>
+    </message>
+    <message>
+        <source>DASH-DOUBLE-DOT</source>
+        <translation>DASH-DOUBLE-DOT</translation>
+    </message>
+    <message>
+        <source>DOT</source>
+        <translation>DOT</translation>
+    </message>
+    <message>
+        <source>Dark Green</source>
+        <translation>Dark Green</translation>
+    </message>
+    <message>
+        <source>Dark Red</source>
+        <translation>Dark Red</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
@@ -3461,6 +4158,10 @@ fixe</translation>
     <message>
         <source>Gamma</source>
         <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Green</translation>
     </message>
     <message>
         <source>Image...</source>
@@ -3487,8 +4188,16 @@ fixe</translation>
         <translation>A&amp;grandir</translation>
     </message>
     <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
         <source>Mi&amp;nimize</source>
         <translation>Réd&amp;uire</translation>
+    </message>
+    <message>
+        <source>More Color</source>
+        <translation>More Color</translation>
     </message>
     <message>
         <source>More...</source>
@@ -3503,12 +4212,20 @@ fixe</translation>
         <translation>Ouvrir...</translation>
     </message>
     <message>
+        <source>Parple</source>
+        <translation>Parple</translation>
+    </message>
+    <message>
         <source>Partition</source>
         <translation>Partition</translation>
     </message>
     <message>
         <source>Partition %1</source>
         <translation>Partition %1</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Red</translation>
     </message>
     <message>
         <source>Resolution</source>
@@ -3521,6 +4238,10 @@ fixe</translation>
     <message>
         <source>Rotate...</source>
         <translation>Rotation...</translation>
+    </message>
+    <message>
+        <source>SOLID</source>
+        <translation>SOLID</translation>
     </message>
     <message>
         <source>Save	Ctrl+S</source>
@@ -3543,6 +4264,10 @@ fixe</translation>
         <translation>&amp;Toujours au premier plan</translation>
     </message>
     <message>
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message>
         <source>Trigger</source>
         <translation>Déclenchement</translation>
     </message>
@@ -3553,6 +4278,14 @@ fixe</translation>
     <message>
         <source>Viewer Open</source>
         <translation>Ouvrir la visionneuse</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>Yellow</translation>
     </message>
     <message>
         <source>Zoom Scale</source>
@@ -3636,8 +4369,171 @@ fixe</translation>
 <context>
     <name>TrvaGraphSetupDlg</name>
     <message>
+        <source>Analog</source>
+        <translation>Analog</translation>
+    </message>
+    <message>
+        <source>Auto Scaling</source>
+        <translation>Auto Scaling</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Conversion factor</source>
+        <translation>Conversion factor</translation>
+    </message>
+    <message>
+        <source>Current Bar</source>
+        <translation>Current Bar</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Digital</source>
+        <translation>Digital</translation>
+    </message>
+    <message>
+        <source>Graph Setup (Window No. %1)</source>
+        <translation>Graph Setup (Window No. %1)</translation>
+    </message>
+    <message>
+        <source>Intercept</source>
+        <translation>Intercept</translation>
+    </message>
+    <message>
+        <source>Legends</source>
+        <translation>Legends</translation>
+    </message>
+    <message>
+        <source>Line Style</source>
+        <translation>Line Style</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>On/Off</source>
+        <translation>On/Off</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Sloap</source>
+        <translation>Sloap</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
+    </message>
+    <message>
+        <source>T Axis Max</source>
+        <translation>T Axis Max</translation>
+    </message>
+    <message>
+        <source>T Axis Min</source>
+        <translation>T Axis Min</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Y Axis Max</source>
+        <translation>Y Axis Max</translation>
+    </message>
+    <message>
+        <source>Y Axis Min</source>
+        <translation>Y Axis Min</translation>
+    </message>
+    <message>
+        <source>Y Current</source>
+        <translation>Y Current</translation>
+    </message>
+    <message>
+        <source>Y-Unit</source>
+        <translation>Y-Unit</translation>
+    </message>
+    <message>
+        <source>frame</source>
+        <translation>frame</translation>
+    </message>
+    <message>
+        <source>micro-sec</source>
+        <translation>micro-sec</translation>
+    </message>
+    <message>
+        <source>msec</source>
+        <translation>msec</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>sec</translation>
+    </message>
+</context>
+<context>
+    <name>UnitConvertDlg</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Utilisateur</translation>
+    </message>
+    <message>
+        <source>Y   =   A(Slope)X   +    B (Intercept)</source>
+        <translation>Y   =   A(Pente)X   +    B (Ordonnée à l&apos;origine)</translation>
+    </message>
+    <message>
+        <source>Y  Unit</source>
+        <translation>Unité  Y</translation>
+    </message>
+    <message>
+        <source>Y Unit</source>
+        <translation>Unité Y</translation>
+    </message>
+    <message>
+        <source>[V]</source>
+        <translation>[V]</translation>
+    </message>
+    <message>
+        <source>[mV]</source>
+        <translation>[mV]</translation>
+    </message>
+    <message>
+        <source>user%1</source>
+        <translation>utilisateur%1</translation>
     </message>
 </context>
 </TS>

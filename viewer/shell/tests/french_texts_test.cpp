@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -44,10 +46,17 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
 #include "platform/device_registry.h"
+#include "recording_container/wave_data_file.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/analog/export_commands.h"
 #include "viewer/analog/analog_open_dlg.h"
+#include "viewer/analog/tests/caio_controls.h"
+#include "viewer/analog/tests/fbiad_sim_fixture.h"
+#include "viewer/analog/tests/trva_test_recording.h"
+#include "viewer/analog/trva_download_dlg.h"
+#include "viewer/analog/trva_graph_setup_dlg_logic.h"
+#include "viewer/shell/tests/scripted_app.h"
 #include "viewer/analog/graph_panels/graph_scale_dlg.h"
 #include "viewer/analog/graph_panels/select_device_dlg.h"
 #include "viewer/analog/graph_panels/wave_plot_panel_dlg.h"
@@ -99,17 +108,21 @@ int g_argc = 1;
 char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
-// The French texts of the catalogue, as written and with their numbers as
-// %1, %2, ...
-std::set<QString> FrenchTexts() {
-    std::set<QString> texts;
+// The French texts of the catalogue by context, as written and with their
+// numbers as %1, %2, ...
+std::map<QString, std::set<QString>> FrenchTexts() {
+    std::map<QString, std::set<QString>> texts;
     QFile file(QStringLiteral(KDX_FRENCH_TS));
     if (!file.open(QIODevice::ReadOnly)) return texts;
     QXmlStreamReader xml(&file);
+    QString context;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("translation")) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
             const QString text = xml.readElementText();
-            if (!text.isEmpty()) texts.insert(text);
+            if (!text.isEmpty()) texts[context].insert(text);
         }
     }
     return texts;
@@ -181,6 +194,15 @@ public:
         for (QWidget* child : root->findChildren<QWidget*>()) WalkOne(child);
         for (PropertySheet* sheet : root->findChildren<PropertySheet*>()) WalkSheet(*sheet);
     }
+    // Every window still open.
+    void WalkOpenWindows() {
+        // Walking a window can close another (a pop-up loses its focus), so
+        // the windows are held by guarded pointers while they are walked.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
+        for (const QPointer<QWidget>& window : windows)
+            if (window && window->isVisible()) Walk(window);
+    }
     void WalkMenus(QMenuBar* bar) {
         if (!bar) return;
         WalkOne(bar);
@@ -219,6 +241,15 @@ private:
     void WalkOne(QWidget* widget) {
         // A hidden control shows nothing (its text is put right when it shows).
         if (!widget->isVisible()) return;
+        // The tabs of a property sheet are its pages' captions, each in its
+        // page's context.
+        auto* tabs = qobject_cast<QTabBar*>(widget);
+        if (auto* sheet = tabs ? qobject_cast<PropertySheet*>(tabs->parentWidget()) : nullptr;
+            sheet && sheet->GetPageCount() == tabs->count()) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (HasWord(tabs->tabText(i))) seen_.insert({TextContext(sheet->GetPage(i)), tabs->tabText(i)});
+            return;
+        }
         ForEachWidgetText(widget, [this](const QString& context, const QString& text, const auto&) {
             if (HasWord(text)) seen_.insert({context, text});
         });
@@ -255,12 +286,15 @@ private:
 // Every text seen is a French text of the catalogue, a French label of the
 // UI label table, or carries no word; names of files and folders aside.
 void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
-    const std::set<QString> french = FrenchTexts();
+    const std::map<QString, std::set<QString>> french = FrenchTexts();
     ASSERT_FALSE(french.empty()) << KDX_FRENCH_TS;
     const std::vector<QRegularExpression> labels = FrenchLabels();
     std::set<Seen> missing;
     for (const Seen& s : seen) {
-        if (french.count(s.text) || french.count(TextPattern(s.text))) continue;
+        // A French text of the window's own context: a text translated for
+        // another window does not count for this one.
+        const auto own = french.find(s.context);
+        if (own != french.end() && (own->second.count(s.text) || own->second.count(TextPattern(s.text)))) continue;
         if (NamesAPath(s.text) || !HasWord(WithoutLabels(s.text, labels))) continue;
         missing.insert({s.context, TextPattern(s.text).isEmpty() ? s.text : TextPattern(s.text)});
     }
@@ -449,12 +483,7 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     Tick(bar->GetFileOpenPage(), 1294);
     ClickAll(bar->GetFileOpenPage(), {1061, 1063});
     walker.Walk(main);
-    // Walking a window can close another (a pop-up loses its focus), so the
-    // windows are held by guarded pointers while they are walked.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets()) windows.append(window);
-    for (const QPointer<QWidget>& window : windows)
-        if (window && window->isVisible()) walker.Walk(window);
+    walker.WalkOpenWindows();
 
     ExpectOnlyFrenchTexts(walker.SeenTexts());
 
@@ -533,6 +562,149 @@ TEST_F(FrenchRun, DialogsBuiltAloneShowOnlyFrenchTexts) {
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
     EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// A binary wave data file of `channels` channels of `samples` samples, as
+// a graph document opens it.
+void WriteWaveFile(const std::filesystem::path& path, int channels, int samples) {
+    ADFILEHEADER header{};
+    header.channels = channels;
+    header.samplesPerChannel = samples;
+    header.totalSamples = channels * samples;
+    header.images = samples / 10;
+    header.waveFrequency = 1000;
+    header.imageFrequency = 100;
+    std::ofstream out(path, std::ios::binary);
+    const char id[16] = "WDV1.0";
+    out.write(id, sizeof id);
+    out.write(std::string(24, '\0').data(), 24);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < samples; ++k) {
+            const double value = c * 100 + k / 8.0;
+            out.write(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+}
+
+// The board libraries on the module search path for the whole viewer.
+std::string AnalogBoardModulePath() {
+    const char* path = std::getenv("KDX_MODULE_PATH");
+    return std::string(path ? path : "") + ":" KDX_ANALOG_BOARD_DIR;
+}
+
+// The analog boards' dialogs and the graph windows of the running viewer:
+// the boards opened by command over the simulated maker libraries with their
+// setup dialogs, the Graph Viewer and a Graph Window with its setup dialogs
+// over a recording with TRVA data, a wave data file as a graph document with
+// its menus, and the TRVA Download dialog.
+TEST_F(FrenchRun, GraphAndAnalogBoardWindowsShowOnlyFrenchTexts) {
+    kdx::test::ScopedEnv modules{"KDX_MODULE_PATH", AnalogBoardModulePath()};
+    CaioControls caio;
+    FbiadControls fbiad;
+    ASSERT_TRUE(caio.module && fbiad.module);
+    caio.reset();
+    fbiad.reset();
+    WindowWalker walker;
+
+    std::optional<kdx::test::ScriptedApp> running;
+    {
+        camtest::VirtualClockDriver clock;
+        running.emplace();
+    }
+    ASSERT_TRUE(running->started);
+    ASSERT_TRUE(DialogLanguageIsFrench());
+    CMainFrame* main = running->frame;
+    main->resize(1000, 800);
+    ScriptedModalRunner& modal = *running->runner;
+    auto files = std::make_shared<ScriptedFileDialogs>();
+    running->app.SetFileDialogs(files);
+
+    // Each dialog run is walked as it shows, then answered with `button`
+    // (after `act`, which may open further windows).
+    auto answer = [&walker, &modal](int button, std::function<void(QDialog&)> act = {}) {
+        modal.Then([&walker, button, act](QDialog& shown) {
+            Settle();
+            walker.Walk(&shown);
+            if (act) act(shown);
+            FindControl<QPushButton>(&shown, button)->click();
+            return shown.result() == QDialog::Accepted ? kdx::viewer::IDOK : kdx::viewer::IDCANCEL;
+        });
+    };
+    auto chooseBoard = [&walker, &modal](int kindIndex) {
+        modal.Then([&walker, kindIndex](QDialog& shown) {
+            FindControl<QComboBox>(&shown, CKDXAnalogBoardOpenDlg::IDC_BOARD_KIND)->setCurrentIndex(kindIndex);
+            Settle();
+            walker.Walk(&shown);
+            FindControl<QPushButton>(&shown, kdx::viewer::IDOK)->click();
+            return shown.result() == QDialog::Accepted ? kdx::viewer::IDOK : kdx::viewer::IDCANCEL;
+        });
+    };
+
+    // The Interface board, set up and kept; its range menu; closed again.
+    chooseBoard(0);
+    answer(kdx::viewer::IDOK, [](QDialog& setup) {
+        if (auto* menu = setup.findChild<QMenu*>(QStringLiteral("range menu"))) {
+            menu->popup(QPoint(0, 0));
+            Settle();
+        }
+    });
+    ASSERT_TRUE(main->Router().Execute(cmd::kBoardOpen));
+    ASSERT_NE(main->GetAnalogBoard(), nullptr);
+    ASSERT_TRUE(main->Router().Execute(cmd::kBoardClose));
+    // The CONTEC board's setup, cancelled.
+    chooseBoard(1);
+    answer(kdx::viewer::IDCANCEL);
+    ASSERT_TRUE(main->Router().Execute(cmd::kBoardOpen));
+
+    // A recording with TRVA data in a viewer window: its Graph Viewer, and a
+    // Graph Window whose setup opens the line style menu and the Y-unit
+    // conversion dialog before it is confirmed.
+    const std::filesystem::path dir = env_ / "trva";
+    ASSERT_TRUE(SaveTrvaRecording(dir, 40));
+    files->Answer((dir / "rec.cih").string());
+    ASSERT_TRUE(main->Router().Execute(cmd::kViewerOpen));
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([main] { return main->MenuResource() == kMenuViewer; }));
+    main->ShowGraphViewers(TRUE, FALSE, 1);
+    ASSERT_NE(main->GetGraphViewer(1), nullptr);
+    Settle();
+    walker.Walk(main->GetGraphViewer(1)->Widget());
+
+    main->graphSource = 1;
+    answer(kdx::viewer::IDOK, [&answer](QDialog& setup) {
+        // Both act on the selected rows.
+        FindControl<QPushButton>(&setup, TrvaGraphSetupLogic::IDC_SELECT_ALL)->click();
+        answer(kdx::viewer::IDCANCEL);
+        FindControl<QPushButton>(&setup, TrvaGraphSetupLogic::IDC_CONVERSION)->click();
+        FindControl<QPushButton>(&setup, TrvaGraphSetupLogic::IDC_LINE_STYLE)->click();
+        Settle();
+    });
+    ASSERT_TRUE(main->OpenGraphWindow(1, FALSE, 1));
+    ASSERT_NE(main->GetGraphWindow(1), nullptr);
+    EXPECT_EQ(modal.Runs(), (std::vector<std::string>{"290", "291", "290", "Analog Board Setup", "1306", "286"}));
+    Settle();
+    walker.Walk(main);
+
+    // A wave data file as a graph document, with the document's menus.
+    WriteWaveFile(env_ / "wave.wvb", 4, 300);
+    ASSERT_TRUE(main->NewGraphFrame(TRUE, (env_ / "wave.wvb").string()));
+    Settle();
+    walker.Walk(main);
+    walker.WalkMenus(main->menuBar());
+
+    {
+        CKDXTrvaDownloadDlg download(nullptr, running->app);
+        download.OnInitDialog();
+        download.show();
+        Settle();
+        walker.Walk(&download);
+    }
+
+    walker.WalkOpenWindows();
+
+    ExpectOnlyFrenchTexts(walker.SeenTexts());
+
+    camtest::VirtualClockDriver clock;
+    running.reset();
 }
 
 // J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
