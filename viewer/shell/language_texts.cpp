@@ -116,6 +116,9 @@ void VisitAction(const QString& context, QAction* action, const TextVisitor& vis
     derived.remove(QLatin1String("...")).remove(QLatin1Char('&'));
     if (!tip.isEmpty() && tip != derived.trimmed())
         visit(context, tip, [action](const QString& t) { action->setToolTip(t); });
+    // What the status bar says while the item is pointed at.
+    if (!action->statusTip().isEmpty())
+        visit(context, action->statusTip(), [action](const QString& t) { action->setStatusTip(t); });
 }
 
 void VisitHeader(const QString& context, QHeaderView& header, const TextVisitor& visit) {

@@ -51,8 +51,8 @@ QString TemplateTitle(const QObject* page, const QString& english);
 
 // Every text a person reads on `widget` itself (not its children): window
 // title, caption, label, group title, tab and combo texts, header sections,
-// menu and tool-bar actions, tool tips. `visit` gets the context, the text
-// and a way to replace it.
+// menu and tool-bar actions with their status-bar texts, tool tips. `visit`
+// gets the context, the text and a way to replace it.
 using TextVisitor = std::function<void(const QString& context, const QString& text,
                                        const std::function<void(const QString&)>& replace)>;
 void ForEachWidgetText(QWidget* widget, const TextVisitor& visit);

@@ -4152,6 +4152,14 @@ fixe</translation>
         <translation>&amp;Quitter</translation>
     </message>
     <message>
+        <source>Export TRVA data file</source>
+        <translation>Exporter un fichier de données TRVA</translation>
+    </message>
+    <message>
+        <source>Export Wave data file</source>
+        <translation>Exporter un fichier de données Wave</translation>
+    </message>
+    <message>
         <source>Frame Rate</source>
         <translation>Cadence d&apos;images</translation>
     </message>
@@ -4254,6 +4262,10 @@ fixe</translation>
     <message>
         <source>Sensitivity</source>
         <translation>Sensibilité</translation>
+    </message>
+    <message>
+        <source>Show the TRVA graph viewer</source>
+        <translation>Afficher la visionneuse de graphes TRVA</translation>
     </message>
     <message>
         <source>Shutter</source>
