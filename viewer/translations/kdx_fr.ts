@@ -824,8 +824,20 @@
 <context>
     <name>CKDXDeviceInfoDlg</name>
     <message>
+        <source>%1Base-Ether Network</source>
+        <translation>Réseau Ethernet %1Base</translation>
+    </message>
+    <message>
+        <source>CameraLink connection (PCI-Bus)</source>
+        <translation>Connexion CameraLink (bus PCI)</translation>
+    </message>
+    <message>
         <source>Device Information</source>
         <translation>Informations sur les périphériques</translation>
+    </message>
+    <message>
+        <source>Gigabit-Ether Network</source>
+        <translation>Réseau Ethernet Gigabit</translation>
     </message>
     <message>
         <source>IEEE%1 connection</source>
@@ -834,6 +846,18 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Optical connection</source>
+        <translation>Connexion optique</translation>
+    </message>
+    <message>
+        <source>PCI-Board camera</source>
+        <translation>Caméra sur carte PCI</translation>
+    </message>
+    <message>
+        <source>PanelLink connection (PCI-Bus)</source>
+        <translation>Connexion PanelLink (bus PCI)</translation>
     </message>
 </context>
 <context>
@@ -2114,6 +2138,49 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXPropCameraSetupColortemp</name>
+    <message>
+        <source>%1K</source>
+        <translation>%1K</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Color Temperature</source>
+        <translation>Color Temperature</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>User</translation>
+    </message>
+</context>
+<context>
     <name>CKDXPropCameraSetupGeometric</name>
     <message>
         <source>Geometric Conversion</source>
@@ -2718,6 +2785,156 @@ fixe</translation>
     </message>
 </context>
 <context>
+    <name>CKDXPropCameraSetupPCI</name>
+    <message>
+        <source>( Cannot choose in the&#13;    simultaneous mode )</source>
+        <translation>( Cannot choose in the&#13;    simultaneous mode )</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Enable restriction</source>
+        <translation>Enable restriction</translation>
+    </message>
+    <message>
+        <source>Ext Out %1</source>
+        <translation>Ext Out %1</translation>
+    </message>
+    <message>
+        <source>Ext Sync In</source>
+        <translation>Ext Sync In</translation>
+    </message>
+    <message>
+        <source>External Signal I/O Port</source>
+        <translation>External Signal I/O Port</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Rec pulse neg</source>
+        <translation>Rec pulse neg</translation>
+    </message>
+    <message>
+        <source>Rec pulse pos</source>
+        <translation>Rec pulse pos</translation>
+    </message>
+    <message>
+        <source>Record rate Restriction Time ( over %1FPS)</source>
+        <translation>Record rate Restriction Time ( over %1FPS)</translation>
+    </message>
+    <message>
+        <source>Signal out in Rec neg</source>
+        <translation>Signal out in Rec neg</translation>
+    </message>
+    <message>
+        <source>Signal out in Rec pos</source>
+        <translation>Signal out in Rec pos</translation>
+    </message>
+    <message>
+        <source>V-Sync out nega</source>
+        <translation>V-Sync out nega</translation>
+    </message>
+    <message>
+        <source>V-Sync out posi</source>
+        <translation>V-Sync out posi</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupPCI2</name>
+    <message>
+        <source>Cam Sync neg</source>
+        <translation>Cam Sync neg</translation>
+    </message>
+    <message>
+        <source>Cam Sync pos</source>
+        <translation>Cam Sync pos</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Enable restriction</source>
+        <translation>Enable restriction</translation>
+    </message>
+    <message>
+        <source>Expose neg</source>
+        <translation>Expose neg</translation>
+    </message>
+    <message>
+        <source>Expose pos</source>
+        <translation>Expose pos</translation>
+    </message>
+    <message>
+        <source>Ext Sync In</source>
+        <translation>Ext Sync In</translation>
+    </message>
+    <message>
+        <source>Ext Sync Out</source>
+        <translation>Ext Sync Out</translation>
+    </message>
+    <message>
+        <source>External Signal I/O Port</source>
+        <translation>External Signal I/O Port</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>General Out</source>
+        <translation>General Out</translation>
+    </message>
+    <message>
+        <source>Others neg</source>
+        <translation>Others neg</translation>
+    </message>
+    <message>
+        <source>Others pos</source>
+        <translation>Others pos</translation>
+    </message>
+    <message>
+        <source>RT Expose neg</source>
+        <translation>RT Expose neg</translation>
+    </message>
+    <message>
+        <source>RT Expose pos</source>
+        <translation>RT Expose pos</translation>
+    </message>
+    <message>
+        <source>Random Reset Trigger</source>
+        <translation>Random Reset Trigger</translation>
+    </message>
+    <message>
+        <source>Rec neg</source>
+        <translation>Rec neg</translation>
+    </message>
+    <message>
+        <source>Rec pos</source>
+        <translation>Rec pos</translation>
+    </message>
+    <message>
+        <source>Record rate Restriction Time ( over %1FPS)</source>
+        <translation>Record rate Restriction Time ( over %1FPS)</translation>
+    </message>
+    <message>
+        <source>V-Sync neg</source>
+        <translation>V-Sync neg</translation>
+    </message>
+    <message>
+        <source>V-Sync pos</source>
+        <translation>V-Sync pos</translation>
+    </message>
+</context>
+<context>
     <name>CKDXPropCameraSetupPartition</name>
     <message>
         <source>( %1 frame/block )</source>
@@ -2758,6 +2975,395 @@ fixe</translation>
     <message>
         <source>Used blocks : %1/%2</source>
         <translation>Blocs utilisés : %1/%2</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupRhoPCI</name>
+    <message>
+        <source>Calibration</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Cam Sync neg</source>
+        <translation>Cam Sync neg</translation>
+    </message>
+    <message>
+        <source>Cam Sync pos</source>
+        <translation>Cam Sync pos</translation>
+    </message>
+    <message>
+        <source>Data Load</source>
+        <translation>Data Load</translation>
+    </message>
+    <message>
+        <source>Data Save</source>
+        <translation>Data Save</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Expose neg</source>
+        <translation>Expose neg</translation>
+    </message>
+    <message>
+        <source>Expose pos</source>
+        <translation>Expose pos</translation>
+    </message>
+    <message>
+        <source>Ext Sync In</source>
+        <translation>Ext Sync In</translation>
+    </message>
+    <message>
+        <source>Ext Sync Out</source>
+        <translation>Ext Sync Out</translation>
+    </message>
+    <message>
+        <source>External Signal I/O Port</source>
+        <translation>External Signal I/O Port</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>General Out</source>
+        <translation>General Out</translation>
+    </message>
+    <message>
+        <source>Others neg</source>
+        <translation>Others neg</translation>
+    </message>
+    <message>
+        <source>Others pos</source>
+        <translation>Others pos</translation>
+    </message>
+    <message>
+        <source>Pixel Gain</source>
+        <translation>Pixel Gain</translation>
+    </message>
+    <message>
+        <source>Random Reset Trigger</source>
+        <translation>Random Reset Trigger</translation>
+    </message>
+    <message>
+        <source>Rec neg</source>
+        <translation>Rec neg</translation>
+    </message>
+    <message>
+        <source>Rec pos</source>
+        <translation>Rec pos</translation>
+    </message>
+    <message>
+        <source>V-Sync neg</source>
+        <translation>V-Sync neg</translation>
+    </message>
+    <message>
+        <source>V-Sync pos</source>
+        <translation>V-Sync pos</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupRhoPCILut</name>
+    <message>
+        <source>%1K</source>
+        <translation>%1K</translation>
+    </message>
+    <message>
+        <source>Adjust</source>
+        <translation>Adjust</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>Color Temperature</source>
+        <translation>Color Temperature</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>Def %1</source>
+        <translation>Def %1</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Look Up Table</source>
+        <translation>Look Up Table</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>User%1</source>
+        <translation>User%1</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupSigPCIG1</name>
+    <message>
+        <source>Calibrate</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>Cam Sync neg</source>
+        <translation>Cam Sync neg</translation>
+    </message>
+    <message>
+        <source>Cam Sync pos</source>
+        <translation>Cam Sync pos</translation>
+    </message>
+    <message>
+        <source>Default Load</source>
+        <translation>Default Load</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>Dual Slope Shutter</source>
+        <translation>Dual Slope Shutter</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Expose neg</source>
+        <translation>Expose neg</translation>
+    </message>
+    <message>
+        <source>Expose pos</source>
+        <translation>Expose pos</translation>
+    </message>
+    <message>
+        <source>Ext Sync In</source>
+        <translation>Ext Sync In</translation>
+    </message>
+    <message>
+        <source>Ext Sync Out</source>
+        <translation>Ext Sync Out</translation>
+    </message>
+    <message>
+        <source>External Signal I/O Port</source>
+        <translation>External Signal I/O Port</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>General Out</source>
+        <translation>General Out</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Mode %1</source>
+        <translation>Mode %1</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Others neg</source>
+        <translation>Others neg</translation>
+    </message>
+    <message>
+        <source>Others pos</source>
+        <translation>Others pos</translation>
+    </message>
+    <message>
+        <source>Random Reset Trigger</source>
+        <translation>Random Reset Trigger</translation>
+    </message>
+    <message>
+        <source>Rec neg</source>
+        <translation>Rec neg</translation>
+    </message>
+    <message>
+        <source>Rec pos</source>
+        <translation>Rec pos</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>V-Sync neg</source>
+        <translation>V-Sync neg</translation>
+    </message>
+    <message>
+        <source>V-Sync pos</source>
+        <translation>V-Sync pos</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupSigPCIG2</name>
+    <message>
+        <source>Calibration</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Color Enhancement</source>
+        <translation>Color Enhancement</translation>
+    </message>
+    <message>
+        <source>Data Load</source>
+        <translation>Data Load</translation>
+    </message>
+    <message>
+        <source>Data Save</source>
+        <translation>Data Save</translation>
+    </message>
+    <message>
+        <source>Default Load</source>
+        <translation>Default Load</translation>
+    </message>
+    <message>
+        <source>Edge Enhancement</source>
+        <translation>Edge Enhancement</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Extra</translation>
+    </message>
+    <message>
+        <source>Mode%1</source>
+        <translation>Mode%1</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Pixel Gain</source>
+        <translation>Pixel Gain</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPropCameraSetupTauPCI</name>
+    <message>
+        <source>( Cannot choose in the
+ simultaneous mode )</source>
+        <translation>( Cannot choose in the
+ simultaneous mode )</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Ext Out %1</source>
+        <translation>Ext Out %1</translation>
+    </message>
+    <message>
+        <source>Ext Sync In</source>
+        <translation>Ext Sync In</translation>
+    </message>
+    <message>
+        <source>External Signal I/O Port</source>
+        <translation>External Signal I/O Port</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Higher %1bit (default)</source>
+        <translation>Higher %1bit (default)</translation>
+    </message>
+    <message>
+        <source>Lower %1bit</source>
+        <translation>Lower %1bit</translation>
+    </message>
+    <message>
+        <source>Middle %1bit</source>
+        <translation>Middle %1bit</translation>
+    </message>
+    <message>
+        <source>Random Reset Trigger</source>
+        <translation>Random Reset Trigger</translation>
+    </message>
+    <message>
+        <source>Rec pulse neg</source>
+        <translation>Rec pulse neg</translation>
+    </message>
+    <message>
+        <source>Rec pulse pos</source>
+        <translation>Rec pulse pos</translation>
+    </message>
+    <message>
+        <source>Sensor Output ( Bit select )</source>
+        <translation>Sensor Output ( Bit select )</translation>
+    </message>
+    <message>
+        <source>Signal out in Rec neg</source>
+        <translation>Signal out in Rec neg</translation>
+    </message>
+    <message>
+        <source>Signal out in Rec pos</source>
+        <translation>Signal out in Rec pos</translation>
+    </message>
+    <message>
+        <source>V-Sync out nega</source>
+        <translation>V-Sync out nega</translation>
+    </message>
+    <message>
+        <source>V-Sync out posi</source>
+        <translation>V-Sync out posi</translation>
     </message>
 </context>
 <context>
@@ -3926,6 +4532,10 @@ fixe</translation>
     <message>
         <source> Auto Exposure</source>
         <translation> Exposition automatique</translation>
+    </message>
+    <message>
+        <source> Disable</source>
+        <translation> Désactivé</translation>
     </message>
     <message>
         <source> Variable</source>

@@ -1,14 +1,15 @@
 // The viewer reads in French under a French locale: started the way main()
 // starts it, offscreen, over two simulated cameras, it opens its pages,
 // menus, bars and dialogs, and every text a person reads on them (captions,
-// labels, buttons, group boxes, tabs, list items, headers, menu items, tool
-// tips) must be a French text of the catalogue (translations/kdx_fr.ts) or
+// labels, buttons, group boxes, tabs, list items, headers, menu items with
+// their status-bar texts, tool tips) must be a French text of the catalogue (translations/kdx_fr.ts) or
 // carry no word at all. Every window that shows while the test runs is
 // walked when it shows; modal dialogs and menus are then closed unanswered.
 //
 // With KDX_MISSING_TEXTS set to a file name, the texts still missing are
 // also added to it, one "context<TAB>English" a line (numbers as %1, %2,
-// ..., a line break as \n and a tab as \t), ready for scripts/ts-add-texts.
+// ..., a line break as \n, a carriage return as \r and a tab as \t), ready
+// for scripts/ts-add-texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,7 +302,10 @@ void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
     std::string report;
     for (const Seen& s : missing)
         report += (s.context + QLatin1Char('\t') +
-                   QString(s.text).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\t'), QLatin1String("\\t")))
+                   QString(s.text)
+                       .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                       .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                       .replace(QLatin1Char('\t'), QLatin1String("\\t")))
                       .toStdString() +
                   "\n";
     if (const char* out = std::getenv("KDX_MISSING_TEXTS")) std::ofstream(out, std::ios::binary | std::ios::app) << report;
@@ -365,18 +369,29 @@ protected:
     kdx::test::AppEnvironment env_;
 };
 
-// The viewer over two cameras of one kind (device type, the parameter), so
-// that the Detailed Setup sheet shows that kind's pages for both.
-class FrenchViewer : public FrenchRun, public testing::WithParamInterface<int> {
+// The viewer over two cameras of one kind, so that the Detailed Setup sheet
+// shows that kind's pages for both: the parameter is a device type of
+// simulated IEEE 1394 cameras ("21"), or the example hardware file of a
+// camera interface ("pci_sig"), whose module Auto Distinction finds.
+class FrenchViewer : public FrenchRun, public testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
         FrenchRun::SetUp();
-        const std::string kind = std::to_string(GetParam());
+        const std::string& kind = GetParam();
+        if (!IsDeviceType(kind)) {
+            setenv("KDX_HARDWARE", (std::string(KDX_HARDWARE_EXAMPLES) + "/" + kind + ".json").c_str(), 1);
+            return;
+        }
         const std::string mono = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
             "color": false, "memory_frames": 100 })";
         const std::string colour = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
             "color": true, "memory_frames": 100 })";
         ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
+    }
+
+public:
+    static bool IsDeviceType(const std::string& kind) {
+        return !kind.empty() && std::all_of(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 };
 
@@ -708,9 +723,13 @@ TEST_F(FrenchRun, GraphAndAnalogBoardWindowsShowOnlyFrenchTexts) {
 }
 
 // J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
-// whose setup pages have French templates (the LYN General page excepted).
-INSTANTIATE_TEST_SUITE_P(Cameras, FrenchViewer, ::testing::Values(21, 33, 23),
-                         [](const auto& info) { return "Type" + std::to_string(info.param); });
+// whose setup pages have French templates (the LYN General page excepted);
+// the cameras of the PCI boards, whose setup pages are English only.
+INSTANTIATE_TEST_SUITE_P(Cameras, FrenchViewer,
+                         ::testing::Values("21", "33", "23", "pci_sig", "pci_rho", "pci_tau", "pci2", "pci_first"),
+                         [](const auto& info) {
+                             return FrenchViewer::IsDeviceType(info.param) ? "Type" + info.param : info.param;
+                         });
 
 // The catalogue is found beside the program in the build tree, and, after
 // `cmake --install`, under share/kdx/translations of the installed tree,
