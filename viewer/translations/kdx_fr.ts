@@ -1878,6 +1878,77 @@
     </message>
 </context>
 <context>
+    <name>CKDXPixelDefectsDlg</name>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>CSV Open</source>
+        <translation>CSV Open</translation>
+    </message>
+    <message>
+        <source>CSV Save</source>
+        <translation>CSV Save</translation>
+    </message>
+    <message>
+        <source>CenterPoint</source>
+        <translation>CenterPoint</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Cursor Point</source>
+        <translation>Cursor Point</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>Delete All</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Pixel Defects Info</source>
+        <translation>Pixel Defects Info</translation>
+    </message>
+    <message>
+        <source>Pixel Defects Setup Tool</source>
+        <translation>Pixel Defects Setup Tool</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>R:%1 G:%2 B:%3</source>
+        <translation>R:%1 G:%2 B:%3</translation>
+    </message>
+    <message>
+        <source>Reg Read</source>
+        <translation>Reg Read</translation>
+    </message>
+    <message>
+        <source>Reg Write</source>
+        <translation>Reg Write</translation>
+    </message>
+    <message>
+        <source>Show Marker</source>
+        <translation>Show Marker</translation>
+    </message>
+</context>
+<context>
     <name>CKDXPngOptionDlg</name>
     <message>
         <source> Normal</source>

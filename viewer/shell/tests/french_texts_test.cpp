@@ -462,6 +462,16 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
         Settle();
     }
     walker.Walk(main);
+    // The pixel-defects tool, which opens over one camera shown alone; it
+    // closes again by the same command.
+    ASSERT_EQ(main->GetCameraFrame()->ShowSingleCamera(1), 1);
+    Settle();
+    main->Router().Execute(cmd::kPixelDefects);
+    Settle();
+    EXPECT_TRUE(main->IsPixelToolActive());
+    walker.WalkOpenWindows();
+    main->Router().Execute(cmd::kPixelDefects);
+    Settle();
 
     // A recording opened from disk: the viewer window, its menu, the file
     // pages and the dialogs they open.
