@@ -2,8 +2,8 @@
 // starts it, offscreen, over two simulated cameras, it opens its pages,
 // menus, bars and dialogs, and every text a person reads on them (captions,
 // labels, buttons, group boxes, tabs, list items, headers, menu items with
-// their status-bar texts, tool tips) must be a French text of the catalogue (translations/kdx_fr.ts) or
-// carry no word at all. Every window that shows while the test runs is
+// their status-bar texts, tool tips) must be a French text of the catalogue
+// (translations/kdx_fr.ts) for that window or carry no word at all. Every window that shows while the test runs is
 // walked when it shows; modal dialogs and menus are then closed unanswered.
 //
 // With KDX_MISSING_TEXTS set to a file name, the texts still missing are
@@ -284,8 +284,10 @@ private:
     std::set<Seen> seen_;
 };
 
-// Every text seen is a French text of the catalogue, a French label of the
-// UI label table, or carries no word; names of files and folders aside.
+// Every text seen is a French text of the catalogue for its window (where a
+// template is English only, its texts are listed with themselves as their
+// translation), a French label of the UI label table, or carries no word;
+// names of files and folders aside.
 void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
     const std::map<QString, std::set<QString>> french = FrenchTexts();
     ASSERT_FALSE(french.empty()) << KDX_FRENCH_TS;
