@@ -185,15 +185,23 @@ public:
     WindowWalker() { qApp->installEventFilter(this); }
     ~WindowWalker() override { qApp->removeEventFilter(this); }
 
-    void Walk(QWidget* root) {
-        if (!root || qobject_cast<QMessageBox*>(root)) return;
-        root->ensurePolished();
-        // What the window shows now (texts are put right as they are drawn).
+    void Walk(QWidget* window) {
+        if (!window || qobject_cast<QMessageBox*>(window)) return;
+        window->ensurePolished();
+        // What the window shows now (texts are put right as they are drawn);
+        // the events may close it (the splash window goes when idle).
+        const QPointer<QWidget> root(window);
         QCoreApplication::processEvents();
+        if (!root) return;
         if (root->isVisible()) root->repaint();
         WalkOne(root);
         for (QWidget* child : root->findChildren<QWidget*>()) WalkOne(child);
-        for (PropertySheet* sheet : root->findChildren<PropertySheet*>()) WalkSheet(*sheet);
+        // Switching pages runs events too: each sheet is held by a guarded
+        // pointer.
+        QList<QPointer<PropertySheet>> sheets;
+        for (PropertySheet* sheet : root->findChildren<PropertySheet*>()) sheets.append(sheet);
+        for (const QPointer<PropertySheet>& sheet : sheets)
+            if (sheet) WalkSheet(*sheet);
     }
     // Every window still open.
     void WalkOpenWindows() {
@@ -255,19 +263,21 @@ private:
             if (HasWord(text)) seen_.insert({context, text});
         });
     }
-    void WalkSheet(PropertySheet& sheet) {
-        const int active = sheet.GetActiveIndex();
-        for (int i = 0; i < sheet.GetPageCount(); ++i) {
-            sheet.SetActivePage(i);
+    void WalkSheet(PropertySheet& walked) {
+        const QPointer<PropertySheet> sheet(&walked);
+        const int active = sheet->GetActiveIndex();
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+            sheet->SetActivePage(i);
             QCoreApplication::processEvents();
-            if (sheet.isVisible()) sheet.repaint();
-            if (PropertyPage* page = sheet.GetPage(i)) {
+            if (!sheet) return;
+            if (sheet->isVisible()) sheet->repaint();
+            if (PropertyPage* page = sheet->GetPage(i)) {
                 WalkOne(page);
                 for (QWidget* child : page->findChildren<QWidget*>()) WalkOne(child);
             }
         }
-        if (active >= 0) sheet.SetActivePage(active);
-        if (auto* tabs = sheet.findChild<QTabBar*>()) WalkOne(tabs);
+        if (active >= 0) sheet->SetActivePage(active);
+        if (auto* tabs = sheet->findChild<QTabBar*>()) WalkOne(tabs);
     }
     void WalkMenu(QMenu* menu) {
         WalkOne(menu);
