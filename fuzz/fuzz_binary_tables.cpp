@@ -1,17 +1,23 @@
 // Fixed-size binary tables read from disk: the colour divide filter's
-// matrix file (four 3 x 3 matrices of little-endian 32-bit integers) and a
+// matrix file (four 3 x 3 matrices of little-endian 32-bit integers), a
 // camera head's defect list file as the head's open reads it (up to the
-// size a full list takes). Byte 0 picks the table; for the defect list the
+// size a full list takes) and a pixel-gain data file (.gdf, 0x100000
+// little-endian words). Byte 0 picks the table; for the defect list the
 // next four bytes give the sensor's size, and the rest is the file.
 // A matrix file sets each matrix word it holds whole and leaves the others
 // at the pass-through filter, and a saved set reads back the same; a
 // defect list is refused or holds at most a full list, each entry inside
-// the sensor.
+// the sensor; a gain file shorter than a table leaves the table in use as
+// it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 #include "fuzz_support.h"
+#include "modules/camera_logic/pixel_gain.h"
 #include "modules/pci_early/divide_color.h"
 #include "modules/pci_tau/defect_list_file.h"
 
@@ -60,13 +66,23 @@ void CheckDefectList(const uint8_t* data, size_t size) {
     for (uint32_t e : contents.entries) KDX_FUZZ_CHECK((e & 0xFFFF) <= maxX && (e >> 16) <= maxY);
 }
 
+void CheckGainTable(const uint8_t* data, size_t size) {
+    constexpr size_t kWords = 0x100000;
+    std::vector<uint16_t> table(kWords, 512);
+    kdx::fuzz::TempFile file(data, size, ".gdf");
+    const int read = ReadPixelGainTable(table.data(), file.Path());
+    KDX_FUZZ_CHECK(read == (size >= 2 * kWords ? 1 : 0));
+    if (!read) KDX_FUZZ_CHECK(std::all_of(table.begin(), table.end(), [](uint16_t g) { return g == 512; }));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    if (data[0] & 1)
-        CheckDefectList(data + 1, size - 1);
-    else
-        CheckDivideMatrices(data + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0: CheckDivideMatrices(data + 1, size - 1); break;
+    case 1: CheckDefectList(data + 1, size - 1); break;
+    default: CheckGainTable(data + 1, size - 1); break;
+    }
     return 0;
 }
