@@ -3,6 +3,7 @@
 # undefined-behaviour checks, so that the libraries, simulated devices and
 # plug-ins a fuzz program reaches are seen and checked as much as its own
 # code, e.g.
+#   scripts/install-deps --fuzz
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
 #     -DKDX_BUILD_FUZZERS=ON -DKDX_BUILD_TESTS=OFF -DKDX_BUILD_BENCH=OFF
 option(KDX_BUILD_FUZZERS "Build the libFuzzer programs (needs clang)" OFF)
