@@ -5,6 +5,22 @@
 #   -DKDX_SANITIZE=thread              data races
 # Empty (the default) builds without them. A check that fires stops the
 # program, so a test with a finding fails.
+
+# kdx_shared_sanitizer_runtime(<asan|tsan>)
+# clang links its sanitizer run-time statically into programs only, so a
+# plug-in or shared library (linked with -z defs) finds no definition of
+# the checks it calls. There every target takes the shared run-time, found
+# through the run path at load time. GCC uses the shared one already.
+function(kdx_shared_sanitizer_runtime runtime)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.${runtime}-${CMAKE_SYSTEM_PROCESSOR}.so
+    OUTPUT_VARIABLE library OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(folder "${library}" DIRECTORY)
+  add_link_options(-shared-libsan "LINKER:-rpath,${folder}")
+endfunction()
+
 set(KDX_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty for none)")
 
 if(KDX_SANITIZE)
@@ -14,6 +30,11 @@ if(KDX_SANITIZE)
   message(STATUS "Building with -fsanitize=${KDX_SANITIZE}")
   add_compile_options(-fsanitize=${KDX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KDX_SANITIZE})
+  if(KDX_SANITIZE MATCHES "thread")
+    kdx_shared_sanitizer_runtime(tsan)
+  else()
+    kdx_shared_sanitizer_runtime(asan)
+  endif()
 endif()
 
 # The checks make programs several times slower (the thread checks up to

@@ -4,9 +4,11 @@
 // become the .irg, .trv and .pal side files (short or long, whatever the
 // header claims), the second byte turns the existence check on; the rest is
 // the header. Every frame the load gives is read and shown. Properties: the
-// load answers 0 or 1; a loaded recording has one file for each frame and
-// no more files than the header's total; frame reads outside the frame
-// model are refused.
+// load answers 0 or 1; a loaded recording has one file for each frame, no
+// more files than the header's total and than the files beside it can
+// back (the frame files, or the bytes of the header and its side files),
+// and side buffers no larger than their files; frame reads outside the
+// frame model are refused. Headers of any total are loaded.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +17,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "camera_control/files/cih.h"
+#include "camera_control/files/side_files.h"
 #include "fuzz_support.h"
 #include "platform/window_messages.h"
 #include "recording_container/zvc_data_from_file.h"
@@ -25,13 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Headers naming more frames than this are not loaded here: with the
-// existence check off every name is taken, so a huge total only costs time.
-constexpr int kMaxFuzzFrames = 4096;
-
 void WriteBytes(const fs::path& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Bytes of the file a header names in the recording's folder, 0 for none.
+uintmax_t Bytes(const fs::path& folder, const char* name) {
+    const fs::path file = fs::path(name).filename();
+    std::error_code error;
+    if (file.empty() || !fs::is_regular_file(folder / file, error)) return 0;
+    const uintmax_t bytes = fs::file_size(folder / file, error);
+    return error ? 0 : bytes;
 }
 
 // Grey and colour frames of a few sizes under the names a header asks for.
@@ -72,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteBytes(folder / "rec.trv", side, sideBytes);
     WriteBytes(folder / "rec.pal", side, sideBytes);
 
-    CAMERAINFOHEADER probe;
-    if (CihFileLoad(cih.c_str(), &probe) && probe.totalFrame > kMaxFuzzFrames) return 0;
+    CAMERAINFOHEADER probe{};
+    CihFileLoad(cih.c_str(), &probe);
 
     auto sink = std::make_shared<kdx::RecordingMessageSink>();
     kdx::WindowBinding window(sink);
@@ -86,6 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int files = recording.GetNumberOfFiles();
         KDX_FUZZ_CHECK(files == recording.GetInnerTotalFrame());
         KDX_FUZZ_CHECK(files <= std::max(probe.totalFrame, 0));
+        // Five numbered frames of each format, or one a byte held.
+        const uintmax_t held = cihSize + Bytes(folder, probe.trvaFileName) + Bytes(folder, probe.irigFileName) +
+                               Bytes(folder, probe.analogBoardFile);
+        KDX_FUZZ_CHECK(static_cast<uintmax_t>(files) <= std::max<uintmax_t>(5, held));
+        // Whole records and a last partial one of what the side files hold.
+        auto records = [sideBytes](size_t record) { return (sideBytes + record - 1) / record; };
+        KDX_FUZZ_CHECK(static_cast<size_t>(recording.GetTrvaFrameCount()) <= records(sizeof(TRVA_PARAMS)));
+        KDX_FUZZ_CHECK(static_cast<size_t>(recording.GetIrigFrameCount()) <= records(sizeof(IRIGLIB_TIMECODE)));
         if (recording.GetCameraInfoHeader().isRawBayer) {
             recording.bayerDecode_ = recording.LoadBayerLut(nullptr);
         }

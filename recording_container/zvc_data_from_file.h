@@ -126,6 +126,11 @@ private:
     // when the header gives no usable numbering.
     bool FirstFileNumber(int* first) const;
     void LoadCihSideData(const std::string& folder);
+    // Side data the header carries or names that is there.
+    bool HasCihSideData() const;
+    // Frame names a header-driven load lists, by what exists beside the
+    // header; -1 when neither a frame file nor side data exists.
+    int NamesToList(const std::string& cih, const std::string& base, const char* extension, int first) const;
     // The frame's time code from the IRIG data, when it has one.
     void UpdateTimeCode(int frame);
     // Reads a frame from the on-memory copy or its file; 1 or 0 after the

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -43,6 +44,64 @@ int64_t StartToKeyFrames(const CAMERAINFOHEADER& h) {
     return d;
 }
 
+// Bytes of the regular file at `path`; 0 when it is missing or unreadable.
+uintmax_t FileBytes(const std::string& path) {
+    if (path.empty()) return 0;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return 0;
+    const uintmax_t bytes = fs::file_size(path, error);
+    return error ? 0 : bytes;
+}
+
+// Records of `record` bytes the side file at `path` holds (a last partial
+// one counted), at most `total`: the buffer for them is sized by what the
+// file can fill, never by the header's frame count alone. Frames past the
+// buffer read as zero records, as a short file leaves them.
+int SideFileRecords(const std::string& path, int total, size_t record) {
+    if (total <= 0) return 0;
+    const uintmax_t bytes = FileBytes(path);
+    return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), (bytes + record - 1) / record));
+}
+
+// Index in the recording of the frame file numbered `number`, whose files
+// are numbered from `first` on with 0 skipped after -1; -1 when no frame
+// carries that number.
+int64_t FrameIndexOfNumber(int64_t number, int first) {
+    if (number < first) return -1;
+    if (first < 0 && number == 0) return -1;
+    return number - first - (first < 0 && number > 0 ? 1 : 0);
+}
+
+// One past the highest index below `total` of a frame file of the
+// recording `base` (folder and title) that exists: "<title><number>.<ext>"
+// with the number as the save writes it ("%06d"). One pass over the
+// header's folder, so the cost follows the files that are there, whatever
+// total the header claims. 0 when none exists.
+int FrameFilesEnd(const std::string& base, const char* extension, int first, int total) {
+    const fs::path basePath(base);
+    const std::string title = basePath.filename().string();
+    const std::string suffix = std::string(".") + extension;
+    const fs::path folder = basePath.has_parent_path() ? basePath.parent_path() : fs::path(".");
+    int64_t end = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), last; !error && it != last; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= title.size() + suffix.size() || name.compare(0, title.size(), title) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(title.size(), name.size() - title.size() - suffix.size());
+        if (digits.size() > 11) continue;
+        char* stop = nullptr;
+        const long long number = std::strtoll(digits.c_str(), &stop, 10);
+        char canonical[24];
+        std::snprintf(canonical, sizeof canonical, "%06lld", number);
+        if (*stop != '\0' || digits != canonical) continue;
+        const int64_t index = FrameIndexOfNumber(number, first);
+        if (index >= 0 && index < total) end = std::max(end, index + 1);
+    }
+    return static_cast<int>(end);
+}
+
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 const char* ExtensionOf(const CAMERAINFOHEADER& h) {
@@ -76,10 +135,11 @@ void CZvcDataFromFile::LoadCihSideData(const std::string& folder) {
             trvaOnHeader_.assign(header_.trvaData.begin(), header_.trvaData.end());
             break;
         case CIH_TRVA_FILE: {
-            const int64_t bytes = RecordBytes(total, sizeof(TRVA_PARAMS));
-            AllocTrvaBuffer(total);
             const std::string path = SidePath(folder, header_.trvaFileName);
-            if (bytes > 0 && GetTrvaFrameCount() == total && !path.empty())
+            const int records = SideFileRecords(path, total, sizeof(TRVA_PARAMS));
+            const int64_t bytes = RecordBytes(records, sizeof(TRVA_PARAMS));
+            AllocTrvaBuffer(bytes > 0 ? records : 0);
+            if (bytes > 0 && GetTrvaFrameCount() == records)
                 trvaEnabled_ = CihTrvaFileLoad(path.c_str(), trvaRecords_.data(), static_cast<int>(bytes));
             break;
         }
@@ -102,15 +162,41 @@ void CZvcDataFromFile::LoadCihSideData(const std::string& folder) {
             currentTimeCode_.year = header_.dateYear;
             break;
         case CIH_IRIG_FILE: {
-            const int64_t bytes = RecordBytes(total, sizeof(IRIGLIB_TIMECODE));
-            AllocIrigBuffer(total);
             const std::string path = SidePath(folder, header_.irigFileName);
-            if (bytes > 0 && GetIrigFrameCount() == total && !path.empty())
+            const int records = SideFileRecords(path, total, sizeof(IRIGLIB_TIMECODE));
+            const int64_t bytes = RecordBytes(records, sizeof(IRIGLIB_TIMECODE));
+            AllocIrigBuffer(bytes > 0 ? records : 0);
+            if (bytes > 0 && GetIrigFrameCount() == records)
                 irigEnabled_ = CihIrigFileLoad(path.c_str(), irigRecords_.data(), static_cast<int>(bytes));
             break;
         }
         default: break;
     }
+}
+
+bool CZvcDataFromFile::HasCihSideData() const {
+    if (trvaEnabled_) return true;
+    if (irigEnabled_ && (header_.irigMode == CIH_IRIG_EVERY_FRAME || header_.irigMode == CIH_IRIG_FILE)) return true;
+    // Analog samples are read from the board files by the analog windows,
+    // not here; the boards the header declares are the recording's data.
+    return header_.analogBoardMode != CIH_ANALOG_NONE && header_.analogBoardNum > 0;
+}
+
+int CZvcDataFromFile::NamesToList(const std::string& cih, const std::string& base, const char* extension,
+                                  int first) const {
+    const int total = std::max(header_.totalFrame, 0);
+    // The header's total is a claim: the list ends with the last frame file
+    // that exists (a missing one before it fails when it is read).
+    const int frames = FrameFilesEnd(base, extension, first, total);
+    if (frames > 0) return frames;
+    if (!HasCihSideData()) return -1;
+    // A recording kept for its side data alone has no frame file; its frames
+    // are the header's, but never more than the bytes that header and its
+    // side files hold, so an absurd total costs no more than they do.
+    uintmax_t held = FileBytes(cih) + FileBytes(SidePath(cihFolder_, header_.trvaFileName)) +
+                     FileBytes(SidePath(cihFolder_, header_.irigFileName)) +
+                     FileBytes(SidePath(cihFolder_, header_.analogBoardFile));
+    return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), held));
 }
 
 bool CZvcDataFromFile::FirstFileNumber(int* first) const {
@@ -183,10 +269,17 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // Names: the header's path without ".cih", then the number and extension.
     const std::string base = cih.size() >= 4 ? cih.substr(0, cih.size() - 4) : std::string();
     RemoveFiles();
+    const int names = NamesToList(cih, base, extension, firstNumber);
+    if (names < 0) {
+        // Nothing the header names is there: no frame and no side data.
+        dataPresent_ = 0;
+        headerLoaded_ = 0;
+        return 0;
+    }
     int count = 0;
     try {
         int number = firstNumber;
-        for (int i = 0; i < header_.totalFrame; ++i) {
+        for (int i = 0; i < names; ++i) {
             char digits[16];
             std::snprintf(digits, sizeof digits, "%06d.", number);
             const std::string name = base + digits + extension;

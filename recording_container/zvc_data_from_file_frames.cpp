@@ -104,8 +104,8 @@ void CZvcDataFromFile::UpdateTimeCode(int frame) {
         // Only frames the header's data block holds have a time code.
         EveryFrameTimeCode(frame, &currentTimeCode_);
     } else if (header_.irigMode == CIH_IRIG_FILE) {
-        if (index >= irigRecords_.size()) return;
-        currentTimeCode_ = irigRecords_[index];
+        // Frames past what the side file held have a zero time code.
+        currentTimeCode_ = index < irigRecords_.size() ? irigRecords_[index] : IRIGLIB_TIMECODE{};
     }
 }
 

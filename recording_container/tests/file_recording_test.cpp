@@ -226,7 +226,9 @@ TEST_F(FileRecordingTest, HeaderNumbering) {
         h.correctTriggerFrame = c.trigger;
         const std::string cih = SaveHeader(h);
         if (c.adjust == 2) DropEntry(cih, "Adjust Trigger Point");
+        for (int n : c.numbers) WritePgm(dir_.Path() / NumberedName(n), 1);
         const int result = r_.LoadCihFile(cih.c_str(), 0);
+        for (int n : c.numbers) fs::remove(dir_.Path() / NumberedName(n));
         if (c.numbers.empty()) {
             EXPECT_EQ(result, 0) << c.what;
             continue;
@@ -247,6 +249,7 @@ TEST_F(FileRecordingTest, HeaderFrameModel) {
     h.startFrame = -5;
     h.saveStep = 2;
     h.correctTriggerFrame = 0;
+    WritePgm(dir_.Path() / NumberedName(7), 1);  // the last frame of -3 .. -1, 1 .. 7
     ASSERT_EQ(r_.LoadCihFile(SaveHeader(h).c_str(), 0), 1);
     const FRAME_PARAMS f = r_.GetInnerFrame();
     EXPECT_EQ(f.Start, 0);
@@ -290,6 +293,51 @@ TEST_F(FileRecordingTest, VerifyExistenceStopsAtTheFirstMissingFile) {
     EXPECT_EQ(LastError(), ZVC_ERROR_FILE_LOAD);
     ASSERT_EQ(r_.SetDisplayImageData(12), 1);
     EXPECT_EQ(PixelShown(), 13);
+}
+
+// A header's total is a claim. The recording ends with the last frame file
+// that exists; without any, a header kept for its side data keeps no more
+// frames than its files hold bytes, and a header with neither fails. Side
+// buffers take what their files hold.
+TEST_F(FileRecordingTest, AnAbsurdTotalIsBoundedByWhatExists) {
+    CAMERAINFOHEADER h = Header(5'000'000);
+    h.trvaMode = CIH_TRVA_FILE;
+    std::strcpy(h.trvaFileName, "title.trv");
+    h.irigMode = CIH_IRIG_FILE;
+    std::strcpy(h.irigFileName, "title.irg");
+    const std::string cih = SaveHeader(h);
+    ASSERT_LT(fs::file_size(cih), 4096u);
+    EXPECT_EQ(r_.LoadCihFile(cih.c_str(), 0), 0) << "neither a frame nor a side file";
+    EXPECT_EQ(r_.GetNumberOfFiles(), 0);
+    EXPECT_EQ(r_.GetTrvaFrameCount(), 0) << "no side file, no buffer";
+    EXPECT_EQ(r_.GetIrigFrameCount(), 0);
+
+    // Side data only: the frames are the header's, bounded by the bytes.
+    std::vector<TRVA_PARAMS> trva(3);
+    trva[2].analogA[0] = 7.0f;
+    ASSERT_EQ(CihTrvaFileSave((dir_.Path() / "title.trv").c_str(), trva.data(),
+                              static_cast<int>(trva.size() * sizeof(TRVA_PARAMS))), 1);
+    ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
+    EXPECT_EQ(r_.GetEnableTRVA(), 1);
+    ASSERT_EQ(r_.GetTrvaFrameCount(), 3) << "sized by the file, not by the header";
+    EXPECT_FLOAT_EQ(r_.GetTrvaBuffer()[2].analogA[0], 7.0f);
+    EXPECT_EQ(r_.GetIrigFrameCount(), 0);
+    const auto held = fs::file_size(cih) + fs::file_size(dir_.Path() / "title.trv");
+    EXPECT_GT(r_.GetInnerTotalFrame(), 3);
+    EXPECT_LE(static_cast<uintmax_t>(r_.GetInnerTotalFrame()), held);
+    EXPECT_EQ(r_.GetInnerTotalFrame(), r_.GetNumberOfFiles());
+
+    // Frame files 1, 2 and 4: the recording ends with frame 4, the missing
+    // third fails only when it is read.
+    for (int n : {1, 2, 4}) WritePgm(dir_.Path() / NumberedName(n), n);
+    WritePgm(dir_.Path() / "title00005.pgm", 5);     // not a name the save writes
+    WritePgm(dir_.Path() / "title000006.ppm", 6);    // another format
+    ASSERT_EQ(r_.LoadCihFile(cih.c_str(), 0), 1);
+    EXPECT_EQ(r_.GetInnerTotalFrame(), 4);
+    EXPECT_EQ(r_.GetTrvaFrameCount(), 3);
+    EXPECT_EQ(r_.SetDisplayImageData(2), 0);
+    ASSERT_EQ(r_.SetDisplayImageData(3), 1);
+    EXPECT_EQ(PixelShown(), 4);
 }
 
 // Side files are found beside the header whatever the working directory,

@@ -398,7 +398,7 @@ RecordingPlan CameraHead::PlanLocked() const {
     const uint32_t events = (mode >> 8) & 0xFF;
     // Frames from the trigger frame to the end, as the manual modes carry
     // them in the second word.
-    auto afterCount = [&](uint32_t frames) { return std::clamp(modeCount & 0xFFFFFF, 1u, frames) - 1; };
+    auto afterCount = [count = modeCount](uint32_t frames) { return std::clamp(count & 0xFFFFFF, 1u, frames) - 1; };
     switch (mode >> 24) {
     case 1:
         return TriggerPlan(TriggerFrameAt::kCentre, n, rate);

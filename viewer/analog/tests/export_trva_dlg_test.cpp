@@ -72,6 +72,8 @@ protected:
         h.imageWidth = 64;
         h.imageHeight = 32;
         ASSERT_EQ(CihFileSave((dir_ / "plain.cih").c_str(), &h), 1);
+        // The plain recording has its frames (the export reads none of them).
+        std::ofstream(dir_ / "plain000001.bmp", std::ios::binary) << "BM";
         h.trvaMode = CIH_TRVA_FILE;
         std::strcpy(h.trvaFileName, "rec.trv");
         h.irigMode = CIH_IRIG_FILE;
