@@ -47,12 +47,19 @@ const PackedPatternRuns& PatternRuns() {
 }  // namespace
 
 std::vector<uint8_t> PackPixels10(std::span<const uint16_t> pixels) {
-    const size_t groups = (pixels.size() + 3) / 4;
-    std::vector<uint8_t> bytes(groups * 5, 0);
-    for (size_t g = 0; g < groups; ++g) {
+    const size_t whole = pixels.size() / 4;
+    std::vector<uint8_t> bytes((pixels.size() + 3) / 4 * 5);
+    const uint16_t* in = pixels.data();
+    uint8_t* out = bytes.data();
+    for (size_t g = 0; g < whole; ++g, in += 4, out += 5) {
+        const uint16_t p[4] = {static_cast<uint16_t>(in[0] & 0x3FF), static_cast<uint16_t>(in[1] & 0x3FF),
+                               static_cast<uint16_t>(in[2] & 0x3FF), static_cast<uint16_t>(in[3] & 0x3FF)};
+        PackGroup(p, out);
+    }
+    if (const size_t rest = pixels.size() % 4) {
         uint16_t p[4] = {};
-        for (size_t k = 0; k < 4 && 4 * g + k < pixels.size(); ++k) p[k] = pixels[4 * g + k] & 0x3FF;
-        PackGroup(p, bytes.data() + 5 * g);
+        for (size_t k = 0; k < rest; ++k) p[k] = in[k] & 0x3FF;
+        PackGroup(p, out);
     }
     return bytes;
 }

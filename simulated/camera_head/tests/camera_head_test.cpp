@@ -259,6 +259,15 @@ TEST(CameraOutput, MovingLivePictureTakesTheLiveFrameCountAsSeed) {
     }
 }
 
+// Four pixels go into five bytes, least significant bits first; a last
+// group of fewer is padded with zeros, and bits above the tenth are dropped.
+TEST(CameraOutput, PixelsPackTenBitsFourIntoFiveBytes) {
+    const std::vector<uint16_t> pixels = {1, 2, 3, 1023, 512};
+    EXPECT_EQ(PackPixels10(pixels), (std::vector<uint8_t>{1, 8, 48, 0xC0, 0xFF, 0, 2, 0, 0, 0}));
+    const std::vector<uint16_t> wide = {0xFFFF};
+    EXPECT_EQ(PackPixels10(wide), (std::vector<uint8_t>{0xFF, 3, 0, 0, 0}));
+}
+
 // The direct packer gives the bytes of the pixel-by-pixel pattern for row
 // widths on and off a group of four, reduced live rows and seeds that wrap
 // the 10-bit value, also into a buffer left over from a larger or smaller
