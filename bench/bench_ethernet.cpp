@@ -3,7 +3,8 @@
 // connection and as UDP datagrams, beside a raw loopback TCP stream and a
 // raw UDP burst of the same bytes, so the layer's figures read as ratios of
 // what the loopback itself gives. The camera packs the block for every
-// command, which the layer figures include. First, a whole frame read of
+// command, which the first layer figures include; the pre-packed ones
+// leave it out. First, a whole frame read of
 // 1024 x 1024 through the loaded module's DriverProc (the same block as a
 // frame, unpacked and converted to 8 bits).
 //
@@ -29,6 +30,7 @@
 #include "modules/ethernet/net/eth_wire.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
+#include "simulated/camera_head/camera_output.h"
 #include "simulated/ethernet_camera/ethernet_camera.h"
 
 namespace {
@@ -113,11 +115,25 @@ LayerBench& Layer() {
     return bench;
 }
 
-void BM_LayerRequest(benchmark::State& state) {
+// Requests for the calibration map (command 185) over TCP or UDP, as the
+// argument says; the camera packs the map for each one unless it was given
+// the packed map beforehand.
+void RunLayerRequests(benchmark::State& state, bool prePacked) {
     auto& bench = Layer();
     if (!bench.ready) {
         state.SkipWithError("no camera (run under scripts/netns-run)");
         return;
+    }
+    if (prePacked) {
+        kdx::sim::RecordSelection selection;
+        auto block = kdx::sim::CameraHeadOutput(bench.camera->Head(), selection, {185, 0, 1},
+                                                kdx::sim::FrameSendRule::kNetwork)
+                         .bytes;
+        if (block.size() != kBlock) {
+            state.SkipWithError("calibration map of another size");
+            return;
+        }
+        bench.camera->UsePackedCalibrationMap(std::move(block));
     }
     const uint32_t flags = static_cast<uint32_t>(state.range(0));
     const auto request = EncodeEthCommand({185, 0, 1});
@@ -128,11 +144,25 @@ void BM_LayerRequest(benchmark::State& state) {
         if (bench.layer.EthLayerRequest(0, 9, request.data(), &length, reply.data(), flags) != 0) ++failures;
         benchmark::DoNotOptimize(reply.data());
     }
+    if (prePacked) bench.camera->UsePackedCalibrationMap({});
     state.SetBytesProcessed(int64_t(state.iterations()) * kCapacity);
     state.counters["failures"] = static_cast<double>(failures);
 }
+
+void BM_LayerRequest(benchmark::State& state) { RunLayerRequests(state, false); }
 BENCHMARK(BM_LayerRequest)->Arg(0)->ArgName("tcp")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerRequest)->Arg(kEthFlagUdpData)->ArgName("udp")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same requests with the camera's calibration map packed once before
+// the run: the camera only sends it, so the figure is the layer's own (and
+// the loopback's), the one to set beside the raw stream and burst.
+void BM_LayerRequestPrePacked(benchmark::State& state) { RunLayerRequests(state, true); }
+BENCHMARK(BM_LayerRequestPrePacked)->Arg(0)->ArgName("tcp")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerRequestPrePacked)
+    ->Arg(kEthFlagUdpData)
+    ->ArgName("udp")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One plain command exchange (command 16, a 9-byte reply): the cost of the
 // hand-over to the command thread and back.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -101,7 +102,23 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// Cameras live for a while: frames drawn per second and CPU per drawn frame.
+// Counts the paints of the camera panes: one pane painted is one camera's
+// picture drawn.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    size_t paints = 0;
+};
+
+// Cameras live for a while: pictures drawn per second (all panes, and per
+// camera) and process CPU time per drawn picture. The window's new-image
+// notifications are counted too: with several cameras one notification
+// brings every camera's picture. The peer is the live period: one camera's
+// own live thread refreshes at most once every live rate (12 ms), the
+// all-cameras thread once every 33 ms.
 void BM_CamerasLive(benchmark::State& state) {
     const int cameras = static_cast<int>(state.range(0));
     LiveBench bench(cameras, false);
@@ -109,11 +126,20 @@ void BM_CamerasLive(benchmark::State& state) {
         state.SkipWithError("camera window did not come up");
         return;
     }
+    PaintCounter counter;
+    for (int n = 1; n <= cameras; ++n) {
+        kdx::viewer::CameraPane* pane = cameras == 1 ? bench.Frame().GetPane(0, 0) : bench.Frame().GetCameraPane(n);
+        if (auto* view = dynamic_cast<CKDXZoomView*>(pane)) view->installEventFilter(&counter);
+    }
+    CZvcDataFromCamera* first = bench.Host().GetCamera(1);
+    const double periodMs = cameras == 1 && first ? first->GetLiveRate() : 33.0;
     size_t frames = 0;
+    size_t notices = 0;
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        const size_t before = bench.DrawnFrames();
+        const size_t before = counter.paints;
+        const size_t noticesBefore = bench.DrawnFrames();
         const double cpuBefore = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         // The viewer's own event loop: it sleeps until a frame message or
@@ -123,9 +149,13 @@ void BM_CamerasLive(benchmark::State& state) {
         loop.exec();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += ProcessCpuSeconds() - cpuBefore;
-        frames += bench.DrawnFrames() - before;
+        frames += counter.paints - before;
+        notices += bench.DrawnFrames() - noticesBefore;
     }
     state.counters["drawn_per_s"] = frames / std::max(wall, 1e-9);
+    state.counters["drawn_per_s_per_camera"] = frames / std::max(wall, 1e-9) / cameras;
+    state.counters["notices_per_s"] = notices / std::max(wall, 1e-9);
+    state.counters["period_limit_per_s"] = 1000.0 / periodMs;
     state.counters["cpu_ms_per_drawn"] = frames ? 1000.0 * cpu / frames : 0.0;
     state.SetLabel(std::to_string(cameras) + " camera(s) live, 1024 x 1024 mono");
 }

@@ -88,6 +88,10 @@ public:
     std::atomic<int32_t> stallCount{0};
     std::atomic<int32_t> blocksInWindow{0};
     std::atomic<uint32_t> stallTimer{0};
+    // When the stall timer is due (clock ms): a restart moves this on and
+    // leaves the armed timer in place, which, firing early, waits out the
+    // rest.
+    std::atomic<uint64_t> stallDueMs{0};
     Event waitCancelEvent{false, false};   // WAIT_CANCEL_EVENT, auto reset
     RecursiveTimedMutex receiveProcessMutex;  // RECEIVE_PROCESS_MUTEX, guards the ring
     std::atomic<uint16_t> sequenceLow{0}, sequenceHigh{0}, blockLow{0}, blockHigh{0};

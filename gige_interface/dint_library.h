@@ -90,6 +90,9 @@ private:
     // Arms the stall timer (call with the ring mutex held); the id it
     // replaced, to be killed once the mutex is released.
     uint32_t ArmStallTimerLocked(const std::shared_ptr<DintConnection>& c);
+    // Restarts the stall timer after an accepted segment (ring mutex held):
+    // its due time moves on; a timer is armed only when none is.
+    void RestartStallTimerLocked(const std::shared_ptr<DintConnection>& c);
     int SendDataDatagram(DintConnection& c, uint16_t command, uint16_t sequence, uint16_t block, size_t offset,
                          size_t length);
     void HandleRequest(const std::shared_ptr<DintConnection>& c, const DatagramView& view);

@@ -8,6 +8,7 @@
 
 #include "gige_interface/dint_library.h"
 #include "gige_interface/protocol/dint_numbering.h"
+#include "platform/clock.h"
 
 namespace kdx::dint {
 
@@ -66,10 +67,21 @@ void DropMessage(DintConnection& c, RingSlot& slot, uint32_t window) {
 }  // namespace
 
 uint32_t DintLibrary::ArmStallTimerLocked(const std::shared_ptr<DintConnection>& c) {
+    const uint32_t delay = Settings().dsDeTimer;
+    c->stallDueMs = Clock::Instance().NowMs() + delay;
     std::weak_ptr<DintConnection> weak = c;
-    const uint32_t id =
-        timers_.SetOneShot(Settings().dsDeTimer, [this, weak](uint32_t timerId) { ResendTimerProc(weak, timerId); });
+    const uint32_t id = timers_.SetOneShot(delay, [this, weak](uint32_t timerId) { ResendTimerProc(weak, timerId); });
     return c->stallTimer.exchange(id);
+}
+
+void DintLibrary::RestartStallTimerLocked(const std::shared_ptr<DintConnection>& c) {
+    // Every accepted segment restarts the timer; arming and disarming a
+    // timer for each would wake the timer thread once a datagram.
+    if (c->stallTimer.load() == 0) {
+        ArmStallTimerLocked(c);
+        return;
+    }
+    c->stallDueMs = Clock::Instance().NowMs() + Settings().dsDeTimer;
 }
 
 void DintLibrary::ReceiveData(const std::shared_ptr<DintConnection>& cp, const DatagramView& view) {
@@ -149,7 +161,6 @@ bool DintLibrary::AcceptBlock(const std::shared_ptr<DintConnection>& cp, RingSlo
         slot.length = 0;
         if (c.writeIndex == c.readIndex) c.readIndex = (c.readIndex + 1) % static_cast<int32_t>(c.ring.size());
     }
-    stale = c.stallTimer.exchange(0);
     ++c.blocksInWindow;
     c.receiveState = kReceiveArriving;
     c.blockLengths[index] = static_cast<int32_t>(n);
@@ -169,11 +180,15 @@ bool DintLibrary::AcceptBlock(const std::shared_ptr<DintConnection>& cp, RingSlo
     if (view.header.command == kDataSegment) {
         if (received == static_cast<int32_t>(window)) {
             // The window is complete.
-            if (SendReply(c, handle) != 0) return true;
+            if (SendReply(c, handle) != 0) {
+                stale = c.stallTimer.exchange(0);
+                return true;
+            }
             if (direct) {
                 slot.writePosition += static_cast<size_t>(c.payloadSize.load()) * window;
             } else if (!AppendStaged(c, slot, received)) {
                 DropMessage(c, slot, window);
+                stale = c.stallTimer.exchange(0);
                 return true;
             }
             ClearTable(c);
@@ -185,11 +200,12 @@ bool DintLibrary::AcceptBlock(const std::shared_ptr<DintConnection>& cp, RingSlo
             c.blocksInWindow = 0;
             c.stallCount = 0;
         }
-        const uint32_t replaced = ArmStallTimerLocked(cp);
-        if (stale == 0) stale = replaced;
+        RestartStallTimerLocked(cp);
         return true;
     }
-    // The last segment, with every block before it here.
+    // The last segment, with every block before it here: the message needs
+    // no more chasing.
+    stale = c.stallTimer.exchange(0);
     if (!direct && !AppendStaged(c, slot, received)) {
         DropMessage(c, slot, window);
         return true;
@@ -216,8 +232,19 @@ void DintLibrary::ResendTimerProc(const std::weak_ptr<DintConnection>& weak, uin
     {
         TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
         if (!lock) return;
+        if (c->stallTimer.load() != timerId) return;  // stopped or replaced meanwhile
+        // Restarted since it was armed: it waits out the rest of the time.
+        const uint64_t now = Clock::Instance().NowMs();
+        const uint64_t due = c->stallDueMs.load();
         uint32_t mine = timerId;
-        if (!c->stallTimer.compare_exchange_strong(mine, 0)) return;  // stopped or replaced meanwhile
+        if (now < due) {
+            std::weak_ptr<DintConnection> again = c;
+            const uint32_t id = timers_.SetOneShot(static_cast<uint32_t>(due - now),
+                                                   [this, again](uint32_t next) { ResendTimerProc(again, next); });
+            if (!c->stallTimer.compare_exchange_strong(mine, id)) timers_.Kill(id);
+            return;
+        }
+        if (!c->stallTimer.compare_exchange_strong(mine, 0)) return;
         const uint16_t handle = static_cast<uint16_t>(c->handle);
         if (++c->stallCount > static_cast<int32_t>(s.maxRetryCount)) {
             failed = true;

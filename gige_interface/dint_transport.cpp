@@ -1,6 +1,7 @@
 #include "gige_interface/dint_transport.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 
@@ -92,7 +93,8 @@ bool DintTransport::StartReceiving(Handler handler, uint32_t bufferSize) {
     if (receiveSocket_ < 0 || thread_.joinable()) return false;
     handler_ = std::move(handler);
     try {
-        receiveBuffer_.assign(std::min<size_t>(bufferSize, 0x10000), 0);
+        datagramCapacity_ = std::min<size_t>(bufferSize, 0x10000);
+        receiveBuffer_.assign(datagramCapacity_ * kReceiveBatch, 0);
         thread_ = std::thread([this] { ReceiveLoop(); });
     } catch (const std::exception&) {
         return false;
@@ -123,15 +125,26 @@ void DintTransport::ReceiveLoop() {
             return;
         }
         if (fds[0].revents != 0) return;
-        // Drain the socket.
+        // Drain the socket, a batch of datagrams a call.
         for (;;) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof(from);
-            const ssize_t n = ::recvfrom(receiveSocket_, receiveBuffer_.data(), receiveBuffer_.size(), MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0) break;
-            handler_(receiveBuffer_.data(), static_cast<size_t>(n), from.sin_addr.s_addr, ntohs(from.sin_port));
-            tally.Handled();
+            std::array<mmsghdr, kReceiveBatch> messages{};
+            std::array<iovec, kReceiveBatch> parts{};
+            std::array<sockaddr_in, kReceiveBatch> from{};
+            for (size_t i = 0; i < kReceiveBatch; ++i) {
+                parts[i] = iovec{receiveBuffer_.data() + i * datagramCapacity_, datagramCapacity_};
+                messages[i].msg_hdr.msg_iov = &parts[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+                messages[i].msg_hdr.msg_name = &from[i];
+                messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            }
+            const int count = ::recvmmsg(receiveSocket_, messages.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+            if (count <= 0) break;
+            for (int i = 0; i < count; ++i) {
+                handler_(static_cast<const uint8_t*>(parts[i].iov_base), messages[i].msg_len, from[i].sin_addr.s_addr,
+                         ntohs(from[i].sin_port));
+                tally.Handled();
+            }
+            if (static_cast<size_t>(count) < kReceiveBatch) break;
         }
     }
 }

@@ -53,7 +53,10 @@ private:
     uint32_t sendCompleteMs_ = 1000;
     std::vector<LocalAddress> localAddresses_;
     std::mutex sendMutex_;  // every datagram send of every connection
-    std::vector<uint8_t> receiveBuffer_;
+    // Datagrams taken from the socket per call.
+    static constexpr size_t kReceiveBatch = 32;
+    size_t datagramCapacity_ = 0;
+    std::vector<uint8_t> receiveBuffer_;  // kReceiveBatch datagrams of datagramCapacity_ bytes
     Handler handler_;
     std::thread thread_;
 };

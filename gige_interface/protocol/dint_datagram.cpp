@@ -23,7 +23,7 @@ size_t EncodeDatagram(uint8_t* out, size_t capacity, const DintHeader& header, c
     if (payloadLength > 0xFFFF) return 0;
     const size_t wire = WireLength(std::max(kHeaderSize + payloadLength, minLength));
     if (wire > capacity) return 0;
-    std::memset(out, 0, wire);
+    // The six header words, the payload, and zeros up to the wire length.
     PutU16(out, header.handle);
     PutU16(out + 2, header.sequence);
     PutU16(out + 4, header.command);
@@ -31,6 +31,7 @@ size_t EncodeDatagram(uint8_t* out, size_t capacity, const DintHeader& header, c
     PutU16(out + 8, static_cast<uint16_t>(payloadLength));
     PutU16(out + 10, header.reserved);
     if (payloadLength != 0) std::memcpy(out + kHeaderSize, payload, payloadLength);
+    std::memset(out + kHeaderSize + payloadLength, 0, wire - kHeaderSize - payloadLength);
     return wire;
 }
 

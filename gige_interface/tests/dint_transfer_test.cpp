@@ -11,6 +11,7 @@
 #include "dint_fixture.h"
 #include "gige_interface/protocol/dint_numbering.h"
 #include "platform/clock.h"
+#include "platform/datagram_tally.h"
 #include "platform/timer_queue.h"
 
 namespace kdx::test {
@@ -283,6 +284,48 @@ TEST_F(DintTransferTest, StallIsChasedMaxRetryCountTimesThenTheConnectionFails) 
     EXPECT_EQ(dint.Send(handle, buffer.data(), 16, &err), -1);
     EXPECT_EQ(err, DINT_ERR_FAILED);
     EXPECT_EQ(dint.Init(handle, &err), 0);  // re-initialising mends it
+}
+
+// The stall chase runs DsDeTimer after the last accepted segment: a
+// segment that comes while it is armed moves it on.
+TEST_F(DintTransferTest, EachAcceptedSegmentRestartsTheStallChase) {
+    sim::GigeCamera* cam = nullptr;
+    OpenInVirtualTime(
+        {{"ReplyWaitTimer", 500}, {"LeTimer", 0}, {"PacketSize", 8994}, {"DsDeTimer", 1000}, {"MaxRetryCount", 3}},
+        cam);
+    sim::GigeCamera& camera = *cam;
+    // The host's receive port, as its connect request named it.
+    const auto connects = camera.Received(dint::kConnect);
+    ASSERT_FALSE(connects.empty());
+    const auto view = dint::ParseDatagram(connects.back().bytes.data(), connects.back().bytes.size());
+    ASSERT_TRUE(view);
+    const auto connect = dint::DecodeConnect(*view);
+    ASSERT_TRUE(connect);
+    const uint32_t host = connect->hostAddress;
+    const uint16_t port = connect->receivePort;
+    const auto payload = Pattern(8936, 7);
+    const DatagramTally& tally = DatagramTally::Instance();
+    auto segment = [&](uint16_t number) {
+        dint::DintHeader h;
+        h.handle = camera.HostHandle();
+        h.sequence = number;
+        h.command = dint::kDataSegment;
+        h.block = number;
+        const uint64_t handled = tally.HandledCount();
+        EXPECT_TRUE(camera.SendRaw(dint::EncodeDatagram(h, payload.data(), payload.size()), host, port));
+        EXPECT_TRUE(tally.WaitHandled(handled + 1, 5000));
+    };
+    const uint64_t t0 = Clock::Instance().NowMs();
+    segment(1);
+    AdvanceTimersTo(t0 + 600);
+    segment(2);
+    AdvanceTimersTo(t0 + 1500);
+    EXPECT_TRUE(camera.Received(dint::kRequest).empty()) << "chased 1000 ms after the first segment";
+    AdvanceTimersTo(t0 + 1700);
+    const auto requests = camera.Received(dint::kRequest);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GE(requests[0].timeMs, t0 + 1600);
+    EXPECT_EQ(RequestFields(requests[0]), (std::vector<uint16_t>{256, 3, 3}));
 }
 
 TEST_F(DintTransferTest, KeepAliveStopsDuringASendAndRestartsAfterIt) {

@@ -20,6 +20,11 @@ namespace kdx::sim {
 // pixels is padded with zeros.
 std::vector<uint8_t> PackPixels10(std::span<const uint16_t> pixels);
 
+// The packed bytes of PackPixels10(FramePixels(width, height, seed,
+// rowStep)), written straight into `bytes` (resized, its storage reused), so
+// a camera that sends a frame after frame neither allocates nor clears one.
+void PackFramePattern10(uint32_t width, uint32_t height, uint32_t seed, uint32_t rowStep, std::vector<uint8_t>& bytes);
+
 // Command codes that make the camera send.
 namespace iso_command {
 constexpr uint16_t kSetup = 188;          // a = channel info, b = byte count
@@ -65,5 +70,10 @@ struct RecordSelection {
 // frame number, event block and partition).
 CameraOutput CameraHeadOutput(const CameraHead& head, RecordSelection& selection, const HeadCommand& command,
                               FrameSendRule rule);
+// The same into `out`, whose byte storage is reused from one output to the
+// next: its bytes are the output only when its kind is not kNone (they are
+// left as they were otherwise, so the next frame needs no clearing).
+void CameraHeadOutput(const CameraHead& head, RecordSelection& selection, const HeadCommand& command,
+                      FrameSendRule rule, CameraOutput& out);
 
 }  // namespace kdx::sim

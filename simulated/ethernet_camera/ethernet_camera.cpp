@@ -348,6 +348,12 @@ void SimEthernetCamera::ServeSession(EthSocket& session) {
     }
 }
 
+void SimEthernetCamera::UsePackedCalibrationMap(std::vector<uint8_t> block) {
+    auto packed = block.empty() ? nullptr : std::make_shared<const std::vector<uint8_t>>(std::move(block));
+    std::lock_guard<std::mutex> lock(mutex_);
+    packedCalibrationMap_ = std::move(packed);
+}
+
 std::vector<uint8_t> SimEthernetCamera::DataBlock(const HeadCommand& command, uint32_t capacity) {
     // The channel gains as one block: gain i big-endian at byte 8i.
     if (command.code == 49 && capacity > kEthCommandBytes) {
@@ -379,10 +385,16 @@ bool SimEthernetCamera::HandleCommand(EthSocket& session, uint32_t host, const C
     const auto answer = head_.Execute(command);
     if (!answer) return true;  // the camera stays silent
 
-    std::vector<uint8_t> reply = DataBlock(command, capacity);
-    reply.reserve(std::max<size_t>(reply.size() + kEthCommandBytes, capacity + 16));
+    // The reply is the data block, the answer's command bytes after it, cut
+    // or padded with zeros to the length announced.
+    std::shared_ptr<const std::vector<uint8_t>> packed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (command.code == 185) packed = packedCalibrationMap_;
+    }
+    if (!packed) reply_ = DataBlock(command, capacity);
+    const std::vector<uint8_t>& block = packed ? *packed : reply_;
     const auto tail = EncodeEthCommand({static_cast<uint8_t>(answer->code), answer->a, answer->b});
-    reply.insert(reply.end(), tail.begin(), tail.end());
 
     uint32_t length = capacity;
     if (!config_.version11) {
@@ -410,19 +422,36 @@ bool SimEthernetCamera::HandleCommand(EthSocket& session, uint32_t host, const C
         header.Code = length;
         if (!SendMessage(fd, header)) return false;
     }
-    reply.resize(length, 0);
-    if (flags & kEthFlagUdpData) return SendDatagrams(host, reply, flags);
+    if (flags & kEthFlagUdpData) {
+        std::vector<uint8_t> reply(block);
+        reply.insert(reply.end(), tail.begin(), tail.end());
+        reply.resize(length, 0);
+        return SendDatagrams(host, reply, flags);
+    }
     bool vanish;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         vanish = faults_.vanish;
     }
     if (vanish) {
-        SendAll(fd, reply.data(), reply.size() / 2);
+        SendReplyBytes(fd, block, tail, length / 2);
         Vanish();
         return false;
     }
-    return SendAll(fd, reply.data(), reply.size());
+    return SendReplyBytes(fd, block, tail, length);
+}
+
+bool SimEthernetCamera::SendReplyBytes(int fd, std::span<const uint8_t> block, std::span<const uint8_t> tail,
+                                       size_t length) {
+    // Straight from where the bytes lie, without putting them together.
+    const size_t fromBlock = std::min(length, block.size());
+    if (fromBlock && !SendAll(fd, block.data(), fromBlock)) return false;
+    const size_t fromTail = std::min(length - fromBlock, tail.size());
+    if (fromTail && !SendAll(fd, tail.data(), fromTail)) return false;
+    const size_t zeros = length - fromBlock - fromTail;
+    if (zeros == 0) return true;
+    const std::vector<uint8_t> padding(zeros, 0);
+    return SendAll(fd, padding.data(), padding.size());
 }
 
 bool SimEthernetCamera::SendDatagrams(uint32_t host, const std::vector<uint8_t>& reply, uint32_t flags) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,12 @@ public:
     // connection and socket closes, nothing more is answered.
     void VanishMidTransfer();
 
+    // --- set-up ---
+    // Command 185 is answered with these bytes as they stand, in place of
+    // the calibration map packed afresh for each request, so a benchmark
+    // sees the host's cost without the camera's packing. Empty: packed.
+    void UsePackedCalibrationMap(std::vector<uint8_t> block);
+
     // --- observation ---
     std::vector<SimCommandRecord> Commands() const;
     std::vector<std::vector<uint8_t>> LutPayloads() const;  // command 187
@@ -132,6 +139,8 @@ private:
     bool SendMessage(int fd, eth::EthMessage message);
     std::vector<uint8_t> DataBlock(const HeadCommand& command, uint32_t capacity);
     bool SendDatagrams(uint32_t host, const std::vector<uint8_t>& reply, uint32_t flags);
+    // The first `length` bytes of block, tail and zeros after them.
+    bool SendReplyBytes(int fd, std::span<const uint8_t> block, std::span<const uint8_t> tail, size_t length);
     void Vanish();
 
     SimEthernetCameraConfig config_;
@@ -156,6 +165,8 @@ private:
     std::vector<SimCommandRecord> commands_;
     std::vector<std::vector<uint8_t>> lutPayloads_;
     uint32_t settingBufferSize_ = 0;
+    std::shared_ptr<const std::vector<uint8_t>> packedCalibrationMap_;
+    std::vector<uint8_t> reply_;  // the data block being sent (command thread only)
 };
 
 }  // namespace kdx::sim

@@ -158,6 +158,8 @@ private:
     };
 
     void Run();
+    // The data datagram being sent (SendMessage).
+    std::vector<uint8_t> sendBuffer_;
     // Message transfer (gige_camera_transfer.cpp), with mutex_ held.
     void ReceiveDataLocked(const dint::DatagramView& view);
     void ReceiveDataFaultedLocked(const std::vector<uint8_t>& datagram);

@@ -233,7 +233,12 @@ bool GigeCamera::SendMessage(const std::vector<uint8_t>& message, const GigeSend
         header.command = last ? dint::kDataEnd : dint::kDataSegment;
         header.block = block;
         out_.acknowledged = false;
-        SendDataLocked(dint::EncodeDatagram(header, message.data() + offset, last ? remaining : payload));
+        // Built in the camera's own buffer, kept from one datagram to the next.
+        const size_t length = last ? remaining : payload;
+        sendBuffer_.resize(dint::WireLength(dint::kHeaderSize + length));
+        sendBuffer_.resize(
+            dint::EncodeDatagram(sendBuffer_.data(), sendBuffer_.size(), header, message.data() + offset, length));
+        SendDataLocked(sendBuffer_);
         ++sent;
         out_.highestBlock = std::max(out_.highestBlock, block);
         sendSequence_ = NextNumber(sendSequence_);

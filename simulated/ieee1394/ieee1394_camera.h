@@ -151,6 +151,7 @@ private:
     int dropSkip_ = 0;
     RecordSelection records_;  // frame and request word of the last data-record selection (178)
     std::vector<uint8_t> dataArea_;  // at kDataArea
+    CameraOutput output_;            // the last frame sent, its storage kept for the next
 };
 
 // Registers a camera as the next interface of the video class and answers

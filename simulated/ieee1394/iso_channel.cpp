@@ -14,7 +14,8 @@ void Ieee1394Camera::OnCameraCommandLocked(const HeadCommand& c) {
         isoSetupBytes_ = c.b;
         return;
     }
-    CameraOutput out = CameraHeadOutput(head_, records_, c, FrameSendRule::kSendBit);
+    CameraOutput& out = output_;
+    CameraHeadOutput(head_, records_, c, FrameSendRule::kSendBit, out);
     switch (out.kind) {
     case CameraOutputKind::kNone:
         return;

@@ -48,25 +48,81 @@ void ResizeBicubic(const DibView& s, double rate, int scrollX, int scrollY, uint
     }
 }
 
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Widens one row of grey or blue-green-red pixels to 0xFFRRGGBB.
+void WidenRow(const uint8_t* src, int bpp, int width, uint32_t* out) {
+    if (bpp == 1) {
+        for (int i = 0; i < width; ++i) out[i] = kOpaque | uint32_t{src[i]} * 0x010101u;
+        return;
+    }
+    for (int i = 0; i < width; ++i, src += 3)
+        out[i] = kOpaque | uint32_t{src[2]} << 16 | uint32_t{src[1]} << 8 | src[0];
+}
+
+// The source column of each destination column, in bytes; true when they
+// are consecutive pixels (zoom 1 within the picture), so a row is one run.
+bool NearestColumns(const DibView& s, double rate, int scrollX, int dstWidth, std::vector<int>& columns) {
+    const int bpp = s.bytesPerPixel;
+    columns.resize(static_cast<size_t>(dstWidth));
+    for (int i = 0; i < dstWidth; ++i)
+        columns[static_cast<size_t>(i)] = std::clamp(static_cast<int>((i + scrollX) / rate), 0, s.width - 1) * bpp;
+    // The columns only ever step by 0 or by one pixel or more, so a span of
+    // exactly one pixel a column means every column is the next one.
+    return columns.back() - columns.front() == (dstWidth - 1) * bpp;
+}
+
+int NearestRow(const DibView& s, double rate, int scrollY, int j) {
+    return std::clamp(static_cast<int>((j + scrollY) / rate), 0, s.height - 1);
+}
+
 }  // namespace
+
+void ResizeVisibleRgb32(const DibView& s, double rate, int scrollX, int scrollY, int interpolation, uint32_t* dst,
+                        size_t dstStridePixels, int dstWidth, int dstHeight, ResizeScratch& scratch) {
+    if (!s.bits || !dst || s.width <= 0 || s.height <= 0 || rate <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
+    const int bpp = s.bytesPerPixel;
+    if (interpolation <= 1) {
+        const bool consecutive = NearestColumns(s, rate, scrollX, dstWidth, scratch.columns);
+        const int* columns = scratch.columns.data();
+        for (int j = 0; j < dstHeight; ++j) {
+            const uint8_t* src = RowOf(s, NearestRow(s, rate, scrollY, j));
+            uint32_t* out = dst + static_cast<size_t>(j) * dstStridePixels;
+            if (consecutive) {
+                WidenRow(src + columns[0], bpp, dstWidth, out);
+            } else if (bpp == 1) {
+                for (int i = 0; i < dstWidth; ++i) out[i] = kOpaque | uint32_t{src[columns[i]]} * 0x010101u;
+            } else {
+                for (int i = 0; i < dstWidth; ++i) {
+                    const uint8_t* p = src + columns[i];
+                    out[i] = kOpaque | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+                }
+            }
+        }
+        return;
+    }
+    // Blended: a strip of rows at a time through ResizeVisible, then widened.
+    constexpr int kStripRows = 16;
+    const size_t rowBytes = static_cast<size_t>(dstWidth) * static_cast<size_t>(bpp);
+    scratch.strip.resize(rowBytes * kStripRows);
+    for (int j = 0; j < dstHeight; j += kStripRows) {
+        const int rows = std::min(kStripRows, dstHeight - j);
+        ResizeVisible(s, rate, scrollX, scrollY + j, interpolation, scratch.strip.data(), rowBytes, dstWidth, rows);
+        for (int r = 0; r < rows; ++r)
+            WidenRow(scratch.strip.data() + static_cast<size_t>(r) * rowBytes, bpp, dstWidth,
+                     dst + static_cast<size_t>(j + r) * dstStridePixels);
+    }
+}
 
 void ResizeVisible(const DibView& s, double rate, int scrollX, int scrollY, int interpolation, uint8_t* dst,
                    size_t dstStride, int dstWidth, int dstHeight) {
     if (!s.bits || !dst || s.width <= 0 || s.height <= 0 || rate <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
     const int bpp = s.bytesPerPixel;
     if (interpolation <= 1) {
-        std::vector<int> columns(static_cast<size_t>(dstWidth));
-        for (int i = 0; i < dstWidth; ++i)
-            columns[static_cast<size_t>(i)] =
-                std::clamp(static_cast<int>((i + scrollX) / rate), 0, s.width - 1) * bpp;
-        // The columns only ever step by 0 or by one pixel or more, so a span
-        // of exactly one pixel a column means every column is the next one
-        // (zoom 1 within the picture): each row is then one block.
-        const bool consecutive =
-            columns.back() - columns.front() == (dstWidth - 1) * bpp;
+        std::vector<int> columns;
+        const bool consecutive = NearestColumns(s, rate, scrollX, dstWidth, columns);
         for (int j = 0; j < dstHeight; ++j) {
-            const int y = std::clamp(static_cast<int>((j + scrollY) / rate), 0, s.height - 1);
-            const uint8_t* src = RowOf(s, y);
+            const uint8_t* src = RowOf(s, NearestRow(s, rate, scrollY, j));
             uint8_t* out = dst + static_cast<size_t>(j) * dstStride;
             if (consecutive) {
                 std::memcpy(out, src + columns.front(), static_cast<size_t>(dstWidth) * bpp);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kdx::viewer {
 
@@ -27,5 +28,20 @@ inline size_t DibStride(int width, int bitCount) {
 
 void ResizeVisible(const DibView& source, double rate, int scrollX, int scrollY, int interpolation, uint8_t* dst,
                    size_t dstStride, int dstWidth, int dstHeight);
+
+// What ResizeVisibleRgb32 keeps from one drawing to the next, so a drawn
+// frame allocates nothing once the view's size has settled.
+struct ResizeScratch {
+    std::vector<int> columns;
+    std::vector<uint8_t> strip;
+};
+
+// The same picture as ResizeVisible, written as 32-bit pixels 0xFFRRGGBB
+// (a grey value v as v, v, v), the form the screen takes without a
+// further conversion. Nearest neighbour reads each source pixel once
+// straight into its place; the blending methods resample a strip of rows
+// at a time and widen it while it is still in the cache.
+void ResizeVisibleRgb32(const DibView& source, double rate, int scrollX, int scrollY, int interpolation,
+                        uint32_t* dst, size_t dstStridePixels, int dstWidth, int dstHeight, ResizeScratch& scratch);
 
 }  // namespace kdx::viewer

@@ -323,14 +323,14 @@ void CZoomView::DrawImage(QPainter& painter, const BYTE* bits, const BITMAPINFO*
     const int dw = Trunc(std::min(static_cast<double>(client.cx), w * m_dZoomRate));
     const int dh = Trunc(std::min(static_cast<double>(client.cy), ih * m_dZoomRate));
     if (dw <= 0 || dh <= 0) return;
-    const size_t stride = DibStride(dw, h.biBitCount);
-    const size_t size = stride * static_cast<size_t>(dh);
-    if (resizeBuffer_.size() < size) resizeBuffer_.resize(size);
+    if (visible_.width() != dw || visible_.height() != dh) visible_ = QImage(dw, dh, QImage::Format_RGB32);
+    if (visible_.isNull()) return;
     const DibView source{bits, w, ih, h.biBitCount / 8, DibStride(w, h.biBitCount), h.biHeight > 0};
-    ResizeVisible(source, m_dZoomRate, scroll_.x, scroll_.y, m_nInterpolation, resizeBuffer_.data(), stride, dw, dh);
-    QImage visible(resizeBuffer_.data(), dw, dh, static_cast<qsizetype>(stride),
-                   h.biBitCount == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
-    painter.drawImage(QPoint(0, 0), visible);
+    // Opaque 32-bit pixels: the painter copies them without converting.
+    ResizeVisibleRgb32(source, m_dZoomRate, scroll_.x, scroll_.y, m_nInterpolation,
+                       reinterpret_cast<uint32_t*>(visible_.bits()), static_cast<size_t>(visible_.bytesPerLine()) / 4,
+                       dw, dh, resizeScratch_);
+    painter.drawImage(QPoint(0, 0), visible_);
 }
 
 void CZoomView::DrawDragRect(QPainter& painter, const RECT& r, BOOL inverting) {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include <QBasicTimer>
+#include <QImage>
 #include <QWidget>
 
 #include "platform/win_types.h"
+#include "viewer/playback/dib_resize.h"
 
 class QPainter;
 class QScrollBar;
@@ -168,8 +170,10 @@ private:
     bool updatingBars_ = false;
     bool clickFocus_ = false;
     QBasicTimer moveTimer_;
-    // The visible part, resized; reused across paints, grows only.
-    std::vector<BYTE> resizeBuffer_;
+    // The visible part, resized and in the screen's pixel form; kept
+    // across paints and made again only when the client's size changes.
+    QImage visible_;
+    ResizeScratch resizeScratch_;
 };
 
 }  // namespace kdx::viewer

@@ -259,6 +259,55 @@ TEST(CameraOutput, MovingLivePictureTakesTheLiveFrameCountAsSeed) {
     }
 }
 
+// Four pixels go into five bytes, least significant bits first; a last
+// group of fewer is padded with zeros, and bits above the tenth are dropped.
+TEST(CameraOutput, PixelsPackTenBitsFourIntoFiveBytes) {
+    const std::vector<uint16_t> pixels = {1, 2, 3, 1023, 512};
+    EXPECT_EQ(PackPixels10(pixels), (std::vector<uint8_t>{1, 8, 48, 0xC0, 0xFF, 0, 2, 0, 0, 0}));
+    const std::vector<uint16_t> wide = {0xFFFF};
+    EXPECT_EQ(PackPixels10(wide), (std::vector<uint8_t>{0xFF, 3, 0, 0, 0}));
+}
+
+// The direct packer gives the bytes of the pixel-by-pixel pattern for row
+// widths on and off a group of four, reduced live rows and seeds that wrap
+// the 10-bit value, also into a buffer left over from a larger or smaller
+// frame.
+TEST(CameraOutput, DirectPackMatchesThePackedPattern) {
+    struct Case {
+        uint32_t width, height, seed, rowStep;
+    } cases[] = {{1024, 8, 0, 1},   {1024, 16, 1021, 2}, {1024, 9, 4000, 4}, {512, 6, 1023, 1}, {16, 3, 7, 1},
+                 {8, 4, 3, 0},      {6, 5, 1022, 1},     {1, 3, 5, 1},       {1023, 2, 2, 1},   {1000, 7, 999, 3}};
+    std::vector<uint8_t> reused(3, 0xEE);
+    for (const Case& c : cases) {
+        const auto expected = PackPixels10(FramePixels(c.width, c.height, c.seed, c.rowStep));
+        std::vector<uint8_t> fresh;
+        PackFramePattern10(c.width, c.height, c.seed, c.rowStep, fresh);
+        EXPECT_EQ(fresh, expected) << c.width << " x " << c.height << " seed " << c.seed << " step " << c.rowStep;
+        PackFramePattern10(c.width, c.height, c.seed, c.rowStep, reused);
+        EXPECT_EQ(reused, expected) << c.width << " x " << c.height << " reused";
+    }
+}
+
+// A reused output carries each new frame in full, and a command that sends
+// nothing says so by its kind.
+TEST(CameraOutput, ReusedOutputCarriesEachFrame) {
+    HeadIdentity id;
+    id.width = 32;
+    id.height = 16;
+    id.movingLive = true;
+    CameraHead head(id);
+    head.SetValue(19, 32u << 16 | 16u, 0);
+    RecordSelection selection;
+    CameraOutput out;
+    for (uint32_t n = 0; n < 3; ++n) {
+        CameraHeadOutput(head, selection, {183, 0, 0x10000 | (n == 1 ? 2u << 8 : 0u)}, FrameSendRule::kSendBit, out);
+        EXPECT_EQ(out.kind, CameraOutputKind::kFrame);
+        EXPECT_EQ(out.bytes, PackPixels10(FramePixels(32, 16, n, n == 1 ? 2 : 1))) << "live frame " << n;
+    }
+    CameraHeadOutput(head, selection, {183, 0, 0}, FrameSendRule::kSendBit, out);
+    EXPECT_EQ(out.kind, CameraOutputKind::kNone);
+}
+
 TEST(CameraOutput, RecordsFollowTheLastSelection) {
     CameraHead head;
     RecordSelection selection;

@@ -93,4 +93,48 @@ TEST(DibResize, BilinearAndBicubicBlendBetweenPixels) {
     for (uint8_t v : result) EXPECT_EQ(v, 77);
 }
 
+// The screen-form picture is the resampled bitmap widened pixel by pixel
+// (grey v as v, v, v; blue-green-red as 0xFFRRGGBB), for every method, at
+// zoom 1 and off it, scrolled, across the blending strips of rows, into a
+// padded destination and with scratch left over from another size.
+TEST(DibResize, ScreenFormMatchesTheResampledBitmap) {
+    struct Case {
+        int bpp;
+        bool bottomUp;
+        int interpolation;
+        double rate;
+        int scrollX, scrollY, dstWidth, dstHeight;
+    } cases[] = {{1, true, 1, 1.0, 2, 3, 20, 15},   {3, false, 1, 1.0, 0, 0, 23, 19},  {1, false, 1, 2.5, 4, 1, 30, 40},
+                 {3, true, 1, 0.4, 0, 0, 9, 7},     {1, true, 2, 1.75, 3, 5, 33, 37},  {3, false, 2, 0.6, 1, 0, 13, 11},
+                 {1, false, 4, 3.0, 7, 2, 40, 35},  {3, true, 4, 1.0, 0, 0, 23, 19}};
+    kdx::viewer::ResizeScratch scratch;
+    for (const Case& c : cases) {
+        const int width = 23, height = 19;
+        const size_t stride = DibStride(width, 8 * c.bpp);
+        std::vector<uint8_t> bits(stride * height);
+        for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 37 + i / 7);
+        const DibView view{bits.data(), width, height, c.bpp, stride, c.bottomUp};
+        const size_t outStride = static_cast<size_t>(c.dstWidth) * c.bpp;
+        std::vector<uint8_t> expected(outStride * c.dstHeight);
+        ResizeVisible(view, c.rate, c.scrollX, c.scrollY, c.interpolation, expected.data(), outStride, c.dstWidth,
+                      c.dstHeight);
+        const size_t padded = static_cast<size_t>(c.dstWidth) + 3;
+        std::vector<uint32_t> screen(padded * c.dstHeight, 0x12345678u);
+        kdx::viewer::ResizeVisibleRgb32(view, c.rate, c.scrollX, c.scrollY, c.interpolation, screen.data(), padded,
+                                        c.dstWidth, c.dstHeight, scratch);
+        for (int j = 0; j < c.dstHeight; ++j) {
+            for (int i = 0; i < c.dstWidth; ++i) {
+                const uint8_t* p = expected.data() + j * outStride + static_cast<size_t>(i) * c.bpp;
+                const uint32_t want = c.bpp == 1 ? 0xFF000000u | p[0] * 0x010101u
+                                                 : 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+                ASSERT_EQ(screen[j * padded + i], want)
+                    << "bpp " << c.bpp << " method " << c.interpolation << " rate " << c.rate << " at " << i << ","
+                    << j;
+            }
+            // The row padding is not written.
+            for (size_t i = c.dstWidth; i < padded; ++i) ASSERT_EQ(screen[j * padded + i], 0x12345678u);
+        }
+    }
+}
+
 }  // namespace
