@@ -41,10 +41,6 @@ protected:
 };
 
 TEST_F(SigServiceTool, TheToolGetsASixteenBitCopyOfEachFullFrame) {
-    // The colour head's copy no longer matches the 16-bit frame read just
-    // before it (the tool receives a copy with another checksum and the wait
-    // for the expected line never ends); held back until that is mended.
-    GTEST_SKIP() << "colour head's copy differs from its 16-bit frame";
     Plug(Config(0, false));
     Plug(Config(1, true));
     Load();
@@ -68,9 +64,9 @@ TEST_F(SigServiceTool, TheToolGetsASixteenBitCopyOfEachFullFrame) {
 
     // Nothing for 16-bit transfers, the raw dump or a smaller window.
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(words.data())), 1);
-    ASSERT_EQ(Call(1007, 1, 1), 1);
+    ASSERT_EQ(Call(0x10007, 1, 1), 1);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
-    ASSERT_EQ(Call(1007, 1, 0), 1);
+    ASSERT_EQ(Call(0x10007, 1, 0), 1);
     ASSERT_EQ(Set(CP_RESOLUTION, 512 << 16 | 512), 1);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
     EXPECT_EQ(tool.Stop(), 0);
