@@ -152,14 +152,14 @@ void FinishColour(const CameraSlot& slot, P* image, const Window& w, int32_t sca
 }
 
 template <class P>
-void Colour(CameraSlot& slot, const Window& w, const std::vector<uint16_t>& levels, P* out,
+void Colour(CameraSlot& slot, const Window& w, std::vector<uint16_t>& levels, P* out,
             const std::array<std::vector<P>, 6>& luts, int32_t scale, int32_t maximum) {
-    const size_t pixels = size_t{w.width} * w.height;
-    std::copy(levels.begin(), levels.end(), slot.frame.begin());
-    if (slot.settings.DefectCorrection) CorrectDefects<uint16_t>(slot, w, slot.frame.data(), true, 1023);
+    // Defects are mended in the gain-stepped levels, never in the frame
+    // buffer: its samples stay as the DMA left them, so a second conversion
+    // of the same frame (the service tool's 16-bit copy) starts from them.
+    if (slot.settings.DefectCorrection) CorrectDefects<uint16_t>(slot, w, levels.data(), true, 1023);
     const ColourToneTables<P> tones{luts[0].data(), luts[1].data(), luts[2].data()};
-    DemosaicToTones(slot.frame.data(), w.width, w.height, BayerLayout::RedFirst, 0, tones, out);
-    (void)pixels;
+    DemosaicToTones(levels.data(), w.width, w.height, BayerLayout::RedFirst, 0, tones, out);
     FinishColour(slot, out, w, scale, maximum);
 }
 
@@ -201,7 +201,7 @@ void ConvertFrame(CameraSlot& slot, Converter kind, const LiveInfo& record, uint
         staging.resize(pixels * ConverterPixelBytes(kind));
         dst = staging.data();
     }
-    const std::vector<uint16_t> levels = GainStep(slot, w);
+    std::vector<uint16_t> levels = GainStep(slot, w);
     const bool defects = slot.settings.DefectCorrection != 0;
     const int32_t edge = slot.settings.EdgeEnhancement;
     switch (kind) {

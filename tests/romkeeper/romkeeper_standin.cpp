@@ -11,6 +11,7 @@
 
 #include "platform/top_level_windows.h"
 #include "platform/window_messages.h"
+#include "tests/romkeeper/tool_copies.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -27,10 +28,7 @@ int main(int argc, char** argv) {
     sink->SetSendHandler([](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
         if (msg != WM_COPYDATA) return 0;
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        uint32_t hash = 2166136261u;
-        const auto* bytes = static_cast<const uint8_t*>(data->lpData);
-        for (DWORD i = 0; i < data->cbData; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-        std::printf("copy %llu %u %08x\n", static_cast<unsigned long long>(data->dwData), data->cbData, hash);
+        std::printf("%s\n", kdx::test::ToolCopyLine(data->dwData, data->lpData, data->cbData).c_str());
         std::fflush(stdout);
         return 1;
     });

@@ -77,7 +77,7 @@ TEST_F(FeatureTest, IIRangesNeedNoCameraAndSendNothing) {
 TEST_F(FeatureTest, PowerSafetyPacksTheLimitsIntoOneWord) {
     cam_.MessageBusy(DP_SET_II_POWER_SAFETY, 1000);
     BoundCamera camera;
-    uint32_t values[4] = {1, 2, 3, 4};
+    uint32_t values[10] = {1, 2, 3, 4};  // the block is ten values
     scripted::ClearCalls();
     camera.SetIIPowerSafetyParam(5, values, 0x12345, 0xABCDE);
     const auto calls = scripted::CallsOf(DP_SET_II_POWER_SAFETY);

@@ -75,8 +75,10 @@ TEST_F(BmpFiles, AFrameOfTheRecordedAreaIsWrittenAsAnEightBitBitmap) {
         std::memcpy(&fh, bytes.data(), sizeof fh);
         std::memcpy(&ih, bytes.data() + 14, sizeof ih);
         EXPECT_EQ(fh.bfType, BITMAP_FILE_TYPE);
-        EXPECT_EQ(fh.bfOffBits, 1078u);
-        EXPECT_EQ(fh.bfSize, bytes.size());
+        // The file header's fields are packed off their alignment: read by value.
+        const uint32_t offBits = fh.bfOffBits, fileSize = fh.bfSize;
+        EXPECT_EQ(offBits, 1078u);
+        EXPECT_EQ(fileSize, bytes.size());
         EXPECT_EQ(ih.biWidth, rec.Width);
         EXPECT_EQ(ih.biHeight, rec.Height);
         EXPECT_EQ(ih.biBitCount, 8);

@@ -10,6 +10,7 @@
 #include "platform/top_level_windows.h"
 #include "platform/window_messages.h"
 #include "simulated/camera_head/frame_memory.h"
+#include "tests/romkeeper/tool_copies.h"
 #include "tests/support/child_program.h"
 
 namespace rho_test {
@@ -19,26 +20,10 @@ using kdx::sim::RhoBoard;
 
 constexpr uint32_t kModeRegister = 8, kResetRegister = 24, kControlRegister = 28;
 
-std::string CopyLine(int device, const uint8_t* bytes, size_t size) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    char line[96];
-    std::snprintf(line, sizeof line, "copy %d %zu %08x", device, size, hash);
-    return line;
-}
-
 class QloxPciBOutside : public QloxPciB {
 protected:
-    void SetUp() override {
-        QloxPciB::SetUp();
-        // The tool's window is looked for among this test's windows only.
-        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        QloxPciB::TearDown();
-        unsetenv("XDG_RUNTIME_DIR");
-    }
     kdx::test::TempFolder runtime_{"qloxpcib-runtime"};
+    kdx::test::ToolWindowFolder toolWindows_{runtime_.Path()};
 };
 
 TEST_F(QloxPciBOutside, AResumeSetsTheBoardsUpAgainBeforeTheProgramSeesIt) {
@@ -90,12 +75,12 @@ TEST_F(QloxPciBOutside, TheServiceToolGetsEachFullFrameTransferred) {
 
     std::vector<uint8_t> frame(512 * 512 * 3 + 16, 0xEE);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())), 1);
-    ASSERT_TRUE(tool.WaitForLine(CopyLine(1, frame.data(), 0xC0000)));
+    ASSERT_TRUE(tool.WaitForLine(kdx::test::ToolCopyLine(1, frame.data(), 0xC0000)));
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 2, 0, 0, P(frame.data())), 1);
-    ASSERT_TRUE(tool.WaitForLine(CopyLine(2, frame.data(), 0x40000)));
+    ASSERT_TRUE(tool.WaitForLine(kdx::test::ToolCopyLine(2, frame.data(), 0x40000)));
     // Message 37 is message 5; device 0 is sent as 0.
     ASSERT_EQ(Call(37, 0, 0, 0, P(frame.data())), 1);
-    ASSERT_TRUE(tool.WaitForLine(CopyLine(0, frame.data(), 0xC0000)));
+    ASSERT_TRUE(tool.WaitForLine(kdx::test::ToolCopyLine(0, frame.data(), 0xC0000)));
 
     // Nothing for other sizes, the raw mosaic, the raw dump, 16-bit frames
     // or a missing buffer.
@@ -112,15 +97,12 @@ TEST_F(QloxPciBOutside, TheServiceToolGetsEachFullFrameTransferred) {
     Board(0).StallDma(true);
     std::fill(frame.begin(), frame.end(), 0x5A);
     EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())), -1);
-    ASSERT_TRUE(tool.WaitForLine(CopyLine(1, frame.data(), 0xC0000)));
+    ASSERT_TRUE(tool.WaitForLine(kdx::test::ToolCopyLine(1, frame.data(), 0xC0000)));
     Board(0).StallDma(false);
 
     EXPECT_EQ(tool.Stop(), 0);
     tool.WaitForLine("");
-    const std::string& out = tool.Output();
-    size_t copies = 0;
-    for (size_t at = out.find("copy "); at != std::string::npos; at = out.find("copy ", at + 1)) ++copies;
-    EXPECT_EQ(copies, 4u) << out;
+    EXPECT_EQ(kdx::test::ToolCopyCount(tool.Output()), 4u) << tool.Output();
 }
 
 TEST_F(QloxPciBOutside, WithoutTheToolOneWindowSearchAndTheFrameAsBefore) {

@@ -195,4 +195,21 @@ TEST_F(SigFrames, UserGainFromAFlatImage) {
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() / "PixelGainData_User_SigPCI_1234_0005_0067.gdf"));
 }
 
+// A colour head as camera open leaves it (every correction it switches on,
+// the colour matrix at its default) turns what its sensor reads of the
+// simulated grey scene into a grey picture: no channel stands out.
+TEST_F(QloxPciC, TheColourHeadsGreySceneIsGrey) {
+    Plug(Config(0, true));
+    Load();
+    constexpr size_t kPixels = 1024 * 1024;
+    std::vector<uint8_t> live(kPixels * 3);
+    ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(live.data())), 1);
+    double sum[3] = {};  // blue, green, red
+    for (size_t i = 0; i < live.size(); ++i) sum[i % 3] += live[i];
+    const double blue = sum[0] / kPixels, green = sum[1] / kPixels, red = sum[2] / kPixels;
+    EXPECT_GT(green, 60.0) << "a mid-grey scene";
+    EXPECT_NEAR(red, green, 2.0);
+    EXPECT_NEAR(blue, green, 2.0);
+}
+
 }  // namespace

@@ -7,31 +7,15 @@
 
 #include "modules/pci_sig/tests/sig_fixture.h"
 #include "platform/top_level_windows.h"
+#include "tests/romkeeper/tool_copies.h"
 #include "tests/support/child_program.h"
 
 namespace sig_test {
 namespace {
 
-std::string CopyLine(int device, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    char line[96];
-    std::snprintf(line, sizeof line, "copy %d %zu %08x", device, size, hash);
-    return line;
-}
-
 class SigServiceTool : public QloxPciC {
 protected:
-    void SetUp() override {
-        QloxPciC::SetUp();
-        // The tool's window is looked for among this test's windows only.
-        setenv("XDG_RUNTIME_DIR", (Folder()).c_str(), 1);
-    }
-    void TearDown() override {
-        QloxPciC::TearDown();
-        unsetenv("XDG_RUNTIME_DIR");
-    }
+    kdx::test::ToolWindowFolder toolWindows_{Folder()};
     // A still live image: each sample its position's low ten bits.
     static std::vector<uint16_t> Still() {
         std::vector<uint16_t> samples(1024 * 1024);
@@ -41,10 +25,6 @@ protected:
 };
 
 TEST_F(SigServiceTool, TheToolGetsASixteenBitCopyOfEachFullFrame) {
-    // The colour head's copy no longer matches the 16-bit frame read just
-    // before it (the tool receives a copy with another checksum and the wait
-    // for the expected line never ends); held back until that is mended.
-    GTEST_SKIP() << "colour head's copy differs from its 16-bit frame";
     Plug(Config(0, false));
     Plug(Config(1, true));
     Load();
@@ -53,9 +33,9 @@ TEST_F(SigServiceTool, TheToolGetsASixteenBitCopyOfEachFullFrame) {
     std::vector<uint16_t> words(1024 * 1024 * 3);
     // What the copies hold: the 16-bit frames of the cameras, unturned.
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(words.data())), 1);
-    const std::string mono = CopyLine(1, words.data(), 0x200000);
+    const std::string mono = kdx::test::ToolCopyLine(1, words.data(), 0x200000);
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 2, 0, 0, P(words.data())), 1);
-    const std::string colour = CopyLine(2, words.data(), 0x600000);
+    const std::string colour = kdx::test::ToolCopyLine(2, words.data(), 0x600000);
 
     kdx::test::ChildProgram tool(KDX_ROMKEEPER_STANDIN, {"SigPCI_RomKeeper"});
     ASSERT_TRUE(tool.WaitForLine("ready"));
@@ -68,17 +48,14 @@ TEST_F(SigServiceTool, TheToolGetsASixteenBitCopyOfEachFullFrame) {
 
     // Nothing for 16-bit transfers, the raw dump or a smaller window.
     ASSERT_EQ(Call(DP_TRANSFER_16BIT_FRAME, 1, 0, 0, P(words.data())), 1);
-    ASSERT_EQ(Call(1007, 1, 1), 1);
+    ASSERT_EQ(Call(0x10007, 1, 1), 1);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
-    ASSERT_EQ(Call(1007, 1, 0), 1);
+    ASSERT_EQ(Call(0x10007, 1, 0), 1);
     ASSERT_EQ(Set(CP_RESOLUTION, 512 << 16 | 512), 1);
     ASSERT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(bytes.data())), 1);
     EXPECT_EQ(tool.Stop(), 0);
     tool.WaitForLine("");
-    size_t copies = 0;
-    for (size_t at = tool.Output().find("copy "); at != std::string::npos; at = tool.Output().find("copy ", at + 1))
-        ++copies;
-    EXPECT_EQ(copies, 2u) << tool.Output();
+    EXPECT_EQ(kdx::test::ToolCopyCount(tool.Output()), 2u) << tool.Output();
 }
 
 }  // namespace

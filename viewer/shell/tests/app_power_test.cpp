@@ -67,20 +67,6 @@ protected:
         unsetenv("KDX_HARDWARE");
         kdx::DeviceRegistry::Instance().Clear();
     }
-    // Lets the live thread run in virtual time until `done` holds; the
-    // real-time bound only keeps a broken run from hanging.
-    template <class Done>
-    static bool LiveUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < end) {
-            kdx::Clock::Instance().AdvanceMs(40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QCoreApplication::processEvents();
-            if (done()) return true;
-        }
-        return false;
-    }
-
     AppEnvironment env_;
 };
 
@@ -91,10 +77,10 @@ TEST_F(KdxAppPower, SuspendStopsLiveDisarmsAndPausesTheViewers) {
         ASSERT_TRUE(app.Start());
     }
     CMainFrame* main = app.GetMainFrame();
-    ASSERT_TRUE(LiveUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
     CKDXCameraFrame* frame = main->GetCameraFrame();
     CZvcDataFromCamera* camera = app.GetCamera(1);
-    ASSERT_TRUE(LiveUntil([camera] { return camera->IsLiveThread() != 0; }));
+    ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([camera] { return camera->IsLiveThread() != 0; }));
     ASSERT_EQ(frame->GetViewMode(), kdx::viewer::kViewLive);
     ASSERT_EQ(camera->OnRecordReady(1), 1);
     ASSERT_EQ(camera->IsRecordReady(), 1);
@@ -129,7 +115,7 @@ TEST_F(KdxAppPower, SuspendStopsLiveDisarmsAndPausesTheViewers) {
     EXPECT_EQ(camera->IsLiveThread(), 0);
     // Live display chosen again runs as before the sleep.
     ASSERT_EQ(frame->SetViewMode(kdx::viewer::kViewLive), 1);
-    EXPECT_TRUE(LiveUntil([camera] { return camera->IsLiveThread() != 0; }));
+    EXPECT_TRUE(kdx::test::RunVirtualTimeUntil([camera] { return camera->IsLiveThread() != 0; }));
 
     camtest::VirtualClockDriver driver;
     app.ExitInstance();
