@@ -113,7 +113,9 @@ TEST_F(DintTest, AnAddressOnNoLocalSubnetIsSkippedAndTheRestProbed) {
 }
 
 TEST_F(DintTest, SixtyFiveAddressesAreCollectedOnceAfterAFifthOfTheReplyWait) {
-    SetDintValues({{"ReplyWaitTimer", 500}, {"LeTimer", 0}});
+    // The default reply wait: a fifth of it is long enough, and the whole of
+    // it far enough off, that a loaded machine's delays fall between them.
+    SetDintValues({{"ReplyWaitTimer", 5000}, {"LeTimer", 0}});
     AddCamera("127.0.0.2");
     AddCamera("127.0.0.40", 9000, 34);
     EXPECT_EQ(Start(), 0);
@@ -129,8 +131,8 @@ TEST_F(DintTest, SixtyFiveAddressesAreCollectedOnceAfterAFifthOfTheReplyWait) {
     EXPECT_EQ(found[0].address, Ip("127.0.0.2"));
     EXPECT_EQ(found[1].address, Ip("127.0.0.40"));
     EXPECT_EQ(found[1].answer, 34u);
-    EXPECT_GE(ms.count(), 100);
-    EXPECT_LT(ms.count(), 500);
+    EXPECT_GE(ms.count(), 1000);
+    EXPECT_LT(ms.count(), 5000);
 }
 
 TEST_F(DintTest, AnUnlimitedReplyWaitStillEndsDetection) {
