@@ -67,6 +67,24 @@ struct ModeCase {
     int burst = 0;  // random: frames a trigger records (a trigger during a burst is lost)
 };
 
+// One recording in each trigger-mode group.
+std::vector<ModeCase> EveryModeGroup() {
+    return {
+        {"start", 0, 1, 0},
+        {"random, two bursts of 50", 0x3000000, 2, 0,
+         [](CZvcDataFromCamera& c) {
+             ASSERT_EQ(c.SetRandomTriggerNumber(50), 1);
+             ASSERT_EQ(c.SetTriggerMode(0x3000000), 1);
+         },
+         50},
+        {"two-stage 1/2", 0x8000001, 1, 0},
+        {"end", 0x2000000, 2, kFrames - 1},
+        {"centre", 0x1000000, 2, kFrames / 2},
+        {"manual at 30", 0x4000000, 2, 30,
+         [](CZvcDataFromCamera& c) { ASSERT_EQ(c.SetManualTriggerPosition(30), 1); }},
+    };
+}
+
 class DemoRecordingAppTest : public test::TwoCameraViewerTest {
 protected:
     // The viewer with its message boxes, modal dialogs and file choosers
@@ -179,20 +197,7 @@ TEST_F(DemoRecordingAppTest, RecordsInEveryTriggerModeGroupFromLiveDisplay) {
     CKDXApp app(argc_, argv_);
     CMainFrame* main = StartScriptedViewer(app);
     ASSERT_TRUE(main);
-    const ModeCase cases[] = {
-        {"start", 0, 1, 0},
-        {"random, two bursts of 50", 0x3000000, 2, 0,
-         [](CZvcDataFromCamera& c) {
-             ASSERT_EQ(c.SetRandomTriggerNumber(50), 1);
-             ASSERT_EQ(c.SetTriggerMode(0x3000000), 1);
-         },
-         50},
-        {"two-stage 1/2", 0x8000001, 1, 0},
-        {"end", 0x2000000, 2, kFrames - 1},
-        {"centre", 0x1000000, 2, kFrames / 2},
-        {"manual at 30", 0x4000000, 2, 30,
-         [](CZvcDataFromCamera& c) { ASSERT_EQ(c.SetManualTriggerPosition(30), 1); }},
-    };
+    const std::vector<ModeCase> cases = EveryModeGroup();
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(RecordInMode(main, app, c));
@@ -201,14 +206,13 @@ TEST_F(DemoRecordingAppTest, RecordsInEveryTriggerModeGroupFromLiveDisplay) {
     app.ExitInstance();
 }
 
-// In snapshot display (no live thread) the recordings end by themselves
-// too.
+// In snapshot display (no live thread) the recordings of every group end
+// by themselves too.
 TEST_F(DemoRecordingAppTest, RecordsInSnapshotDisplay) {
     CKDXApp app(argc_, argv_);
     CMainFrame* main = StartScriptedViewer(app);
     ASSERT_TRUE(main);
-    const ModeCase cases[] = {{"start", 0, 1, 0}, {"end", 0x2000000, 2, kFrames - 1}};
-    for (const ModeCase& c : cases) {
+    for (const ModeCase& c : EveryModeGroup()) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(RecordInMode(main, app, c, false));
     }
