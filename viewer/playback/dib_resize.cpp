@@ -50,14 +50,20 @@ void ResizeBicubic(const DibView& s, double rate, int scrollX, int scrollY, uint
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
+// One grey (1 byte) or blue-green-red (3 bytes) pixel as 0xFFRRGGBB.
+template <int Bpp>
+uint32_t Widen(const uint8_t* p) {
+    if constexpr (Bpp == 1) return kOpaque | uint32_t{p[0]} * 0x010101u;
+    else return kOpaque | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
 // Widens one row of grey or blue-green-red pixels to 0xFFRRGGBB.
 void WidenRow(const uint8_t* src, int bpp, int width, uint32_t* out) {
     if (bpp == 1) {
-        for (int i = 0; i < width; ++i) out[i] = kOpaque | uint32_t{src[i]} * 0x010101u;
+        for (int i = 0; i < width; ++i) out[i] = Widen<1>(src + i);
         return;
     }
-    for (int i = 0; i < width; ++i, src += 3)
-        out[i] = kOpaque | uint32_t{src[2]} << 16 | uint32_t{src[1]} << 8 | src[0];
+    for (int i = 0; i < width; ++i) out[i] = Widen<3>(src + 3 * i);
 }
 
 // The source column of each destination column, in bytes; true when they
@@ -91,12 +97,9 @@ void ResizeVisibleRgb32(const DibView& s, double rate, int scrollX, int scrollY,
             if (consecutive) {
                 WidenRow(src + columns[0], bpp, dstWidth, out);
             } else if (bpp == 1) {
-                for (int i = 0; i < dstWidth; ++i) out[i] = kOpaque | uint32_t{src[columns[i]]} * 0x010101u;
+                for (int i = 0; i < dstWidth; ++i) out[i] = Widen<1>(src + columns[i]);
             } else {
-                for (int i = 0; i < dstWidth; ++i) {
-                    const uint8_t* p = src + columns[i];
-                    out[i] = kOpaque | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-                }
+                for (int i = 0; i < dstWidth; ++i) out[i] = Widen<3>(src + columns[i]);
             }
         }
         return;
