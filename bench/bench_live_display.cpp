@@ -117,11 +117,18 @@ public:
 // camera) and process CPU time per drawn picture. The window's new-image
 // notifications are counted too: with several cameras one notification
 // brings every camera's picture. The peer is the live period: one camera's
-// own live thread refreshes at most once every live rate (12 ms), the
-// all-cameras thread once every 33 ms.
+// own live thread refreshes at most once every live rate (12 ms unless the
+// second argument sets another), the all-cameras thread once every 33 ms.
+// With a live rate of 5 ms the period no longer limits, and the camera's
+// own rate (BM_CameraOwnRate) is the peer.
 void BM_CamerasLive(benchmark::State& state) {
     const int cameras = static_cast<int>(state.range(0));
+    const int liveRateMs = static_cast<int>(state.range(1));
     LiveBench bench(cameras, false);
+    if (liveRateMs > 0 && bench.Ok()) {
+        for (int n = 1; n <= cameras; ++n)
+            if (CZvcDataFromCamera* camera = bench.Host().GetCamera(n)) camera->SetLiveRate(liveRateMs);
+    }
     if (!bench.Ok() || bench.Frame().SetViewMode(kdx::viewer::kViewLive) != 1) {
         state.SkipWithError("camera window did not come up");
         return;
@@ -157,9 +164,15 @@ void BM_CamerasLive(benchmark::State& state) {
     state.counters["notices_per_s"] = notices / std::max(wall, 1e-9);
     state.counters["period_limit_per_s"] = 1000.0 / periodMs;
     state.counters["cpu_ms_per_drawn"] = frames ? 1000.0 * cpu / frames : 0.0;
-    state.SetLabel(std::to_string(cameras) + " camera(s) live, 1024 x 1024 mono");
+    state.SetLabel(std::to_string(cameras) + " camera(s) live, 1024 x 1024 mono, live rate " +
+                   std::to_string(static_cast<int>(periodMs)) + " ms");
 }
-BENCHMARK(BM_CamerasLive)->Arg(1)->Arg(4)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CamerasLive)
+    ->Args({1, 0})
+    ->Args({1, 5})
+    ->Args({4, 0})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer of the live display: the simulated camera's own live rate, its
 // live picture fetched back to back into the recording (what a live thread

@@ -1,6 +1,8 @@
 # What keeps a cold build short on a small machine (two cores): each idea
 # has one switch, and none of them changes what the programs do.
 #
+#   KDX_UNITY             libraries, modules and programs compile their
+#                         sources in unity batches (KDX_UNITY_BATCH)
 #   KDX_TEST_UNITY        test programs compile their sources in unity
 #                         batches, so the GoogleTest, Qt and fixture headers
 #                         are read and their inline code generated once a
@@ -16,10 +18,12 @@
 #   KDX_LINKER            auto: mold, else lld, when present; or mold, lld,
 #                         or default (the compiler's own choice)
 #
-# A test source that cannot share a batch (its file-local names collide
-# with another's) is kept out with
-#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# A source that cannot share a batch (its file-local names collide with
+# another's) is kept out with
+#   kdx_unity_alone(<target> <file>...)
 
+option(KDX_UNITY "Compile libraries, modules and programs in unity batches" ON)
+set(KDX_UNITY_BATCH 8 CACHE STRING "Sources a unity batch of a library, module or program holds at most")
 option(KDX_TEST_UNITY "Compile the test programs in unity batches" ON)
 set(KDX_TEST_UNITY_BATCH 16 CACHE STRING "Sources a unity batch of a test program holds at most (0: all)")
 option(KDX_QT_PCH "Precompile the Qt headers of the viewer libraries and the Qt test programs" ON)
@@ -35,6 +39,25 @@ set(KDX_QT_PCH_HEADERS
   <QMdiSubWindow> <QMenu> <QMouseEvent> <QPainter> <QPointer>
   <QPushButton> <QRadioButton> <QScrollBar> <QSlider> <QString> <QTimer>
   <QVBoxLayout> <QWidget>)
+
+# ---- Unity batches -----------------------------------------------------------
+# The default of every target made from here on; test programs set their own.
+if(KDX_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KDX_UNITY_BATCH})
+  # A type in a file's anonymous namespace used by a template or lambda of
+  # the same file; GCC flags that only when the file is included, as a
+  # batch includes it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+# kdx_unity_alone(<target> <file>...): these sources of the target (paths
+# from the calling folder) compile alone, outside its unity batches.
+function(kdx_unity_alone target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 # ---- Debug information ------------------------------------------------------
 # Given after the build type's -g, so it decides; the test programs' own
