@@ -711,7 +711,8 @@ TEST_F(FrenchRun, AuxiliaryDeviceWindowsShowOnlyFrenchTexts) {
     Settle();
 
     // The piezo bar shows once the start-up probe has found the D/A board;
-    // switched on for the live camera, its Option button opens its dialog.
+    // given the live camera's state (1, as the main frame gives it with the
+    // piezo option on) and switched on, its Option button opens its dialog.
     EXPECT_EQ(app.GetSettings().PiezoBoardPresent, 1);
     CKDXPiezoBar* piezo = main->GetPiezoBar();
     ASSERT_TRUE(piezo->isVisible());
@@ -725,12 +726,14 @@ TEST_F(FrenchRun, AuxiliaryDeviceWindowsShowOnlyFrenchTexts) {
     FindControl<QPushButton>(piezo, kIdPiezoOnOff)->click();
     Settle();
 
-    // Both were walked, all four pages of the sheet among them.
+    // Both were walked, all four pages of the sheet among them; the sheet's
+    // Cancel is the UI label's.
     const std::set<Seen>& seen = walker.SeenTexts();
     for (const char* shown : {"I.I. Options", "Piezo Option", "GATING", "DELAY", "SAFETY", "SAFETY2"})
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
                                 [shown](const Seen& s) { return s.text == QString::fromLatin1(shown); }))
             << shown;
+    EXPECT_EQ(seen.count({QStringLiteral("CKDXIIOptionsDlg"), QStringLiteral("Annuler")}), 1u);
     ExpectOnlyFrenchTexts(seen);
 
     camtest::VirtualClockDriver clock;
