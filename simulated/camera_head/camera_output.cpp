@@ -39,9 +39,12 @@ struct PackedPatternRuns {
     }
 };
 
+// Made at first use and never destroyed: a camera answers as long as the
+// process runs, also to a module that closes its cameras while the process
+// exits, after the statics made before it are gone.
 const PackedPatternRuns& PatternRuns() {
-    static const PackedPatternRuns runs;
-    return runs;
+    static const PackedPatternRuns* const runs = new PackedPatternRuns;
+    return *runs;
 }
 
 }  // namespace
