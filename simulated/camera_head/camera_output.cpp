@@ -39,9 +39,9 @@ struct PackedPatternRuns {
     }
 };
 
-// Made at first use and never destroyed: a camera answers as long as the
-// process runs, also to a module that closes its cameras while the process
-// exits, after the statics made before it are gone.
+// Made at first use and never destroyed: the camera answers as long as the
+// process runs, also a module that closes its cameras while the process
+// exits, when the statics made since the module loaded are already gone.
 const PackedPatternRuns& PatternRuns() {
     static const PackedPatternRuns* const runs = new PackedPatternRuns;
     return *runs;
