@@ -29,11 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& path, const uint8_t* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 // Bytes of the file a header names in the recording's folder, 0 for none.
 uintmax_t Bytes(const fs::path& folder, const char* name) {
     const fs::path file = fs::path(name).filename();
@@ -76,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return f;
     }();
     const fs::path cih = folder / "rec.cih";
-    WriteBytes(cih, cihText, cihSize);
-    WriteBytes(folder / "rec.irg", side, sideBytes);
-    WriteBytes(folder / "rec.trv", side, sideBytes);
-    WriteBytes(folder / "rec.pal", side, sideBytes);
+    kdx::fuzz::WriteFile(cih, cihText, cihSize);
+    kdx::fuzz::WriteFile(folder / "rec.irg", side, sideBytes);
+    kdx::fuzz::WriteFile(folder / "rec.trv", side, sideBytes);
+    kdx::fuzz::WriteFile(folder / "rec.pal", side, sideBytes);
 
     CAMERAINFOHEADER probe{};
     CihFileLoad(cih.c_str(), &probe);

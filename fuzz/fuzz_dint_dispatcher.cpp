@@ -13,20 +13,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include <arpa/inet.h>
 
-#include "fuzz_support.h"
-#include "gige_interface/dint_library.h"
-#include "gige_interface/protocol/dint_datagram.h"
-#include "platform/clock.h"
-#include "platform/timer_queue.h"
+#include "dint_fuzz_support.h"
 
 namespace {
 
 using namespace kdx::dint;
+using kdx::fuzz::DintCameraAddress;
+using kdx::fuzz::kDintCameraPort;
 
 constexpr int32_t kSendStates[] = {kSendFailed, kSendClosed, kSendIdle, kSendSending, kSendWaiting,
                                    kSendAnswered, kSendResendAsked, kSendKeepAliveOpen, kSendLinkLost};
@@ -35,39 +32,11 @@ constexpr int32_t kReceiveStates[] = {kReceiveFailed, kReceiveClosed, kReceiveCl
                                       kReceiveReinitialising};
 constexpr uint32_t kCommands[] = {kQuery, kConnect, kReinitialise, kClose, kKeepAlive, 0};
 constexpr uint32_t kModes[] = {0, 1, 11, 5};
-constexpr uint16_t kCameraPort = 2000;
-
-uint32_t CameraAddress(int i) { return htonl(0x7F000002u + static_cast<uint32_t>(i)); }
-
-class RecordingSink : public DatagramSink {
-public:
-    int SendDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        KDX_FUZZ_CHECK(size >= 68 && (size - kHeaderSize) % 8 == 0);
-        const auto view = ParseDatagram(data, size);
-        KDX_FUZZ_CHECK(view.has_value());
-        KDX_FUZZ_CHECK(port == kCameraPort);
-        bool known = false;
-        for (int i = 0; i < 4; ++i) known = known || address == CameraAddress(i);
-        KDX_FUZZ_CHECK(known);
-        ++sent;
-        return 0;
-    }
-    std::mutex mutex;
-    size_t sent = 0;
-};
-
 bool OneOf(int32_t value, const int32_t* begin, const int32_t* end) { return std::find(begin, end, value) != end; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool virtualTime = [] {
-        // Timers are armed and killed but never fire: the clock stands still.
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        return true;
-    }();
-    (void)virtualTime;
     if (size < 2) return 0;
     size_t pos = 0;
     DintSettings settings;
@@ -80,24 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.leTimer = 5;
     settings.receivePort = 3000;
 
-    RecordingSink sink;
-    kdx::TimerQueue timers;
-    std::vector<LocalAddress> local = {{htonl(0x7F000001u), htonl(0xFF000000u)}};
-    DintLibrary library(settings, local, sink, timers);
+    kdx::fuzz::DintBench bench(settings, 4);
+    DintLibrary& library = bench.library;
 
     const int connections = data[pos++] % 5;
     for (int i = 0; i < connections && pos + 4 <= size; ++i, pos += 4) {
-        const int handle = library.Table().ReserveLowest();
-        int err = 0;
-        auto c = library.CreateConnection(handle, {settings.bufferSize, 3, settings.payloadSize, settings.dsCountMax},
-                                          err);
-        KDX_FUZZ_CHECK(c != nullptr);
-        c->destination = {CameraAddress(i), kCameraPort, local[0].address};
-        c->ResetCounters();
+        int handle = 0;
+        auto c = bench.Connect(i, handle);
         c->sendState = kSendStates[data[pos] % std::size(kSendStates)];
         c->receiveState = kReceiveStates[data[pos + 1] % std::size(kReceiveStates)];
         c->lastCommand = kCommands[data[pos + 2] % std::size(kCommands)];
-        if (data[pos + 3] & 1) c->peerPort = kCameraPort;
+        if (data[pos + 3] & 1) c->peerPort = kDintCameraPort;
         if (data[pos + 3] & 2) {
             // A message of the host's in progress, up to some block, for
             // resend requests to rewind.
@@ -116,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The exact bytes, so a read past them is seen.
         std::vector<uint8_t> datagram(data + pos, data + pos + length);
         pos += length;
-        const uint32_t address = (sender & 0x80) ? htonl(0x7F000063u) : CameraAddress(sender & 3);
-        const uint16_t port = (sender & 0x40) ? 4321 : kCameraPort;
+        const uint32_t address = (sender & 0x80) ? htonl(0x7F000063u) : DintCameraAddress(sender & 3);
+        const uint16_t port = (sender & 0x40) ? 4321 : kDintCameraPort;
         library.Dispatch(datagram.data(), datagram.size(), address, port);
     }
 

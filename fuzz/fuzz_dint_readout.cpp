@@ -16,36 +16,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-#include <arpa/inet.h>
-
-#include "fuzz_support.h"
-#include "gige_interface/dint_library.h"
+#include "dint_fuzz_support.h"
 #include "gige_interface/dint_messages.h"
-#include "gige_interface/protocol/dint_datagram.h"
-#include "platform/clock.h"
-#include "platform/timer_queue.h"
 
 namespace {
 
 using namespace kdx::dint;
-
-constexpr uint16_t kCameraPort = 2000;
-const uint32_t kCameraAddress = htonl(0x7F000002u);
-
-class CameraSide : public DatagramSink {
-public:
-    int SendDatagram(const uint8_t* data, size_t size, uint32_t address, uint16_t port) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        KDX_FUZZ_CHECK(size >= 68 && (size - kHeaderSize) % 8 == 0);
-        KDX_FUZZ_CHECK(ParseDatagram(data, size).has_value());
-        KDX_FUZZ_CHECK(address == kCameraAddress && port == kCameraPort);
-        return 0;
-    }
-    std::mutex mutex;
-};
+using kdx::fuzz::DintCameraAddress;
+using kdx::fuzz::kDintCameraPort;
 
 // Reads every byte of a message handed out, so that a length past its
 // buffer is seen by the address checks.
@@ -58,12 +38,6 @@ uint32_t Touch(const char* data, int length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool virtualTime = [] {
-        // Timers are armed and killed but never fire: the clock stands still.
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        return true;
-    }();
-    (void)virtualTime;
     if (size < 2) return 0;
     size_t pos = 0;
     DintSettings settings;
@@ -75,18 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.leTimer = 5;
     settings.receivePort = 3000;
 
-    CameraSide camera;
-    kdx::TimerQueue timers;
-    std::vector<LocalAddress> local = {{htonl(0x7F000001u), htonl(0xFF000000u)}};
-    DintLibrary library(settings, local, camera, timers);
-    const int handle = library.Table().ReserveLowest();
+    kdx::fuzz::DintBench bench(settings, 1);
+    DintLibrary& library = bench.library;
+    int handle = 0;
     int err = 0;
-    auto c = library.CreateConnection(handle, {settings.bufferSize, 3, settings.payloadSize, settings.dsCountMax},
-                                      err);
-    KDX_FUZZ_CHECK(c != nullptr);
-    c->destination = {kCameraAddress, kCameraPort, local[0].address};
-    c->peerPort = kCameraPort;
-    KDX_FUZZ_CHECK(c->ResetCounters());
+    auto c = bench.Connect(0, handle);
+    c->peerPort = kDintCameraPort;
     c->sendState = kSendIdle;
     c->receiveState = kReceiveIdle;
     library.Table().Fill(c);
@@ -110,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             header.length = static_cast<uint16_t>(n);
             const std::vector<uint8_t> datagram = EncodeDatagram(header, data + pos, n);
             pos += n;
-            library.Dispatch(datagram.data(), datagram.size(), kCameraAddress, kCameraPort);
+            library.Dispatch(datagram.data(), datagram.size(), DintCameraAddress(0), kDintCameraPort);
             break;
         }
         case 1:

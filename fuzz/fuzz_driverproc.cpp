@@ -28,12 +28,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "driver_api/driver_proc.h"
-#include "fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/device_registry.h"
-#include "platform/module_loader.h"
-#include "simulated/ieee1394/ieee1394_camera.h"
+#include "module_fuzz_support.h"
 #include "simulated/ieee1394/legacy_camera.h"
 
 namespace {
@@ -76,22 +71,6 @@ Call Decode(const uint8_t* p) {
     return call;
 }
 
-// The module takes the working folder of a camera's open as the folder of
-// its pixel-gain files: while the module runs, that is the run's temporary
-// folder; the engine's own files (inputs, corpus) stay where they were.
-class WorkingFolder {
-public:
-    WorkingFolder() : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(kdx::fuzz::TempFolder::Path());
-    }
-    ~WorkingFolder() { std::filesystem::current_path(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
-
 // The module over its cameras, brought up once: loading opens every camera
 // and reads its calibration data, far too slow to repeat per input.
 class Bench {
@@ -100,49 +79,24 @@ public:
         static Bench bench;
         return bench;
     }
-    DRIVERPROC proc() const { return proc_; }
+    DRIVERPROC proc() const { return module_->proc(); }
 
 private:
     Bench() {
-        // Settings go to a folder of the run's own.
-        const auto& folder = kdx::fuzz::TempFolder::Path();
-        ::setenv("KDX_REGISTRY_DIR", (folder / "registry").c_str(), 1);
-        ::unsetenv("KDX_HARDWARE");
-        WorkingFolder inFolder;
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        kdx::DeviceRegistry::Instance().Clear();
-        Add(21, 215, false, 64, 32);
-        Add(34, 215, true, 64, 32);
-        Add(23, 215, false, 64, 32);
+        kdx::fuzz::StartSimulatedMachine();
+        kdx::fuzz::InTempFolder inFolder;
+        kdx::fuzz::AddIeee1394Camera(21, 215, false, 64, 32, 16);
+        kdx::fuzz::AddIeee1394Camera(34, 215, true, 64, 32, 16);
+        kdx::fuzz::AddIeee1394Camera(23, 215, false, 64, 32, 16);
         kdx::sim::LegacyCameraConfig legacy;
         legacy.width = 64;
         legacy.height = 32;
         legacy.frameCount = 16;
         kdx::sim::RegisterLegacyIeee1394Camera(std::make_shared<kdx::sim::LegacyIeee1394Camera>(legacy));
-        module_ = LoadLibraryA("Qlox1394.dll");
-        if (!module_) {
-            std::fprintf(stderr, "fuzz_driverproc: %s\n", kdx::ModuleLoadError().c_str());
-            std::abort();
-        }
-        proc_ = reinterpret_cast<DRIVERPROC>(GetProcAddress(module_, kDriverProcName));
-        if (!proc_) std::abort();
+        module_ = std::make_unique<kdx::fuzz::PluginModule>("Qlox1394.dll");
     }
 
-    static void Add(uint32_t kind, uint32_t firmware, bool colour, uint32_t width, uint32_t height) {
-        kdx::sim::Ieee1394CameraConfig c;
-        c.head.rawKind = kind;
-        c.head.firmware = firmware;
-        c.head.colorSensor = colour;
-        c.head.width = width;
-        c.head.height = height;
-        c.head.memoryFrames = 16;
-        auto camera = std::make_shared<kdx::sim::Ieee1394Camera>(c);
-        for (uint32_t ch = 1; ch <= 64; ++ch) camera->Head().SetChannelGain(ch, 512);
-        kdx::sim::RegisterIeee1394Camera(camera);
-    }
-
-    HMODULE module_ = nullptr;
-    DRIVERPROC proc_ = nullptr;
+    std::unique_ptr<kdx::fuzz::PluginModule> module_;
 };
 
 // Bytes a frame of the device's current size takes at `bytesPerPixel`:
@@ -323,7 +277,9 @@ void Run(const Call& call) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WorkingFolder inFolder;
+    // The module takes the working folder of a camera's open as the folder
+    // of its pixel-gain files.
+    kdx::fuzz::InTempFolder inFolder;
     Bench::Instance();
     const size_t calls = std::min(size / kCallBytes, kMaxCalls);
     for (size_t i = 0; i < calls; ++i) Run(Decode(data + i * kCallBytes));

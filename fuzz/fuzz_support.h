@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a property check that stops the run
-// with the failing condition, and the input bytes put in a private
-// temporary file for the readers that take a path.
+// with the failing condition, the input bytes put in a private temporary
+// file for the readers that take a path, and bytes written as a file of a
+// given name for the readers that choose the name themselves.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -94,6 +96,32 @@ public:
 private:
     std::string path_;
 };
+
+// The process's temporary folder as the working folder for the object's
+// life, for the modules that read and write their files in the working
+// folder; the engine's own files (inputs, corpus) stay where they were.
+class InTempFolder {
+public:
+    InTempFolder() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(TempFolder::Path());
+    }
+    ~InTempFolder() { std::filesystem::current_path(previous_); }
+    InTempFolder(const InTempFolder&) = delete;
+    InTempFolder& operator=(const InTempFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Makes `path` a file holding exactly the given bytes.
+inline void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+        std::fprintf(stderr, "kdx-fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+}
 
 }  // namespace kdx::fuzz
 

@@ -39,9 +39,12 @@ struct PackedPatternRuns {
     }
 };
 
+// Made at first use and never destroyed: the camera answers as long as the
+// process runs, also a module that closes its cameras while the process
+// exits, when the statics made since the module loaded are already gone.
 const PackedPatternRuns& PatternRuns() {
-    static const PackedPatternRuns runs;
-    return runs;
+    static const PackedPatternRuns* const runs = new PackedPatternRuns;
+    return *runs;
 }
 
 }  // namespace

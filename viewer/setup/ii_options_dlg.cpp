@@ -21,6 +21,7 @@
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/kit_updown.h"
+#include "viewer/shell/ui_labels.h"
 #include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer {
@@ -495,6 +496,8 @@ void CKDXIIOptionsDlg::SetStartPage(int page) {
 void CKDXIIOptionsDlg::InitDialog() {
     closing_ = false;
     if (!logic_.InitDialog()) return;
+    // Cancel in the user's language ("Annuler" in French).
+    if (auto* cancel = FindControl<QPushButton>(this, IDCANCEL)) cancel->setText(QString::fromUtf8(UiLabel(UI_CANCEL)));
     initialised_ = true;
     sheet_->SetActivePage(logic_.StartPage());
     ShowPage(logic_.StartPage());

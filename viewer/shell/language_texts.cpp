@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/locale.h"
 #include "viewer/shell/kit_property_sheet.h"
@@ -63,27 +65,60 @@ bool HasLetter(const QString& text) {
 }
 
 // `text` with each run of digits replaced by %1, %2, ... (at most nine), and
-// the runs; no runs, or too many, give an empty key.
+// the runs; the span [nameFrom, nameTo), when given, is one run too,
+// whatever it holds (a device name among the numbers). No runs, or too
+// many, give an empty key.
 struct Numbered {
     QString key;
     QStringList numbers;
 };
 
-Numbered WithPlaceholders(const QString& text) {
+Numbered WithPlaceholders(const QString& text, qsizetype nameFrom = -1, qsizetype nameTo = -1) {
     Numbered out;
+    auto placeholder = [&out](const QString& run) {
+        out.numbers << run;
+        out.key += QLatin1Char('%') + QString::number(out.numbers.size());
+    };
     for (qsizetype i = 0; i < text.size();) {
+        if (i == nameFrom) {
+            placeholder(text.mid(nameFrom, nameTo - nameFrom));
+            i = nameTo;
+            nameFrom = -1;  // an empty name leaves i where it was
+            continue;
+        }
         if (!text[i].isDigit()) {
             out.key += text[i++];
             continue;
         }
         qsizetype end = i;
-        while (end < text.size() && text[end].isDigit()) ++end;
-        out.numbers << text.mid(i, end - i);
-        out.key += QLatin1Char('%') + QString::number(out.numbers.size());
+        while (end < text.size() && text[end].isDigit() && end != nameFrom) ++end;
+        placeholder(text.mid(i, end - i));
         i = end;
     }
     if (out.numbers.isEmpty() || out.numbers.size() > 9) out.key.clear();
     return out;
+}
+
+// The forms in which `text` may stand in the catalogue: its numbers as
+// placeholders, then, for a title that names a camera after "::"
+// ("Camera No.001::QLX 250K Detailed Setup"), the same with the camera's
+// device name as one more placeholder. Where the name ends is not known
+// (it may hold blanks and digits), so it is tried up to each blank after
+// the "::" and up to the end of the text, shortest first.
+std::vector<Numbered> PlaceholderForms(const QString& text) {
+    std::vector<Numbered> forms;
+    auto add = [&forms](Numbered form) {
+        if (!form.key.isEmpty()) forms.push_back(std::move(form));
+    };
+    add(WithPlaceholders(text));
+    static const QLatin1String kNameMark("::");
+    const qsizetype mark = text.indexOf(kNameMark);
+    if (mark < 0) return forms;
+    const qsizetype from = mark + kNameMark.size();
+    for (qsizetype to = text.indexOf(QLatin1Char(' '), from); to >= 0; to = text.indexOf(QLatin1Char(' '), to + 1))
+        add(WithPlaceholders(text, from, to));
+    add(WithPlaceholders(text, from, text.size()));
+    return forms;
 }
 
 // `pattern` with %1 .. %9 replaced by the numbers (other % stay as they are).
@@ -278,13 +313,20 @@ QString TranslateText(const QString& context, const QString& english) {
     const QByteArray ctx = context.toUtf8();
     const QString exact = QCoreApplication::translate(ctx.constData(), english.toUtf8().constData());
     if (exact != english) return exact;
-    const Numbered numbered = WithPlaceholders(english);
-    if (numbered.key.isEmpty()) return english;
-    const QString pattern = QCoreApplication::translate(ctx.constData(), numbered.key.toUtf8().constData());
-    return pattern == numbered.key ? english : FillPlaceholders(pattern, numbered.numbers);
+    for (const Numbered& form : PlaceholderForms(english)) {
+        const QString pattern = QCoreApplication::translate(ctx.constData(), form.key.toUtf8().constData());
+        if (pattern != form.key) return FillPlaceholders(pattern, form.numbers);
+    }
+    return english;
 }
 
 QString TextPattern(const QString& text) { return WithPlaceholders(text).key; }
+
+QStringList TextPatterns(const QString& text) {
+    QStringList keys;
+    for (const Numbered& form : PlaceholderForms(text)) keys << form.key;
+    return keys;
+}
 
 QString TemplateTitle(const QObject* page, const QString& english) {
     return page && page->isWidgetType() ? TranslateText(TextContext(static_cast<const QWidget*>(page)), english)

@@ -8,10 +8,12 @@
 // and when a menu or tool bar gains an action. A text is looked up by
 // the class of the window that shows it (its translation context) and by its
 // English wording; a text that carries numbers is looked up with the numbers
-// as %1, %2, ... and the numbers are put back into the French wording.
+// as %1, %2, ... and the numbers are put back into the French wording, and
+// a title that names a camera with its device name as one such number.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +47,13 @@ QString TranslateText(const QString& context, const QString& english);
 // `text` with each run of digits as %1, %2, ... (the form in which a text
 // that carries numbers stands in the catalogue); empty when it has none.
 QString TextPattern(const QString& text);
+
+// Every form under which `text` is looked up in the catalogue: the one of
+// TextPattern, then, for a title that names a camera after "::" (its device
+// name may hold blanks and digits), the forms with that name as one more
+// placeholder, ending at each blank after the "::" or at the end of the
+// text ("Camera No.%1::%2 TRVA Graph"). Empty when it has none.
+QStringList TextPatterns(const QString& text);
 
 // The title of the page `page` in the current language (its tab caption).
 QString TemplateTitle(const QObject* page, const QString& english);

@@ -1235,6 +1235,29 @@
     </message>
 </context>
 <context>
+    <name>CKDXIIOptionsDlg</name>
+    <message>
+        <source>I.I. Options</source>
+        <translation>I.I. Options</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Prev</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
     <name>CKDXImageConvertDlg</name>
     <message>
         <source>Apply All View</source>
@@ -1758,6 +1781,10 @@
         <translation>Appliquer</translation>
     </message>
     <message>
+        <source>Camera No.%1::%2 Detailed Setup</source>
+        <translation>Réglage détaillé Caméra No.%1::%2</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -1871,6 +1898,49 @@
     <message>
         <source>[times]</source>
         <translation>[times]</translation>
+    </message>
+    <message>
+        <source>[um]</source>
+        <translation>[um]</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXPiezoOptionDlg</name>
+    <message>
+        <source>CANCEL</source>
+        <translation>CANCEL</translation>
+    </message>
+    <message>
+        <source>FL%1-P</source>
+        <translation>FL%1-P</translation>
+    </message>
+    <message>
+        <source>MIPOS-%1</source>
+        <translation>MIPOS-%1</translation>
+    </message>
+    <message>
+        <source>Max Stroke</source>
+        <translation>Max Stroke</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Piezo Option</source>
+        <translation>Piezo Option</translation>
+    </message>
+    <message>
+        <source>Select Piezo Device</source>
+        <translation>Select Piezo Device</translation>
+    </message>
+    <message>
+        <source>Voltage at the Max Stroke</source>
+        <translation>Voltage at the Max Stroke</translation>
+    </message>
+    <message>
+        <source>[V]</source>
+        <translation>[V]</translation>
     </message>
     <message>
         <source>[um]</source>
@@ -2906,6 +2976,14 @@ fixe</translation>
         <translation>Signal out in Rec pos</translation>
     </message>
     <message>
+        <source>Usable time  :  %1:%2</source>
+        <translation>Usable time  :  %1:%2</translation>
+    </message>
+    <message>
+        <source>Usable time  :  No Limit</source>
+        <translation>Usable time  :  No Limit</translation>
+    </message>
+    <message>
         <source>V-Sync out nega</source>
         <translation>V-Sync out nega</translation>
     </message>
@@ -2995,6 +3073,14 @@ fixe</translation>
     <message>
         <source>Record rate Restriction Time ( over %1FPS)</source>
         <translation>Record rate Restriction Time ( over %1FPS)</translation>
+    </message>
+    <message>
+        <source>Usable time  :  %1:%2</source>
+        <translation>Usable time  :  %1:%2</translation>
+    </message>
+    <message>
+        <source>Usable time  :  No Limit</source>
+        <translation>Usable time  :  No Limit</translation>
     </message>
     <message>
         <source>V-Sync neg</source>
@@ -4100,6 +4186,10 @@ fixe</translation>
 <context>
     <name>CKDXTrvaDownloadDlg</name>
     <message>
+        <source> Camera No. %1</source>
+        <translation> Camera No. %1</translation>
+    </message>
+    <message>
         <source>Analog Ach</source>
         <translation>Analog Ach</translation>
     </message>
@@ -4522,12 +4612,20 @@ fixe</translation>
         <translation>Graphe TRVA de toutes les caméras</translation>
     </message>
     <message>
+        <source>B : %1.%2</source>
+        <translation>B : %1.%2</translation>
+    </message>
+    <message>
         <source>B : -%1.%2</source>
         <translation>B : -%1.%2</translation>
     </message>
     <message>
         <source>C : %1.%2</source>
         <translation>C : %1.%2</translation>
+    </message>
+    <message>
+        <source>Camera No.%1::%2 TRVA Graph</source>
+        <translation>Graphe TRVA Caméra No.%1::%2</translation>
     </message>
     <message>
         <source>Current Value</source>
@@ -4584,6 +4682,149 @@ fixe</translation>
     <message>
         <source>sec</source>
         <translation>s</translation>
+    </message>
+</context>
+<context>
+    <name>IIOptionsPageWidget</name>
+    <message>
+        <source>%1.%2V</source>
+        <translation>%1.%2V</translation>
+    </message>
+    <message>
+        <source>%1V Term(%2/fps) = </source>
+        <translation>%1V Term(%2/fps) = </translation>
+    </message>
+    <message>
+        <source>Area Rate</source>
+        <translation>Area Rate</translation>
+    </message>
+    <message>
+        <source>Base Level</source>
+        <translation>Base Level</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>CYCLE</source>
+        <translation>CYCLE</translation>
+    </message>
+    <message>
+        <source>Change from Line</source>
+        <translation>Change from Line</translation>
+    </message>
+    <message>
+        <source>Change with mouse</source>
+        <translation>Change with mouse</translation>
+    </message>
+    <message>
+        <source>DELAY</source>
+        <translation>DELAY</translation>
+    </message>
+    <message>
+        <source>Display Area</source>
+        <translation>Display Area</translation>
+    </message>
+    <message>
+        <source>Enable I.I. Safety Function</source>
+        <translation>Enable I.I. Safety Function</translation>
+    </message>
+    <message>
+        <source>Focus Mode Time Out</source>
+        <translation>Focus Mode Time Out</translation>
+    </message>
+    <message>
+        <source>GATE</source>
+        <translation>GATE</translation>
+    </message>
+    <message>
+        <source>GATING</source>
+        <translation>GATING</translation>
+    </message>
+    <message>
+        <source>H/W Protection Level</source>
+        <translation>H/W Protection Level</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Move with mouse</source>
+        <translation>Move with mouse</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>REC Sig.</source>
+        <translation>REC Sig.</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>SAFETY</source>
+        <translation>SAFETY</translation>
+    </message>
+    <message>
+        <source>SAFETY%1</source>
+        <translation>SAFETY%1</translation>
+    </message>
+    <message>
+        <source>Safety Area</source>
+        <translation>Safety Area</translation>
+    </message>
+    <message>
+        <source>Specified Area</source>
+        <translation>Specified Area</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>TIME</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>V Term</source>
+        <translation>V Term</translation>
+    </message>
+    <message>
+        <source>Value lock</source>
+        <translation>Value lock</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>WIDTH</source>
+        <translation>WIDTH</translation>
+    </message>
+    <message>
+        <source>line width</source>
+        <translation>line width</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>ns</source>
+        <translation>ns</translation>
+    </message>
+    <message>
+        <source>us</source>
+        <translation>us</translation>
     </message>
 </context>
 <context>
@@ -5057,6 +5298,10 @@ fixe</translation>
     <message>
         <source>Stop</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>TRVA Downloading</source>
+        <translation>Téléchargement TRVA</translation>
     </message>
 </context>
 <context>

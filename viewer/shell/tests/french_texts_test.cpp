@@ -1,5 +1,6 @@
 // The viewer reads in French under a French locale: started the way main()
-// starts it, offscreen, over two simulated cameras, it opens its pages,
+// starts it, offscreen, over two simulated cameras (on the IEEE 1394 bus, an
+// optical link, the network or a PCI board), it opens its pages,
 // menus, bars and dialogs, and every text a person reads on them (captions,
 // labels, buttons, group boxes, tabs, list items, headers, menu items with
 // their status-bar texts, tool tips) must be a French text of the catalogue
@@ -45,9 +46,12 @@
 
 #include "camera_control/files/cih.h"
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
 #include "platform/clock.h"
 #include "platform/device_registry.h"
+#include "platform/registry.h"
 #include "recording_container/wave_data_file.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/analog/export_commands.h"
@@ -73,12 +77,18 @@
 #include "viewer/camera/download_partition_dlg.h"
 #include "viewer/camera/lut_curve_widget.h"
 #include "viewer/playback/save_option_dlgs.h"
+#include "viewer/setup/ii_control_bar.h"
+#include "viewer/setup/ii_control_bar_logic.h"
 #include "viewer/setup/ip_address_dlg.h"
+#include "viewer/setup/piezo_bar.h"
+#include "viewer/setup/piezo_bar_logic.h"
+#include "viewer/setup/tests/aux_device_app_support.h"
 #include "viewer/shell/setup_progress_dlg.h"
 #include "viewer/shell/auto_download_dlg.h"
 #include "viewer/shell/tests/scripted_auto_download_host.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
+#include "viewer/camera/camera_page_services.h"
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/playback/file_save_page.h"
 #include "viewer/playback/file_viewer_page.h"
@@ -91,10 +101,12 @@
 #include "viewer/shell/language_texts.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/settings_registry.h"
 #include "viewer/shell/ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scoped_env.h"
 #include "viewer/shell/ui_labels.h"
+#include "tests/support/child_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -307,7 +319,10 @@ void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
         // A French text of the window's own context: a text translated for
         // another window does not count for this one.
         const auto own = french.find(s.context);
-        if (own != french.end() && (own->second.count(s.text) || own->second.count(TextPattern(s.text)))) continue;
+        auto known = [&own](const QString& text) { return own->second.count(text) != 0; };
+        const QStringList patterns = TextPatterns(s.text);
+        if (own != french.end() && (known(s.text) || std::any_of(patterns.cbegin(), patterns.cend(), known)))
+            continue;
         if (NamesAPath(s.text) || !HasWord(WithoutLabels(s.text, labels))) continue;
         missing.insert({s.context, TextPattern(s.text).isEmpty() ? s.text : TextPattern(s.text)});
     }
@@ -359,6 +374,20 @@ protected:
         }
     }
 
+    // Starts `app` as main() does, its message boxes answered by a script,
+    // until its camera window is up; its modal dialogs then run as shown.
+    static void StartViewer(CKDXApp& app) {
+        app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
+        {
+            camtest::VirtualClockDriver clock;
+            ASSERT_TRUE(app.Start());
+        }
+        ASSERT_TRUE(DialogLanguageIsFrench());
+        CMainFrame* main = app.GetMainFrame();
+        ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
+        main->SetModalRunner(std::make_shared<QtModalRunner>());
+    }
+
     // A right click into a picture: the window's pop-up menu.
     static void RightClick(QWidget* view) {
         if (!view) return;
@@ -383,15 +412,31 @@ protected:
 
 // The viewer over two cameras of one kind, so that the Detailed Setup sheet
 // shows that kind's pages for both: the parameter is a device type of
-// simulated IEEE 1394 cameras ("21"), or the example hardware file of a
-// camera interface ("pci_sig"), whose module Auto Distinction finds.
+// simulated IEEE 1394 cameras ("21"), the example hardware file of a camera
+// interface whose module Auto Distinction finds ("pci_sig", "optical"), or
+// that of the network cameras ("ethernet", "gige"), which kdx-simcam serves
+// on their loopback addresses while the viewer, set to that interface,
+// looks for them by its address list.
 class FrenchViewer : public FrenchRun, public testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
         FrenchRun::SetUp();
         const std::string& kind = GetParam();
+        const std::string example = std::string(KDX_HARDWARE_EXAMPLES) + "/" + kind + ".json";
+        if (const int network = NetworkInterface(kind)) {
+            simcam_.emplace(KDX_SIMCAM_PROGRAM, std::vector<std::string>{"--hardware", example});
+            ASSERT_TRUE(simcam_->WaitForLine("kdx-simcam: ready")) << simcam_->Output();
+            kdx::RegKey defaults =
+                kdx::RegKey::Create(HKEY_CURRENT_USER, std::string(kKdxProfileKey) + "\\General\\Default");
+            ASSERT_TRUE(defaults);
+            defaults.SetDword("CameraDevice", static_cast<uint32_t>(network));
+            // The listed addresses only (a negative device count).
+            env_.Write("UseIpAddressList.dat", "AutoDetectIpAddress\t-2\t3000\t7F000000\n"
+                                               "UseIpAddressList\t2\n127. 000. 000. 002\n127. 000. 000. 003\n");
+            return;
+        }
         if (!IsDeviceType(kind)) {
-            setenv("KDX_HARDWARE", (std::string(KDX_HARDWARE_EXAMPLES) + "/" + kind + ".json").c_str(), 1);
+            setenv("KDX_HARDWARE", example.c_str(), 1);
             return;
         }
         const std::string mono = R"({ "identity": "0x5036", "kind": )" + kind + R"(, "width": 64, "height": 32,
@@ -400,6 +445,13 @@ protected:
             "color": true, "memory_frames": 100 })";
         ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", mono + "," + colour, 2));
     }
+
+    // The interface type of the network cameras of `kind`; 0 for others.
+    static int NetworkInterface(const std::string& kind) {
+        return kind == "ethernet" ? IT_ETHERNET : kind == "gige" ? IT_GIGABIT_ETHERNET : 0;
+    }
+
+    std::optional<kdx::test::ChildProgram> simcam_;
 
 public:
     static bool IsDeviceType(const std::string& kind) {
@@ -411,17 +463,10 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     WindowWalker walker;
 
     CKDXApp app(g_argc, g_argv);
-    app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
     auto files = std::make_shared<ScriptedFileDialogs>();
     app.SetFileDialogs(files);
-    {
-        camtest::VirtualClockDriver clock;
-        ASSERT_TRUE(app.Start());
-    }
-    ASSERT_TRUE(DialogLanguageIsFrench());
+    ASSERT_NO_FATAL_FAILURE(StartViewer(app));
     CMainFrame* main = app.GetMainFrame();
-    ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
-    main->SetModalRunner(std::make_shared<QtModalRunner>());
 
     // The main window with its bars and the camera window, the menus of
     // the three menu resources.
@@ -484,6 +529,44 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     walker.WalkOpenWindows();
     main->Router().Execute(cmd::kPixelDefects);
     Settle();
+
+    // Camera 1 shown alone: its Detailed Setup (the Camera page's More...),
+    // and for the IEEE 1394 cameras, which record TRVA data, its Graph
+    // Viewer over the recording in camera memory. Their titles name the
+    // camera by its device name, which holds blanks and digits.
+    bar->SetActivePage(0);
+    Settle();
+    FindControl<QPushButton>(camera, page_id::kMore)->click();
+    Settle();
+    char name[260] = {};
+    ASSERT_EQ(app.GetCamera(1)->GetDeviceName(name), 1);
+    const QString device = QString::fromLatin1(name);
+    EXPECT_TRUE(device.contains(QLatin1Char(' ')) && device.contains(QRegularExpression(QStringLiteral("\\d"))))
+        << name;
+    auto seen = [&walker](const char* context, const QString& text) {
+        return walker.SeenTexts().count({QString::fromLatin1(context), text}) != 0;
+    };
+    EXPECT_TRUE(seen("CKDXMoreSetupDlg", QStringLiteral("Réglage détaillé Caméra No.001::") + device)) << name;
+    if (IsDeviceType(GetParam())) {
+        CKDXCameraFrame* frame = main->GetCameraFrame();
+        constexpr int kParamTrva = 20;
+        ASSERT_TRUE(frame->ApplyCameraParameter(1, kParamTrva, 1));
+        ASSERT_EQ(frame->SetViewMode(kViewMemory), 1);
+        CZvcDataFromCamera* first = app.GetCamera(1);
+        const FRAME_PARAMS frames = first->GetInnerFrame();
+        {
+            camtest::VirtualClockDriver clock;
+            ASSERT_EQ(first->DownloadTrvaIrigData(frames.Start, frames.Start + 10), 1) << first->GetErrorCode();
+        }
+        main->ShowGraphViewers(TRUE, TRUE, 0);
+        ASSERT_NE(main->GetGraphViewer(1), nullptr);
+        Settle();
+        walker.Walk(main->GetGraphViewer(1)->Widget());
+        EXPECT_TRUE(seen("GraphViewerDlg", QStringLiteral("Graphe TRVA Caméra No.001::") + device));
+        main->ShowGraphViewers(FALSE, TRUE, 0);
+        ASSERT_EQ(frame->SetViewMode(kViewLive), 1);
+        Settle();
+    }
 
     // A recording opened from disk: the viewer window, its menu, the file
     // pages and the dialogs they open.
@@ -599,6 +682,94 @@ TEST_F(FrenchRun, DialogsBuiltAloneShowOnlyFrenchTexts) {
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
     EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// The auxiliary devices' windows of the running viewer, over a camera with an
+// image intensifier on the simulated IEEE 1394 bus and the simulated D/A
+// board library of the piezo stage on the module path: the I.I. options
+// sheet (GATING, DELAY, SAFETY and SAFETY2 pages) opened by the I.I. bar's
+// OPTION button, and the "Piezo Option" dialog of the piezo bar switched on.
+TEST_F(FrenchRun, AuxiliaryDeviceWindowsShowOnlyFrenchTexts) {
+    kdx::test::ScopedEnv modules{"KDX_MODULE_PATH", kdx::test::DaBoardModulePath()};
+    const std::string intensified = R"({ "identity": "0x5036", "kind": 31, "width": 64, "height": 32,
+        "color": false, "memory_frames": 100 })";
+    ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", intensified, 1));
+    WindowWalker walker;
+
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_NO_FATAL_FAILURE(StartViewer(app));
+    CMainFrame* main = app.GetMainFrame();
+    Settle();
+
+    // The I.I. bar shows for the intensified camera; OPTION opens the sheet,
+    // whose pages the walker visits in turn before it closes the sheet.
+    CKDXIIControlBar* ii = main->GetIIControlBar();
+    ASSERT_TRUE(ii->isVisible());
+    ASSERT_TRUE(ii->ControlsEnabled());
+    walker.Walk(ii);
+    FindControl<QPushButton>(ii, kIdIIOption)->click();
+    Settle();
+
+    // The piezo bar shows once the start-up probe has found the D/A board;
+    // given the live camera's state (1, as the main frame gives it with the
+    // piezo option on) and switched on, its Option button opens its dialog.
+    EXPECT_EQ(app.GetSettings().PiezoBoardPresent, 1);
+    CKDXPiezoBar* piezo = main->GetPiezoBar();
+    ASSERT_TRUE(piezo->isVisible());
+    piezo->SetState(1);
+    FindControl<QPushButton>(piezo, kIdPiezoOnOff)->click();
+    Settle();
+    ASSERT_TRUE(piezo->Logic().BoardOpen());
+    walker.Walk(piezo);
+    FindControl<QPushButton>(piezo, kIdPiezoOption)->click();
+    Settle();
+    FindControl<QPushButton>(piezo, kIdPiezoOnOff)->click();
+    Settle();
+
+    // Both were walked, all four pages of the sheet among them; the sheet's
+    // Cancel is the UI label's.
+    const std::set<Seen>& seen = walker.SeenTexts();
+    for (const char* shown : {"I.I. Options", "Piezo Option", "GATING", "DELAY", "SAFETY", "SAFETY2"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                                [shown](const Seen& s) { return s.text == QString::fromLatin1(shown); }))
+            << shown;
+    EXPECT_EQ(seen.count({QStringLiteral("CKDXIIOptionsDlg"), QStringLiteral("Annuler")}), 1u);
+    ExpectOnlyFrenchTexts(seen);
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// A title that names a camera by its device name between its numbers finds
+// its French wording whatever the name holds; numbers elsewhere in it, and
+// texts the catalogue lacks, keep to the numbered lookup.
+TEST_F(FrenchRun, CameraTitlesFindTheirFrenchWordingWhateverTheDeviceName) {
+    ASSERT_TRUE(InstallDialogLanguage(*QCoreApplication::instance(), 1036));
+    const struct {
+        const char* context;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"CKDXMoreSetupDlg", "Camera No.001::QUILLOX-ORX RS 250K Detailed Setup",
+         "Réglage détaillé Caméra No.001::QUILLOX-ORX RS 250K"},
+        {"CKDXMoreSetupDlg", "Camera No.064::CAM Detailed Setup", "Réglage détaillé Caméra No.064::CAM"},
+        {"GraphViewerDlg", "Camera No.002::QUILLOX-RUR 120K I2 TRVA Graph",
+         "Graphe TRVA Caméra No.002::QUILLOX-RUR 120K I2"},
+        // A name the module could not give.
+        {"GraphViewerDlg", "Camera No.003:: TRVA Graph", "Graphe TRVA Caméra No.003::"},
+        {"GraphViewerDlg", "Viewer No.007 TRVA Graph", "Graphe TRVA Séquence No.007"},
+        // Not in the catalogue, or not for this window.
+        {"GraphViewerDlg", "Camera No.001::QUILLOX-ORX RS 250K Detailed Setup",
+         "Camera No.001::QUILLOX-ORX RS 250K Detailed Setup"},
+        {"CKDXMoreSetupDlg", "Camera No.001::QUILLOX-ORX RS 250K Setup", "Camera No.001::QUILLOX-ORX RS 250K Setup"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslateText(QString::fromLatin1(c.context), QString::fromUtf8(c.english)).toStdString(), c.french)
+            << c.context << ": " << c.english;
+
+    SetDialogLanguage(1033);
+    EXPECT_EQ(TranslateText(QStringLiteral("CKDXMoreSetupDlg"), QStringLiteral("Camera No.001::CAM Detailed Setup")),
+              QStringLiteral("Camera No.001::CAM Detailed Setup"));
 }
 
 // A binary wave data file of `channels` channels of `samples` samples, as
@@ -746,9 +917,11 @@ TEST_F(FrenchRun, GraphAndAnalogBoardWindowsShowOnlyFrenchTexts) {
 
 // J8 (21), J8 3K (33) and LYN (23) cameras: the new-generation 1394 cameras
 // whose setup pages have French templates (the LYN General page excepted);
-// the cameras of the PCI boards, whose setup pages are English only.
+// the cameras of the PCI boards, whose setup pages are English only; the
+// example optical-link, Ethernet and Gigabit-Ethernet cameras.
 INSTANTIATE_TEST_SUITE_P(Cameras, FrenchViewer,
-                         ::testing::Values("21", "33", "23", "pci_sig", "pci_rho", "pci_tau", "pci2", "pci_first"),
+                         ::testing::Values("21", "33", "23", "pci_sig", "pci_rho", "pci_tau", "pci2", "pci_first",
+                                           "optical", "ethernet", "gige"),
                          [](const auto& info) {
                              return FrenchViewer::IsDeviceType(info.param) ? "Type" + info.param : info.param;
                          });

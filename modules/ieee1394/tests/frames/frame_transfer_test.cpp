@@ -1,5 +1,6 @@
 // Frame reads through Qlox1394's DriverProc over a simulated camera that
 // sends its frames on the isochronous channel.
+#include <cstdlib>
 #include <cstring>
 
 #include "frame_fixture.h"
@@ -251,6 +252,24 @@ TEST_F(FramePluginTest, TrvaAndIrigRecordsComeFromTheCameraDataArea) {
     EXPECT_EQ(CommandsOf(*camera, 184).back().a, 10000u);
     EXPECT_TRUE(std::all_of(big.end() - 400, big.end(), [](uint8_t v) { return v == 0xAB; }));
     EXPECT_EQ(Call(DP_TRANSFER_TRVA, 1, 1, 1, 0), -1);
+}
+
+// A process may end with the module still loaded: the module then closes
+// its cameras while the process exits, and the camera answers the close
+// with its live frame as at any other time, though the statics made since
+// the module loaded are gone by then. Under the address checks a read of
+// anything already freed there ends the process with an error.
+TEST_F(FramePluginTest, ProcessEndsCleanlyWithTheModuleLoadedAfterAFrameRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AddCamera(21, 64, 32);
+            Load();
+            std::vector<uint8_t> frame(64 * 32);
+            if (Call(DP_TRANSFER_FRAME, 1, 0, 0, reinterpret_cast<intptr_t>(frame.data())) != 1) std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
