@@ -38,7 +38,7 @@ function(kdx_add_gtest_pch)
   endif()
 endfunction()
 
-# kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [NO_PCH] [LABELS ...])
+# kdx_add_gtest(<name> SOURCES ... [LIBS ...] [NETNS] [NO_PCH] [LABELS ...] [COST <s>])
 # One GoogleTest program whose cases are registered with CTest one by one.
 # NETNS runs every case in a private network namespace (own loopback), so
 # tests that bind the system's fixed ports can run side by side. Where
@@ -48,8 +48,10 @@ endfunction()
 # build position-independent code); one that reaches Qt Widgets reuses the
 # GoogleTest and Qt header instead (KDX_QT_PCH), any other parses the header
 # itself. The sources compile in unity batches (kdx_test_build_setup).
+# COST: seconds the program's longest case runs; CTest starts such cases
+# first, so that a long one does not run alone at the end of a fresh run.
 function(kdx_add_gtest name)
-  cmake_parse_arguments(ARG "NETNS;NO_PCH" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS;NO_PCH" "COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KDX_BUILD_TESTS)
     return()
   endif()
@@ -82,6 +84,9 @@ function(kdx_add_gtest name)
     TIMEOUT ${timeout})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   if(ARG_NETNS)
     if(NOT DEFINED CACHE{KDX_NETNS_WORKS})
