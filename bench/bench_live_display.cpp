@@ -126,6 +126,9 @@ void BM_CamerasLive(benchmark::State& state) {
     const int liveRateMs = static_cast<int>(state.range(1));
     LiveBench bench(cameras, false);
     if (liveRateMs > 0 && bench.Ok()) {
+        // The live thread takes its period when it starts: the window
+        // leaves live view while the period changes.
+        bench.Frame().SetViewMode(kdx::viewer::kViewSnapshot);
         for (int n = 1; n <= cameras; ++n)
             if (CZvcDataFromCamera* camera = bench.Host().GetCamera(n)) camera->SetLiveRate(liveRateMs);
     }
