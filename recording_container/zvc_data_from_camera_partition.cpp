@@ -11,12 +11,12 @@
 #include "recording_container/zvc_data_from_camera.h"
 
 int CZvcDataFromCamera::GetPartitionInfo(int& first, int& second, int& third) {
-    return Forward(camera_ ? camera_->GetPartitionInfo(first, second, third) : ZVC_NOT_BOUND);
+    return Forward(WithCamera([&](CCameraControl& c) { return c.GetPartitionInfo(first, second, third); }));
 }
 
 int CZvcDataFromCamera::GetPartition() {
     int number = 0;
-    if (!Forward(camera_ ? camera_->GetPartition(number) : ZVC_NOT_BOUND)) return -1;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetPartition(number); }))) return -1;
     if (partitionsOn_) {
         std::lock_guard<std::mutex> lock(frameMutex_);
         currentPartition_ = number - 1;
@@ -26,7 +26,7 @@ int CZvcDataFromCamera::GetPartition() {
 
 int CZvcDataFromCamera::SetPartition(int number) {
     CameraBusyGuard busy;
-    if (!Forward(camera_ ? camera_->SetPartition(number) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetPartition(number); }))) return 0;
     if (!IsLive()) {
         FRAME_PARAMS f{};
         int frames = 0, mode = 0;
@@ -37,11 +37,11 @@ int CZvcDataFromCamera::SetPartition(int number) {
         case TRIGGER_RANDOM:
         case TRIGGER_RANDOM_RESET:
         case TRIGGER_RANDOM_CENTER:
-            if (camera_->GetRandomTriggerNumber(value) == ZVC_SUCCESS) header_.randomFrames = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS) header_.randomFrames = value;
             break;
         case TRIGGER_RANDOM_MANUAL:
-            if (camera_->GetRandomTriggerNumber(value) == ZVC_SUCCESS) header_.randomFrames = value;
-            if (camera_->GetRandomManualPosition(value) == ZVC_SUCCESS) header_.randomMFrames2 = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS) header_.randomFrames = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomManualPosition(value); }) == ZVC_SUCCESS) header_.randomMFrames2 = value;
             break;
         default:
             f.Trigger = TriggerFrameOf(mode, frames);
@@ -57,10 +57,10 @@ int CZvcDataFromCamera::SetPartition(int number) {
         SetInnerFrame(f);
         UpdateEventFrameList();
         int rate = 0;
-        if (camera_->GetRecordRate(rate) == ZVC_SUCCESS) movie_.RecordRate = rate;
+        if (WithCamera([&](CCameraControl& c) { return c.GetRecordRate(rate); }) == ZVC_SUCCESS) movie_.RecordRate = rate;
         SizeStep();
         int l = -1, h = -1, d = -1;
-        if (camera_->GetTwoStageTriggerInfo(l, h, d) == ZVC_SUCCESS) {
+        if (WithCamera([&](CCameraControl& c) { return c.GetTwoStageTriggerInfo(l, h, d); }) == ZVC_SUCCESS) {
             header_.twoStageLtoH = l;
             header_.twoStageHtoL = h;
             header_.twoStageDelay = d;
@@ -80,7 +80,7 @@ int CZvcDataFromCamera::SetPartition(int number) {
 }
 
 int CZvcDataFromCamera::GetPartitionBlockList(int* buffer, int max) {
-    if (!Forward(camera_ ? camera_->GetPartitionBlockList(buffer, max) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetPartitionBlockList(buffer, max); }))) return 0;
     if (partitionsOn_) {
         CAMERA_PARAMS_EX x{};
         camera_->GetCameraParamsEx(x);
@@ -92,7 +92,7 @@ int CZvcDataFromCamera::GetPartitionBlockList(int* buffer, int max) {
 
 int CZvcDataFromCamera::SetPartitionBlockList(const int* list, int count) {
     CameraBusyGuard busy;
-    if (!Forward(camera_ ? camera_->SetPartitionBlockList(list, count) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetPartitionBlockList(list, count); }))) return 0;
     FRAME_PARAMS f{};
     int frames = 0, mode = 0;
     if (!FitFrameModel(f, frames, mode)) return 0;
@@ -116,13 +116,13 @@ int CZvcDataFromCamera::SetPartitionBlockList(const int* list, int count) {
 
 int CZvcDataFromCamera::SetGeometricConvert(int mode) {
     CameraBusyGuard busy;
-    if (!Forward(camera_ ? camera_->SetGeometricConvert(mode) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetGeometricConvert(mode); }))) return 0;
     return SizeStep();
 }
 
 int CZvcDataFromCamera::GetGeometricConvert() {
     int mode = 0;
-    if (!Forward(camera_ ? camera_->GetGeometricConvert(mode) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetGeometricConvert(mode); }))) return 0;
     SizeStep();
     return mode;
 }
@@ -143,7 +143,7 @@ void CZvcDataFromCamera::InitPartitionInnerFrame() {
 void CZvcDataFromCamera::RefreshPartitionInnerFrame() {
     if (!partitionsOn_ || !camera_) return;
     int frames = 0;
-    camera_->GetMaxFrame(frames);
+    WithCamera([&](CCameraControl& c) { return c.GetMaxFrame(frames); });
     frames = std::max(frames, 1);
     ZvcPartitionEntry e{};
     {
@@ -155,7 +155,7 @@ void CZvcDataFromCamera::RefreshPartitionInnerFrame() {
     const int a = std::max(e.AreaStart, 0);
     const int z = std::min(e.AreaEnd, frames - 1);
     int mode = 0;
-    camera_->GetTriggerMode(mode);
+    WithCamera([&](CCameraControl& c) { return c.GetTriggerMode(mode); });
     const int t = std::max(TriggerFrameOf(mode, frames), 0);
     const int c = std::min(std::max(a, t), z);
     FRAME_PARAMS f{};
@@ -173,13 +173,13 @@ void CZvcDataFromCamera::RefreshPartitionInnerFrame() {
 void CZvcDataFromCamera::UpdatePartitionInnerFrame(int number) {
     if (!camera_ || number < 1 || number > partitionCount_) return;
     int previous = 0;
-    camera_->GetPartition(previous);
+    WithCamera([&](CCameraControl& c) { return c.GetPartition(previous); });
     SetPartition(number);
     int frames = 0;
-    camera_->GetMaxFrame(frames);
+    WithCamera([&](CCameraControl& c) { return c.GetMaxFrame(frames); });
     frames = std::max(frames, 1);
     int mode = 0;
-    camera_->GetTriggerMode(mode);
+    WithCamera([&](CCameraControl& c) { return c.GetTriggerMode(mode); });
     const int t = TriggerFrameOf(mode, frames);
     SetPartition(previous);
     std::lock_guard<std::mutex> lock(frameMutex_);
@@ -217,8 +217,8 @@ int CZvcDataFromCamera::UpdateEventFrameList() {
     const int n = header_.randomFrames;
     for (int i = 0; i < kCihMaxEventMarkers; ++i) {
         int f = 0, k = 0;
-        if (!Forward(camera_->ExtraCommand(84, static_cast<uintptr_t>(i), reinterpret_cast<uintptr_t>(&f),
-                                           reinterpret_cast<uintptr_t>(&k))))
+        if (!Forward(WithCamera([&](CCameraControl& c) { return c.ExtraCommand(84, static_cast<uintptr_t>(i), reinterpret_cast<uintptr_t>(&f),
+                                           reinterpret_cast<uintptr_t>(&k)); })))
             return 0;
         int frame = f;
         if (f != 0 && k >= 1) {

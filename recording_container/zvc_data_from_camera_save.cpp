@@ -15,8 +15,8 @@ bool CZvcDataFromCamera::ReadCameraTables(std::array<std::vector<uint16_t>, 3>& 
     if (!camera_) return false;
     for (size_t channel = 0; channel < 3; ++channel) {
         tables[channel].assign(kCameraTableEntries, 0);
-        if (camera_->ExtraCommand(kGetCameraTable, 0, channel,
-                                  reinterpret_cast<uintptr_t>(tables[channel].data())) != ZVC_SUCCESS)
+        if (WithCamera([&](CCameraControl& c) { return c.ExtraCommand(kGetCameraTable, 0, channel,
+                                  reinterpret_cast<uintptr_t>(tables[channel].data())); }) != ZVC_SUCCESS)
             return false;
     }
     return true;

@@ -18,11 +18,11 @@ void CZvcDataFromCamera::VisitRandomSegments(
     const std::function<bool(int j, int64_t count, int64_t sum)>& visit) {
     if (!camera_) return;
     int times = 0;
-    camera_->GetRandomTriggerTimes(times);
+    WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerTimes(times); });
     int64_t sum = 0;
     for (int j = 1; j <= times; ++j) {
         int segment = j, count = 0;
-        camera_->GetRandCenterManualFrames(segment, count);
+        WithCamera([&](CCameraControl& c) { return c.GetRandCenterManualFrames(segment, count); });
         sum += count;
         if (!visit(j, count, sum)) return;
     }

@@ -46,7 +46,7 @@ int CZvcDataFromCamera::IrigCorrection(int kind, int period, bool cached) {
         CAMERA_PARAMS_EX x{};
         camera_->GetCameraParamsEx(x);
         offset = x.HaveIrigOffset ? x.IrigOffset : 0;
-    } else if (camera_->ExtraCommand(60, reinterpret_cast<uintptr_t>(&offset)) != ZVC_SUCCESS) {
+    } else if (WithCamera([&](CCameraControl& c) { return c.ExtraCommand(60, reinterpret_cast<uintptr_t>(&offset)); }) != ZVC_SUCCESS) {
         offset = 0;  // the camera has no correction
     }
     return (kind == 33 || kind == 34) ? period + offset : offset;
@@ -98,7 +98,7 @@ int CZvcDataFromCamera::TransferIRIG(int frame, IRIGLIB_TIMECODE& out) {
     }
     int period = 0;
     const bool framePeriodKind = kind == 33 || kind == 34;
-    if (framePeriodKind && camera_->ExtraCommand(99, reinterpret_cast<uintptr_t>(&period)) != ZVC_SUCCESS)
+    if (framePeriodKind && WithCamera([&](CCameraControl& c) { return c.ExtraCommand(99, reinterpret_cast<uintptr_t>(&period)); }) != ZVC_SUCCESS)
         period = 0;
     // Kinds 33 and 34 always send the 400-byte layout here.
     kdx::zvc::DecodeIrigWords(record.data(), !framePeriodKind && EthernetRecords(), out);
@@ -108,7 +108,7 @@ int CZvcDataFromCamera::TransferIRIG(int frame, IRIGLIB_TIMECODE& out) {
 
 int CZvcDataFromCamera::GetEnableTRVA() {
     int on = 0;
-    if (!Forward(camera_ ? camera_->GetEnableTRVA(on) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetEnableTRVA(on); }))) return 0;
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParamsEx(x);
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
@@ -117,7 +117,7 @@ int CZvcDataFromCamera::GetEnableTRVA() {
 
 int CZvcDataFromCamera::SetEnableTRVA(int on) {
     CameraBusyGuard busy;
-    if (!Forward(camera_ ? camera_->SetEnableTRVA(on) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetEnableTRVA(on); }))) return 0;
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParamsEx(x);
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
@@ -126,13 +126,13 @@ int CZvcDataFromCamera::SetEnableTRVA(int on) {
 
 int CZvcDataFromCamera::GetEnableIRIG() {
     int on = 0;
-    if (!Forward(camera_ ? camera_->GetEnableIRIG(on) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetEnableIRIG(on); }))) return 0;
     return on;
 }
 
 int CZvcDataFromCamera::SetEnableIRIG(int on) {
     CameraBusyGuard busy;
-    if (!Forward(camera_ ? camera_->SetEnableIRIG(on) : ZVC_NOT_BOUND)) return 0;
+    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetEnableIRIG(on); }))) return 0;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
     camera_->GetCameraParams(p);

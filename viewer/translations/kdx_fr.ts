@@ -1182,6 +1182,18 @@
         <translation>FOCUS MODE TIME OUT ON</translation>
     </message>
     <message>
+        <source>REMAINING %1 SECOND</source>
+        <translation>REMAINING %1 SECOND</translation>
+    </message>
+    <message>
+        <source>REMAINING %1 SECONDS</source>
+        <translation>REMAINING %1 SECONDS</translation>
+    </message>
+    <message>
+        <source>TIME OUT !!</source>
+        <translation>TIME OUT !!</translation>
+    </message>
+    <message>
         <source>GAIN</source>
         <translation>GAIN</translation>
     </message>
