@@ -126,10 +126,14 @@ int CZvcDataFromCamera::SizeStep(bool unchecked) {
     }
     const int32_t width = static_cast<int32_t>(resolution >> 16);
     const int32_t height = static_cast<int32_t>(resolution & 0xFFFF);
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biSizeImage = static_cast<DWORD>(RowBytes(static_cast<uint32_t>(width), h.biBitCount) *
-                                       static_cast<uint32_t>(height));
+    {
+        // A live thread sizes its image buffer from this geometry.
+        auto lock = LockImage();
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biSizeImage = static_cast<DWORD>(RowBytes(static_cast<uint32_t>(width), h.biBitCount) *
+                                           static_cast<uint32_t>(height));
+    }
     PostToOwner(WM_ZVC_IMAGESIZE, static_cast<WPARAM>(width), static_cast<LPARAM>(height));
     return 1;
 }
