@@ -130,11 +130,14 @@ bool WaitForMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
 void EnsureThreadMessageQueue() { (void)CurrentQueue(); }
 
 bool WaitThreadMessageFor(DWORD timeoutMs) {
+    return WaitThreadMessageUntil(Clock::Instance().NowMs() + timeoutMs);
+}
+
+bool WaitThreadMessageUntil(uint64_t deadlineMs) {
     auto queue = CurrentQueue();
-    Clock& clock = Clock::Instance();
     std::unique_lock<std::mutex> lock(queue->mutex);
-    return clock.WaitUntilTime(lock, queue->cv, clock.NowMs() + timeoutMs,
-                               [&] { return !queue->messages.empty(); });
+    return Clock::Instance().WaitUntilTime(lock, queue->cv, deadlineMs,
+                                           [&] { return !queue->messages.empty(); });
 }
 
 int32_t ThreadMessageCount(DWORD threadId) {

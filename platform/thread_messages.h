@@ -88,6 +88,10 @@ void EnsureThreadMessageQueue();
 // passed. For a worker that waits for its next tick: the wait never moves a
 // virtual clock on (see Clock::WaitUntilTime).
 bool WaitThreadMessageFor(DWORD timeoutMs);
+// As WaitThreadMessageFor, until the clock reaches deadlineMs (a
+// Clock::NowMs value): a worker that read the clock before it decided to
+// wait measures from that reading, not from the moment the wait begins.
+bool WaitThreadMessageUntil(uint64_t deadlineMs);
 
 // Number of messages queued for thread `threadId`; -1 when it has no queue.
 int32_t ThreadMessageCount(DWORD threadId);

@@ -35,7 +35,7 @@ DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> start
         const DWORD now = GetTickCount();
         const int64_t elapsed = static_cast<int64_t>(now - last);
         if (elapsed < rate) {
-            zvc::WaitForTick(rate - elapsed);
+            zvc::WaitForTick(last + static_cast<DWORD>(rate));
             continue;
         }
         last = now;
@@ -108,7 +108,7 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
                 period = kMultiLivePeriodMs * e.container->GetZoomRate();
         });
         if (elapsed < period) {
-            zvc::WaitForTick(static_cast<int64_t>(std::ceil(period - elapsed)));
+            zvc::WaitForTick(last + static_cast<DWORD>(std::ceil(period)));
             continue;
         }
         last = last + elapsed;

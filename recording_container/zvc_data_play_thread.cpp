@@ -75,7 +75,7 @@ DWORD CZvcData::PlayThreadProc(CZvcData* self) {
         const DWORD now = GetTickCount();
         const DWORD elapsed = now - last;
         if (elapsed < static_cast<DWORD>(threshold)) {
-            zvc::WaitForTick(threshold - static_cast<int64_t>(elapsed));
+            zvc::WaitForTick(last + static_cast<DWORD>(threshold));
             continue;
         }
         if (self->waitThreadMessage_.load()) {

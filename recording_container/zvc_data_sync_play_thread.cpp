@@ -14,7 +14,7 @@ namespace {
 constexpr int kMinimumTickMs = 33;
 constexpr int kLongestPeriodMs = 1000;
 constexpr DWORD kWaitMessageSleepMs = 100;
-constexpr int64_t kLockedLookMs = 1;
+constexpr DWORD kLockedLookMs = 1;
 
 }  // namespace
 
@@ -105,13 +105,13 @@ DWORD CZvcData::SyncPlayThreadProc(CZvcData* starter, std::vector<CZvcData*> mem
             });
             const double threshold = period <= kMinimumTickMs ? kMinimumTickMs : period;
             if (elapsed < threshold) {
-                zvc::WaitForTick(static_cast<int64_t>(std::ceil(threshold - elapsed)));
+                zvc::WaitForTick(last + static_cast<DWORD>(std::ceil(threshold)));
                 continue;
             }
             // The owner clears the lock when it has drawn, without telling
             // the thread: look again a millisecond later.
             if (starter->IsLocked()) {
-                zvc::WaitForTick(kLockedLookMs);
+                zvc::WaitForTick(now + kLockedLookMs);
                 continue;
             }
             if (waitMessage) {

@@ -1,5 +1,7 @@
 #include "recording_container/zvc_worker_threads.h"
 
+#include "platform/clock.h"
+
 namespace zvc {
 
 bool TakeThreadMessage(MSG* msg) {
@@ -9,9 +11,13 @@ bool TakeThreadMessage(MSG* msg) {
     return true;
 }
 
-void WaitForTick(int64_t remainingMs) {
-    if (remainingMs <= 0) return;
-    kdx::WaitThreadMessageFor(static_cast<DWORD>(remainingMs));
+void WaitForTick(DWORD dueTick) {
+    const uint64_t now = kdx::Clock::Instance().NowMs();
+    // The tick counter wraps: the signed difference says how far ahead the
+    // due tick lies.
+    const auto remaining = static_cast<int32_t>(dueTick - static_cast<DWORD>(now));
+    if (remaining <= 0) return;
+    kdx::WaitThreadMessageUntil(now + static_cast<uint64_t>(remaining));
 }
 
 void StopWorker(kdx::Thread* thread, UINT message, const std::atomic<int>& running,

@@ -16,9 +16,11 @@ namespace zvc {
 bool TakeThreadMessage(MSG* msg);
 
 // Between two looks at the tick counter: sleeps until a thread message
-// comes or remainingMs have passed (nothing when none remain), so a thread
-// waiting for its next tick takes no processor time.
-void WaitForTick(int64_t remainingMs);
+// comes or the tick counter reaches dueTick (nothing when it has), so a
+// thread waiting for its next tick takes no processor time. The due tick is
+// absolute: time that passed between the thread's own look at the counter
+// and this wait is not waited for again.
+void WaitForTick(DWORD dueTick);
 
 // Until `running` clears: posts `message` to the thread and waits up to
 // waitMs for it to end. It never gives up: a stopper that gave up would

@@ -13,6 +13,7 @@
 #include "recording_container/tests/support/thread_test_support.h"
 #include "recording_container/zvc_messages.h"
 #include "recording_container/zvc_sync_settings.h"
+#include "recording_container/zvc_worker_threads.h"
 
 namespace {
 
@@ -157,6 +158,39 @@ TEST_F(LiveThreadTest, LiveDisplayCopiesAreAlwaysWholePictures) {
     clock.join();
     EXPECT_GE(live_[0].updates.load(), 200);
     EXPECT_GT(last, 0);
+}
+
+// The worker threads look at the tick counter, then wait for their next
+// tick: a clock move that lands between the look and the wait is not waited
+// for again, also where the counter wraps. Measured from the start of the
+// wait, the thread would sleep a further period the test never gives it.
+TEST_F(LiveThreadTest, ATickWaitEndsAtItsDueTickWhereverTheWaitBegins) {
+    for (const uint64_t startMs : {uint64_t{1000}, uint64_t{0xFFFFFFF8}}) {
+        SCOPED_TRACE(startMs);
+        kdx::Clock::Instance().UseVirtualTime(true, startMs);
+        std::atomic<int> stage{0};
+        kdx::Thread worker;
+        ASSERT_TRUE(worker.Start([&]() -> DWORD {
+            const DWORD last = GetTickCount();
+            stage = 1;
+            WaitForFlag([&] { return stage.load(); }, 2);  // the clock moves here
+            zvc::WaitForTick(last + 12);  // due already
+            stage = 3;
+            zvc::WaitForTick(last + 24);
+            stage = 4;
+            return 0;
+        }));
+        ASSERT_TRUE(WaitForFlag([&] { return stage.load(); }, 1));
+        Advance(12);
+        stage = 2;
+        EXPECT_TRUE(WaitForFlag([&] { return stage.load(); }, 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(stage.load(), 3);  // the next tick is 12 ms of clock away
+        Advance(12);
+        EXPECT_TRUE(WaitForFlag([&] { return stage.load(); }, 4));
+        if (stage.load() != 4) PostThreadMessage(worker.Id(), WM_NULL, 0, 0);
+        ASSERT_TRUE(worker.Join(INFINITE));
+    }
 }
 
 TEST_F(LiveThreadTest, TheMultiLiveThreadRefreshesEveryLiveCamera) {
