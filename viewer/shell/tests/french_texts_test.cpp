@@ -467,6 +467,10 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     app.SetFileDialogs(files);
     ASSERT_NO_FATAL_FAILURE(StartViewer(app));
     CMainFrame* main = app.GetMainFrame();
+    // Two cameras: the camera window shows them side by side, where the
+    // pixel-defects tool refuses to open.
+    ASSERT_EQ(app.GetCameraCount(), 2);
+    ASSERT_TRUE(main->GetCameraFrame()->IsMultiDisplay());
 
     // The main window with its bars and the camera window, the menus of
     // the three menu resources.
