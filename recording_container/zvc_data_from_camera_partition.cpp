@@ -37,11 +37,14 @@ int CZvcDataFromCamera::SetPartition(int number) {
         case TRIGGER_RANDOM:
         case TRIGGER_RANDOM_RESET:
         case TRIGGER_RANDOM_CENTER:
-            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS) header_.randomFrames = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS)
+                header_.randomFrames = value;
             break;
         case TRIGGER_RANDOM_MANUAL:
-            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS) header_.randomFrames = value;
-            if (WithCamera([&](CCameraControl& c) { return c.GetRandomManualPosition(value); }) == ZVC_SUCCESS) header_.randomMFrames2 = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomTriggerNumber(value); }) == ZVC_SUCCESS)
+                header_.randomFrames = value;
+            if (WithCamera([&](CCameraControl& c) { return c.GetRandomManualPosition(value); }) == ZVC_SUCCESS)
+                header_.randomMFrames2 = value;
             break;
         default:
             f.Trigger = TriggerFrameOf(mode, frames);
@@ -57,7 +60,8 @@ int CZvcDataFromCamera::SetPartition(int number) {
         SetInnerFrame(f);
         UpdateEventFrameList();
         int rate = 0;
-        if (WithCamera([&](CCameraControl& c) { return c.GetRecordRate(rate); }) == ZVC_SUCCESS) movie_.RecordRate = rate;
+        if (WithCamera([&](CCameraControl& c) { return c.GetRecordRate(rate); }) == ZVC_SUCCESS)
+            movie_.RecordRate = rate;
         SizeStep();
         int l = -1, h = -1, d = -1;
         if (WithCamera([&](CCameraControl& c) { return c.GetTwoStageTriggerInfo(l, h, d); }) == ZVC_SUCCESS) {
@@ -217,9 +221,11 @@ int CZvcDataFromCamera::UpdateEventFrameList() {
     const int n = header_.randomFrames;
     for (int i = 0; i < kCihMaxEventMarkers; ++i) {
         int f = 0, k = 0;
-        if (!Forward(WithCamera([&](CCameraControl& c) { return c.ExtraCommand(84, static_cast<uintptr_t>(i), reinterpret_cast<uintptr_t>(&f),
-                                           reinterpret_cast<uintptr_t>(&k)); })))
-            return 0;
+        const int status = WithCamera([&](CCameraControl& c) {
+            return c.ExtraCommand(84, static_cast<uintptr_t>(i), reinterpret_cast<uintptr_t>(&f),
+                                  reinterpret_cast<uintptr_t>(&k));
+        });
+        if (!Forward(status)) return 0;
         int frame = f;
         if (f != 0 && k >= 1) {
             const bool back = f < 0 && k >= 2;

@@ -15,9 +15,10 @@ bool CZvcDataFromCamera::ReadCameraTables(std::array<std::vector<uint16_t>, 3>& 
     if (!camera_) return false;
     for (size_t channel = 0; channel < 3; ++channel) {
         tables[channel].assign(kCameraTableEntries, 0);
-        if (WithCamera([&](CCameraControl& c) { return c.ExtraCommand(kGetCameraTable, 0, channel,
-                                  reinterpret_cast<uintptr_t>(tables[channel].data())); }) != ZVC_SUCCESS)
-            return false;
+        const int status = WithCamera([&](CCameraControl& c) {
+            return c.ExtraCommand(kGetCameraTable, 0, channel, reinterpret_cast<uintptr_t>(tables[channel].data()));
+        });
+        if (status != ZVC_SUCCESS) return false;
     }
     return true;
 }

@@ -46,7 +46,9 @@ int CZvcDataFromCamera::IrigCorrection(int kind, int period, bool cached) {
         CAMERA_PARAMS_EX x{};
         camera_->GetCameraParamsEx(x);
         offset = x.HaveIrigOffset ? x.IrigOffset : 0;
-    } else if (WithCamera([&](CCameraControl& c) { return c.ExtraCommand(60, reinterpret_cast<uintptr_t>(&offset)); }) != ZVC_SUCCESS) {
+    } else if (WithCamera([&](CCameraControl& c) {
+                   return c.ExtraCommand(60, reinterpret_cast<uintptr_t>(&offset));
+               }) != ZVC_SUCCESS) {
         offset = 0;  // the camera has no correction
     }
     return (kind == 33 || kind == 34) ? period + offset : offset;
@@ -98,7 +100,9 @@ int CZvcDataFromCamera::TransferIRIG(int frame, IRIGLIB_TIMECODE& out) {
     }
     int period = 0;
     const bool framePeriodKind = kind == 33 || kind == 34;
-    if (framePeriodKind && WithCamera([&](CCameraControl& c) { return c.ExtraCommand(99, reinterpret_cast<uintptr_t>(&period)); }) != ZVC_SUCCESS)
+    if (framePeriodKind && WithCamera([&](CCameraControl& c) {
+                               return c.ExtraCommand(99, reinterpret_cast<uintptr_t>(&period));
+                           }) != ZVC_SUCCESS)
         period = 0;
     // Kinds 33 and 34 always send the 400-byte layout here.
     kdx::zvc::DecodeIrigWords(record.data(), !framePeriodKind && EthernetRecords(), out);
