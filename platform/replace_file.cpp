@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/same_file.h"
+
 namespace kdx {
 
 namespace {
@@ -35,45 +37,25 @@ bool IsTemporaryOf(const char* name, const std::string& targetName) {
     return std::strcmp(name + 2 + n + 16, ".tmp") == 0;
 }
 
-// A writer holds a lock on its temporary file (or staging folder) for as
-// long as it lives; one of the same target that nobody holds was left by a
-// writer that died (a killed save, a crash) and is removed, so that it does
-// not take the disk for good.
-template <typename Matches>
-void RemoveStale(const std::filesystem::path& folder, Matches matches, bool folders) {
+// A writer holds a lock on its temporary file for as long as it lives; one
+// of the same target that nobody holds was left by a writer that died (a
+// killed save, a crash) and is removed, so that it does not take the disk
+// for good.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    const std::string targetName = target.filename().string();
+    const std::filesystem::path folder = target.parent_path();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
-    std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!matches(entry->d_name)) continue;
+        if (!IsTemporaryOf(entry->d_name, targetName)) continue;
         const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
-        const bool kind = ::fstat(fd, &st) == 0 && (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
-        if (kind && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (folders) {
-                stale.emplace_back(entry->d_name);
-            } else {
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
-            }
-        }
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
-    std::error_code ignored;
-    for (const std::string& name : stale) std::filesystem::remove_all(folder / name, ignored);
-}
-
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
-    const std::string targetName = target.filename().string();
-    RemoveStale(target.parent_path(), [&](const char* name) { return IsTemporaryOf(name, targetName); }, false);
-}
-
-// True while `path` still names the file open as `fd`.
-bool StillNamed(int fd, const std::filesystem::path& path) {
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -235,74 +217,6 @@ void ReplaceFileWriter::Discard() {
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
-    }
-}
-
-namespace {
-
-// Staging folders of a set: "." + the set's name + ".save." + 6 characters.
-constexpr const char* kStagingMark = ".save.";
-
-bool IsStagingOf(const char* name, const std::string& setName) {
-    const std::string head = "." + setName + kStagingMark;
-    return std::strlen(name) == head.size() + 6 && std::strncmp(name, head.c_str(), head.size()) == 0;
-}
-
-}  // namespace
-
-StagingFolder::~StagingFolder() { Discard(); }
-
-bool StagingFolder::Open(const std::filesystem::path& folder, const std::string& setName) {
-    Discard();
-    if (setName.find('/') != std::string::npos) return false;
-    RemoveStale(folder, [&](const char* name) { return IsStagingOf(name, setName); }, true);
-    std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return false;
-    const std::filesystem::path made(pattern);
-    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (fd < 0 || taken || !StillNamed(fd, made)) {
-        if (fd >= 0) ::close(fd);
-        std::error_code ignored;
-        if (!taken) std::filesystem::remove_all(made, ignored);
-        return false;
-    }
-    lockFd_ = fd;
-    folder_ = folder;
-    path_ = made;
-    return true;
-}
-
-bool StagingFolder::Commit(const std::string& last) {
-    if (path_.empty()) return false;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name != last) names.push_back(name);
-    }
-    if (ec) return false;
-    if (!last.empty() && std::filesystem::exists(path_ / last, ec)) names.push_back(last);
-    // A folder standing where a file goes would stop the set half moved:
-    // that is found before anything moves.
-    for (const std::string& name : names)
-        if (std::filesystem::is_directory(folder_ / name, ec)) return false;
-    for (const std::string& name : names) {
-        if (::rename((path_ / name).c_str(), (folder_ / name).c_str()) != 0) return false;
-    }
-    Discard();
-    return true;
-}
-
-void StagingFolder::Discard() {
-    if (!path_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-        path_.clear();
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
     }
 }
 

@@ -81,37 +81,6 @@ private:
     std::filesystem::path temp_;
 };
 
-// A hidden folder beside a set of files that replaces them as a whole: the
-// new files are written into it and only moved into place by Commit, so a
-// failed, cancelled or killed save leaves the earlier files of the set as
-// they were. A staging folder left by a writer that died is removed when
-// the next one of the same set opens.
-class StagingFolder {
-public:
-    StagingFolder() = default;
-    ~StagingFolder();
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    // Makes the folder in `folder` for the set called `setName` (a save's
-    // title, which may be empty); false when it cannot be made.
-    bool Open(const std::filesystem::path& folder, const std::string& setName);
-    // Where the new files are written; empty when not open.
-    const std::filesystem::path& Path() const { return path_; }
-    // Moves every file written into the staging folder over the file of
-    // its name in the folder, `last` (a header naming the others, say)
-    // after all the rest, then removes the staging folder. False when a
-    // move failed.
-    bool Commit(const std::string& last);
-    // Removes the staging folder and what it holds.
-    void Discard();
-
-private:
-    int lockFd_ = -1;
-    std::filesystem::path folder_;
-    std::filesystem::path path_;
-};
-
 // Writes `size` bytes as the whole new content of `path` through a
 // ReplaceFileWriter; false when anything failed (or the path is null).
 bool ReplaceFileContents(const std::filesystem::path& path, const void* data, size_t size,

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -83,19 +84,35 @@ void ExportLineFile::Discard() {
     writer_.Discard();
 }
 
+ExportFileSet::ExportFileSet(const IsoSetNames& names) : folder_(std::filesystem::path(names.stem).parent_path()) {
+    const std::string title = names.title;
+    const std::string index = std::filesystem::path(names.IndexFile()).filename().string();
+    // The index and the numbered files ".001" (test) onwards of the title.
+    rule_.belongs = [title, index](const std::string& name) {
+        if (name == index) return true;
+        if (name.size() != title.size() + 4 || name.compare(0, title.size(), title) != 0) return false;
+        const char* number = name.c_str() + title.size();
+        return number[0] == '.' && std::isdigit(static_cast<unsigned char>(number[1])) &&
+               std::isdigit(static_cast<unsigned char>(number[2])) &&
+               std::isdigit(static_cast<unsigned char>(number[3]));
+    };
+    rule_.isHeader = [index](const std::string& name) { return name == index; };
+    staged_ = staging_.Open(folder_, title);
+}
+
 ExportLineFile& ExportFileSet::Add(const std::string& path) {
-    files_.push_back(std::make_unique<ExportLineFile>(path));
+    const std::filesystem::path target(path);
+    // Only a file of the set's own folder, written into the staging folder.
+    const bool inSet = staged_ && target.parent_path() == folder_ && target.has_filename();
+    files_.push_back(std::make_unique<ExportLineFile>(inSet ? (staging_.Path() / target.filename()).string() : ""));
     return *files_.back();
 }
 
 bool ExportFileSet::Commit() {
-    // Everything is written out first: a full disk shows here, before any
-    // file of the set has been replaced.
+    if (!staged_) return false;
     for (auto& f : files_)
-        if (!f->IsOpen() || !f->Flush()) return false;
-    for (auto& f : files_)
-        if (!f->Commit()) return false;
-    return true;
+        if (!f->IsOpen() || !f->Commit()) return false;
+    return staging_.Commit(rule_);
 }
 
 std::string ExportNumber(const char* format, double v) {

@@ -4,11 +4,13 @@
 // The TRVA exports and the analog board exports both build on them.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/replace_file.h"
+#include "platform/staging_folder.h"
 #include "recording_container/trva_export.h"
 
 // A text file written line by line with CR LF ends (binary mode). It
@@ -31,7 +33,6 @@ public:
     void Discard();
 
 private:
-    friend class ExportFileSet;
     void Append(const char* text, size_t size);
     bool Flush();
 
@@ -41,18 +42,37 @@ private:
     bool failed_ = false;
 };
 
-// The files of one export (an ISO-type set): each written in full before
-// any of them replaces a file of its name, so a failure keeps every
-// earlier file of the set.
+// The names of an ISO-type set: the test file (the path itself when it
+// ends in ".001", else its extension replaced by ".001"), the stem the
+// channel and index files extend, and the file title the channel names
+// start with.
+struct IsoSetNames {
+    std::string testFile;
+    std::string stem;
+    std::string title;
+    std::string ChannelFile(int number) const;  // ".%03d"
+    std::string IndexFile() const { return stem + ".ISO"; }
+};
+IsoSetNames IsoSetNamesOf(const std::string& path);
+
+// The files of one ISO-type export, written into a staging folder beside
+// the set and moved into place together by Commit, the index file last:
+// the earlier set of the name (its index and every numbered file, also
+// those a smaller set no longer writes) is replaced whole or kept whole.
 class ExportFileSet {
 public:
-    // The next file of the set; check IsOpen.
+    explicit ExportFileSet(const IsoSetNames& names);
+    // The next file of the set (a name in the set's folder); check IsOpen.
     ExportLineFile& Add(const std::string& path);
-    // Commits every file; false when any write failed (nothing is then
-    // replaced).
+    // Writes every file and replaces the earlier set; false when anything
+    // failed (the earlier set then stays as it was).
     bool Commit();
 
 private:
+    std::filesystem::path folder_;
+    kdx::FileSetRule rule_;
+    kdx::StagingFolder staging_;
+    bool staged_ = false;
     std::vector<std::unique_ptr<ExportLineFile>> files_;
 };
 
@@ -67,18 +87,6 @@ void WriteExportSheetHead(ExportLineFile& out, int sheet, const TrvaExportSource
 // "#FrameRate(fps)" to "#FrameRange" for `frames` frames.
 void WriteExportFrameLines(ExportLineFile& out, const TrvaExportSource& s, int frames);
 
-// The names of an ISO-type set: the test file (the path itself when it
-// ends in ".001", else its extension replaced by ".001"), the stem the
-// channel and index files extend, and the file title the channel names
-// start with.
-struct IsoSetNames {
-    std::string testFile;
-    std::string stem;
-    std::string title;
-    std::string ChannelFile(int number) const;  // ".%03d"
-    std::string IndexFile() const { return stem + ".ISO"; }
-};
-IsoSetNames IsoSetNamesOf(const std::string& path);
 
 // The test (time) file: `count` times in milliseconds from the first
 // frame's time, `interval` seconds apart. False when it cannot be made.

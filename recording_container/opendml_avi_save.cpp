@@ -1,10 +1,14 @@
 // Saving a frame range as one AVI 2.0 file: the writer thread loads,
 // compresses and writes the frames while this thread shows the progress
 // and polls the writer; then the header and side files of what was saved.
+// All of them are written into a staging folder and replace the earlier
+// recording of the title as one set at the end; a failed or cancelled save
+// leaves it whole.
 #include <filesystem>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/staging_folder.h"
 #include "recording_container/opendml_avi_writer.h"
 #include "recording_container/zvc_data.h"
 
@@ -29,8 +33,16 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
         AllocTextEmbeddingBuffer(0, 0, 0);
         if (const BITMAPINFO* info = GetTextEmbeddingBmpInfo()) picture = &info->bmiHeader;
     }
+    const fs::path target(full);
+    const std::string stem = target.stem().string();
+    const SaveSideNames keptNames = KeepSideFileNames();
+    kdx::StagingFolder staging;
+    if (!staging.Open(target.parent_path(), stem)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return 0;
+    }
     COpenDMLAviWriter writer;
-    writer.m_path = full;
+    writer.m_path = (staging.Path() / target.filename()).string();
     writer.m_width = picture->biWidth;
     writer.m_height = picture->biHeight;
     writer.m_bitCount = picture->biBitCount;
@@ -99,15 +111,21 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
         for (int i = 0; i < count; ++i) UpdateProgressDlg(i * step);
     }
     finish();
-    if (!saveOutputCih_) return result;
 
-    const std::string base = full.substr(0, full.size() - 4);
-    if (!WriteSaveSideFiles(fs::path(full).parent_path().string(), title, start, step, count)) {
-        ReportError(ZVC_ERROR_SAVE);
-        return 0;
+    const fs::path base = staging.Path() / stem;
+    if (saveOutputCih_) {
+        if (!WriteSaveSideFiles(staging.Path().string(), title, start, step, count)) {
+            ReportError(ZVC_ERROR_SAVE);
+            return 0;
+        }
+        if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = count * kCihIrigBytesPerFrame;
+        if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = count * kCihTrvaBytesPerFrame;
+        if (!SaveCihFile((base.string() + ".cih").c_str(), start, last, step, CIH_FORMAT_AVI, 0)) {
+            ReportError(ZVC_ERROR_SAVE);
+            return 0;
+        }
     }
-    if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = count * kCihIrigBytesPerFrame;
-    if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = count * kCihTrvaBytesPerFrame;
-    if (!SaveCihFile((base + ".cih").c_str(), start, last, step, CIH_FORMAT_AVI, 0)) return 0;
-    return result;
+    // The new file with its header and side files in place of the earlier
+    // recording of the title, the header last.
+    return CommitSaveSet(staging, target.parent_path(), stem, keptNames) ? result : 0;
 }

@@ -183,7 +183,7 @@ int WriteTrvaIsoSet(const std::string& path, int first, int last, int channels, 
     const IsoSetNames names = IsoSetNamesOf(path);
     const double t = s.intervalSeconds;
     const int n = (last - first + 1) * kSamples;
-    ExportFileSet set;
+    ExportFileSet set(names);
     if (!WriteIsoTestFile(set, names, t, s.firstFrameSeconds, n)) return 0;
 
     std::vector<std::string> channelNames;

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "camera_control/camera/camera_params.h"
 #include "camera_control/files/cih.h"
 #include "camera_control/image/image_data.h"
+#include "platform/staging_folder.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
 #include "recording_container/caption_glyphs.h"
@@ -587,6 +589,18 @@ protected:
     // Side files and in-header data of a save (zvc_data_save_cih.cpp).
     int WriteSaveSideFiles(const std::string& destination, const char* title, int start,
                            int step, int count);
+    // The header's side-file names as a save found them.
+    struct SaveSideNames {
+        std::string trva;
+        std::string irig;
+    };
+    SaveSideNames KeepSideFileNames() const;
+    // Moves the set a save staged in `staging` into `folder` in place of
+    // the earlier recording of `stem`, the header last. 1, or 0 after the
+    // save error is posted and the header is given back the side-file
+    // names `kept`, so that it names no file the save did not leave.
+    int CommitSaveSet(kdx::StagingFolder& staging, const std::filesystem::path& folder, const std::string& stem,
+                      const SaveSideNames& kept);
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);
@@ -609,6 +623,15 @@ protected:
     TrvaExportProgress CsvExportProgress();
     // "PALETTE Mode" and "PALETTE File" of a saved sequence.
     void SetSavePaletteFields(int format, const char* title);
+    // The palette a raw Bayer save leaves beside its pictures, written
+    // from `path` (title and picture extension in the folder the save is
+    // staged in), so that it joins the saved set; 1 written or none due,
+    // 0 failed. Recordings that hold Bayer tables write theirs.
+    virtual int WriteSavePalette(const char* path, int format) {
+        (void)path;
+        (void)format;
+        return 1;
+    }
 
     // ---- AVI and divided AVI save (zvc_data_avi_save.cpp) ----
     // Frames start, start + step, ... <= end as one AVI file at `path`

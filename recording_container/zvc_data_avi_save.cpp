@@ -1,8 +1,12 @@
 // Saving a frame range as one AVI file, or, with the divide flag on, as a
 // series of numbered AVI files each kept under the divide border. Every
-// file is written under a temporary name and renamed when complete, so a
-// failed or cancelled save leaves an existing file of the name as it was;
-// finished parts of a divided save stay when a later part fails.
+// file, header and side file is written into a staging folder and the set
+// replaces the earlier recording of the title as a whole when the save
+// ends: a failed save leaves the earlier recording whole. The finished
+// parts of a divided save that is cancelled, or that fails where no
+// earlier recording of the title stands, are kept with their headers.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,7 +17,9 @@
 #include "recording_container/avi_codec_options.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_writer.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
+#include "platform/staging_folder.h"
 
 namespace fs = std::filesystem;
 using zvc::avi::AviForm;
@@ -50,7 +56,7 @@ std::string Numbered(const std::string& base, int part) {
 class AviSaveRun {
 public:
     AviSaveRun(CZvcData& d, const char* title, const std::string& path, int step, int showProgress)
-        : d_(d), title_(title), path_(path), step_(step), progress_(showProgress != 0) {
+        : d_(d), title_(title), path_(path), kept_(d.KeepSideFileNames()), step_(step), progress_(showProgress != 0) {
         base_ = path_.substr(0, path_.size() - 4);
         folder_ = fs::path(path_).parent_path().string();
         divide_ = d_.aviDivide_ != 0;
@@ -76,11 +82,9 @@ public:
             if (divide_) {
                 counter += bytes;
                 if (counter + bytes > d_.aviDivideBorder_ && f <= end - step_) {
-                    // The first file becomes part 00; a file of the
-                    // save's own name, which it was to replace, goes.
+                    // The first file becomes part 00 (a file of the
+                    // save's own name leaves with the earlier set).
                     if (!writer_.Commit(Numbered(base_, 0) + ".avi")) return Failed();
-                    std::error_code ec;
-                    fs::remove(path_, ec);
                     d_.divideAviFrames_[0].EndFrame = f;
                     d_.aviDivideParts_ = 2;
                     d_.divideAviFrames_[1].StartFrame = f + step_;
@@ -108,6 +112,7 @@ public:
     int Divide(int start, int end, int first) {
         if (withHeader_ && !WriteHeader(Numbered(title_, 0), Numbered(base_, 0), start, first - step_))
             return Close(), 0;
+        finished_ = 1;
         int result = 1;
         for (int part = 1;; ++part) {
             const std::string name = Numbered(base_, part) + ".avi";
@@ -138,6 +143,7 @@ public:
             d_.aviDivideParts_ = part + 1;
             if (withHeader_ && !WriteHeader(Numbered(title_, part), Numbered(base_, part), first, last))
                 return Close(), 0;
+            finished_ = part + 1;
             if (!border) break;
             // Part 100 is the last number: a range that still goes on
             // cannot be saved whole.
@@ -147,6 +153,22 @@ public:
         }
         Close();
         return result;
+    }
+
+    // The end of a save staged in `staging`: the set written replaces the
+    // earlier recording of `stem` for a save that succeeded or stopped; of
+    // a cancelled or failed one only the finished parts of a divided save
+    // are kept, for a failure only where no earlier recording stands.
+    int Finish(kdx::StagingFolder& staging, const fs::path& folder, const std::string& stem, int result) {
+        const kdx::FileSetRule set = RecordingFileSet(folder, stem);
+        const bool keep = result == 1 || result == 3 ||
+                          (finished_ > 0 && (result == 2 || !kdx::FolderHoldsSet(folder, set)));
+        if (!keep) {
+            staging.Discard();
+            return result;
+        }
+        if (d_.CommitSaveSet(staging, folder, stem, kept_)) return result;
+        return 0;
     }
 
 private:
@@ -240,7 +262,9 @@ private:
         CAMERAINFOHEADER& h = d_.header_;
         if (h.irigMode == CIH_IRIG_EVERY_FRAME) h.irigDataLength = count * kCihIrigBytesPerFrame;
         if (h.trvaMode == CIH_TRVA_ON_CIH) h.trvaDataLength = count * kCihTrvaBytesPerFrame;
-        return d_.SaveCihFile((base + ".cih").c_str(), first, last, step_, CIH_FORMAT_AVI, 0) != 0;
+        if (d_.SaveCihFile((base + ".cih").c_str(), first, last, step_, CIH_FORMAT_AVI, 0)) return true;
+        d_.ReportError(ZVC_ERROR_SAVE);
+        return false;
     }
 
     void Close() {
@@ -264,12 +288,14 @@ private:
     std::string path_;
     std::string base_;
     std::string folder_;
+    CZvcData::SaveSideNames kept_;
     int step_;
     bool progress_;
     bool divide_ = false;
     bool withHeader_ = false;
     bool caption_ = false;
     bool haveFirst_ = false;
+    int finished_ = 0;
     BITMAPINFOHEADER first_{};
     std::unique_ptr<AviFrameEncoder> encoder_;
     AviStreamFormat format_;
@@ -281,8 +307,16 @@ int CZvcData::SaveAviFile(const char* title, const char* path, int start, int en
                           int showProgress) {
     std::string full;
     if (!CheckAviSaveArguments(title, path, start, end, step, full)) return 0;
-    AviSaveRun run(*this, title, full, step, showProgress);
-    return run.Save(start, end);
+    const fs::path target(full);
+    const std::string stem = target.stem().string();
+    kdx::StagingFolder staging;
+    if (!staging.Open(target.parent_path(), stem)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return 0;
+    }
+    AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);
+    const int result = run.Save(start, end);
+    return run.Finish(staging, target.parent_path(), stem, result);
 }
 
 int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, int end, int step,
@@ -293,15 +327,19 @@ int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, 
         ReportError(ZVC_ERROR_FRAME_RANGE);
         return 0;
     }
-    // The first file becomes part 00.
-    std::error_code ec;
-    fs::rename(full, full.substr(0, full.size() - 4) + "-00.avi", ec);
-    if (ec) {
+    // The first file becomes part 00: linked into the staging folder, its
+    // own name leaves with the earlier set when the parts go in.
+    const fs::path target(full);
+    const std::string stem = target.stem().string();
+    kdx::StagingFolder staging;
+    if (!staging.Open(target.parent_path(), stem) ||
+        ::link(full.c_str(), (staging.Path() / (stem + "-00.avi")).c_str()) != 0) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }
-    AviSaveRun run(*this, title, full, step, showProgress);
-    return run.Divide(start, end, first);
+    AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);
+    const int result = run.Divide(start, end, first);
+    return run.Finish(staging, target.parent_path(), stem, result);
 }
 
 int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int start, int end, int step,

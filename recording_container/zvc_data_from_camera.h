@@ -55,6 +55,9 @@ public:
     int Save(const char* folder, const char* title, int start, int end, int step, int format,
              int makeSubfolder, const char* subfolder, int noQuestion, int showProgress,
              int zeroBased) override;
+    // The palette of a raw Bayer save, from the camera's tables; 0 when
+    // they cannot be read or written.
+    int WriteSavePalette(const char* path, int format) override;
 
     // ---- Operations this class adds to the virtual table ----
     virtual int Init(HWND owner, HWND second);

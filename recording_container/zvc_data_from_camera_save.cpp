@@ -1,7 +1,7 @@
 // The camera recording's save: the side data of the saved range come from
 // the camera first, the header takes the camera's current settings, QTIF
-// saves get the camera's look-up tables, and a raw Bayer save leaves its
-// palette file beside the images.
+// saves get the camera's look-up tables, and a raw Bayer save writes its
+// palette file into the saved set.
 #include "recording_container/zvc_data_from_camera.h"
 
 namespace {
@@ -65,24 +65,22 @@ int CZvcDataFromCamera::Save(const char* folder, const char* title, int start, i
     const int result = CZvcData::Save(folder, title, start, end, step, format, makeSubfolder,
                                       subfolder, noQuestion, showProgress, zeroBased);
 
-    if (header_.isRawBayer && !paletteFileName_.empty() &&
-        (format == CIH_FORMAT_RAW || format == CIH_FORMAT_RAWW)) {
-        std::array<std::vector<uint16_t>, 3> tables;
-        if (ReadCameraTables(tables)) {
-            if (format == CIH_FORMAT_RAW) {
-                std::array<std::array<BYTE, 256>, 3> high{};
-                for (size_t c = 0; c < 3; ++c)
-                    for (size_t i = 0; i < 256; ++i) high[c][i] = static_cast<BYTE>(tables[c][4 * i] >> 8);
-                Save8bitPaletteFile(paletteFileName_.c_str(), high[0].data(), high[1].data(), high[2].data());
-            } else {
-                // 10-bit entries: the tables' 16-bit values moved down by 6.
-                for (auto& table : tables)
-                    for (uint16_t& v : table) v = static_cast<uint16_t>(v >> 6);
-                Save16bitPaletteFile(paletteFileName_.c_str(), tables[0].data(), tables[1].data(),
-                                     tables[2].data(), 10);
-            }
-        }
-    }
     if (crossCursorBurnIn_) SetDisplayImageData(end);
     return result;
+}
+
+int CZvcDataFromCamera::WriteSavePalette(const char* path, int format) {
+    if (!header_.isRawBayer || (format != CIH_FORMAT_RAW && format != CIH_FORMAT_RAWW)) return 1;
+    std::array<std::vector<uint16_t>, 3> tables;
+    if (!ReadCameraTables(tables)) return 0;
+    if (format == CIH_FORMAT_RAW) {
+        std::array<std::array<BYTE, 256>, 3> high{};
+        for (size_t c = 0; c < 3; ++c)
+            for (size_t i = 0; i < 256; ++i) high[c][i] = static_cast<BYTE>(tables[c][4 * i] >> 8);
+        return Save8bitPaletteFile(path, high[0].data(), high[1].data(), high[2].data());
+    }
+    // 10-bit entries: the tables' 16-bit values moved down by 6.
+    for (auto& table : tables)
+        for (uint16_t& v : table) v = static_cast<uint16_t>(v >> 6);
+    return Save16bitPaletteFile(path, tables[0].data(), tables[1].data(), tables[2].data(), 10);
 }

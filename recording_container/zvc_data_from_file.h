@@ -55,6 +55,8 @@ public:
     int Save(const char* folder, const char* title, int start, int end, int step, int format,
              int makeSubfolder, const char* subfolder, int noQuestion, int showProgress,
              int zeroBased) override;
+    // The palette of a raw Bayer re-save, from the loaded tables.
+    int WriteSavePalette(const char* path, int format) override;
 
     // ---- Operations this class adds ----
     virtual int Exit();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "camera_control/files/side_files.h"
+#include "platform/staging_folder.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace fs = std::filesystem;
@@ -230,12 +231,18 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
     CloseAviFile();
-    if (!path || !CihFileLoad(path, &header_)) return 0;
-
-    // Side files are opened in the header's own folder.
+    if (!path) return 0;
+    // Side files are opened in the header's own folder, where a save cut
+    // short is first finished or undone, so the header names its own files.
     const std::string cih(path);
     const size_t slash = cih.rfind('/');
-    cihFolder_ = slash == std::string::npos ? std::string(".") : cih.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string(".") : cih.substr(0, slash);
+    kdx::RecoverFileSets(folder);
+    if (!CihFileLoad(path, &header_)) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        return 0;
+    }
+    cihFolder_ = folder;
     LoadCihSideData(cihFolder_);
 
     headerLoaded_ = 1;

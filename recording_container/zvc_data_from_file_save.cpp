@@ -1,6 +1,6 @@
 // The file-fed recording's save: frames turned a quarter save with width
 // and height exchanged, and a re-save of raw Bayer data writes the palette
-// its frames were decoded with beside the new files.
+// its frames were decoded with into the saved set.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -13,6 +13,12 @@ namespace {
 
 // Geometric-code bits that turn the picture a quarter.
 constexpr int kQuarterTurnBits = 0x1 | 0x4;
+
+// All three tables of a Bayer look-up set hold at least `entries` entries.
+template <typename T>
+bool Complete(const std::array<std::vector<T>, 3>& tables, size_t entries) {
+    return tables[0].size() >= entries && tables[1].size() >= entries && tables[2].size() >= entries;
+}
 
 }  // namespace
 
@@ -27,11 +33,7 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
     }
     const bool swapSize = format != CIH_FORMAT_RAW && format != CIH_FORMAT_RAWW &&
                           (GetGeometricModeFileView() & kQuarterTurnBits) != 0;
-    const bool have8 = bayerLut8_[0].size() >= 256 && bayerLut8_[1].size() >= 256 &&
-                       bayerLut8_[2].size() >= 256;
-    const bool have16 = bayerLut16_[0].size() >= 1024 && bayerLut16_[1].size() >= 1024 &&
-                        bayerLut16_[2].size() >= 1024;
-    if (reSaveBayer_ && !have8 && !have16) return 0;
+    if (reSaveBayer_ && !Complete(bayerLut8_, 256) && !Complete(bayerLut16_, 1024)) return 0;
 
     if (swapSize) {
         std::swap(header_.imageWidth, header_.imageHeight);
@@ -52,30 +54,27 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
     bayerDecode_ = oldDecode;
     header_.colorBit = oldBits;
 
-    if (reSaveBayer_ && result == 1 && header_.isRawBayer && !paletteFileName_.empty()) {
-        if (format == CIH_FORMAT_RAW) {
-            if (have8) {
-                Save8bitPaletteFile(paletteFileName_.c_str(), bayerLut8_[0].data(), bayerLut8_[1].data(),
-                                    bayerLut8_[2].data());
-            } else {
-                // Every fourth 10-bit entry moved down to 8 bits.
-                std::array<std::array<BYTE, 256>, 3> tables{};
-                for (size_t c = 0; c < 3; ++c)
-                    for (size_t i = 0; i < 256; ++i)
-                        tables[c][i] = static_cast<BYTE>(bayerLut16_[c][4 * i] >> 2);
-                Save8bitPaletteFile(paletteFileName_.c_str(), tables[0].data(), tables[1].data(),
-                                    tables[2].data());
-            }
-        } else if (format == CIH_FORMAT_RAWW && have16) {
-            Save16bitPaletteFile(paletteFileName_.c_str(), bayerLut16_[0].data(), bayerLut16_[1].data(),
-                                 bayerLut16_[2].data(), 10);
-        }
-    }
     if (swapSize) {
         std::swap(header_.imageWidth, header_.imageHeight);
         sizeSwappedForSave_ = 0;
     }
     return result;
+}
+
+int CZvcDataFromFile::WriteSavePalette(const char* path, int format) {
+    if (!reSaveBayer_ || !header_.isRawBayer) return 1;
+    if (format == CIH_FORMAT_RAW) {
+        if (Complete(bayerLut8_, 256))
+            return Save8bitPaletteFile(path, bayerLut8_[0].data(), bayerLut8_[1].data(), bayerLut8_[2].data());
+        // Every fourth 10-bit entry moved down to 8 bits.
+        std::array<std::array<BYTE, 256>, 3> tables{};
+        for (size_t c = 0; c < 3; ++c)
+            for (size_t i = 0; i < 256; ++i) tables[c][i] = static_cast<BYTE>(bayerLut16_[c][4 * i] >> 2);
+        return Save8bitPaletteFile(path, tables[0].data(), tables[1].data(), tables[2].data());
+    }
+    if (format == CIH_FORMAT_RAWW && Complete(bayerLut16_, 1024))
+        return Save16bitPaletteFile(path, bayerLut16_[0].data(), bayerLut16_[1].data(), bayerLut16_[2].data(), 10);
+    return 1;
 }
 
 const BYTE* CZvcDataFromFile::SavedFrameTrvaBlock() const {

@@ -11,7 +11,7 @@
 
 #include "camera_control/files/bmp_file.h"
 #include "camera_control/files/image_file_names.h"
-#include "platform/replace_file.h"
+#include "platform/staging_folder.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data.h"
 
@@ -252,6 +252,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     // The frames, side files and header are written into a staging folder
     // and moved into place together at the end: a failed, cancelled or
     // killed save leaves an earlier recording of the title whole.
+    const SaveSideNames keptNames = KeepSideFileNames();
     kdx::StagingFolder staging;
     if (!staging.Open(destination, title)) {
         ReportError(ZVC_ERROR_SAVE);
@@ -319,16 +320,22 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = saved * kCihIrigBytesPerFrame;
         if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = saved * kCihTrvaBytesPerFrame;
         SetSavePaletteFields(format, title);
-        if (!SaveCihFile((staging.Path() / headerName).c_str(), start, end, step, format, zeroBased))
+        if (!SaveCihFile((staging.Path() / headerName).c_str(), start, end, step, format, zeroBased)) {
+            ReportError(ZVC_ERROR_SAVE);
             return fail();
+        }
     }
-    // The header goes into place last, once every file it names is there.
-    if (!staging.Commit(headerName)) {
+    // A raw Bayer save's palette joins the set.
+    const std::string pictureName = std::string(title) + fmt.extension;
+    if (bayerSave_ && !WriteSavePalette((staging.Path() / pictureName).c_str(), format)) {
         ReportError(ZVC_ERROR_SAVE);
         return fail();
     }
+    // The whole set replaces every file of the earlier recording of the
+    // title, the header last, once every file it names is there.
+    if (!CommitSaveSet(staging, destination, title, keptNames)) return fail();
     restore();
-    if (bayerSave_) paletteFileName_ = (destination / (std::string(title) + fmt.extension)).string();
+    if (bayerSave_) paletteFileName_ = (destination / pictureName).string();
     freeHeaderData();
     return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera_control/files/side_files.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
 namespace {
@@ -132,6 +133,20 @@ int CZvcData::WriteSaveSideFiles(const std::string& destination, const char* tit
         std::memcpy(header_.irigFileName, keptIrig, sizeof keptIrig);
     }
     return result;
+}
+
+CZvcData::SaveSideNames CZvcData::KeepSideFileNames() const {
+    return {std::string(header_.trvaFileName, strnlen(header_.trvaFileName, sizeof header_.trvaFileName)),
+            std::string(header_.irigFileName, strnlen(header_.irigFileName, sizeof header_.irigFileName))};
+}
+
+int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::filesystem::path& folder,
+                            const std::string& stem, const SaveSideNames& kept) {
+    if (staging.Commit(RecordingFileSet(folder, stem))) return 1;
+    CopyText(header_.trvaFileName, kept.trva);
+    CopyText(header_.irigFileName, kept.irig);
+    ReportError(ZVC_ERROR_SAVE);
+    return 0;
 }
 
 void CZvcData::SetSavePaletteFields(int format, const char* title) {

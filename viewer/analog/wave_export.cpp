@@ -118,7 +118,7 @@ bool WriteWaveIsoSet(const std::string& path, int first, int last, const std::ve
     const int spf = WaveSamplesPerFrame(w.record.rate, h.recordRate);
     const int count = (last - first + 1) * spf;
     const int held = Held(w);
-    ExportFileSet set;
+    ExportFileSet set(names);
     if (!WriteIsoTestFile(set, names, interval, h.firstFrameSeconds, count)) return false;
 
     std::vector<std::string> channelNames;
