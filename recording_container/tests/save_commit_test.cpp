@@ -1,0 +1,589 @@
+// A save over an earlier recording replaces it whole or leaves it whole:
+// for an image sequence, one AVI file, a divided AVI, an AVI 2.0 file and
+// an ISO-type export set, a save killed at chosen steps of its commit (in
+// a child process: this program run again), a kill during the recovery
+// that follows, a move the file system refuses, and a full disk. After
+// each, the files a reader finds are the earlier recording's or the new
+// one's, byte for byte, and once the folder is opened again nothing else
+// is left in it.
+//
+// The program stands in for rename and syncfs: it counts the moves of a
+// commit (renames with either end directly in the save's folder), can
+// refuse one, and can stop the process at a step to be killed there.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "camera_control/files/side_files.h"
+#include "platform/staging_folder.h"
+#include "platform/testing/scripted_ui_services.h"
+#include "platform/ui_services.h"
+#include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/save_test_recording.h"
+#include "recording_container/zvc_data_from_file.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The file system as the test sees it ----
+
+enum class Hold { None, Flush, Move, Header, Mark };
+
+struct MoveWatch {
+    std::string folder;  // the save's folder; empty: nothing is watched
+    int moves = 0;
+    int refuseAt = 0;  // this move fails with EIO
+    std::string refuseSuffix;  // any rename to a name ending so fails
+    Hold hold = Hold::None;
+    int holdAfter = 0;  // Hold::Move: after this move
+    int readyFd = -1;
+};
+MoveWatch g_watch;
+
+bool DirectlyIn(const char* path, const std::string& folder) {
+    return fs::path(path).parent_path().lexically_normal() == fs::path(folder).lexically_normal();
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A header: the file a reader opens first.
+bool IsHeaderName(const std::string& name) { return EndsWith(name, ".cih") || EndsWith(name, ".ISO"); }
+
+// Tells the parent and waits there to be killed.
+[[noreturn]] void HoldHere() {
+    const char ready = 1;
+    (void)!::write(g_watch.readyFd, &ready, 1);
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    MoveWatch& w = g_watch;
+    if (!w.refuseSuffix.empty() && EndsWith(to, w.refuseSuffix)) {
+        errno = EIO;
+        return -1;
+    }
+    if (w.folder.empty()) return real(from, to);
+    if (!DirectlyIn(from, w.folder) && !DirectlyIn(to, w.folder)) {
+        // Inside the staging folder: the first such rename after the moves
+        // marks the commit complete.
+        const int result = real(from, to);
+        if (w.hold == Hold::Mark && w.moves > 0) HoldHere();
+        return result;
+    }
+    ++w.moves;
+    if (w.hold == Hold::Header && DirectlyIn(to, w.folder) && IsHeaderName(to)) HoldHere();
+    if (w.moves == w.refuseAt) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = real(from, to);
+    if (w.hold == Hold::Move && w.moves == w.holdAfter) HoldHere();
+    return result;
+}
+
+extern "C" int syncfs(int fd) noexcept {
+    using SyncFs = int (*)(int);
+    static const auto real = reinterpret_cast<SyncFs>(::dlsym(RTLD_NEXT, "syncfs"));
+    // Only the flush of a staging folder in the save's folder.
+    if (!g_watch.folder.empty() && g_watch.hold == Hold::Flush) {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        std::error_code ec;
+        const fs::path flushed = fs::read_symlink(link, ec);
+        if (!ec && DirectlyIn(flushed.c_str(), g_watch.folder)) HoldHere();
+    }
+    return real(fd);
+}
+
+namespace {
+
+using kdx::testing::ScriptedUiServices;
+using zvctest::OwnerWindow;
+using zvctest::SaveRecording;
+
+enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet };
+
+// With 8-bit frames of 128 bytes a part under this border holds 3 frames.
+constexpr int64_t kThreeFrameBorder = 0x100000 + 3 * 128;
+constexpr int kFrames = 12;
+// The earlier recording is frames 0-7, the new one frames 8-11: fewer
+// files (pictures, parts, channels), so none of the earlier may stay.
+constexpr int kOldFirst = 0, kOldLast = 7, kNewFirst = 8, kNewLast = 11;
+
+std::vector<int> PostedErrors(const OwnerWindow& owner) {
+    std::vector<int> codes;
+    for (const MSG& m : owner.Posted())
+        if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
+    return codes;
+}
+
+void FillTrva(SaveRecording& r) {
+    r.Header().trvaMode = CIH_TRVA_FILE;
+    r.AllocTrvaBuffer(kFrames);
+    for (size_t i = 0; i < r.TrvaRecords().size(); ++i) {
+        TRVA_PARAMS& p = r.TrvaRecords()[i];
+        std::memset(&p, 0, sizeof p);
+        for (int s = 0; s < TRVA_SAMPLES; ++s) {
+            p.digital[s] = static_cast<uint8_t>(i * 3 + static_cast<size_t>(s));
+            p.analogA[s] = static_cast<float>(i) + 0.25f * static_cast<float>(s);
+            p.analogB[s] = -static_cast<float>(i);
+        }
+    }
+}
+
+// The ISO set is exported from a recording opened from its files, as the
+// viewer exports it: a BMP sequence with its TRVA file, made here.
+int ExportIsoSet(const fs::path& dir, bool newer, std::vector<int>* errors) {
+    kdx::test::TempFolder source("commit-iso-source");
+    OwnerWindow owner;
+    {
+        SaveRecording r;
+        r.Init(owner.Hwnd());
+        r.SetFrames(kFrames, 16, 8, 8, 0);
+        r.StoredParams().RecordRate = 500;
+        FillTrva(r);
+        const int saved = r.Save(source.Path().c_str(), "rec", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0);
+        r.Exit();
+        if (saved != 1) return -1;
+    }
+    CZvcDataFromFile f;
+    f.Init(owner.Hwnd(), 0);
+    int answer = -1;
+    if (f.LoadCihFile((source.Path() / "rec.cih").c_str(), 0) == 1) {
+        const int channels = newer ? TRVA_CHANNEL_ANALOG_A
+                                   : TRVA_CHANNEL_ANALOG_A | TRVA_CHANNEL_ANALOG_B | TRVA_CHANNEL_DIGITAL;
+        answer = f.ExportTrvaIsoTypeData((dir / "title.ISO").c_str(), newer ? kNewFirst : kOldFirst,
+                                         newer ? kNewLast : kOldLast, channels);
+    }
+    f.Exit();
+    if (errors) *errors = PostedErrors(owner);
+    return answer;
+}
+
+// The earlier or the new recording of `kind` saved into `dir` by a
+// recording of its own; the save's answer, with the errors it posted.
+int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors = nullptr) {
+    auto ui = std::make_shared<ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    if (kind == Kind::IsoSet) return ExportIsoSet(dir, newer, errors);
+    OwnerWindow owner;
+    SaveRecording r;
+    r.Init(owner.Hwnd());
+    r.SetFrames(kFrames, 16, 8, 8, 0);
+    r.StoredParams().RecordRate = 500;
+    FillTrva(r);
+    r.SetAviDivide(kind == Kind::Avi || kind == Kind::DividedAvi ? 1 : 0);
+    if (kind == Kind::DividedAvi) r.SetAviDivideBorder(kThreeFrameBorder);
+    const int format = kind == Kind::Sequence ? CIH_FORMAT_BMP : CIH_FORMAT_AVI;
+    const int answer = r.Save(dir.c_str(), "title", newer ? kNewFirst : kOldFirst, newer ? kNewLast : kOldLast, 1,
+                              format, 0, nullptr, 1, 0, 0);
+    r.Exit();
+    if (errors) *errors = PostedErrors(owner);
+    return answer;
+}
+
+// Opens the recording in `dir` as the viewer does (which first finishes
+// or undoes what a save left); the ISO set has no reader, and the next
+// export's recovery stands in.
+void OpenAgain(Kind kind, const fs::path& dir) {
+    if (kind == Kind::IsoSet) {
+        kdx::RecoverFileSets(dir);
+        return;
+    }
+    OwnerWindow owner;
+    CZvcDataFromFile f;
+    f.Init(owner.Hwnd(), 0);
+    const char* header = kind == Kind::DividedAvi ? "title-00.cih" : "title.cih";
+    f.LoadCihFile((dir / header).c_str(), 0);
+    f.Exit();
+}
+
+// Every entry of a folder with its bytes; a folder shows as "<folder>".
+using Files = std::map<std::string, std::string>;
+Files Contents(const fs::path& dir) {
+    Files files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name == ".filler") continue;  // the full disk's own
+        if (e.is_directory()) {
+            files[name] = "<folder>";
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+std::string Names(const Files& files) {
+    std::string text;
+    for (const auto& [name, bytes] : files) text += name + " ";
+    return text;
+}
+
+// What a reader finds in `seen` before anything is recovered: each header
+// in sight is the earlier recording's or the new one's, and beside an
+// earlier header stand exactly the earlier files, beside a new header the
+// new files, with their bytes.
+void ExpectOneRecordingInSight(const Files& seen, const Files& old, const Files& neu) {
+    auto visible = [](const Files& files, bool headers) {
+        Files out;
+        for (const auto& [name, bytes] : files)
+            if (name[0] != '.' && IsHeaderName(name) == headers) out[name] = bytes;
+        return out;
+    };
+    const Files seenFiles = visible(seen, false);
+    for (const auto& [name, bytes] : visible(seen, true)) {
+        const auto o = old.find(name);
+        const auto n = neu.find(name);
+        if (o != old.end() && o->second == bytes) {
+            EXPECT_EQ(seenFiles, visible(old, false)) << "beside the earlier " << name << ": " << Names(seenFiles);
+        } else if (n != neu.end() && n->second == bytes) {
+            for (const auto& [file, content] : visible(neu, false)) {
+                const auto s = seenFiles.find(file);
+                EXPECT_TRUE(s != seenFiles.end() && s->second == content) << "beside the new " << name << ": " << file;
+            }
+            for (const auto& [file, content] : seenFiles) EXPECT_TRUE(neu.count(file)) << "beside the new " << name << ": " << file;
+        } else {
+            ADD_FAILURE() << name << " is neither recording's header";
+        }
+    }
+}
+
+// The child's orders, passed in the environment.
+constexpr const char* kChildVariable = "KDX_SAVE_COMMIT_CHILD";
+
+struct ChildOrder {
+    int kind = 0;
+    std::string dir;
+    std::string job;  // "save" or "open"
+    int hold = 0;
+    int holdAfter = 0;
+};
+
+// Runs this program again as a child that saves the new recording over
+// `dir` (or opens it again) and stops at the hold point; kills it there.
+// False when the child ended without reaching the point.
+bool KillChildAt(Kind kind, const fs::path& dir, const std::string& job, Hold hold, int holdAfter = 0) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+    std::ostringstream order;
+    order << static_cast<int>(kind) << ' ' << job << ' ' << static_cast<int>(hold) << ' ' << holdAfter << ' '
+          << ready[1] << ' ' << dir.string();
+    std::vector<std::string> env = {std::string(kChildVariable) + "=" + order.str()};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe", filter = "--gtest_filter=SaveCommitChild.DISABLED_Run",
+                disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::fcntl(ready[1], F_SETFD, 0);  // the write end outlives the exec
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return n == 1;
+}
+
+class SaveCommitTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        // The two recordings, each saved into an empty folder.
+        kdx::test::TempFolder a("commit-old"), b("commit-new");
+        ASSERT_EQ(SaveOf(GetParam(), a.Path(), false), 1);
+        ASSERT_EQ(SaveOf(GetParam(), b.Path(), true), 1);
+        old_ = Contents(a.Path());
+        new_ = Contents(b.Path());
+        ASSERT_NE(old_, new_);
+        // The moves of a save over the earlier recording: every earlier
+        // file aside, every new one in.
+        moves_ = static_cast<int>(old_.size() + new_.size());
+        aside_ = static_cast<int>(old_.size());
+    }
+    // A folder holding the earlier recording.
+    std::unique_ptr<kdx::test::TempFolder> Earlier() {
+        auto dir = std::make_unique<kdx::test::TempFolder>("commit");
+        EXPECT_EQ(SaveOf(GetParam(), dir->Path(), false), 1);
+        EXPECT_EQ(Contents(dir->Path()), old_);
+        return dir;
+    }
+
+    Files old_, new_;
+    int moves_ = 0;
+    int aside_ = 0;
+};
+
+TEST_P(SaveCommitTest, ASaveOverTheEarlierRecordingLeavesExactlyTheNewOne) {
+    auto dir = Earlier();
+    g_watch = MoveWatch{};
+    g_watch.folder = dir->Path().string();
+    std::vector<int> errors;
+    EXPECT_EQ(SaveOf(GetParam(), dir->Path(), true, &errors), 1);
+    const int moves = g_watch.moves;
+    g_watch = MoveWatch{};
+    EXPECT_EQ(errors, std::vector<int>{});
+    EXPECT_EQ(moves, moves_);
+    EXPECT_EQ(Contents(dir->Path()), new_) << Names(Contents(dir->Path()));
+}
+
+TEST_P(SaveCommitTest, AKillAtAnyStepOfTheCommitLeavesOneRecordingWhole) {
+    struct Point {
+        Hold hold;
+        int after;
+        bool newWins;  // the new recording stands once the folder is opened again
+    };
+    const std::vector<Point> points = {
+        {Hold::Flush, 0, false},           // staged, nothing moved
+        {Hold::Move, 1, false},            // the first earlier header aside
+        {Hold::Move, aside_, false},       // every earlier file aside
+        {Hold::Move, aside_ + 1, false},   // the first new file in
+        {Hold::Header, 0, false},          // all but the headers in
+        {Hold::Move, moves_, false},       // all in, not yet marked complete
+        {Hold::Mark, 0, true},             // marked complete, earlier files not yet dropped
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(testing::Message() << "hold " << static_cast<int>(p.hold) << " after move " << p.after);
+        auto dir = Earlier();
+        ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", p.hold, p.after));
+        ExpectOneRecordingInSight(Contents(dir->Path()), old_, new_);
+        OpenAgain(GetParam(), dir->Path());
+        const Files after = Contents(dir->Path());
+        EXPECT_EQ(after, p.newWins ? new_ : old_) << Names(after);
+        // The next save over it is whole again.
+        EXPECT_EQ(SaveOf(GetParam(), dir->Path(), true), 1);
+        EXPECT_EQ(Contents(dir->Path()), new_);
+    }
+}
+
+TEST_P(SaveCommitTest, AKillDuringTheRecoveryIsRecoveredTheSameWay) {
+    for (const int after : {1, 2, aside_}) {
+        SCOPED_TRACE(after);
+        auto dir = Earlier();
+        // Killed with the earlier files aside and two new ones in ...
+        ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", Hold::Move, aside_ + 2));
+        // ... then killed again while the open undoes that ...
+        ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "open", Hold::Move, after));
+        ExpectOneRecordingInSight(Contents(dir->Path()), old_, new_);
+        // ... and the next open finishes the undoing.
+        OpenAgain(GetParam(), dir->Path());
+        EXPECT_EQ(Contents(dir->Path()), old_) << Names(Contents(dir->Path()));
+    }
+}
+
+TEST_P(SaveCommitTest, ARefusedMoveUndoesTheCommitAtOnceAndFailsTheSave) {
+    for (const int refused : {1, aside_, aside_ + 1, moves_}) {
+        SCOPED_TRACE(refused);
+        auto dir = Earlier();
+        g_watch = MoveWatch{};
+        g_watch.folder = dir->Path().string();
+        g_watch.refuseAt = refused;
+        std::vector<int> errors;
+        const int answer = SaveOf(GetParam(), dir->Path(), true, &errors);
+        g_watch = MoveWatch{};
+        EXPECT_EQ(answer, 0);
+        // The ISO export answers by its result alone.
+        if (GetParam() != Kind::IsoSet) {
+            EXPECT_EQ(errors, std::vector<int>{ZVC_ERROR_SAVE});
+        }
+        EXPECT_EQ(Contents(dir->Path()), old_) << Names(Contents(dir->Path()));
+    }
+}
+
+TEST_P(SaveCommitTest, AFullDiskFailsTheSaveAndKeepsTheEarlierRecording) {
+    kdx::test::TempFolder mountPoint("commit-full");
+    const Kind kind = GetParam();
+    const Files old = old_;
+    const std::string answer =
+        kdx::test::OnFullDisk(mountPoint.Path(), [&](const fs::path& dir, const kdx::test::FillDisk& fill) {
+            if (SaveOf(kind, dir, false) != 1) return std::string("the earlier recording could not be saved");
+            if (!fill(0)) return std::string("the disk could not be filled");
+            std::string wrong;
+            std::vector<int> errors;
+            if (SaveOf(kind, dir, true, &errors) != 0) wrong += "the save answered success; ";
+            if (kind != Kind::IsoSet && errors != std::vector<int>{ZVC_ERROR_SAVE}) wrong += "no save error posted; ";
+            if (Contents(dir) != old) wrong += "the folder holds " + Names(Contents(dir));
+            return wrong;
+        });
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "");
+}
+
+std::string KindName(const testing::TestParamInfo<Kind>& info) {
+    switch (info.param) {
+        case Kind::Sequence: return "ImageSequence";
+        case Kind::Avi: return "SingleAvi";
+        case Kind::DividedAvi: return "DividedAvi";
+        case Kind::Avi2: return "Avi2";
+        case Kind::IsoSet: return "IsoExport";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SaveCommitTest,
+                         testing::Values(Kind::Sequence, Kind::Avi, Kind::DividedAvi, Kind::Avi2, Kind::IsoSet),
+                         KindName);
+
+// A save killed before its commit leaves its staging folder; the next save
+// in the folder, of any title, removes it.
+TEST(SaveCommit, AKilledSavesStagingFolderGoesWithTheNextSaveOfAnyTitle) {
+    kdx::test::TempFolder dir("commit-stale");
+    ASSERT_EQ(SaveOf(Kind::Sequence, dir.Path(), false), 1);
+    const Files old = Contents(dir.Path());
+    ASSERT_TRUE(KillChildAt(Kind::Sequence, dir.Path(), "save", Hold::Flush));
+    EXPECT_EQ(Contents(dir.Path()).size(), old.size() + 1);
+
+    auto ui = std::make_shared<ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    OwnerWindow owner;
+    SaveRecording other;
+    other.Init(owner.Hwnd());
+    other.SetFrames(2, 16, 8, 8, 0);
+    ASSERT_EQ(other.Save(dir.Path().c_str(), "other", 0, 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    other.Exit();
+    Files after = Contents(dir.Path());
+    for (const auto& [name, bytes] : after) EXPECT_NE(name[0], '.') << name;
+    for (const auto& [name, bytes] : old) EXPECT_EQ(after[name], bytes) << name;
+}
+
+// A header that cannot be read posts the file error.
+TEST(SaveCommit, AHeaderThatCannotBeReadPostsTheFileError) {
+    kdx::test::TempFolder dir("commit-open");
+    OwnerWindow owner;
+    CZvcDataFromFile f;
+    ASSERT_EQ(f.Init(owner.Hwnd(), 0), 1);
+    EXPECT_EQ(f.LoadCihFile((dir.Path() / "missing.cih").c_str(), 0), 0);
+    EXPECT_EQ(PostedErrors(owner), std::vector<int>{ZVC_ERROR_FILE_LOAD});
+    f.Exit();
+}
+
+// A raw Bayer re-save whose palette cannot be written fails with the save
+// error and leaves the earlier recording of the title as it was, palette
+// included.
+TEST(SaveCommit, APaletteThatCannotBeWrittenFailsTheBayerResave) {
+    constexpr int kWidth = 8, kHeight = 4, kCount = 2;
+    kdx::test::TempFolder in("commit-bayer-in"), out("commit-bayer-out");
+    for (int n = 1; n <= kCount; ++n) {
+        std::string words;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const int v = (n * 100 + i * 7) & 0x3FF;
+            words += static_cast<char>(v & 0xFF);
+            words += static_cast<char>(v >> 8);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "title%06d.raww", n);
+        std::ofstream(in.Path() / name, std::ios::binary) << words;
+    }
+    std::vector<BYTE> palette;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 1024; ++i) {
+            const int v = (c * 100 + i) & 0x3FF;
+            palette.push_back(static_cast<BYTE>(v & 0xFF));
+            palette.push_back(static_cast<BYTE>(v >> 8));
+        }
+    ASSERT_EQ(CihPaletteFileSave((in.Path() / "title.pal").c_str(), palette.data(), static_cast<int>(palette.size())),
+              1);
+    CAMERAINFOHEADER h;
+    CihClear(&h);
+    h.fileFormat = CIH_FORMAT_RAWW;
+    h.colorBit = 16;
+    h.totalFrame = kCount;
+    h.imageWidth = kWidth;
+    h.imageHeight = kHeight;
+    h.recordRate = 500;
+    h.effectiveBitDepth = 10;
+    h.effectiveBitSide = 1;
+    h.isRawBayer = true;
+    h.isColor = true;
+    std::snprintf(h.cameraType, sizeof h.cameraType, "QUILLOX-RUR 120KC");
+    h.paletteMode = CIH_PALETTE_10BIT;
+    std::snprintf(h.paletteFileName, sizeof h.paletteFileName, "title.pal");
+    ASSERT_EQ(CihFileSave((in.Path() / "title.cih").c_str(), &h), 1);
+
+    auto ui = std::make_shared<ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    OwnerWindow owner;
+    CZvcDataFromFile f;
+    ASSERT_EQ(f.Init(owner.Hwnd(), 0), 1);
+    ASSERT_EQ(f.LoadCihFile((in.Path() / "title.cih").c_str(), 0), 1);
+    ASSERT_EQ(f.LoadBayerLut(nullptr), 1);
+    f.SetReSaveBayer(1);
+    ASSERT_EQ(f.Save(out.Path().c_str(), "mosaic", 0, kCount - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0), 1);
+    const Files earlier = Contents(out.Path());
+    ASSERT_TRUE(earlier.count("mosaic.pal"));
+    CAMERAINFOHEADER saved;
+    ASSERT_EQ(CihFileLoad((out.Path() / "mosaic.cih").c_str(), &saved), 1);
+    EXPECT_STREQ(saved.paletteFileName, "mosaic.pal");
+
+    g_watch = MoveWatch{};
+    g_watch.refuseSuffix = ".pal";
+    const int answer = f.Save(out.Path().c_str(), "mosaic", 1, kCount - 1, 1, CIH_FORMAT_RAW, 0, nullptr, 1, 0, 0);
+    g_watch = MoveWatch{};
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(PostedErrors(owner), std::vector<int>{ZVC_ERROR_SAVE});
+    EXPECT_EQ(Contents(out.Path()), earlier);
+    f.Exit();
+}
+
+// The child: run again by KillChildAt, it does its job and waits at the
+// hold point to be killed. Without the order it does nothing.
+TEST(SaveCommitChild, DISABLED_Run) {
+    const char* text = std::getenv(kChildVariable);
+    if (!text) GTEST_SKIP();
+    std::istringstream order(text);
+    int kind = 0, hold = 0, after = 0, fd = -1;
+    std::string job, dir;
+    order >> kind >> job >> hold >> after >> fd;
+    std::getline(order >> std::ws, dir);
+    g_watch = MoveWatch{};
+    g_watch.folder = dir;
+    g_watch.hold = static_cast<Hold>(hold);
+    g_watch.holdAfter = after;
+    g_watch.readyFd = fd;
+    if (job == "save") {
+        SaveOf(static_cast<Kind>(kind), dir, true);
+    } else {
+        OpenAgain(static_cast<Kind>(kind), dir);
+    }
+    // Not held: the parent sees the pipe close without a byte.
+    ::_exit(3);
+}
+
+}  // namespace
