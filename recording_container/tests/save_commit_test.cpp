@@ -483,6 +483,38 @@ TEST(SaveCommit, AKilledSavesStagingFolderGoesWithTheNextSaveOfAnyTitle) {
     for (const auto& [name, bytes] : old) EXPECT_EQ(after[name], bytes) << name;
 }
 
+// The parts after a first file written whole: that file becomes part 00
+// (the same bytes), and the file of the save's own name, with its header
+// and side file, leaves with the earlier set once the parts are in.
+TEST(SaveCommit, DividingAfterAFirstFileMakesItPartZero) {
+    class Dividing : public SaveRecording {
+    public:
+        using CZvcData::DivideSaveAviFile;
+    };
+    kdx::test::TempFolder dir("commit-divide");
+    auto ui = std::make_shared<ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    OwnerWindow owner;
+    Dividing r;
+    ASSERT_EQ(r.Init(owner.Hwnd()), 1);
+    ASSERT_TRUE(r.SetFrames(kFrames, 16, 8, 8, 0));
+    FillTrva(r);
+    r.SetAviDivide(1);
+    ASSERT_EQ(r.Save(dir.Path().c_str(), "title", 0, 2, 1, CIH_FORMAT_AVI, 0, nullptr, 1, 0, 0), 1);
+    const Files first = Contents(dir.Path());
+    ASSERT_EQ(Names(first), "title.avi title.cih title.trv ");
+
+    const std::string path = (dir.Path() / "title.avi").string();
+    ASSERT_EQ(r.DivideSaveAviFile("title", path.c_str(), 0, 5, 1, 3, 0), 1);
+    const Files parts = Contents(dir.Path());
+    EXPECT_EQ(Names(parts), "title-00.avi title-00.cih title-00.trv title-01.avi title-01.cih title-01.trv ");
+    EXPECT_EQ(parts.at("title-00.avi"), first.at("title.avi"));
+    CAMERAINFOHEADER h;
+    ASSERT_EQ(CihFileLoad((dir.Path() / "title-01.cih").c_str(), &h), 1);
+    EXPECT_EQ(h.totalFrame, 3);
+    r.Exit();
+}
+
 // A header that cannot be read posts the file error.
 TEST(SaveCommit, AHeaderThatCannotBeReadPostsTheFileError) {
     kdx::test::TempFolder dir("commit-open");
