@@ -144,7 +144,15 @@ std::vector<int> PostedErrors(const OwnerWindow& owner) {
     return codes;
 }
 
+// A fixed recording time (the header's own is the clock's at Init, which
+// would part two saves a minute apart) and TRVA records that differ by
+// frame, written as the TRVA side file.
 void FillTrva(SaveRecording& r) {
+    r.Header().dateYear = 2026;
+    r.Header().dateMonth = 12;
+    r.Header().dateDay = 16;
+    r.Header().timeHour = 5;
+    r.Header().timeMinute = 30;
     r.Header().trvaMode = CIH_TRVA_FILE;
     r.AllocTrvaBuffer(kFrames);
     for (size_t i = 0; i < r.TrvaRecords().size(); ++i) {
@@ -210,7 +218,8 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
 }
 
 // Opens the recording in `dir` as the viewer does (which first finishes
-// or undoes what a save left); the ISO set has no reader, and the next
+// or undoes what a save left): a sequence or divided AVI by its header,
+// one AVI file by itself; the ISO set has no reader, and the next
 // export's recovery stands in.
 void OpenAgain(Kind kind, const fs::path& dir) {
     if (kind == Kind::IsoSet) {
@@ -220,8 +229,11 @@ void OpenAgain(Kind kind, const fs::path& dir) {
     OwnerWindow owner;
     CZvcDataFromFile f;
     f.Init(owner.Hwnd(), 0);
-    const char* header = kind == Kind::DividedAvi ? "title-00.cih" : "title.cih";
-    f.LoadCihFile((dir / header).c_str(), 0);
+    if (kind == Kind::Avi || kind == Kind::Avi2) {
+        f.LoadAviFile((dir / "title.avi").c_str(), 0);
+    } else {
+        f.LoadCihFile((dir / (kind == Kind::DividedAvi ? "title-00.cih" : "title.cih")).c_str(), 0);
+    }
     f.Exit();
 }
 
