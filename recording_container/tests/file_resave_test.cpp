@@ -15,6 +15,7 @@
 
 #include "camera_control/files/side_files.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -152,41 +153,12 @@ TEST_F(FileResaveTest, QuarterTurnSavesTheTurnedSize) {
 // fourth 10-bit entry moved down to 8 bits, and RAWW mosaics with the
 // 10-bit palette as it was; each saved recording opens with its palette.
 TEST_F(FileResaveTest, BayerResaveWritesThePaletteOfItsFormat) {
-    for (int n = 1; n <= kResaveFrames; ++n) {
-        std::vector<BYTE> words;
-        for (int i = 0; i < kResaveWidth * kResaveHeight; ++i) {
-            const int v = (n * 100 + i * 7) & 0x3FF;
-            words.push_back(static_cast<BYTE>(v & 0xFF));
-            words.push_back(static_cast<BYTE>(v >> 8));
-        }
-        std::ofstream(in_ / Numbered("title", n, "raww"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size()));
-    }
-    std::array<std::vector<uint16_t>, 3> tables;
-    std::vector<BYTE> palette10;
-    for (size_t c = 0; c < 3; ++c)
-        for (uint16_t i = 0; i < 1024; ++i) {
-            tables[c].push_back(static_cast<uint16_t>((c * 100 + i) & 0x3FF));
-            palette10.push_back(static_cast<BYTE>(tables[c].back() & 0xFF));
-            palette10.push_back(static_cast<BYTE>(tables[c].back() >> 8));
-        }
-    ASSERT_EQ(CihPaletteFileSave((in_ / "title.pal").c_str(), palette10.data(), static_cast<int>(palette10.size())), 1);
+    const zvctest::RawBayerRecording recording =
+        zvctest::WriteRawBayerRecording(in_.Path(), kResaveWidth, kResaveHeight, kResaveFrames);
+    ASSERT_TRUE(recording.written);
+    const auto& tables = recording.tables;
+    const std::vector<BYTE>& palette10 = recording.palette10;
     CAMERAINFOHEADER h;
-    CihClear(&h);
-    h.fileFormat = CIH_FORMAT_RAWW;
-    h.colorBit = 16;
-    h.totalFrame = kResaveFrames;
-    h.imageWidth = kResaveWidth;
-    h.imageHeight = kResaveHeight;
-    h.recordRate = 500;
-    h.effectiveBitDepth = 10;
-    h.effectiveBitSide = 1;
-    h.isRawBayer = true;
-    h.isColor = true;
-    std::snprintf(h.cameraType, sizeof h.cameraType, "QUILLOX-RUR 120KC");
-    h.paletteMode = CIH_PALETTE_10BIT;
-    std::snprintf(h.paletteFileName, sizeof h.paletteFileName, "title.pal");
-    ASSERT_EQ(CihFileSave((in_ / "title.cih").c_str(), &h), 1);
 
     Open(source_, in_ / "title.cih");
     ASSERT_EQ(source_.LoadBayerLut(nullptr), 1);

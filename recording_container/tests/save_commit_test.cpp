@@ -35,6 +35,7 @@
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
 #include "tests/support/full_disk.h"
@@ -166,6 +167,15 @@ void FillTrva(SaveRecording& r) {
     }
 }
 
+// The recording every save starts from: frames 0-11 of 16 x 8 pixels at
+// 8 bits, with its TRVA records.
+void Prepare(SaveRecording& r, const OwnerWindow& owner) {
+    r.Init(owner.Hwnd());
+    r.SetFrames(kFrames, 16, 8, 8, 0);
+    r.StoredParams().RecordRate = 500;
+    FillTrva(r);
+}
+
 // The ISO set is exported from a recording opened from its files, as the
 // viewer exports it: a BMP sequence with its TRVA file, made here.
 int ExportIsoSet(const fs::path& dir, bool newer, std::vector<int>* errors) {
@@ -173,10 +183,7 @@ int ExportIsoSet(const fs::path& dir, bool newer, std::vector<int>* errors) {
     OwnerWindow owner;
     {
         SaveRecording r;
-        r.Init(owner.Hwnd());
-        r.SetFrames(kFrames, 16, 8, 8, 0);
-        r.StoredParams().RecordRate = 500;
-        FillTrva(r);
+        Prepare(r, owner);
         const int saved = r.Save(source.Path().c_str(), "rec", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0);
         r.Exit();
         if (saved != 1) return -1;
@@ -203,10 +210,7 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
     if (kind == Kind::IsoSet) return ExportIsoSet(dir, newer, errors);
     OwnerWindow owner;
     SaveRecording r;
-    r.Init(owner.Hwnd());
-    r.SetFrames(kFrames, 16, 8, 8, 0);
-    r.StoredParams().RecordRate = 500;
-    FillTrva(r);
+    Prepare(r, owner);
     r.SetAviDivide(kind == Kind::Avi || kind == Kind::DividedAvi ? 1 : 0);
     if (kind == Kind::DividedAvi) r.SetAviDivideBorder(kThreeFrameBorder);
     const int format = kind == Kind::Sequence ? CIH_FORMAT_BMP : CIH_FORMAT_AVI;
@@ -542,44 +546,9 @@ TEST(SaveCommit, AHeaderThatCannotBeReadPostsTheFileError) {
 // error and leaves the earlier recording of the title as it was, palette
 // included.
 TEST(SaveCommit, APaletteThatCannotBeWrittenFailsTheBayerResave) {
-    constexpr int kWidth = 8, kHeight = 4, kCount = 2;
+    constexpr int kCount = 2;
     kdx::test::TempFolder in("commit-bayer-in"), out("commit-bayer-out");
-    for (int n = 1; n <= kCount; ++n) {
-        std::string words;
-        for (int i = 0; i < kWidth * kHeight; ++i) {
-            const int v = (n * 100 + i * 7) & 0x3FF;
-            words += static_cast<char>(v & 0xFF);
-            words += static_cast<char>(v >> 8);
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "title%06d.raww", n);
-        std::ofstream(in.Path() / name, std::ios::binary) << words;
-    }
-    std::vector<BYTE> palette;
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 1024; ++i) {
-            const int v = (c * 100 + i) & 0x3FF;
-            palette.push_back(static_cast<BYTE>(v & 0xFF));
-            palette.push_back(static_cast<BYTE>(v >> 8));
-        }
-    ASSERT_EQ(CihPaletteFileSave((in.Path() / "title.pal").c_str(), palette.data(), static_cast<int>(palette.size())),
-              1);
-    CAMERAINFOHEADER h;
-    CihClear(&h);
-    h.fileFormat = CIH_FORMAT_RAWW;
-    h.colorBit = 16;
-    h.totalFrame = kCount;
-    h.imageWidth = kWidth;
-    h.imageHeight = kHeight;
-    h.recordRate = 500;
-    h.effectiveBitDepth = 10;
-    h.effectiveBitSide = 1;
-    h.isRawBayer = true;
-    h.isColor = true;
-    std::snprintf(h.cameraType, sizeof h.cameraType, "QUILLOX-RUR 120KC");
-    h.paletteMode = CIH_PALETTE_10BIT;
-    std::snprintf(h.paletteFileName, sizeof h.paletteFileName, "title.pal");
-    ASSERT_EQ(CihFileSave((in.Path() / "title.cih").c_str(), &h), 1);
+    ASSERT_TRUE(zvctest::WriteRawBayerRecording(in.Path(), 8, 4, kCount).written);
 
     auto ui = std::make_shared<ScriptedUiServices>();
     kdx::ScopedUiServices installed(ui);
