@@ -443,6 +443,27 @@ TEST_P(SaveCommitTest, ARefusedMoveUndoesTheCommitAtOnceAndFailsTheSave) {
     }
 }
 
+// A header or side file that cannot be written (its rename into the
+// staging folder refused) fails the save with the save error, before
+// anything of the earlier recording moves.
+TEST_P(SaveCommitTest, AHeaderOrSideFileThatCannotBeWrittenFailsTheSave) {
+    const bool iso = GetParam() == Kind::IsoSet;
+    for (const char* suffix : {iso ? ".ISO" : ".cih", iso ? ".002" : ".trv"}) {
+        SCOPED_TRACE(suffix);
+        auto dir = Earlier();
+        g_watch = MoveWatch{};
+        g_watch.refuseSuffix = suffix;
+        std::vector<int> errors;
+        const int answer = SaveOf(GetParam(), dir->Path(), true, &errors);
+        g_watch = MoveWatch{};
+        EXPECT_EQ(answer, 0);
+        if (!iso) {
+            EXPECT_EQ(errors, std::vector<int>{ZVC_ERROR_SAVE});
+        }
+        EXPECT_EQ(Contents(dir->Path()), old_) << Names(Contents(dir->Path()));
+    }
+}
+
 TEST_P(SaveCommitTest, AFullDiskFailsTheSaveAndKeepsTheEarlierRecording) {
     kdx::test::TempFolder mountPoint("commit-full");
     const Kind kind = GetParam();
