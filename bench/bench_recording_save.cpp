@@ -1,7 +1,8 @@
 // Saving a recording's frames: a sequence of 1024 x 1024 frames (8 and 24
-// bits) saved as BMP, RAW and TIFF with its header, against a plain write
-// of the same bytes into as many files; and the caption burn-in of one
-// frame. Run by hand; compare the ratios.
+// bits) saved as BMP, RAW and TIFF with its header (also over an earlier
+// recording of the title), against a plain write of the same bytes into as
+// many files; and the caption burn-in of one frame. Run by hand; compare
+// the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,6 +39,28 @@ void BM_SaveSequence(benchmark::State& state) {
                                       static_cast<int>(state.range(2)), 0, nullptr, 1, 0, 0);
         if (result != 1) state.SkipWithError("save failed");
         state.PauseTiming();  // removing the files is not the save
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * frames * static_cast<int64_t>(kSide) * kSide *
+                            (state.range(1) / 8));
+}
+
+// The same save over an earlier recording of the title (saved beforehand,
+// outside the timing), whose files the new ones replace.
+void BM_SaveSequenceOver(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    const int format = static_cast<int>(state.range(2));
+    Recording rec(frames, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<kdx::test::TempFolder>("bench-save-over");
+        if (rec.r.Save(dir->Path().c_str(), "b", 0, frames - 1, 1, format, 0, nullptr, 1, 0, 0) != 1)
+            state.SkipWithError("earlier save failed");
+        state.ResumeTiming();
+        const int result = rec.r.Save(dir->Path().c_str(), "b", 0, frames - 1, 1, format, 0, nullptr, 1, 0, 0);
+        if (result != 1) state.SkipWithError("save failed");
+        state.PauseTiming();
         dir.reset();
         state.ResumeTiming();
     }
@@ -87,6 +110,7 @@ void SaveArgs(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_SaveSequence)->Apply(SaveArgs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSequenceOver)->Args({1000, 8, 1})->Args({1000, 8, 4})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Args({1000, 8})->Args({1000, 24})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BurnIn)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
