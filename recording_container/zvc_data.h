@@ -35,6 +35,7 @@
 #include "platform/staging_folder.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "recording_container/buffer_lock_flag.h"
 #include "recording_container/caption_glyphs.h"
 #include "recording_container/global_memory_block.h"
 #include "recording_container/save_progress_dlg.h"
@@ -329,9 +330,9 @@ public:
 
     // ---- Display output ----
     unsigned char* GetWindowsImageEx(unsigned char* image, BITMAPINFO* info);
-    void LockBuffer() { bufferLocked_.store(1); }
-    void UnLockBuffer() { bufferLocked_.store(0); }
-    int IsLocked() const { return bufferLocked_.load(); }
+    void LockBuffer() { bufferLocked_.Set(); }
+    void UnLockBuffer() { bufferLocked_.Clear(); }
+    int IsLocked() const { return bufferLocked_.IsSet(); }
     void SetEnableTriggerSymbolOnAVI(int on) { triggerSymbolOnAvi_ = on; }
     int GetEnableTriggerSymbolOnAVI() const { return triggerSymbolOnAvi_; }
     // Texts of at most 255 characters; longer ones are cut.
@@ -660,7 +661,7 @@ protected:
     friend class CVideoSourceStream;
 
     // ---- Fields, in the order of the recording container ----
-    std::atomic<int> bufferLocked_{0};
+    BufferLockFlag bufferLocked_;
     // Bayer look-up tables (empty: none), filled by the file container.
     std::array<std::vector<BYTE>, 3> bayerLut8_;
     std::array<std::vector<uint16_t>, 3> bayerLut16_;

@@ -53,7 +53,7 @@ int CZvcDataFromCamera::Exit() {
     if (!StopLiveThread()) return 0;
     if (IsPlay() && CZvcData::Pause() != 1) return 0;
     if (IsSyncPlay() && CZvcData::SyncPause() != 1) return 0;
-    if (camera_) camera_->Exit();
+    WithCamera([](CCameraControl& c) { return c.Exit(); });
     return CZvcData::Exit();
 }
 
@@ -67,6 +67,27 @@ int CZvcDataFromCamera::GetUseSyncPlay() { return IsLive() ? 0 : CZvcData::GetUs
 int CZvcDataFromCamera::StopLiveThread() {
     // Asks the live thread to stop and waits for it, however long it takes.
     return OnLiveThread(0, 0);
+}
+
+CAMERA_PARAMS CZvcDataFromCamera::CopyCameraParams() {
+    CAMERA_PARAMS p{};
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    return p;
+}
+
+CAMERA_PARAMS_EX CZvcDataFromCamera::CopyCameraParamsEx() {
+    CAMERA_PARAMS_EX x{};
+    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
+    return x;
+}
+
+void CZvcDataFromCamera::CopyCameraRecords(CAMERA_PARAMS& params, CAMERA_PARAMS_EX& paramsEx) {
+    params = CAMERA_PARAMS{};
+    paramsEx = CAMERA_PARAMS_EX{};
+    WithCamera([&](CCameraControl& c) {
+        c.GetCameraParams(params);
+        return c.GetCameraParamsEx(paramsEx);
+    });
 }
 
 int CZvcDataFromCamera::Forward(int status) {
@@ -89,6 +110,20 @@ bool CZvcDataFromCamera::SetImageFormat(uint32_t resolution, bool color) {
     if (!SetBmpInfo(reinterpret_cast<const BITMAPINFO*>(&info))) return false;
     bmpInfo_.bmiHeader.biClrUsed = color ? 0 : 256;
     return true;
+}
+
+bool CZvcDataFromCamera::TakeImageFormat(uint32_t resolution, bool color) {
+    auto lock = LockImage();
+    return SetImageFormat(resolution, color) && EnsureImageBuffer();
+}
+
+void CZvcDataFromCamera::SetImageGeometry(int32_t width, int32_t height) {
+    auto lock = LockImage();
+    BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biSizeImage =
+        static_cast<DWORD>(RowBytes(static_cast<uint32_t>(width), h.biBitCount) * static_cast<uint32_t>(height));
 }
 
 bool CZvcDataFromCamera::EnsureImageBuffer() {
@@ -114,26 +149,25 @@ bool CZvcDataFromCamera::Ensure16BitBuffer() {
 int CZvcDataFromCamera::SizeStep(bool unchecked) {
     uint32_t resolution = 0;
     const int status = WithCamera([&](CCameraControl& c) { return c.GetResolution(resolution); });
-    BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
     if (status != ZVC_SUCCESS) {
         if (!unchecked) {
             ReportError(status);
             return 0;
         }
         // The old geometry stays.
-        PostToOwner(WM_ZVC_IMAGESIZE, static_cast<WPARAM>(h.biWidth), static_cast<LPARAM>(h.biHeight));
+        int32_t width = 0, height = 0;
+        {
+            auto lock = LockImage();
+            width = bmpInfo_.bmiHeader.biWidth;
+            height = bmpInfo_.bmiHeader.biHeight;
+        }
+        PostToOwner(WM_ZVC_IMAGESIZE, static_cast<WPARAM>(width), static_cast<LPARAM>(height));
         return 1;
     }
     const int32_t width = static_cast<int32_t>(resolution >> 16);
     const int32_t height = static_cast<int32_t>(resolution & 0xFFFF);
-    {
-        // A live thread sizes its image buffer from this geometry.
-        auto lock = LockImage();
-        h.biWidth = width;
-        h.biHeight = height;
-        h.biSizeImage = static_cast<DWORD>(RowBytes(static_cast<uint32_t>(width), h.biBitCount) *
-                                           static_cast<uint32_t>(height));
-    }
+    // A live thread sizes its image buffer from this geometry.
+    SetImageGeometry(width, height);
     PostToOwner(WM_ZVC_IMAGESIZE, static_cast<WPARAM>(width), static_cast<LPARAM>(height));
     return 1;
 }
@@ -150,8 +184,7 @@ void CZvcDataFromCamera::RefreshHeaderColorTemperature() {
     header_.colorTemperature[0] = '\0';
     header_.colorBalanceR = header_.colorBalanceG = header_.colorBalanceB = -1;
     if (!camera_) return;
-    CAMERA_PARAMS p{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    const CAMERA_PARAMS p = CopyCameraParams();
     if (!p.HaveColorTemperature) return;
     const int index = p.ColorTemperature;
     std::strncpy(header_.colorTemperature, ColorTemperatureText(index), kTextBytes - 1);
@@ -166,8 +199,7 @@ void CZvcDataFromCamera::RefreshSideDataModes(bool withChroma) {
     if (!camera_) return;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
+    CopyCameraRecords(p, x);
     header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
     if (withChroma) header_.chromaMode = x.HaveChromaMode ? x.ChromaMode : 0;
@@ -293,8 +325,7 @@ int CZvcDataFromCamera::InitCamera(int device) {
 
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
+    CopyCameraRecords(p, x);
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
         partitionsOn_ = x.HavePartition ? 1 : 0;
@@ -313,7 +344,7 @@ int CZvcDataFromCamera::InitCamera(int device) {
 
     int color = 0;
     WithCamera([&](CCameraControl& c) { return c.IsColor(color); });
-    if (!SetImageFormat(resolution, color != 0) || !EnsureImageBuffer()) {
+    if (!TakeImageFormat(resolution, color != 0)) {
         ReportError(ZVC_FAILED);
         return 0;
     }

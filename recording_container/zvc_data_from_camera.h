@@ -262,12 +262,21 @@ protected:
     // record lock. The camera object keeps a cached parameter record that
     // its getters and setters rewrite; the GUI's calls and the live threads'
     // copies of that record take this lock, so no copy sees half a change.
-    // The lock is never held across a frame transfer.
+    // Every call on the camera goes through here except the picture
+    // transfers: the lock is never held across a frame transfer (the camera
+    // reads the frame numbering it needs for one atomically).
     template <class Fn>
     int WithCamera(Fn fn) {
         std::lock_guard<std::recursive_mutex> lock(cameraRecordMutex_);
         return camera_ ? fn(*camera_) : ZVC_NOT_BOUND;
     }
+
+    // Copies of the camera's cached records (zeroed without a camera), taken
+    // under the camera record lock; nothing is reported. CopyCameraRecords
+    // takes both under one hold, so they show the same moment.
+    CAMERA_PARAMS CopyCameraParams();
+    CAMERA_PARAMS_EX CopyCameraParamsEx();
+    void CopyCameraRecords(CAMERA_PARAMS& params, CAMERA_PARAMS_EX& paramsEx);
 
     // The result rule of the forwarding operations: 1 on status 1, else the
     // status is reported (WM_ZVC_ERROR) and the result is 0.
@@ -280,6 +289,12 @@ protected:
     // monochrome camera, 24 bits for a colour one; false when the picture
     // cannot be held.
     bool SetImageFormat(uint32_t resolution, bool color);
+    // SetImageFormat and EnsureImageBuffer under the image lock, which the
+    // live threads size their buffers by.
+    bool TakeImageFormat(uint32_t resolution, bool color);
+    // The picture's width and height (and image size at the current depth)
+    // under the image lock.
+    void SetImageGeometry(int32_t width, int32_t height);
     // Grows the image buffer (8-bit) or the 16-bit buffer to hold the
     // current picture; false when memory runs out.
     bool EnsureImageBuffer();

@@ -7,7 +7,8 @@
 
 bool CZvcDataFromCamera::CanExportTrva() {
     CAMERA_PARAMS_EX x{};
-    const int status = camera_ ? camera_->GetCameraParamsEx(x) : ZVC_ERROR_NO_TRVA;
+    const int status =
+        camera_ ? WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); }) : ZVC_ERROR_NO_TRVA;
     if (status != ZVC_SUCCESS) ReportError(status);
     // A record that was not filled tells nothing: TRVA counts as absent.
     if (status != ZVC_SUCCESS || !x.HaveTRVA || !IsData()) {

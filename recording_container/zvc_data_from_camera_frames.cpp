@@ -8,6 +8,8 @@
 
 #include "recording_container/zvc_data_from_camera.h"
 
+// The picture transfers run outside the camera record lock (see WithCamera):
+// a live picture on another thread never waits for a setting change.
 int CZvcDataFromCamera::TransferFrame(int frame, unsigned char* buffer) {
     return Forward(camera_ ? camera_->TransferFrame(frame, buffer) : ZVC_NOT_BOUND);
 }
@@ -26,9 +28,11 @@ int CZvcDataFromCamera::Transfer16BitRawBayer(int frame, unsigned short* buffer)
 
 int CZvcDataFromCamera::ReadRecordingTime() {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!camera_ || camera_->GetDateOfRecording(year, month, day) != ZVC_SUCCESS ||
-        camera_->GetTimeOfRecording(hour, minute, second) != ZVC_SUCCESS)
-        return 0;
+    const int status = WithCamera([&](CCameraControl& c) {
+        const int date = c.GetDateOfRecording(year, month, day);
+        return date == ZVC_SUCCESS ? c.GetTimeOfRecording(hour, minute, second) : date;
+    });
+    if (status != ZVC_SUCCESS) return 0;
     std::tm t{};
     t.tm_year = year + 100;  // years from 2000
     t.tm_mon = month - 1;
@@ -43,8 +47,7 @@ int CZvcDataFromCamera::ReadRecordingTime() {
 void CZvcDataFromCamera::NoteRecordingTime() {
     // Cameras recording TRVA data know when they recorded.
     if (recordingTimeSet_) return;
-    CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
     if (x.HaveTRVA && x.EnableTRVA && ReadRecordingTime()) recordingTimeSet_ = 1;
 }
 
@@ -90,11 +93,11 @@ int CZvcDataFromCamera::SetDisplayImageData(int frame) {
     if (frame < f.Start || frame > f.End) return 0;
     if (!LoadFrame(frame)) return 0;
 
-    CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
     if (x.HaveIRIG && x.EnableIRIG && frame != 0) {
         IRIGLIB_TIMECODE tc{};
-        if (camera_->GetTimeCodeFromFrame(tc, frame, 1) != ZVC_SUCCESS) return 0;
+        if (WithCamera([&](CCameraControl& c) { return c.GetTimeCodeFromFrame(tc, frame, 1); }) != ZVC_SUCCESS)
+            return 0;
         // Only frames the IRIG buffer holds are kept.
         if (static_cast<size_t>(frame) < irigRecords_.size()) {
             irigRecords_[static_cast<size_t>(frame)] = tc;

@@ -36,28 +36,21 @@ int CZvcDataFromCamera::OnLive(int on) {
     if (!on) StopLiveThread();
 
     // The camera's format may have changed with the mode.
-    CAMERA_PARAMS p{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    const CAMERA_PARAMS p = CopyCameraParams();
     movie_.RecordRate = p.RecordRate;
     const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
-    {
-        // The picture's geometry changes under the image lock, so a display
-        // copy on another thread never sees half of it.
-        auto lock = LockImage();
-        if (!SetImageFormat(resolution, p.Color != 0) || !EnsureImageBuffer()) {
-            lock.unlock();
-            ReportError(ZVC_FAILED);
-            return 0;
-        }
+    // The picture's geometry changes under the image lock, so a display
+    // copy on another thread never sees half of it.
+    if (!TakeImageFormat(resolution, p.Color != 0)) {
+        ReportError(ZVC_FAILED);
+        return 0;
     }
     PostToOwner(WM_ZVC_IMAGESIZE, resolution >> 16, resolution & 0xFFFF);
     if (on) return 1;
 
     header_.triggerMode = p.TriggerMode;
     RefreshHeaderTriggerValues(p.TriggerMode);
-    CAMERA_PARAMS_EX x{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
-    if (x.HaveEventFrame) UpdateEventFrameList();
+    if (CopyCameraParamsEx().HaveEventFrame) UpdateEventFrameList();
     return 1;
 }
 
@@ -106,8 +99,7 @@ int CZvcDataFromCamera::UpdateLiveImage() {
     // the last picture. The module writes the picture of the camera's
     // current resolution, which a change on another thread may have made
     // larger than the image buffer: the back buffer holds it in any case.
-    CAMERA_PARAMS p{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
+    const CAMERA_PARAMS p = CopyCameraParams();
     const uint32_t resolution = static_cast<uint32_t>(p.Resolution);
     const size_t transferBytes =
         static_cast<size_t>(RowBytes(resolution >> 16, p.Color ? 24 : 8)) * (resolution & 0xFFFF);
@@ -154,10 +146,13 @@ int CZvcDataFromCamera::AfterRecord() {
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetResolution(resolution); }))) return 0;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); }))) return 0;
-    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); }))) return 0;
+    const int records = WithCamera([&](CCameraControl& c) {
+        const int status = c.GetCameraParams(p);
+        return status == ZVC_SUCCESS ? c.GetCameraParamsEx(x) : status;
+    });
+    if (!Forward(records)) return 0;
     const bool color = p.Color != 0;
-    if (!SetImageFormat(resolution, color) || !EnsureImageBuffer()) {
+    if (!TakeImageFormat(resolution, color)) {
         ReportError(ZVC_FAILED);
         return 0;
     }

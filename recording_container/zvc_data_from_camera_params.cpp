@@ -44,9 +44,7 @@ int CZvcDataFromCamera::SetShutterSpeed(int shutter) {
     CameraBusyGuard busy;
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetShutterSpeed(shutter); })))
         return 0;
-    CAMERA_PARAMS_EX x{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParamsEx(x); });
-    if (x.HaveShutterSpeedType2) {
+    if (CopyCameraParamsEx().HaveShutterSpeedType2) {
         int second = 0;
         return Forward(WithCamera([&](CCameraControl& c) { return c.GetShutterSpeedType2(second); }));
     }
@@ -92,10 +90,8 @@ int CZvcDataFromCamera::SetResolution(uint32_t resolution) {
     CameraBusyGuard busy;
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetResolution(resolution); })))
         return 0;
-    BITMAPINFOHEADER& h = bmpInfo_.bmiHeader;
-    h.biWidth = static_cast<int32_t>(resolution >> 16);
-    h.biHeight = static_cast<int32_t>(resolution & 0xFFFF);
-    h.biSizeImage = static_cast<DWORD>(RowBytes(resolution >> 16, h.biBitCount) * (resolution & 0xFFFF));
+    // A live thread sizes its image buffer from this geometry.
+    SetImageGeometry(static_cast<int32_t>(resolution >> 16), static_cast<int32_t>(resolution & 0xFFFF));
     PostToOwner(WM_ZVC_IMAGESIZE, resolution >> 16, resolution & 0xFFFF);
     return 1;
 }
@@ -232,9 +228,7 @@ int CZvcDataFromCamera::GetGammaCorrection() {
     int index = 0;
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetGammaCorrection(index); })))
         return -1;
-    CAMERA_PARAMS p{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
-    RefreshHeaderGamma(index, p.HaveGammaCorrection != 0);
+    RefreshHeaderGamma(index, CopyCameraParams().HaveGammaCorrection != 0);
     return index;
 }
 
@@ -242,9 +236,7 @@ int CZvcDataFromCamera::GetGainLevel() {
     int level = 0;
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetGainLevel(level); })))
         return -1;
-    CAMERA_PARAMS p{};
-    WithCamera([&](CCameraControl& c) { return c.GetCameraParams(p); });
-    header_.gainLevel = p.HaveGainLevel ? level : -1;
+    header_.gainLevel = CopyCameraParams().HaveGainLevel ? level : -1;
     return level;
 }
 

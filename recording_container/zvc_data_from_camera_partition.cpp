@@ -71,8 +71,7 @@ int CZvcDataFromCamera::SetPartition(int number) {
         }
     }
     {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
+        const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
         std::lock_guard<std::mutex> lock(frameMutex_);
         currentPartition_ = partitionsOn_ ? x.Partition - 1 : 0;
     }
@@ -86,8 +85,7 @@ int CZvcDataFromCamera::SetPartition(int number) {
 int CZvcDataFromCamera::GetPartitionBlockList(int* buffer, int max) {
     if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetPartitionBlockList(buffer, max); }))) return 0;
     if (partitionsOn_) {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
+        const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
         std::lock_guard<std::mutex> lock(frameMutex_);
         currentPartition_ = x.Partition - 1;
     }
@@ -109,8 +107,7 @@ int CZvcDataFromCamera::SetPartitionBlockList(const int* list, int count) {
     SetInnerFrame(f);
     SizeStep();
     if (partitionsOn_) {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
+        const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
         std::lock_guard<std::mutex> lock(frameMutex_);
         currentPartition_ = x.Partition - 1;
         partitionCount_ = std::clamp(x.PartitionBlockCount, 0, kMaxPartitions);
@@ -212,10 +209,7 @@ void CZvcDataFromCamera::GetPartitionDisplayFrame(int* starts, int* ends, int co
 }
 
 int CZvcDataFromCamera::UpdateEventFrameList() {
-    if (!camera_) return 0;
-    CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
-    if (!x.HaveEventFrame) return 0;
+    if (!camera_ || !CopyCameraParamsEx().HaveEventFrame) return 0;
     header_.eventMarkerCount = 0;
     const int code = TriggerCode(header_.triggerMode);
     const int n = header_.randomFrames;

@@ -32,8 +32,7 @@ int CZvcDataFromCamera::Save(const char* folder, const char* title, int start, i
     if (camera_) {
         CAMERA_PARAMS p{};
         CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParams(p);
-        camera_->GetCameraParamsEx(x);
+        CopyCameraRecords(p, x);
         header_.chromaMode = x.HaveChromaMode ? x.ChromaMode : 0;
         header_.recordRate = p.RecordRate;
         header_.shutterSpeed = p.ShutterSpeed;

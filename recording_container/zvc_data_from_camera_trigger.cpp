@@ -8,10 +8,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 
 int CZvcDataFromCamera::CameraKind() {
-    if (!camera_) return 0;
-    CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
-    return p.DeviceType;
+    return CopyCameraParams().DeviceType;
 }
 
 void CZvcDataFromCamera::VisitRandomSegments(

@@ -25,7 +25,8 @@ bool InBuffer(int frame, size_t count) { return frame >= 0 && static_cast<size_t
 
 bool CZvcDataFromCamera::EthernetRecords() {
     int type = 0;
-    return camera_ && camera_->GetInterfaceType(type) == ZVC_SUCCESS && type == IT_ETHERNET;
+    return WithCamera([&](CCameraControl& c) { return c.GetInterfaceType(type); }) == ZVC_SUCCESS &&
+           type == IT_ETHERNET;
 }
 
 void CZvcDataFromCamera::PrepareTrvaIrigBuffers(int frames, bool grow) {
@@ -43,8 +44,7 @@ void CZvcDataFromCamera::PrepareTrvaIrigBuffers(int frames, bool grow) {
 int CZvcDataFromCamera::IrigCorrection(int kind, int period, bool cached) {
     int offset = 0;
     if (cached) {
-        CAMERA_PARAMS_EX x{};
-        camera_->GetCameraParamsEx(x);
+        const CAMERA_PARAMS_EX x = CopyCameraParamsEx();
         offset = x.HaveIrigOffset ? x.IrigOffset : 0;
     } else if (WithCamera([&](CCameraControl& c) {
                    return c.ExtraCommand(60, reinterpret_cast<uintptr_t>(&offset));
@@ -55,11 +55,12 @@ int CZvcDataFromCamera::IrigCorrection(int kind, int period, bool cached) {
 }
 
 int CZvcDataFromCamera::TransferTRVA(int frame, unsigned char* buffer) {
-    return Forward(camera_ ? camera_->TransferTRVA(frame, buffer) : ZVC_NOT_BOUND);
+    // A record exchange, not a picture: the camera checks its record first.
+    return Forward(WithCamera([&](CCameraControl& c) { return c.TransferTRVA(frame, buffer); }));
 }
 
 int CZvcDataFromCamera::TransferIRIG(int frame, unsigned char* buffer) {
-    return Forward(camera_ ? camera_->TransferIRIG(frame, buffer) : ZVC_NOT_BOUND);
+    return Forward(WithCamera([&](CCameraControl& c) { return c.TransferIRIG(frame, buffer); }));
 }
 
 int CZvcDataFromCamera::TransferTRVA(int frame, TRVA_PARAMS& out) {
@@ -68,9 +69,7 @@ int CZvcDataFromCamera::TransferTRVA(int frame, TRVA_PARAMS& out) {
         return 1;
     }
     if (!camera_) return Forward(ZVC_NOT_BOUND);
-    CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
-    const int kind = p.DeviceType;
+    const int kind = CameraKind();
     if (!IsWordRecordKind(kind) && !IsLegacyRecordKind(kind)) return 1;
     // A whole record, whatever its form: the module may write 400 bytes.
     RawRecord record{};
@@ -88,9 +87,7 @@ int CZvcDataFromCamera::TransferIRIG(int frame, IRIGLIB_TIMECODE& out) {
         return 1;
     }
     if (!camera_) return Forward(ZVC_NOT_BOUND);
-    CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
-    const int kind = p.DeviceType;
+    const int kind = CameraKind();
     if (!IsWordRecordKind(kind) && !IsLegacyRecordKind(kind)) return 1;
     RawRecord record{};
     if (!TransferIRIG(frame, record.data())) return 0;
@@ -106,24 +103,36 @@ int CZvcDataFromCamera::TransferIRIG(int frame, IRIGLIB_TIMECODE& out) {
         period = 0;
     // Kinds 33 and 34 always send the 400-byte layout here.
     kdx::zvc::DecodeIrigWords(record.data(), !framePeriodKind && EthernetRecords(), out);
-    camera_->ConvertIrig60secTo0sec(out, IrigCorrection(kind, period, false));
+    const int correction = IrigCorrection(kind, period, false);
+    WithCamera([&](CCameraControl& c) {
+        c.ConvertIrig60secTo0sec(out, correction);
+        return ZVC_SUCCESS;
+    });
     return 1;
 }
 
 int CZvcDataFromCamera::GetEnableTRVA() {
     int on = 0;
-    if (!Forward(WithCamera([&](CCameraControl& c) { return c.GetEnableTRVA(on); }))) return 0;
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    if (!Forward(WithCamera([&](CCameraControl& c) {
+            const int status = c.GetEnableTRVA(on);
+            c.GetCameraParamsEx(x);
+            return status;
+        })))
+        return 0;
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
     return on;
 }
 
 int CZvcDataFromCamera::SetEnableTRVA(int on) {
     CameraBusyGuard busy;
-    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetEnableTRVA(on); }))) return 0;
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParamsEx(x);
+    if (!Forward(WithCamera([&](CCameraControl& c) {
+            const int status = c.SetEnableTRVA(on);
+            c.GetCameraParamsEx(x);
+            return status;
+        })))
+        return 0;
     header_.trvaMode = x.HaveTRVA && x.EnableTRVA ? CIH_TRVA_FILE : CIH_TRVA_NONE;
     return 1;
 }
@@ -136,11 +145,15 @@ int CZvcDataFromCamera::GetEnableIRIG() {
 
 int CZvcDataFromCamera::SetEnableIRIG(int on) {
     CameraBusyGuard busy;
-    if (!Forward(WithCamera([&](CCameraControl& c) { return c.SetEnableIRIG(on); }))) return 0;
     CAMERA_PARAMS p{};
     CAMERA_PARAMS_EX x{};
-    camera_->GetCameraParams(p);
-    camera_->GetCameraParamsEx(x);
+    if (!Forward(WithCamera([&](CCameraControl& c) {
+            const int status = c.SetEnableIRIG(on);
+            c.GetCameraParams(p);
+            c.GetCameraParamsEx(x);
+            return status;
+        })))
+        return 0;
     header_.irigMode = IrigModeOf(p.DeviceType, x.HaveIRIG != 0, x.EnableIRIG != 0);
     return 1;
 }
@@ -159,9 +172,7 @@ IRIGLIB_TIMECODE CZvcDataFromCamera::GetTimeCodeFromFrame(int frame, int) {
 
 int CZvcDataFromCamera::DownloadBlocks(int first, int last, int kind) {
     const bool ethernet = EthernetRecords();
-    CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
-    const int mode = p.TriggerMode & kTriggerModeMask;
+    const int mode = CopyCameraParams().TriggerMode & kTriggerModeMask;
     // Frames recorded out of order, and the Ethernet module, take one frame
     // a request.
     const int block =
@@ -198,7 +209,10 @@ int CZvcDataFromCamera::DownloadBlocks(int first, int last, int kind) {
             }
             if (!irigLoaded_[i]) {
                 kdx::zvc::DecodeIrigWords(record, ethernet, irigRecords_[i]);
-                camera_->ConvertIrig60secTo0sec(irigRecords_[i], correction);
+                WithCamera([&](CCameraControl& c) {
+                    c.ConvertIrig60secTo0sec(irigRecords_[i], correction);
+                    return ZVC_SUCCESS;
+                });
                 irigLoaded_[i] = 1;
             }
         }
@@ -245,9 +259,7 @@ int CZvcDataFromCamera::DownloadTrvaIrigData(int first, int last) {
         ReportError(ZVC_ERROR_FRAME_RANGE);
         return 0;
     }
-    CAMERA_PARAMS p{};
-    camera_->GetCameraParams(p);
-    const int kind = p.DeviceType;
+    const int kind = CameraKind();
 
     ShowProgressDlg(1, last - first, "TRVA Downloading");
     int outcome = 1;  // 1 complete, 2 stopped, 0 cancelled or failed

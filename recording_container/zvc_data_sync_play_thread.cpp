@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/thread_messages.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_instance_registry.h"
 #include "recording_container/zvc_sync_settings.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int kMinimumTickMs = 33;
 constexpr int kLongestPeriodMs = 1000;
 constexpr DWORD kWaitMessageSleepMs = 100;
-constexpr DWORD kLockedLookMs = 1;
 
 }  // namespace
 
@@ -108,10 +108,11 @@ DWORD CZvcData::SyncPlayThreadProc(CZvcData* starter, std::vector<CZvcData*> mem
                 zvc::WaitForTick(last + static_cast<DWORD>(std::ceil(threshold)));
                 continue;
             }
-            // The owner clears the lock when it has drawn, without telling
-            // the thread: look again a millisecond later.
+            // The starter's owner has not drawn the last frame yet: wait
+            // until it clears the lock, or until a command comes.
             if (starter->IsLocked()) {
-                zvc::WaitForTick(now + kLockedLookMs);
+                const kdx::Waitable* cleared[] = {&starter->bufferLocked_.Cleared()};
+                MsgWaitForMultipleObjects(1, cleared, FALSE, INFINITE, QS_ALLINPUT);
                 continue;
             }
             if (waitMessage) {

@@ -101,6 +101,41 @@ TEST_F(SyncPlayTest, AStopShowsEveryMembersStartAndLeavesThemStopped) {
     EXPECT_EQ(CZvcData::GetSyncPlayMode(), 1);
 }
 
+// While the starter's owner has not drawn its last frame (buffer locked) the
+// thread shows nothing, however much time passes, and waits for the owner
+// instead of looking again: the owner's clear alone, with the clock
+// standing still, lets the frames that time is worth through. A command
+// still reaches a thread that waits so.
+TEST_F(SyncPlayTest, ALockedBufferHoldsTheThreadUntilTheOwnerClearsIt) {
+    Use(0, 100, 0, 10);
+    Use(1, 100, 20, 30);
+    ASSERT_EQ(rec_[0].SyncPlay(6, 0), 1);
+    ASSERT_TRUE(WaitForNotes(window_[1], 1));  // the first tick comes at once
+    rec_[0].LockBuffer();
+    Tick(33);
+    Tick(33);
+    Tick(33);
+    EXPECT_EQ(Notes(window_[0], false), (std::vector<Note>{{kSyncNewFrame, 10, 11}}));
+    EXPECT_EQ(Notes(window_[1], false), (std::vector<Note>{{kSyncNewFrame, 30, 11}}));
+
+    // Drawn: the next frame comes, then three frames on for the 99 ms.
+    rec_[0].UnLockBuffer();
+    ASSERT_TRUE(WaitForNotes(window_[1], 2));
+    Tick(33);
+    EXPECT_EQ(Notes(window_[0], false),
+              (std::vector<Note>{{kSyncNewFrame, 10, 11}, {kSyncNewFrame, 11, 12}, {kSyncNewFrame, 14, 15}}));
+    EXPECT_EQ(Notes(window_[1], false),
+              (std::vector<Note>{{kSyncNewFrame, 30, 11}, {kSyncNewFrame, 31, 12}, {kSyncNewFrame, 34, 15}}));
+
+    rec_[0].LockBuffer();
+    Tick(33);
+    Clear();
+    ASSERT_EQ(rec_[0].SyncPause(), 1);
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
+    EXPECT_EQ(Notes(window_[0], false), (std::vector<Note>{{kSyncPaused, 14, 15}, {kSyncPaused, 14, 15}}));
+    rec_[0].UnLockBuffer();
+}
+
 TEST_F(SyncPlayTest, StateConflicts) {
     Use(0, 100, 0, 0);
     Use(1, 100, 0, 0);

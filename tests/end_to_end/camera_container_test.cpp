@@ -13,9 +13,13 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_messages.h"
 #include "simulated/camera_head/frame_memory.h"
+#include "live_frames.h"
 #include "simulated_camera_fixture.h"
 
 namespace {
+
+using e2e_test::LiveFrames;
+using e2e_test::RunUntil;
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 64;
@@ -208,30 +212,6 @@ TEST_F(CameraContainerEndToEnd, TrvaSwitchDecidesTheSideFileAndTheDownload) {
     EXPECT_EQ(r.GetCameraInfoHeader().trvaMode, CIH_TRVA_FILE);
     ASSERT_EQ(r.DownloadTrvaIrigData(40, 49), 1);
     EXPECT_EQ(r.GetTrvaLoadedFlags()[40], 1);
-}
-
-// The live-frame notifications a window has received.
-size_t LiveFrames(const zvctest::OwnerWindow& w) {
-    size_t count = 0;
-    for (const MSG& m : w.Posted()) {
-        if (m.message != WM_ZVC_NEWFRAME) continue;
-        EXPECT_EQ(static_cast<intptr_t>(m.wParam), -1);
-        EXPECT_EQ(static_cast<intptr_t>(m.lParam), -1);
-        ++count;
-    }
-    return count;
-}
-
-// Moves virtual time on one live period at a time until the window has
-// `count` live frames (bounded in real time).
-bool RunUntil(const zvctest::OwnerWindow& w, size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LiveFrames(w) < count) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        kdx::Clock::Instance().AdvanceMs(12);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Whether the display copy (bottom-up, taken under the image lock while the
