@@ -86,6 +86,51 @@ TEST(JpegFile, GreyReadsIntoEightBitsWithGreyRamp) {
     ExpectPicture(back, 13, 9, 8, grey, 6);
 }
 
+// A progressive colour picture keeps whole-image coefficient buffers of
+// twice its size while it decodes: a large one still reads whole within
+// the memory the reader lets libjpeg take.
+TEST(JpegFile, LargeProgressiveColourPictureReads) {
+    ScratchFolder dir;
+    const int w = 2048, h = 2048;
+    {
+        std::FILE* f = std::fopen((dir / "progressive.jpg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = w;
+        c.image_height = h;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 95, TRUE);
+        for (int k = 0; k < 3; ++k) c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
+        jpeg_simple_progression(&c);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<uint8_t> row(3 * w);
+        while (c.next_scanline < c.image_height) {
+            const int y = static_cast<int>(c.next_scanline);
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) row[3 * x + k] = Blocks(x, y, 2 - k);  // red first
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+    }
+    CImageData image;
+    ASSERT_EQ(image.Init(16), 1);
+    ASSERT_EQ(ReadInto(image, dir / "progressive.jpg"), 1);
+    const BITMAPINFOHEADER& info = image.GetBmpInfo()->bmiHeader;
+    EXPECT_EQ(info.biWidth, w);
+    EXPECT_EQ(info.biHeight, h);
+    const BYTE* last = image.GetImageBuff() + (size_t{h} - 1) * 3 * w + 3 * (w - 4);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(last[k], Blocks(w - 4, h - 1, k), 4) << k;
+}
+
 TEST(JpegFile, OtherChannelCountsAndBrokenFilesAreRefused) {
     ScratchFolder dir;
     // A CMYK JPEG written with libjpeg directly.
