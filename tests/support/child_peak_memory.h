@@ -24,8 +24,6 @@ struct ChildPeak {
     long growthKiB = 0;      // peak resident memory above the start, KiB
 };
 
-namespace detail {
-
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
 inline long StatusKiB(const char* field) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -42,16 +40,14 @@ inline long StatusKiB(const char* field) {
     return value;
 }
 
-// Sets the peak resident memory back to what is resident now, so that the
-// peak the parent had before the fork does not count.
+// Sets the peak resident memory back to what is resident now, so that an
+// earlier peak (the parent's, before a fork) does not count.
 inline bool ResetPeakResident() {
     std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
     if (!f) return false;
     const bool written = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && written;
 }
-
-}  // namespace detail
 
 inline ChildPeak RunInChild(const std::function<int()>& work) {
     ChildPeak peak;
@@ -66,10 +62,10 @@ inline ChildPeak RunInChild(const std::function<int()>& work) {
     }
     if (pid == 0) {
         close(fds[0]);
-        if (!detail::ResetPeakResident()) _exit(2);
-        const long start = detail::StatusKiB("VmRSS");
+        if (!ResetPeakResident()) _exit(2);
+        const long start = StatusKiB("VmRSS");
         const int result = work();
-        const long report[2] = {result, detail::StatusKiB("VmHWM") - start};
+        const long report[2] = {result, StatusKiB("VmHWM") - start};
         const bool written = write(fds[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
         _exit(written ? 0 : 1);
     }
