@@ -5,9 +5,11 @@
 //   PngTextClaims2GB     a 135-byte PNG whose text chunk claims 2 GB;
 //   AviSuperIndexRepeats a super index whose entries all name one
 //                        standard index;
-//   CihAnalogBoardsOnly  a header with an analog board entry, no frame and
-//                        no board file, padded with lines of no known entry
-//                        to 8 MB.
+//   CihAnalogBoardsOnly  a header with an analog board entry and a total of
+//                        5 million frames, no frame and no board file,
+//                        padded with lines of no known entry to 8 MB (it
+//                        lists the 65536 frames a recording of boards lists
+//                        before their files are read).
 // A sound reader answers each within milliseconds and a few MiB.
 #include <benchmark/benchmark.h>
 

@@ -83,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Whole records and a last partial one of what the side files hold.
         auto records = [sideBytes](size_t record) { return (sideBytes + record - 1) / record; };
         // Five numbered frames of each format, or one a side data record
-        // (in the header or its side files; no analog board file is there).
+        // (in the header or its side files), or for analog boards, whose
+        // files are not there, the frames listed before they are read.
+        const bool boards = probe.analogBoardMode != CIH_ANALOG_NONE && probe.analogBoardNum > 0;
         const uintmax_t held = std::max<uintmax_t>(
-            {5, records(sizeof(TRVA_PARAMS)), records(sizeof(IRIGLIB_TIMECODE)),
+            {5, boards ? uintmax_t{65536} : 0, records(sizeof(TRVA_PARAMS)), records(sizeof(IRIGLIB_TIMECODE)),
              static_cast<uintmax_t>(std::max(probe.trvaDataLength, 0)) / kCihTrvaBytesPerFrame,
              static_cast<uintmax_t>(std::max(probe.irigDataLength, 0)) / kCihIrigBytesPerFrame});
         KDX_FUZZ_CHECK(static_cast<uintmax_t>(files) <= held);

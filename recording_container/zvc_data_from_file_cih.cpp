@@ -102,6 +102,10 @@ int FrameFilesEnd(const std::string& base, const char* extension, int first, int
     return static_cast<int>(end);
 }
 
+// Frames a recording of analog boards alone lists before its board files
+// are read (a few MiB of file list at the most).
+constexpr uintmax_t kBoardFramesUnread = 65536;
+
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 const char* ExtensionOf(const CAMERAINFOHEADER& h) {
@@ -206,7 +210,11 @@ uintmax_t CZvcDataFromFile::SideDataFrames(const std::string& base) const {
         frames = std::max<uintmax_t>(frames, irigEveryFrame_.size() / kCihIrigBytesPerFrame);
     // Each analog board keeps its samples in "<base>_NN.wvd", at least one
     // 4-byte sample a frame; the boards are numbered from 1 without gaps.
+    // The viewer reads those files on first use, so they may be written or
+    // replaced after the header is opened: up to kBoardFramesUnread frames
+    // are listed whatever they hold now.
     if (header_.analogBoardMode != CIH_ANALOG_NONE) {
+        frames = std::max<uintmax_t>(frames, kBoardFramesUnread);
         for (int board = 1; board <= header_.analogBoardNum && board <= 99; ++board) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "_%02d.wvd", board);

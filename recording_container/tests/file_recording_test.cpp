@@ -341,9 +341,10 @@ TEST_F(FileRecordingTest, AnAbsurdTotalIsBoundedByWhatExists) {
 }
 
 // A header kept for its analog boards alone lists no more frames than the
-// board files hold samples (4 bytes at least a frame), whatever its total
-// and however large the header itself is; without board files there is
-// nothing to list. Loaded in a child, whose memory is measured.
+// board files hold samples (4 bytes at least a frame), or 65536 while they
+// hold fewer (the viewer reads them on first use), whatever its total and
+// however large the header itself is. Loaded in a child, whose memory is
+// measured.
 TEST_F(FileRecordingTest, AnalogBoardsAloneListNoMoreFramesThanTheirFilesHold) {
     CAMERAINFOHEADER h = Header(100'000'000);
     h.analogBoardMode = CIH_ANALOG_AD12_16U;
@@ -364,9 +365,10 @@ TEST_F(FileRecordingTest, AnalogBoardsAloneListNoMoreFramesThanTheirFilesHold) {
         int result, frames;
     };
     const Case cases[] = {
-        {"no board file", 0, 0, 0, 0, 0},
-        {"the larger board file counts", 400, 4000, 0, 1, 1000},
-        {"a board after a gap is not read", 400, 0, 400'000, 1, 100},
+        {"no board file", 0, 0, 0, 1, 65536},
+        {"board files of fewer samples", 400, 4000, 0, 1, 65536},
+        {"the larger board file counts", 400'000, 1'000'000, 0, 1, 250'000},
+        {"a board after a gap is not read", 400'000, 0, 4'000'000, 1, 100'000},
     };
     for (const Case& c : cases) {
         for (const auto& [path, bytes] : {std::pair{board1, c.bytes1}, {board2, c.bytes2}, {board4, c.bytes4}}) {
