@@ -367,8 +367,8 @@ TEST_F(FileRecordingTest, AnalogBoardsAloneListNoMoreFramesThanTheirFilesHold) {
     const Case cases[] = {
         {"no board file", 0, 0, 0, 1, 65536},
         {"board files of fewer samples", 400, 4000, 0, 1, 65536},
-        {"the larger board file counts", 400'000, 1'000'000, 0, 1, 250'000},
-        {"a board after a gap is not read", 400'000, 0, 4'000'000, 1, 100'000},
+        {"the larger board file counts", 300'000, 400'000, 0, 1, 100'000},
+        {"a board after a gap is not read", 300'000, 0, 4'000'000, 1, 75'000},
     };
     for (const Case& c : cases) {
         for (const auto& [path, bytes] : {std::pair{board1, c.bytes1}, {board2, c.bytes2}, {board4, c.bytes4}}) {
