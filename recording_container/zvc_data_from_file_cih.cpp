@@ -196,7 +196,7 @@ int CZvcDataFromFile::NamesToList(const std::string& base, const char* extension
     // A recording kept for its side data alone has no frame file; its frames
     // are the header's, but never more than its side data hold records for,
     // so an absurd total costs no more than those data do. Side data that
-    // hold no frame (board files that are not there) are nothing to list.
+    // hold no record are nothing to list.
     const uintmax_t held = SideDataFrames(base);
     if (held == 0) return -1;
     return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), held));
@@ -213,7 +213,7 @@ uintmax_t CZvcDataFromFile::SideDataFrames(const std::string& base) const {
     // The viewer reads those files on first use, so they may be written or
     // replaced after the header is opened: up to kBoardFramesUnread frames
     // are listed whatever they hold now.
-    if (header_.analogBoardMode != CIH_ANALOG_NONE) {
+    if (header_.analogBoardMode != CIH_ANALOG_NONE && header_.analogBoardNum > 0) {
         frames = std::max<uintmax_t>(frames, kBoardFramesUnread);
         for (int board = 1; board <= header_.analogBoardNum && board <= 99; ++board) {
             char suffix[16];
