@@ -6,7 +6,7 @@
 // the header. Every frame the load gives is read and shown. Properties: the
 // load answers 0 or 1; a loaded recording has one file for each frame, no
 // more files than the header's total and than the files beside it can
-// back (the frame files, or the bytes of the header and its side files),
+// back (the frame files, or the records of the side data),
 // and side buffers no larger than their files; frame reads outside the
 // frame model are refused. Headers of any total are loaded.
 #include <algorithm>
@@ -17,7 +17,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "camera_control/files/cih.h"
 #include "camera_control/files/side_files.h"
@@ -28,15 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Bytes of the file a header names in the recording's folder, 0 for none.
-uintmax_t Bytes(const fs::path& folder, const char* name) {
-    const fs::path file = fs::path(name).filename();
-    std::error_code error;
-    if (file.empty() || !fs::is_regular_file(folder / file, error)) return 0;
-    const uintmax_t bytes = fs::file_size(folder / file, error);
-    return error ? 0 : bytes;
-}
 
 // Grey and colour frames of a few sizes under the names a header asks for.
 void WriteFrames(const fs::path& folder) {
@@ -90,12 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int files = recording.GetNumberOfFiles();
         KDX_FUZZ_CHECK(files == recording.GetInnerTotalFrame());
         KDX_FUZZ_CHECK(files <= std::max(probe.totalFrame, 0));
-        // Five numbered frames of each format, or one a byte held.
-        const uintmax_t held = cihSize + Bytes(folder, probe.trvaFileName) + Bytes(folder, probe.irigFileName) +
-                               Bytes(folder, probe.analogBoardFile);
-        KDX_FUZZ_CHECK(static_cast<uintmax_t>(files) <= std::max<uintmax_t>(5, held));
         // Whole records and a last partial one of what the side files hold.
         auto records = [sideBytes](size_t record) { return (sideBytes + record - 1) / record; };
+        // Five numbered frames of each format, or one a side data record
+        // (in the header or its side files), or for analog boards, whose
+        // files are not there, the frames listed before they are read.
+        const bool boards = probe.analogBoardMode != CIH_ANALOG_NONE && probe.analogBoardNum > 0;
+        const uintmax_t held = std::max<uintmax_t>(
+            {5, boards ? uintmax_t{65536} : 0, records(sizeof(TRVA_PARAMS)), records(sizeof(IRIGLIB_TIMECODE)),
+             static_cast<uintmax_t>(std::max(probe.trvaDataLength, 0)) / kCihTrvaBytesPerFrame,
+             static_cast<uintmax_t>(std::max(probe.irigDataLength, 0)) / kCihIrigBytesPerFrame});
+        KDX_FUZZ_CHECK(static_cast<uintmax_t>(files) <= held);
         KDX_FUZZ_CHECK(static_cast<size_t>(recording.GetTrvaFrameCount()) <= records(sizeof(TRVA_PARAMS)));
         KDX_FUZZ_CHECK(static_cast<size_t>(recording.GetIrigFrameCount()) <= records(sizeof(IRIGLIB_TIMECODE)));
         if (recording.GetCameraInfoHeader().isRawBayer) {

@@ -194,6 +194,11 @@ void AviRiffReader::IndexFromSuperIndex() {
     const uint32_t entries = std::min<uint32_t>(super.nEntriesInUse, (superIndexSize_ - kIndexHeaderSize) / 16);
     std::vector<uint8_t> table(static_cast<size_t>(entries) * 16);
     if (!ReadAt(superIndexPos_ + kIndexHeaderSize, table.data(), table.size())) return;
+    // The standard indexes of a file are chunks of their own: together they
+    // never hold more bytes than the file. Entries that name one index again
+    // (or overlapping ones) stop there, so the frame list stays within what
+    // the file can hold instead of growing with entries times entries.
+    uint64_t indexBytes = 0;
     for (uint32_t i = 0; i < entries; ++i) {
         AviSuperIndexEntry e;
         Decode(table.data() + 16 * i, e);
@@ -205,6 +210,8 @@ void AviRiffReader::IndexFromSuperIndex() {
         Decode(h, std);
         if (std.wLongsPerEntry != 2 || std.bIndexType != AVI_INDEX_OF_CHUNKS || std.bIndexSubType != 0) continue;
         const uint32_t count = std::min<uint32_t>(std.nEntriesInUse, (c.size - kIndexHeaderSize) / 8);
+        indexBytes += uint64_t{count} * 8;
+        if (indexBytes > fileSize_) break;
         std::vector<uint8_t> list(static_cast<size_t>(count) * 8);
         if (!ReadAt(c.pos + kIndexHeaderSize, list.data(), list.size())) continue;
         for (uint32_t k = 0; k < count; ++k) {

@@ -12,6 +12,7 @@
 // zvc_data_from_file_export.cpp (TRVA and IRIG export; writers in trva_export.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,7 +133,11 @@ private:
     bool HasCihSideData() const;
     // Frame names a header-driven load lists, by what exists beside the
     // header; -1 when neither a frame file nor side data exists.
-    int NamesToList(const std::string& cih, const std::string& base, const char* extension, int first) const;
+    int NamesToList(const std::string& base, const char* extension, int first) const;
+    // Frames the side data of the recording `base` (folder and title) hold
+    // a record for: TRVA and IRIG records in the header or in side files,
+    // samples in the analog board files.
+    uintmax_t SideDataFrames(const std::string& base) const;
     // The frame's time code from the IRIG data, when it has one.
     void UpdateTimeCode(int frame);
     // Reads a frame from the on-memory copy or its file; 1 or 0 after the

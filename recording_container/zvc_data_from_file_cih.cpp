@@ -103,6 +103,10 @@ int FrameFilesEnd(const std::string& base, const char* extension, int first, int
     return static_cast<int>(end);
 }
 
+// Frames a recording of analog boards alone lists before its board files
+// are read (a few MiB of file list at the most).
+constexpr uintmax_t kBoardFramesUnread = 65536;
+
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 const char* ExtensionOf(const CAMERAINFOHEADER& h) {
@@ -183,8 +187,7 @@ bool CZvcDataFromFile::HasCihSideData() const {
     return header_.analogBoardMode != CIH_ANALOG_NONE && header_.analogBoardNum > 0;
 }
 
-int CZvcDataFromFile::NamesToList(const std::string& cih, const std::string& base, const char* extension,
-                                  int first) const {
+int CZvcDataFromFile::NamesToList(const std::string& base, const char* extension, int first) const {
     const int total = std::max(header_.totalFrame, 0);
     // The header's total is a claim: the list ends with the last frame file
     // that exists (a missing one before it fails when it is read).
@@ -192,12 +195,36 @@ int CZvcDataFromFile::NamesToList(const std::string& cih, const std::string& bas
     if (frames > 0) return frames;
     if (!HasCihSideData()) return -1;
     // A recording kept for its side data alone has no frame file; its frames
-    // are the header's, but never more than the bytes that header and its
-    // side files hold, so an absurd total costs no more than they do.
-    uintmax_t held = FileBytes(cih) + FileBytes(SidePath(cihFolder_, header_.trvaFileName)) +
-                     FileBytes(SidePath(cihFolder_, header_.irigFileName)) +
-                     FileBytes(SidePath(cihFolder_, header_.analogBoardFile));
+    // are the header's, but never more than its side data hold records for,
+    // so an absurd total costs no more than those data do. Side data that
+    // hold no record are nothing to list.
+    const uintmax_t held = SideDataFrames(base);
+    if (held == 0) return -1;
     return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), held));
+}
+
+uintmax_t CZvcDataFromFile::SideDataFrames(const std::string& base) const {
+    uintmax_t frames = std::max<uintmax_t>(GetTrvaFrameCount(), GetIrigFrameCount());
+    if (trvaEnabled_ && header_.trvaMode == CIH_TRVA_ON_CIH)
+        frames = std::max<uintmax_t>(frames, trvaOnHeader_.size() / kCihTrvaBytesPerFrame);
+    if (irigEnabled_ && header_.irigMode == CIH_IRIG_EVERY_FRAME)
+        frames = std::max<uintmax_t>(frames, irigEveryFrame_.size() / kCihIrigBytesPerFrame);
+    // Each analog board keeps its samples in "<base>_NN.wvd", at least one
+    // 4-byte sample a frame; the boards are numbered from 1 without gaps.
+    // The viewer reads those files on first use, so they may be written or
+    // replaced after the header is opened: up to kBoardFramesUnread frames
+    // are listed whatever they hold now.
+    if (header_.analogBoardMode != CIH_ANALOG_NONE && header_.analogBoardNum > 0) {
+        frames = std::max<uintmax_t>(frames, kBoardFramesUnread);
+        for (int board = 1; board <= header_.analogBoardNum && board <= 99; ++board) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_%02d.wvd", board);
+            const uintmax_t bytes = FileBytes(base + suffix);
+            if (bytes == 0) break;
+            frames = std::max<uintmax_t>(frames, bytes / 4);
+        }
+    }
+    return frames;
 }
 
 bool CZvcDataFromFile::FirstFileNumber(int* first) const {
@@ -276,7 +303,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // Names: the header's path without ".cih", then the number and extension.
     const std::string base = cih.size() >= 4 ? cih.substr(0, cih.size() - 4) : std::string();
     RemoveFiles();
-    const int names = NamesToList(cih, base, extension, firstNumber);
+    const int names = NamesToList(base, extension, firstNumber);
     if (names < 0) {
         // Nothing the header names is there: no frame and no side data.
         dataPresent_ = 0;

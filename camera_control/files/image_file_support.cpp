@@ -1,6 +1,8 @@
 // Shared pieces of the image-file readers and writers.
 #include "camera_control/files/image_file_support.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 
 #include "platform/replace_file.h"
@@ -21,6 +23,12 @@ bool EnsureReaderBuffer(ImageBufferRequest* request, uint64_t needed, void** buf
     else
         request->image16BufferSize = static_cast<int>(needed);
     return true;
+}
+
+uint64_t FileBytes(std::FILE* file) {
+    struct stat st {};
+    if (!file || ::fstat(fileno(file), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 void FillGreyRamp(BITMAPINFO* bmi) {

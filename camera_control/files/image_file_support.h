@@ -44,6 +44,9 @@ inline uint64_t DibRowBytes(uint64_t width, uint64_t bitCount) {
 // then writes nothing.
 bool EnsureReaderBuffer(ImageBufferRequest* request, uint64_t needed, void** buffer, int bits);
 
+// Bytes of the open file; 0 when they cannot be told.
+uint64_t FileBytes(std::FILE* file);
+
 // The 256-entry grey ramp: entry i is (i, i, i, 0).
 void FillGreyRamp(BITMAPINFO* bmi);
 

@@ -4,6 +4,8 @@
 // destructor lives in the callers.
 #include "camera_control/files/jpeg_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,9 @@
 using namespace kdx::imagefile;
 
 namespace {
+
+// libjpeg's tables, pools and row buffers beside the picture's own bytes.
+constexpr uint64_t kJpegWorkBytes = 16u << 20;
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -156,6 +161,12 @@ int ReadJpegToDib(const char* path, BYTE* buffer, BITMAPINFO* bmi, ImageBufferRe
     if (imageBytes > static_cast<uint64_t>(CImageData::kMaxImageBytes)) return 0;
     void* target = buffer;
     if (!EnsureReaderBuffer(request, imageBytes, &target, 8)) return 0;
+    // libjpeg's own memory, above all the whole-image coefficient buffers of
+    // a progressive file (two bytes a sample, rows and columns padded to
+    // whole units), within a few times the picture: sampling factors that
+    // pad a thin picture far past its size fail instead of taking memory.
+    handle.info.mem->max_memory_to_use =
+        static_cast<long>(std::min<uint64_t>(3 * imageBytes + kJpegWorkBytes, LONG_MAX));
     if (!ReadJpegRows(&handle, static_cast<JSAMPLE*>(target), static_cast<size_t>(stride))) return 0;
 
     DescribePicture(bmi->bmiHeader, static_cast<int32_t>(w), static_cast<int32_t>(h), bitCount,

@@ -39,6 +39,19 @@ struct PngHeader {
     int depth, colourType;
 };
 
+// Bounds what a file can make libpng take: no picture wider or higher than
+// any reader accepts, no chunk larger than the file, and no ancillary chunk
+// (text, palettes, calibration, profiles, unknown ones) kept or read into
+// memory at all: the picture needs none of them, and libpng would otherwise
+// take and clear the whole length a text chunk claims before it finds that
+// the file ends.
+void LimitPngReader(png_structp png, uint64_t fileBytes) {
+    png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
+    png_set_chunk_cache_max(png, 16);
+    if (fileBytes > 0) png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(fileBytes));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
 // Reads the header and sets up the transforms: blue-green-red order,
 // little-endian 16-bit samples, low grey depths widened to 8 bits.
 bool ReadPngHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* out) {
@@ -145,6 +158,7 @@ int ReadPngToDib(const char* path, BYTE* buffer8, uint16_t* buffer16, BITMAPINFO
     if (!file) return 0;
     PngReadHandle handle;
     if (!handle.info) return 0;
+    LimitPngReader(handle.png, FileBytes(file.get()));
     PngHeader header{};
     if (!ReadPngHeader(handle.png, handle.info, file.get(), &header)) return 0;
     if (header.width == 0 || header.height == 0 || header.width > kMaxSide ||

@@ -1,11 +1,16 @@
 // libtiff handles, the private tag and safe output for the TIFF layers.
 #include "camera_control/files/tiff_bitmap_io.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "camera_control/files/camera_tiff_header.h"
 #include "camera_control/files/tiff_bitmap.h"
+#include "camera_control/image/image_data.h"
 
 namespace {
 
@@ -31,7 +36,21 @@ void RegisterVideoBorderTag() {
 TiffHandle OpenTiffForRead(const char* path) {
     RegisterVideoBorderTag();
     if (!path) return nullptr;
+#if TIFFLIB_VERSION >= 20221213
+    // No single allocation of libtiff larger than the file or the largest
+    // picture a reader accepts: a count or size in a directory that claims
+    // more fails there instead of taking that memory.
+    std::error_code error;
+    const uintmax_t fileBytes = std::filesystem::file_size(path, error);
+    const auto limit = std::max<uintmax_t>(error ? 0 : fileBytes, CImageData::kMax16BitBytes);
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                          TIFFOpenOptionsFree);
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
+    return TiffHandle(TIFFOpenExt(path, "r", options.get()));
+#else
     return TiffHandle(TIFFOpen(path, "r"));
+#endif
 }
 
 TiffOutputFile::TiffOutputFile(const char* path) {

@@ -12,6 +12,7 @@
 #include "recording_container/avi_riff_reader.h"
 #include "recording_container/avi_riff_writer.h"
 #include "recording_container/tests/support/avi_peer.h"
+#include "tests/support/child_peak_memory.h"
 #include "tests/support/temp_folder.h"
 
 using namespace zvc::avi;
@@ -60,6 +61,23 @@ std::vector<int> DecodedFrameNumbers(const std::string& path) {
     std::vector<int> numbers;
     for (size_t at = 0; at + frame <= bytes.size(); at += frame) numbers.push_back(bytes[at]);
     return numbers;
+}
+
+// RIFF pieces for files no writer of ours makes.
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+std::vector<uint8_t> RiffChunk(const char* id, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(id, id + 4);
+    Put32(out, static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() & 1) out.push_back(0);
+    return out;
+}
+std::vector<uint8_t> RiffList(const char* id, const char* type, const std::vector<std::vector<uint8_t>>& items) {
+    std::vector<uint8_t> data(type, type + 4);
+    for (const auto& item : items) data.insert(data.end(), item.begin(), item.end());
+    return RiffChunk(id, data);
 }
 
 }  // namespace
@@ -165,6 +183,70 @@ TEST(AviRiffReader, ReadsBackWhatTheWriterWrote) {
     std::vector<uint8_t> frame;
     ASSERT_TRUE(reader.ReadFrame(19, frame));
     EXPECT_EQ(frame, Picture(19));
+}
+
+// An extended file's super index whose entries all name one standard
+// index: the reader takes that index once, so its frame list holds no more
+// entries than the file holds index bytes, not entries times entries (here
+// 2048 x 16384 frames, half a gigabyte of list). Read in a child, whose
+// memory is measured.
+TEST(AviRiffReader, ASuperIndexNamingOneIndexAgainListsItsFramesOnce) {
+    kdx::test::TempFolder folder;
+    const auto path = folder.Path() / "hostile.avi";
+    constexpr uint32_t kSuperEntries = 2048, kStdEntries = 16384;
+    std::vector<uint8_t> avih(56, 0), strh(56, 0), strf(40, 0);
+    std::copy_n("vids", 4, strh.begin());
+    strf[0] = 40;                  // biSize
+    strf[4] = strf[8] = 4;         // 4 x 4
+    strf[12] = 1, strf[14] = 8;    // planes, bits
+    std::vector<uint8_t> frame = RiffChunk("00db", std::vector<uint8_t>(16, 7));
+
+    // The standard index sits in the movi list after one frame; its
+    // entries all name that frame.
+    std::vector<uint8_t> stdIndex = {2, 0, 0, 1};  // longs per entry, sub type, type: index of chunks
+    Put32(stdIndex, kStdEntries);
+    stdIndex.insert(stdIndex.end(), {'0', '0', 'd', 'b'});
+    const size_t superIndexBytes = 24 + 16 * size_t{kSuperEntries};
+    // RIFF header 12, hdrl list 12 + avih 64 + strl list 12 + strh 64 + strf 48 + indx 8 + table
+    const size_t hdrlEnd = 12 + 12 + 64 + 12 + 64 + 48 + 8 + superIndexBytes;
+    const uint64_t moviData = hdrlEnd + 12;  // after the movi list header and type
+    const uint64_t stdIndexAt = moviData + frame.size();
+    Put32(stdIndex, static_cast<uint32_t>(moviData));  // base offset, low and high
+    Put32(stdIndex, 0);
+    Put32(stdIndex, 0);
+    for (uint32_t k = 0; k < kStdEntries; ++k) {
+        Put32(stdIndex, 8);  // the frame's data, from the base
+        Put32(stdIndex, 16);
+    }
+    std::vector<uint8_t> superIndex = {4, 0, 0, 0};  // longs per entry, sub type, type: index of indexes
+    Put32(superIndex, kSuperEntries);
+    superIndex.insert(superIndex.end(), {'0', '0', 'd', 'b'});
+    superIndex.resize(24, 0);
+    for (uint32_t i = 0; i < kSuperEntries; ++i) {
+        Put32(superIndex, static_cast<uint32_t>(stdIndexAt));
+        Put32(superIndex, 0);
+        Put32(superIndex, static_cast<uint32_t>(stdIndex.size() + 8));
+        Put32(superIndex, kStdEntries);
+    }
+    const auto file = RiffList(
+        "RIFF", "AVI ",
+        {RiffList("LIST", "hdrl",
+                  {RiffChunk("avih", avih),
+                   RiffList("LIST", "strl", {RiffChunk("strh", strh), RiffChunk("strf", strf),
+                                             RiffChunk("indx", superIndex)})}),
+         RiffList("LIST", "movi", {frame, RiffChunk("ix00", stdIndex)})});
+    ASSERT_EQ(std::string(file.begin() + stdIndexAt, file.begin() + stdIndexAt + 4), "ix00");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+
+    const kdx::test::ChildPeak peak = kdx::test::RunInChild([&path] {
+        AviRiffReader reader;
+        std::vector<uint8_t> picture;
+        if (!reader.Open(path) || !reader.ReadFrame(0, picture) || picture != std::vector<uint8_t>(16, 7)) return -1;
+        return static_cast<int>(reader.FrameCount());
+    });
+    ASSERT_TRUE(peak.ran);
+    EXPECT_EQ(peak.result, static_cast<int>(kStdEntries));
+    EXPECT_LT(peak.growthKiB, 64 * 1024);
 }
 
 // Files of the peer: ffmpeg's raw AVIs of 24-bit and palettised pictures,

@@ -15,6 +15,7 @@
 #include "camera_control/files/side_files.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "tests/support/child_peak_memory.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_directory.h"
 
@@ -312,7 +313,8 @@ TEST_F(FileRecordingTest, AnAbsurdTotalIsBoundedByWhatExists) {
     EXPECT_EQ(r_.GetTrvaFrameCount(), 0) << "no side file, no buffer";
     EXPECT_EQ(r_.GetIrigFrameCount(), 0);
 
-    // Side data only: the frames are the header's, bounded by the bytes.
+    // Side data only: the frames are the header's, bounded by the records
+    // the side data hold.
     std::vector<TRVA_PARAMS> trva(3);
     trva[2].analogA[0] = 7.0f;
     ASSERT_EQ(CihTrvaFileSave((dir_.Path() / "title.trv").c_str(), trva.data(),
@@ -322,9 +324,7 @@ TEST_F(FileRecordingTest, AnAbsurdTotalIsBoundedByWhatExists) {
     ASSERT_EQ(r_.GetTrvaFrameCount(), 3) << "sized by the file, not by the header";
     EXPECT_FLOAT_EQ(r_.GetTrvaBuffer()[2].analogA[0], 7.0f);
     EXPECT_EQ(r_.GetIrigFrameCount(), 0);
-    const auto held = fs::file_size(cih) + fs::file_size(dir_.Path() / "title.trv");
-    EXPECT_GT(r_.GetInnerTotalFrame(), 3);
-    EXPECT_LE(static_cast<uintmax_t>(r_.GetInnerTotalFrame()), held);
+    EXPECT_EQ(r_.GetInnerTotalFrame(), 3) << "one frame for each TRVA record";
     EXPECT_EQ(r_.GetInnerTotalFrame(), r_.GetNumberOfFiles());
 
     // Frame files 1, 2 and 4: the recording ends with frame 4, the missing
@@ -338,6 +338,57 @@ TEST_F(FileRecordingTest, AnAbsurdTotalIsBoundedByWhatExists) {
     EXPECT_EQ(r_.SetDisplayImageData(2), 0);
     ASSERT_EQ(r_.SetDisplayImageData(3), 1);
     EXPECT_EQ(PixelShown(), 4);
+}
+
+// A header kept for its analog boards alone lists no more frames than the
+// board files hold samples (4 bytes at least a frame), or 65536 while they
+// hold fewer (the viewer reads them on first use), whatever its total and
+// however large the header itself is. Loaded in a child, whose memory is
+// measured.
+TEST_F(FileRecordingTest, AnalogBoardsAloneListNoMoreFramesThanTheirFilesHold) {
+    CAMERAINFOHEADER h = Header(100'000'000);
+    h.analogBoardMode = CIH_ANALOG_AD12_16U;
+    std::strcpy(h.analogBoardFile, "title.wvd");
+    h.analogBoardNum = 3;
+    const std::string cih = SaveHeader(h);
+    {
+        // Lines of no known entry make a header of 8 MB.
+        std::ofstream out(cih, std::ios::binary | std::ios::app);
+        const std::string line = "Comment Line : " + std::string(100, 'x') + "\n";
+        for (size_t bytes = 0; bytes < (8u << 20); bytes += line.size()) out << line;
+    }
+    const fs::path board1 = dir_.Path() / "title_01.wvd", board2 = dir_.Path() / "title_02.wvd";
+    const fs::path board4 = dir_.Path() / "title_04.wvd";  // after a gap: not one of the boards
+    struct Case {
+        const char* what;
+        uintmax_t bytes1, bytes2, bytes4;
+        int result, frames;
+    };
+    const Case cases[] = {
+        {"no board file", 0, 0, 0, 1, 65536},
+        {"board files of fewer samples", 400, 4000, 0, 1, 65536},
+        {"the larger board file counts", 300'000, 400'000, 0, 1, 100'000},
+        {"a board after a gap is not read", 300'000, 0, 4'000'000, 1, 75'000},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, bytes] : {std::pair{board1, c.bytes1}, {board2, c.bytes2}, {board4, c.bytes4}}) {
+            fs::remove(path);
+            if (bytes) std::ofstream(path, std::ios::binary) << std::string(bytes, '\0');
+        }
+        const kdx::test::ChildPeak peak = kdx::test::RunInChild([&cih, &c] {
+            OwnerWindow owner;
+            CZvcDataFromFile r;
+            if (r.Init(owner.Hwnd(), 0) != 1) return -1;
+            const int result = r.LoadCihFile(cih.c_str(), 0);
+            const bool listed = r.GetNumberOfFiles() == c.frames && r.GetInnerTotalFrame() == c.frames;
+            r.Exit();
+            return listed ? result : -2;
+        });
+        ASSERT_TRUE(peak.ran) << c.what;
+        EXPECT_EQ(peak.result, c.result) << c.what;
+        // Far below the gigabytes of one listed frame a header byte.
+        EXPECT_LT(peak.growthKiB, 128 * 1024) << c.what;
+    }
 }
 
 // Side files are found beside the header whatever the working directory,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -31,6 +33,37 @@ std::vector<int> SamplingFactors(const std::vector<uint8_t>& file) {
 uint8_t Blocks(int x, int y, int c) {
     static const uint8_t colours[4][3] = {{20, 40, 230}, {230, 40, 20}, {40, 220, 40}, {128, 128, 128}};
     return colours[((x / 8) + 2 * (y / 8)) % 4][c];
+}
+
+// Writes a JPEG with libjpeg directly, as another encoder would: `setup`
+// chooses the encoder's settings after the defaults, `row` fills each row's
+// samples in the file's channel order.
+void WriteWithLibjpeg(const std::string& path, int w, int h, int channels, J_COLOR_SPACE space,
+                      const std::function<void(jpeg_compress_struct&)>& setup,
+                      const std::function<void(int y, std::vector<uint8_t>& row)>& row) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = channels;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    setup(c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> samples(static_cast<size_t>(channels) * w);
+    while (c.next_scanline < c.image_height) {
+        row(static_cast<int>(c.next_scanline), samples);
+        JSAMPROW r = samples.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
 }
 
 TEST(JpegFile, QualityOutsideZeroToHundredIsRefused) {
@@ -86,32 +119,39 @@ TEST(JpegFile, GreyReadsIntoEightBitsWithGreyRamp) {
     ExpectPicture(back, 13, 9, 8, grey, 6);
 }
 
+// A progressive colour picture keeps whole-image coefficient buffers of
+// twice its size while it decodes: a large one still reads whole within
+// the memory the reader lets libjpeg take.
+TEST(JpegFile, LargeProgressiveColourPictureReads) {
+    ScratchFolder dir;
+    const int w = 2048, h = 2048;
+    WriteWithLibjpeg(
+        dir / "progressive.jpg", w, h, 3, JCS_RGB,
+        [](jpeg_compress_struct& c) {
+            jpeg_set_quality(&c, 95, TRUE);
+            for (int k = 0; k < 3; ++k) c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
+            jpeg_simple_progression(&c);
+        },
+        [](int y, std::vector<uint8_t>& row) {
+            for (size_t x = 0; x < row.size() / 3; ++x)
+                for (int k = 0; k < 3; ++k) row[3 * x + k] = Blocks(static_cast<int>(x), y, 2 - k);  // red first
+        });
+    CImageData image;
+    ASSERT_EQ(image.Init(16), 1);
+    ASSERT_EQ(ReadInto(image, dir / "progressive.jpg"), 1);
+    const BITMAPINFOHEADER& info = image.GetBmpInfo()->bmiHeader;
+    EXPECT_EQ(info.biWidth, w);
+    EXPECT_EQ(info.biHeight, h);
+    const BYTE* last = image.GetImageBuff() + (size_t{h} - 1) * 3 * w + 3 * (w - 4);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(last[k], Blocks(w - 4, h - 1, k), 4) << k;
+}
+
 TEST(JpegFile, OtherChannelCountsAndBrokenFilesAreRefused) {
     ScratchFolder dir;
     // A CMYK JPEG written with libjpeg directly.
-    {
-        std::FILE* f = std::fopen((dir / "cmyk.jpg").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        jpeg_compress_struct c{};
-        jpeg_error_mgr err{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        jpeg_stdio_dest(&c, f);
-        c.image_width = 8;
-        c.image_height = 8;
-        c.input_components = 4;
-        c.in_color_space = JCS_CMYK;
-        jpeg_set_defaults(&c);
-        jpeg_start_compress(&c, TRUE);
-        std::vector<uint8_t> row(32, 100);
-        while (c.next_scanline < 8) {
-            JSAMPROW r = row.data();
-            jpeg_write_scanlines(&c, &r, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        std::fclose(f);
-    }
+    WriteWithLibjpeg(
+        dir / "cmyk.jpg", 8, 8, 4, JCS_CMYK, [](jpeg_compress_struct&) {},
+        [](int, std::vector<uint8_t>& row) { std::fill(row.begin(), row.end(), uint8_t{100}); });
     CImageData image;
     SetPicture(image, 64, 64, 24, Blocks);
     ASSERT_EQ(WriteDibToJpeg((dir / "full.jpg").c_str(), image.GetWindowsImage(), image.GetBmpInfo(), 90), 1);

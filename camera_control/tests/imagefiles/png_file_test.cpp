@@ -8,6 +8,7 @@
 
 #include "camera_control/files/png_file.h"
 #include "imagefiles_test_support.h"
+#include "tests/support/child_peak_memory.h"
 
 namespace {
 
@@ -153,6 +154,77 @@ TEST(PngFile, PaletteAlphaAndBrokenFilesAreRefused) {
                            reinterpret_cast<BITMAPINFO*>(&info), &depth, &small.request),
               0);
     EXPECT_TRUE(small.Untouched());
+}
+
+// A chunk as it stands in a file: length, type, data, CRC. `claimed`
+// replaces the length field (the data stay as given).
+std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data, uint32_t claimed) {
+    std::vector<uint8_t> out;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(claimed >> shift));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(crc >> shift));
+    return out;
+}
+std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data) {
+    return Chunk(type, data, static_cast<uint32_t>(data.size()));
+}
+
+// The file with `chunks` put right after its IHDR chunk.
+std::vector<uint8_t> WithChunksAfterHeader(std::vector<uint8_t> file, const std::vector<uint8_t>& chunks) {
+    file.insert(file.begin() + 8 + 25, chunks.begin(), chunks.end());
+    return file;
+}
+
+// A chunk that claims nearly 2 GB in a file of a few hundred bytes is not
+// read into memory, whatever its type: the read fails at the file's end
+// with no more memory than a small picture takes. Each file is loaded in a
+// child through the image object, whose memory is measured.
+TEST(PngFile, AChunkLongerThanTheFileTakesNoMemory) {
+    ScratchFolder dir;
+    std::vector<std::vector<uint8_t>> rows(4, std::vector<uint8_t>(4, 9));
+    WriteReferencePng(dir / "small.png", 4, 4, PNG_COLOR_TYPE_GRAY, 8, rows);
+    const std::vector<uint8_t> small = ReadBytes(dir / "small.png");
+    const std::vector<uint8_t> body(100, 'k');
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "eXIf", "iCCP", "prVt"}) {
+        const std::string name = dir / (std::string(type) + ".png");
+        std::vector<uint8_t> file(small.begin(), small.begin() + 8 + 25);
+        const std::vector<uint8_t> hostile = Chunk(type, body, 0x7ffffff0u);
+        file.insert(file.end(), hostile.begin(), hostile.end() - 4);  // the file ends inside the chunk
+        WriteBytes(name, file);
+        const kdx::test::ChildPeak peak = kdx::test::RunInChild([&name] {
+            CImageData image;
+            if (image.Init(16) != 1) return -1;
+            return image.LoadFile(name.c_str());
+        });
+        ASSERT_TRUE(peak.ran) << type;
+        EXPECT_EQ(peak.result, 0) << type;
+        EXPECT_LT(peak.growthKiB, 64 * 1024) << type;
+    }
+}
+
+// Text, profile and private chunks of a real file are passed over: the
+// picture reads as without them.
+TEST(PngFile, AncillaryChunksAreSkippedAndThePictureReads) {
+    ScratchFolder dir;
+    const int w = 6, h = 3;
+    std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) rows[y][x] = Pattern(x, y, 0);
+    WriteReferencePng(dir / "plain.png", w, h, PNG_COLOR_TYPE_GRAY, 8, rows);
+    std::vector<uint8_t> text = {'T', 'i', 't', 'l', 'e', 0};
+    text.insert(text.end(), 200'000, 'x');
+    std::vector<uint8_t> chunks = Chunk("tEXt", text);
+    for (const auto& extra : {Chunk("prVt", std::vector<uint8_t>(5000, 1)), Chunk("gAMA", {0, 0, 0xb1, 0x8f})})
+        chunks.insert(chunks.end(), extra.begin(), extra.end());
+    WriteBytes(dir / "text.png", WithChunksAfterHeader(ReadBytes(dir / "plain.png"), chunks));
+
+    CImageData image;
+    ASSERT_EQ(image.Init(4), 1);
+    ASSERT_EQ(image.LoadFile((dir / "text.png").c_str()), 12);  // PNG
+    ExpectPicture(image, w, h, 8, [](int x, int y, int) { return Pattern(x, y, 0); });
 }
 
 TEST(PngFile, PresetsChooseFiltersAndSbitCarriesTheDepth) {

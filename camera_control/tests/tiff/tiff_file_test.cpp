@@ -2,10 +2,13 @@
 // libtiff with the same pixels, and reads back into the caller's buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "camera_control/files/camera_tiff_header.h"
 #include "camera_control/files/tiff_file.h"
+#include "tests/support/child_peak_memory.h"
 #include "tiff_test_support.h"
 
 namespace {
@@ -265,3 +268,70 @@ TEST_F(TiffFileRecords, RefusalsAndBadFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A little-endian TIFF of one directory of (tag, type, count, value)
+// entries, followed by `tail` zero bytes; values are 4 bytes in place.
+std::vector<uint8_t> SmallTiff(std::vector<std::array<uint32_t, 4>> entries, size_t tail) {
+    std::sort(entries.begin(), entries.end());
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put = [&out](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(entries.size()), 2);
+    for (const auto& [tag, type, count, value] : entries) {
+        put(tag, 2);
+        put(type, 2);
+        put(count, 4);
+        put(value, type == 3 && count == 1 ? 2 : 4);
+        if (type == 3 && count == 1) put(0, 2);
+    }
+    put(0, 4);
+    out.resize(out.size() + tail, 0);
+    return out;
+}
+
+}  // namespace
+
+// Directories that claim more than the file holds (a strip of 2 GB, a
+// private tag of 2 GB, two billion strip offsets) are read without taking
+// that memory: the load fails with little more than the picture's buffer.
+// Each file is loaded in a child through the image object, whose memory is
+// measured.
+TEST_F(TiffFileRecords, ClaimsBeyondTheFileTakeNoMemory) {
+    constexpr uint32_t kShort = 3, kLong = 4, kByte = 1;
+    const std::vector<std::array<uint32_t, 4>> picture = {
+        {256, kShort, 1, 4096}, {257, kShort, 1, 4096}, {258, kShort, 1, 8},
+        {259, kShort, 1, 1},    {262, kShort, 1, 1},    {277, kShort, 1, 1}};
+    struct Case {
+        const char* name;
+        std::vector<std::array<uint32_t, 4>> more;
+    };
+    const Case cases[] = {
+        {"strip.tif", {{273, kLong, 1, 200}, {278, kLong, 1, 4096}, {279, kLong, 1, 0x7fffffff}}},
+        {"tag.tif",
+         {{273, kLong, 1, 200}, {278, kLong, 1, 4096}, {279, kLong, 1, 16}, {kVideoBorderDataTag, kByte, 0x7ffffff0, 8}}},
+        {"offsets.tif", {{273, kLong, 0x3ffffff0, 8}, {278, kLong, 1, 1}, {279, kLong, 0x3ffffff0, 8}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<uint32_t, 4>> entries = picture;
+        entries.insert(entries.end(), c.more.begin(), c.more.end());
+        const std::vector<uint8_t> bytes = SmallTiff(entries, 100);
+        const std::string path = Path(c.name);
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+            std::fclose(f);
+        }
+        const kdx::test::ChildPeak peak = kdx::test::RunInChild([&path] {
+            CImageData image;
+            if (image.Init(16) != 1) return -1;
+            return image.LoadFile(path.c_str());
+        });
+        ASSERT_TRUE(peak.ran) << c.name;
+        EXPECT_EQ(peak.result, 0) << c.name;
+        EXPECT_LT(peak.growthKiB, 64 * 1024) << c.name;
+    }
+}

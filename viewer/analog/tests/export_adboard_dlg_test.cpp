@@ -95,7 +95,6 @@ protected:
         std::strcpy(h.analogBoardFile, "rec.wvd");
         h.analogBoardNum = 2;
         ASSERT_EQ(CihFileSave((dir_ / "rec.cih").c_str(), &h), 1);
-        ASSERT_EQ(recording_.LoadCihFile((dir_ / "rec.cih").c_str(), 0), 1);
         const std::string base = (dir_ / "rec").string();
         AnalogSampleRecord r{};
         r.rate = 1000.0f;
@@ -110,6 +109,10 @@ protected:
         // The second board (id 5) recorded nothing.
         r.boardId = 5;
         ASSERT_TRUE(WriteWaveDataFile(WaveDataFileName(base, 2), r, {}, 0, 1, 0, 0, 1));
+        // A recording of board samples alone: its frames are those the
+        // board files beside the header hold samples for.
+        ASSERT_EQ(recording_.LoadCihFile((dir_ / "rec.cih").c_str(), 0), 1);
+        ASSERT_EQ(recording_.GetNumberOfFiles(), 100);
         wave_.SetBasePath(base);
         wave_.SetOwner(&recording_);
         wave_.SetFileCount(2);
