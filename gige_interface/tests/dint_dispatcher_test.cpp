@@ -113,12 +113,42 @@ TEST_F(DispatcherTest, RequestCodesActOnTheSendSide) {
                  {17, kSendResendAsked}, {257, kSendFailed}, {258, kSendFailed}, {259, kSendFailed},
                  {300, kSendWaiting}, {3, kSendWaiting}};
     auto c = Connection(kSendWaiting);
+    // A sender waiting for the acknowledge of its message.
+    c->messageInProgress = true;
     for (const auto& k : cases) {
         c->sendState = kSendWaiting;
+        c->retryCount = 0;
         Receive(0, kRequest, 1, {static_cast<uint8_t>(k.code >> 8), static_cast<uint8_t>(k.code), 0, 0});
         EXPECT_EQ(c->sendState.load(), k.state) << k.code;
     }
     EXPECT_TRUE(sink_.Take().empty());
+}
+
+TEST_F(DispatcherTest, AResendRequestNamingNoBlockCountsAsARetryAndIsIgnoredWithoutAMessage) {
+    Make(kModeDirectHost);
+    auto c = Connection(kSendIdle);
+    const std::vector<uint8_t> code0 = {0, 0, 0, 0};
+    // No message in progress (idle, or an open keep-alive exchange): the
+    // connection stays usable.
+    for (int32_t state : {kSendIdle, kSendKeepAliveOpen}) {
+        c->sendState = state;
+        Receive(0, kRequest, 1, code0);
+        EXPECT_EQ(c->sendState.load(), state);
+    }
+    // A waiting sender is woken; each request is a retry, and one more than
+    // the limit (3) fails the message.
+    c->messageInProgress = true;
+    c->retryCount = 0;
+    for (int i = 1; i <= 3; ++i) {
+        c->sendState = kSendWaiting;
+        c->replyEvent.Reset();
+        Receive(0, kRequest, 1, code0);
+        EXPECT_EQ(c->sendState.load(), kSendResendAsked) << i;
+        EXPECT_TRUE(c->replyEvent.IsSet());
+    }
+    c->sendState = kSendWaiting;
+    Receive(0, kRequest, 1, code0);
+    EXPECT_EQ(c->sendState.load(), kSendFailed);
 }
 
 TEST_F(DispatcherTest, UnknownHandlesGoToConnectionZeroExceptInStrictMode) {
