@@ -181,7 +181,8 @@ bool DintLibrary::AcceptBlock(const std::shared_ptr<DintConnection>& cp, RingSlo
         if (received == static_cast<int32_t>(window)) {
             // The window is complete.
             if (SendReply(c, handle) != 0) {
-                stale = c.stallTimer.exchange(0);
+                // Not acknowledged: the chase goes on and tries again.
+                RestartStallTimerLocked(cp);
                 return true;
             }
             if (direct) {
