@@ -246,14 +246,10 @@ void DintLibrary::HandleResendAsked(DintConnection& c) {
     // to send again; in any other state the request would leave the
     // connection refusing every later message as busy.
     if (!c.messageInProgress.load()) return;
-    const DintSettings s = Settings();
-    if (++c.retryCount > static_cast<int32_t>(s.maxRetryCount)) {
-        c.sendState = kSendFailed;
-        c.replyEvent.Set();
-        return;
-    }
     int32_t waiting = kSendWaiting;
-    if (c.sendState.compare_exchange_strong(waiting, kSendResendAsked)) c.replyEvent.Set();
+    if (!c.sendState.compare_exchange_strong(waiting, kSendResendAsked)) return;
+    if (++c.retryCount > static_cast<int32_t>(Settings().maxRetryCount)) c.sendState = kSendFailed;
+    c.replyEvent.Set();
 }
 
 void DintLibrary::HandleResendRequest(DintConnection& c, const RequestParams& request) {

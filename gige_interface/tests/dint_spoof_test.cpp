@@ -2,10 +2,13 @@
 // raw socket in the test's network namespace) cannot hold a connection
 // beyond the waits and retries of the protocol: a forged window of data is
 // chased like a stalled one and fails the receive side, a forged resend
-// request that names no block leaves an idle connection usable, and the
-// real camera's messages go on after a re-initialisation. Virtual time.
+// request that names no block leaves an idle connection usable and repeats
+// a last segment under its own number, and the real camera's messages go on
+// after a re-initialisation. Virtual time.
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,38 @@ TEST_F(DintSpoofTest, ForgedResendRequestsNamingNoBlockLeaveAnIdleConnectionUsab
         EXPECT_EQ(dint.Send(handle_, message.data(), static_cast<int>(message.size()), &err), 0) << err;
     }
     EXPECT_EQ(camera_->TakeMessages().size(), 5u);
+}
+
+TEST_F(DintSpoofTest, AForgedResendRequestNamingNoBlockRepeatsTheLastSegmentUnderItsOwnNumber) {
+    OpenSpoofed();
+    // The camera takes the last segment in but does not answer yet: the
+    // host waits for its acknowledge.
+    camera_->SetSilent(true);
+    const std::vector<uint8_t> message(1000, 0x42);
+    int err = 99;
+    auto send = std::async(std::launch::async,
+                           [&] { return dint.Send(handle_, message.data(), static_cast<int>(message.size()), &err); });
+    ASSERT_TRUE(camera_->WaitForCount(dint::kDataEnd, 1, 10000));
+    const uint16_t sequence = camera_->Received(dint::kDataEnd)[0].header.sequence;
+    // A forged request in the camera's name: the segment goes again. A
+    // request that came before the host began to wait changes nothing, so
+    // it is forged again until the segment goes.
+    const std::vector<uint8_t> request = {0, 0, 0, 0};
+    bool repeated = false;
+    for (int i = 0; i < 3 && !repeated; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Forge(dint::kRequest, 1, 0, request));
+        repeated = camera_->WaitForCount(dint::kDataEnd, 2, 2000);
+    }
+    ASSERT_TRUE(repeated);
+    const auto ends = camera_->Received(dint::kDataEnd);
+    EXPECT_EQ(ends[1].header.sequence, sequence) << "the receiver would take a new number as a new message";
+    // The camera answers again; the unanswered repeat goes once more and is
+    // acknowledged. The camera holds the message once.
+    camera_->SetSilent(false);
+    Clock::Instance().AdvanceMs(600);
+    ASSERT_EQ(send.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(send.get(), 0) << err;
+    EXPECT_EQ(camera_->TakeMessages(), std::vector<std::vector<uint8_t>>{message});
 }
 
 }  // namespace
