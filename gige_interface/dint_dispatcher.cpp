@@ -112,7 +112,7 @@ void DintLibrary::HandleRequest(const std::shared_ptr<DintConnection>& c, const 
     case 2:
     case 16:
     case 17:
-        c->sendState = kSendResendAsked;
+        HandleResendAsked(*c);
         break;
     case kRequestReinitialise:
         if (Settings().mode != kModeDevice) ReinitialiseAskedByCamera(c);

@@ -81,6 +81,9 @@ private:
     // Message transfer: the sender's answer to a resend request, the
     // receiver of data datagrams and its stall chase.
     void HandleResendRequest(DintConnection& c, const RequestParams& request);
+    // A resend request that names no block (codes 0, 1, 2, 16, 17): a
+    // sender waiting for an acknowledge goes on, counting it as a retry.
+    void HandleResendAsked(DintConnection& c);
     void ReceiveData(const std::shared_ptr<DintConnection>& c, const DatagramView& view);
     // Stores an accepted block (ring mutex held); ids of replaced timers go
     // to `stale`.

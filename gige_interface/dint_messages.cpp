@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gige_interface/dint_messages.h"
+#include "platform/clock.h"
 
 namespace kdx::dint {
 
@@ -121,10 +122,19 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
         err = DINT_ERR_NO_MESSAGE;
         return -1;
     }
+    // A wake-up without a message (a cancel, or a message taken by another
+    // reader) waits on for the rest of the time, never for a new full time.
+    const DWORD total = static_cast<DWORD>(ms);
+    const uint64_t deadline = Clock::Instance().NowMs() + total;
     for (;;) {
+        DWORD left = total;
+        if (total != INFINITE) {
+            const uint64_t now = Clock::Instance().NowMs();
+            left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
         c->waitCancelEvent.Reset();
         lock.Unlock();
-        const DWORD r = WaitForSingleObject(&c->waitCancelEvent, static_cast<DWORD>(ms));
+        const DWORD r = WaitForSingleObject(&c->waitCancelEvent, left);
         lock.Relock();
         if (!RingHeld(lock, err)) return -1;
         const int32_t now = c->receiveState.load();

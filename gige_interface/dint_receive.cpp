@@ -181,7 +181,8 @@ bool DintLibrary::AcceptBlock(const std::shared_ptr<DintConnection>& cp, RingSlo
         if (received == static_cast<int32_t>(window)) {
             // The window is complete.
             if (SendReply(c, handle) != 0) {
-                stale = c.stallTimer.exchange(0);
+                // Not acknowledged: the chase goes on and tries again.
+                RestartStallTimerLocked(cp);
                 return true;
             }
             if (direct) {
@@ -228,30 +229,45 @@ void DintLibrary::ResendTimerProc(const std::weak_ptr<DintConnection>& weak, uin
     const std::shared_ptr<DintConnection> c = weak.lock();
     if (!c) return;
     const DintSettings s = Settings();
+    // Hands the chase on to a timer due in `delayMs`, unless it was stopped
+    // or replaced meanwhile: the connection never keeps a spent timer's id,
+    // which would keep every later segment from arming the chase again.
+    auto passOn = [&](uint32_t delayMs) {
+        std::weak_ptr<DintConnection> again = c;
+        const uint32_t id =
+            timers_.SetOneShot(delayMs, [this, again](uint32_t next) { ResendTimerProc(again, next); });
+        uint32_t mine = timerId;
+        if (!c->stallTimer.compare_exchange_strong(mine, id)) timers_.Kill(id);
+    };
     bool failed = false;
     {
         TimedLockGuard lock(c->receiveProcessMutex, kMutexWaitMs);
-        if (!lock) return;
+        if (!lock) {
+            // The ring is held elsewhere: the chase looks again a stall
+            // time later.
+            passOn(s.dsDeTimer);
+            return;
+        }
         if (c->stallTimer.load() != timerId) return;  // stopped or replaced meanwhile
         // Restarted since it was armed: it waits out the rest of the time.
         const uint64_t now = Clock::Instance().NowMs();
         const uint64_t due = c->stallDueMs.load();
-        uint32_t mine = timerId;
         if (now < due) {
-            std::weak_ptr<DintConnection> again = c;
-            const uint32_t id = timers_.SetOneShot(static_cast<uint32_t>(due - now),
-                                                   [this, again](uint32_t next) { ResendTimerProc(again, next); });
-            if (!c->stallTimer.compare_exchange_strong(mine, id)) timers_.Kill(id);
+            passOn(static_cast<uint32_t>(due - now));
             return;
         }
+        uint32_t mine = timerId;
         if (!c->stallTimer.compare_exchange_strong(mine, 0)) return;
         const uint16_t handle = static_cast<uint16_t>(c->handle);
         if (++c->stallCount > static_cast<int32_t>(s.maxRetryCount)) {
             failed = true;
         } else if (c->blocksInWindow.load() == 0) {
             // Nothing of the new window came: the window's acknowledge was
-            // probably lost.
+            // probably lost. It goes again, and the chase goes on, so that a
+            // sender that never continues fails the message as a stalled
+            // window does instead of leaving it arriving for good.
             SendReply(*c, handle);
+            ArmStallTimerLocked(c);
         } else {
             const auto request = EncodeRequest(kRequestResend, c->expectedSequence.load(), c->expectedBlock.load());
             SendControl(*c, handle, kRequest, c->expectedSequence.load(), 0, request.data(), request.size());

@@ -196,13 +196,25 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
         }
         if (step == Step::Done) return finish(result, restart);
 
+        // Where the sender stands after the last segment: a resend request
+        // that names a block moves it.
+        const uint16_t sequenceAfterLast = c->sendSequence.load();
+        const uint16_t lastBlock = c->sendBlock.load();
         switch (AwaitReply(*c, s.replyWaitTimer)) {
         case kSendAnswered:
             c->sendState = kSendIdle;
             return finish(0, true);
-        case kSendResendAsked:
+        case kSendResendAsked: {
             Sleep(kResendPauseMs);
+            // A request that names no block asks for the last segment
+            // again: it goes with its old sequence number, which the
+            // receiver answers without taking it as a new message.
+            TimedLockGuard lock(c->sendProcessMutex, kMutexWaitMs);
+            if (lock && c->sendSequence.load() == sequenceAfterLast && c->sendBlock.load() == lastBlock) {
+                c->sendSequence = PreviousNumber(sequenceAfterLast);
+            }
             continue;
+        }
         case kSendFailed:
             return finish(DINT_ERR_FAILED, true);
         case kSendClosed:
@@ -225,6 +237,19 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
         }
         return finish(DINT_ERR_NO_ACKNOWLEDGE, false);
     }
+}
+
+void DintLibrary::HandleResendAsked(DintConnection& c) {
+    TimedLockGuard lock(c.sendProcessMutex, kMutexWaitMs);
+    if (!lock) return;
+    // Only a sender waiting for an acknowledge of its message has anything
+    // to send again; in any other state the request would leave the
+    // connection refusing every later message as busy.
+    if (!c.messageInProgress.load()) return;
+    int32_t waiting = kSendWaiting;
+    if (!c.sendState.compare_exchange_strong(waiting, kSendResendAsked)) return;
+    if (++c.retryCount > static_cast<int32_t>(Settings().maxRetryCount)) c.sendState = kSendFailed;
+    c.replyEvent.Set();
 }
 
 void DintLibrary::HandleResendRequest(DintConnection& c, const RequestParams& request) {

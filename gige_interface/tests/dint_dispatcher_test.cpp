@@ -1,7 +1,7 @@
 // The dispatcher's rules on a library without sockets: which connection a
 // datagram reaches, the acknowledge rule (also for an answer that overtakes
-// the sender), the request codes, sequence numbers across the wrap, and the
-// device side's connect.
+// the sender), the request codes, sequence numbers across the wrap, the
+// device side's connect, and the stall chase in virtual time.
 #include <arpa/inet.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 
 #include "gige_interface/dint_library.h"
 #include "gige_interface/protocol/dint_datagram.h"
+#include "platform/clock.h"
 #include "platform/timer_queue.h"
 
 namespace kdx::dint {
@@ -80,6 +81,29 @@ protected:
         library_->Dispatch(d.data(), d.size(), kCamera, fromPort);
     }
 
+    // A full data segment numbered `number` (sequence and block alike).
+    void Segment(uint16_t number) {
+        DintHeader h;
+        h.sequence = number;
+        h.command = kDataSegment;
+        h.block = number;
+        const std::vector<uint8_t> payload(1400, static_cast<uint8_t>(number));
+        const auto d = EncodeDatagram(h, payload.data(), payload.size());
+        library_->Dispatch(d.data(), d.size(), kCamera, kCameraPort);
+    }
+    // The resend requests sent so far.
+    std::vector<RequestParams> Requests() {
+        std::vector<RequestParams> requests;
+        std::lock_guard<std::mutex> lock(sink_.mutex);
+        for (const Sent& s : sink_.sent) {
+            if (s.header.command != kRequest) continue;
+            if (const auto view = ParseDatagram(s.bytes.data(), s.bytes.size())) {
+                if (const auto r = DecodeRequest(*view)) requests.push_back(*r);
+            }
+        }
+        return requests;
+    }
+
     RecordingSink sink_;
     TimerQueue timers_;
     std::unique_ptr<DintLibrary> library_;
@@ -113,12 +137,42 @@ TEST_F(DispatcherTest, RequestCodesActOnTheSendSide) {
                  {17, kSendResendAsked}, {257, kSendFailed}, {258, kSendFailed}, {259, kSendFailed},
                  {300, kSendWaiting}, {3, kSendWaiting}};
     auto c = Connection(kSendWaiting);
+    // A sender waiting for the acknowledge of its message.
+    c->messageInProgress = true;
     for (const auto& k : cases) {
         c->sendState = kSendWaiting;
+        c->retryCount = 0;
         Receive(0, kRequest, 1, {static_cast<uint8_t>(k.code >> 8), static_cast<uint8_t>(k.code), 0, 0});
         EXPECT_EQ(c->sendState.load(), k.state) << k.code;
     }
     EXPECT_TRUE(sink_.Take().empty());
+}
+
+TEST_F(DispatcherTest, AResendRequestNamingNoBlockCountsAsARetryAndIsIgnoredWithoutAMessage) {
+    Make(kModeDirectHost);
+    auto c = Connection(kSendIdle);
+    const std::vector<uint8_t> code0 = {0, 0, 0, 0};
+    // No message in progress (idle, or an open keep-alive exchange): the
+    // connection stays usable.
+    for (int32_t state : {kSendIdle, kSendKeepAliveOpen}) {
+        c->sendState = state;
+        Receive(0, kRequest, 1, code0);
+        EXPECT_EQ(c->sendState.load(), state);
+    }
+    // A waiting sender is woken; each request is a retry, and one more than
+    // the limit (3) fails the message.
+    c->messageInProgress = true;
+    c->retryCount = 0;
+    for (int i = 1; i <= 3; ++i) {
+        c->sendState = kSendWaiting;
+        c->replyEvent.Reset();
+        Receive(0, kRequest, 1, code0);
+        EXPECT_EQ(c->sendState.load(), kSendResendAsked) << i;
+        EXPECT_TRUE(c->replyEvent.IsSet());
+    }
+    c->sendState = kSendWaiting;
+    Receive(0, kRequest, 1, code0);
+    EXPECT_EQ(c->sendState.load(), kSendFailed);
 }
 
 TEST_F(DispatcherTest, UnknownHandlesGoToConnectionZeroExceptInStrictMode) {
@@ -197,6 +251,55 @@ TEST_F(DispatcherTest, DeviceSideAnswersQueryAndConnect) {
     EXPECT_TRUE(sink_.Take().empty());
     Receive(0, kKeepAlive, 1, {}, 40000);
     EXPECT_EQ(sink_.Take().size(), 1u);
+}
+
+// The stall chase, in virtual time: a chase whose look at the ring times
+// out (the ring held elsewhere past the mutex wait) is not lost, and a later
+// segment's stall is still chased.
+TEST_F(DispatcherTest, AStallChaseThatFindsTheRingHeldPastTheMutexWaitGoesOn) {
+    Clock& clock = Clock::Instance();
+    clock.UseVirtualTime(true, 1000);
+    struct RealTimeAfter {
+        ~RealTimeAfter() { Clock::Instance().UseVirtualTime(false); }
+    } realTimeAfter;
+    Make(kModeDirectHost);
+    auto c = Connection(kSendIdle);
+    Segment(1);
+    const uint64_t t0 = clock.NowMs();
+    ASSERT_TRUE(timers_.NextDueMs().has_value());
+    // A reader holds the ring while the chase comes due.
+    ASSERT_TRUE(c->receiveProcessMutex.Lock(0));
+    clock.AdvanceMs(1000);
+    // The chase has been taken off the queue and waits for the ring.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (timers_.NextDueMs().has_value() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(timers_.NextDueMs().has_value());
+    // Its wait for the ring times out.
+    clock.AdvanceMs(kMutexWaitMs + 1);
+    ASSERT_TRUE(timers_.WaitIdle(10000));
+    ASSERT_TRUE(c->receiveProcessMutex.Unlock());
+    EXPECT_TRUE(Requests().empty());
+
+    // The next segment comes, then the camera falls silent: its stall is
+    // chased a stall time later, from the first missing block.
+    Segment(2);
+    const uint64_t t1 = clock.NowMs();
+    ASSERT_GT(t1, t0 + kMutexWaitMs);
+    // The clock moves on, each timer firing at its time.
+    for (;;) {
+        const auto due = timers_.NextDueMs();
+        const uint64_t step = due && *due <= t1 + 1500 ? *due : t1 + 1500;
+        if (step > clock.NowMs()) clock.AdvanceMs(step - clock.NowMs());
+        ASSERT_TRUE(timers_.WaitIdle(5000));
+        if (!due || *due > t1 + 1500) break;
+    }
+    const auto requests = Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].code, kRequestResend);
+    EXPECT_EQ(requests[0].sequence, std::optional<uint16_t>(3));
+    EXPECT_EQ(requests[0].block, std::optional<uint16_t>(3));
 }
 
 }  // namespace

@@ -201,6 +201,8 @@ private:
     void ShowTime(CameraPane* pane, CZvcDataFromCamera* camera);
     void TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* camera);
     void OnNewImage(WPARAM wParam, LPARAM lParam);
+    // Tells the user that a camera stopped answering.
+    void TellNoAnswer(int camera);
     // The view's cross-cursor point and pixel value, passed on to the main
     // window's pixel-defects tool while it is active.
     void FeedPixelToolPoint(int x, int y);

@@ -1,9 +1,11 @@
 // Messages the panes pass on to the camera window: new images, the double
-// click that switches between one camera and all cameras, and the cursor
-// readouts that feed the pixel-defects tool.
+// click that switches between one camera and all cameras, the cursor
+// readouts that feed the pixel-defects tool, and a camera that stopped
+// answering.
 #include "viewer/camera/camera_frame.h"
 
 #include <algorithm>
+#include <string>
 
 #include "camera_control/camera/camera_control.h"
 #include "driver_api/driver_proc.h"
@@ -46,6 +48,10 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             SetViewMode(viewMode_);
             host_.OnSelectPage(3, 0);
             return 1;
+        case WM_ZVC_ERROR:
+            // A pane's camera stopped answering (camera number in lParam).
+            TellNoAnswer(static_cast<int>(lParam));
+            return 1;
         case WM_KDX_CURSOR_POS:
             FeedPixelToolPoint(static_cast<int>(wParam), static_cast<int>(lParam));
             return 1;
@@ -60,6 +66,13 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return 0;
     }
+}
+
+void CKDXCameraFrame::TellNoAnswer(int camera) {
+    if (camera < 1 || camera > layoutCameraCount_) return;
+    host_.MessageBoxes().Show("No answer from camera " + std::to_string(camera) +
+                                  ".\nIts picture is no longer updated. Check the camera and its connection.",
+                              "KDX", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CKDXCameraFrame::ShowTime(CameraPane* pane, CZvcDataFromCamera* camera) {

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_messages.h"
 #include "viewer/camera/view_messages.h"
@@ -99,12 +100,29 @@ LRESULT CKDXZoomView::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                                  (!recording->IsLiveThread() && !recording->IsMultiLiveThread() &&
                                   recording->GetPlayMode() == 0);
             if (forward) Send(msg, wParam, lParam);
+            // The camera answers again.
+            if (noAnswerNotice_) {
+                noAnswerNotice_ = false;
+                update();
+            }
             const bool notice = recording->GetPlayOnMonitor() && !recording->IsLive();
             if (notice != monitorNotice_) {
                 monitorNotice_ = notice;
                 update();
             }
             if (m_bShowToolCursor) ReportCursor();
+            return 1;
+        }
+        case WM_ZVC_ERROR: {
+            // A camera that did not answer for the whole of the camera-control
+            // library's busy wait: its picture stays as it was. The pane says
+            // so until the camera delivers a picture again, and the camera
+            // window hears of it once per loss (camera number in lParam).
+            if (m_nCameraNo < 1 || static_cast<intptr_t>(wParam) != ZVC_TIMEOUT) return 0;
+            if (noAnswerNotice_) return 1;
+            noAnswerNotice_ = true;
+            update();
+            Send(WM_ZVC_ERROR, wParam, m_nCameraNo);
             return 1;
         }
         case WM_ZVC_IMAGESIZE:
@@ -235,25 +253,27 @@ void CKDXZoomView::OnDraw(QPainter& painter) {
         const int viewMode = host_ ? host_->GetFrameViewMode() : 0;
         if (m_bShowSafetyArea && viewMode != 2) DrawSafetyArea(painter);
     }
-    if (monitorNotice_) {
-        painter.save();
-        QFont font("MS UI Gothic");
-        font.setPixelSize(24);
-        font.setBold(true);
-        painter.setFont(font);
-        const QRect box = rect();
-        painter.setPen(Qt::black);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, "Display to Another Monitor");
-        painter.setPen(QColor(220, 0, 50));
-        painter.drawText(box.adjusted(0, 0, -2, -2), Qt::AlignCenter | Qt::TextSingleLine,
-                         "Display to Another Monitor");
-        painter.restore();
-    }
+    if (noAnswerNotice_) DrawNotice(painter, kNoAnswerNotice);
+    else if (monitorNotice_) DrawNotice(painter, "Display to Another Monitor");
     if (!m_bMoving) {
         DrawInfoText();
         DrawTimeText();
         DrawLutText();
     }
+}
+
+void CKDXZoomView::DrawNotice(QPainter& painter, const char* text) {
+    painter.save();
+    QFont font("MS UI Gothic");
+    font.setPixelSize(24);
+    font.setBold(true);
+    painter.setFont(font);
+    const QRect box = rect();
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.setPen(QColor(220, 0, 50));
+    painter.drawText(box.adjusted(0, 0, -2, -2), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
 }
 
 void CKDXZoomView::DrawToolCursor(QPainter& painter) {

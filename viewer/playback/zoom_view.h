@@ -9,7 +9,8 @@
 // The view keeps its own copy of the picture it is handed (the recording
 // may refill its buffer at once) and draws from that copy. Its window id
 // takes the recording's posts: WM_ZVC_NEWFRAME and WM_ZVC_PLAYPAUSED (a
-// new-frame post equal to one still queued is dropped), WM_ZVC_IMAGESIZE.
+// new-frame post equal to one still queued is dropped), WM_ZVC_IMAGESIZE,
+// and WM_ZVC_ERROR of a camera that stopped answering.
 #pragma once
 
 #include <array>
@@ -100,6 +101,10 @@ public:
 
     // Handles a message for the view's window id (the recording's posts).
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The text over the picture of a camera that stopped answering, shown
+    // until it delivers a picture again.
+    static constexpr const char* kNoAnswerNotice = "No Answer from the Camera";
+    bool HasNoAnswerNotice() const { return noAnswerNotice_; }
 
     // Members the frames and tools read and write directly.
     int m_nCameraNo = 0;
@@ -132,6 +137,8 @@ private:
     CZvcData* Recording() const;
     KdxSettings Settings() const;
     void ReportCursor();
+    // A bold notice centred over the picture, in red with a black shadow.
+    void DrawNotice(QPainter& painter, const char* text);
     void DrawToolCursor(QPainter& painter);
     void DrawDefectMarks(QPainter& painter);
     // Tool steps of the mouse handlers.
@@ -181,6 +188,7 @@ private:
     int m_nDefectCount = 0;
     std::vector<DWORD> m_DefectPoints;
     bool monitorNotice_ = false;
+    bool noAnswerNotice_ = false;
     // Last: unbound first when the view goes, before anything its handler
     // uses.
     QtWindowBinding binding_;

@@ -4,6 +4,7 @@
 // change the camera's table.
 #include <gtest/gtest.h>
 
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "recording_container/zvc_messages.h"
 #include "viewer/camera/tests/support/camera_apply_fixture.h"
@@ -64,6 +65,43 @@ TEST_F(CameraPaneViewTest, AllCamerasPanesPassLiveFramesOnOnlyFromTheLastCamera)
     EXPECT_EQ(last, 1);
     Frame().SetViewMode(kViewSnapshot);
     Pump();
+}
+
+TEST_F(CameraPaneViewTest, OnlyACameraThatStoppedAnsweringIsToldToTheWindowOnceUntilItAnswersAgain) {
+    ASSERT_NO_FATAL_FAILURE(OpenScripted(2));
+    Frame().SetViewMode(kViewSnapshot);
+    Pump();
+    CKDXZoomView* view = View(0, 1);
+    ASSERT_EQ(view->GetCameraNo(), 2);
+    int told = 0;
+    view->SetForward([this, &told](UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_ZVC_ERROR) ++told;
+        return Frame().DefWindowProc(msg, w, l);
+    });
+    auto post = [view](int code) {
+        PostMessage(view->Hwnd(), WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
+        Pump();
+    };
+    // Refusals, missing capabilities and wrong states are the operation's
+    // own matter.
+    for (int code : {static_cast<int>(ZVC_FAILED), -2, -4, -8, -13, -18}) post(code);
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(view->HasNoAnswerNotice());
+    EXPECT_TRUE(host_->boxes.Boxes().empty());
+    // No answer within the busy wait, again and again: one notice, one box.
+    for (int i = 0; i < 3; ++i) post(static_cast<int>(ZVC_TIMEOUT));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(view->HasNoAnswerNotice());
+    EXPECT_FALSE(View(0, 0)->HasNoAnswerNotice());
+    ASSERT_EQ(host_->boxes.Boxes().size(), 1u);
+    EXPECT_EQ(host_->boxes.Boxes()[0].text,
+              "No answer from camera 2.\nIts picture is no longer updated. Check the camera and its connection.");
+    // A picture from the camera ends the notice; the next loss is told again.
+    view->DefWindowProc(WM_ZVC_PLAYPAUSED, 1, 1);
+    EXPECT_FALSE(view->HasNoAnswerNotice());
+    post(static_cast<int>(ZVC_TIMEOUT));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(host_->boxes.Boxes().size(), 2u);
 }
 
 TEST_F(CameraPaneViewTest, ContrastToolClampsSwitchesTheTableOnAndShowsItsText) {

@@ -1,0 +1,132 @@
+// The viewer started the way main() starts it, over two simulated network
+// cameras found by their listed addresses, offscreen and in virtual time:
+// both come up live side by side. When the first camera's server stops, the
+// camera window learns that the camera no longer answers: its pane says so
+// over the last picture, and the user is told once, in a message box that
+// names the camera. Closing afterwards ends cleanly.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "driver_api/driver_proc.h"
+#include "modules/ethernet/net/eth_socket.h"
+#include "platform/clock.h"
+#include "platform/device_registry.h"
+#include "platform/registry.h"
+#include "simulated/ethernet_camera/ethernet_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/settings_registry.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/ui_services.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::RunVirtualTimeUntil;
+using kdx::viewer::CKDXCameraFrame;
+using kdx::viewer::CKDXZoomView;
+using kdx::viewer::ScriptedMessageBox;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+class KdxAppLostCamera : public testing::Test {
+protected:
+    void SetUp() override {
+        kdx::DeviceRegistry::Instance().Clear();
+        kdx::Clock::Instance().UseVirtualTime(true, 1000);
+        AddCamera(2, 20, true, true);
+        AddCamera(3, 23, false, false);
+        kdx::RegKey defaults =
+            kdx::RegKey::Create(HKEY_CURRENT_USER, std::string(kdx::viewer::kKdxProfileKey) + "\\General\\Default");
+        ASSERT_TRUE(defaults);
+        defaults.SetDword("CameraDevice", static_cast<uint32_t>(IT_ETHERNET));
+        // The listed addresses only (a negative device count).
+        env_.Write("UseIpAddressList.dat", "AutoDetectIpAddress\t-2\t3000\t7F000000\n"
+                                           "UseIpAddressList\t2\n127. 000. 000. 002\n127. 000. 000. 003\n");
+    }
+    void TearDown() override {
+        for (auto& c : cameras_) c->Stop();
+        kdx::Clock::Instance().UseVirtualTime(false);
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+    void AddCamera(uint8_t host, uint32_t rawKind, bool colour, bool version11) {
+        kdx::sim::SimEthernetCameraConfig config;
+        config.address = kdx::eth::LoopbackAddress(host);
+        config.version11 = version11;
+        config.head.rawKind = rawKind;
+        config.head.colorSensor = colour;
+        config.head.width = 64;
+        config.head.height = 64;
+        config.head.memoryFrames = 100;
+        cameras_.push_back(std::make_unique<kdx::sim::SimEthernetCamera>(config));
+        std::string error;
+        ASSERT_TRUE(cameras_.back()->Start(error)) << error;
+    }
+    // Whether the pane's painted picture carries the notice's red.
+    static bool ShowsNotice(CKDXZoomView* view) {
+        const QImage painted = view->grab().toImage();
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (painted.pixelColor(x, y) == QColor(220, 0, 50)) return true;
+        return false;
+    }
+
+    AppEnvironment env_;
+    std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras_;
+};
+
+TEST_F(KdxAppLostCamera, ACameraThatGoesAwayDuringLiveIsNamedToTheUserOnce) {
+    CKDXApp app(g_argc, g_argv);
+    auto boxes = std::make_shared<ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    {
+        camtest::VirtualClockDriver clock;
+        ASSERT_TRUE(app.Start());
+    }
+    ASSERT_EQ(app.GetCameraCount(), 2);
+    CMainFrame* main = app.GetMainFrame();
+    ASSERT_TRUE(RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_EQ(frame->IsMultiDisplay(), 1);
+    auto* first = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+    auto* second = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 1));
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetCameraNo(), 1);
+    ASSERT_TRUE(RunVirtualTimeUntil([&] { return !first->Image().isNull() && !second->Image().isNull(); }));
+    EXPECT_TRUE(boxes->Boxes().empty());
+    EXPECT_FALSE(first->HasNoAnswerNotice());
+    EXPECT_FALSE(ShowsNotice(first));
+
+    // The first camera's server stops.
+    cameras_[0]->Stop();
+    ASSERT_TRUE(RunVirtualTimeUntil([&] { return !boxes->Boxes().empty(); }));
+    const ScriptedMessageBox::Shown& box = boxes->Boxes().front();
+    EXPECT_EQ(box.caption, "KDX");
+    EXPECT_EQ(box.text.rfind("No answer from camera 1.\n", 0), 0u) << box.text;
+    EXPECT_TRUE(first->HasNoAnswerNotice());
+    EXPECT_TRUE(ShowsNotice(first));
+    EXPECT_FALSE(second->HasNoAnswerNotice());
+    EXPECT_FALSE(ShowsNotice(second));
+
+    // Closing with the camera gone ends cleanly, and the user heard of the
+    // loss once.
+    {
+        camtest::VirtualClockDriver clock;
+        app.ExitInstance();
+    }
+    EXPECT_EQ(app.GetCameraCount(), 0);
+    EXPECT_EQ(boxes->Boxes().size(), 1u);
+}
+
+}  // namespace
