@@ -276,8 +276,9 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
         } else {
             st.pending.clear();
         }
-        std::string what = why + "; " + std::to_string(before - st.pending.size()) + " changes dropped";
-        if (!st.pending.empty()) what += ", " + std::to_string(st.pending.size()) + " of other keys kept pending";
+        std::string what = why;
+        if (before > st.pending.size()) what += "; " + std::to_string(before - st.pending.size()) + " changes dropped";
+        if (!st.pending.empty()) what += "; " + std::to_string(st.pending.size()) + " changes of other keys kept pending";
         Warn(st.file, what);
         st.loaded = false;
         return ERROR_CANTWRITE;
