@@ -18,12 +18,14 @@ struct OpenFile {
     std::vector<std::weak_ptr<kdx::AsyncRequest>> pending;
 };
 
-// The process-wide table of open device handles.
+// The process-wide table of open device handles. Never destroyed: a board
+// module still loaded when the process exits closes its handles from its
+// unload hook, which runs after the statics are gone.
 class HandleTable {
 public:
     static HandleTable& Instance() {
-        static HandleTable table;
-        return table;
+        static HandleTable* const table = new HandleTable;
+        return *table;
     }
 
     HANDLE Add(std::shared_ptr<OpenFile> file) {

@@ -188,9 +188,11 @@ RegKey RegKey::Create(HKEY parent, std::string_view path, REGSAM access) {
     return RegKey(status == ERROR_SUCCESS ? handle : nullptr, status);
 }
 
-void RegKey::Close() {
-    if (handle_) registry::CloseKey(handle_);
+bool RegKey::Close() {
+    if (!handle_) return true;
+    const LSTATUS status = registry::CloseKey(handle_);
     handle_ = nullptr;
+    return status == ERROR_SUCCESS;
 }
 
 bool RegKey::Flush() { return handle_ && registry::FlushKey(handle_) == ERROR_SUCCESS; }

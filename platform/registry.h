@@ -100,7 +100,8 @@ LSTATUS RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM s
 // ERROR_CANTWRITE when that failed (the key is closed all the same).
 LSTATUS RegCloseKey(HKEY hKey);
 // Writes the changes made so far to the file; ERROR_CANTWRITE when it cannot
-// be written (the changes are then dropped).
+// be written. The changes made through this key are then dropped; those of
+// other open keys stay pending and are written by their own close or flush.
 LSTATUS RegFlushKey(HKEY hKey);
 
 // Type, data and size of a value. With lpData null only the type and size are
@@ -161,8 +162,14 @@ public:
     HKEY Handle() const { return handle_; }
     // The answer of the Open or Create that made this object.
     LSTATUS Status() const { return status_; }
-    void Close();
-    // Writes the changes made so far (RegFlushKey); true when written.
+    // Closes the key, writing what is pending as Flush does; true when that
+    // was written (or nothing was pending), false when the write failed and
+    // the changes made through this key were dropped. A key closed by its
+    // destructor writes as well but tells no one.
+    bool Close();
+    // Writes the changes made so far (RegFlushKey); true when written, false
+    // when the write failed and the changes made through this key were
+    // dropped.
     bool Flush();
 
     // A value of the given type; nullopt when it is missing, of another type
@@ -173,7 +180,10 @@ public:
     template <class T>
     std::optional<T> GetRecord(std::string_view name) const;  // REG_BINARY of sizeof(T)
 
-    // True when the value was stored.
+    // True when the value was set: it is seen by the whole process at once
+    // and is pending until Flush or Close writes it (their answer tells
+    // whether it reached the file). False when the key refused it, or when
+    // this call had to write the pending changes and that write failed.
     bool SetDword(std::string_view name, uint32_t value);
     bool SetString(std::string_view name, std::string_view text);
     bool SetBinary(std::string_view name, const void* data, size_t size);

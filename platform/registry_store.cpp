@@ -6,6 +6,11 @@
 // file once per closed key instead of once per value keeps a save of many
 // values as fast as one.
 //
+// A change is kept with the key handle it was made through. A write that
+// fails drops the changes of the handle whose close or flush asked for it
+// (they are reported lost to that caller); the changes of other handles stay
+// pending for their own close or flush.
+//
 // Keeping up with other processes: the file a tree was loaded from stays open,
 // so its inode number cannot be handed to a newer file; a different inode,
 // size or modification time at the path means another process wrote it, and
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -46,6 +52,18 @@ constexpr LSTATUS kUnchanged = -1;
 
 // Pending changes of a root that are written without waiting for a close.
 constexpr size_t kMostPendingChanges = 4096;
+
+// A change of a root's tree, kept until its file holds it, with the key
+// handle it was made through (a root handle's value for the roots).
+struct PendingChange {
+    uintptr_t by = 0;
+    std::function<LSTATUS(Key&)> apply;
+};
+
+// Whose changes a failed write drops: those of one handle, or with no handle
+// every pending change of the root.
+using DropOnFailure = std::optional<uintptr_t>;
+constexpr DropOnFailure kDropAll = std::nullopt;
 
 struct RootSpec {
     uintptr_t id;
@@ -114,7 +132,7 @@ struct RootState {
     bool unreadable = false;   // the file exists but cannot be read: never replace it
     // Changes made in the tree that the file does not hold yet, in order;
     // put again on a tree read anew from the file.
-    std::vector<std::function<LSTATUS(Key&)>> pending;
+    std::vector<PendingChange> pending;
 };
 
 struct OpenKeyEntry {
@@ -211,9 +229,9 @@ void Load(int root, RootState& st, const fs::path& file) {
 // that no longer applies (its key was deleted meanwhile) is dropped. Mutex
 // held.
 void Replay(RootState& st) {
-    std::vector<std::function<LSTATUS(Key&)>> kept;
+    std::vector<PendingChange> kept;
     for (auto& change : st.pending) {
-        const LSTATUS status = change(*st.tree);
+        const LSTATUS status = change.apply(*st.tree);
         if (status == ERROR_SUCCESS || status == kUnchanged) kept.push_back(std::move(change));
     }
     st.pending = std::move(kept);
@@ -244,15 +262,24 @@ UniqueFd OpenLockFile(const fs::path& file) {
 
 bool Save(int root);
 
-// Writes the root's pending changes into its file. On failure the changes
-// are dropped (the tree is read again from the file) and the answer is
-// ERROR_CANTWRITE. Mutex held.
-LSTATUS Flush(int root) {
+// Writes the root's pending changes into its file. On failure the answer
+// is ERROR_CANTWRITE and the changes made through `dropped` (every change
+// with kDropAll) are dropped: the tree is read again from the file, with
+// the changes still pending put back on top. Mutex held.
+LSTATUS Flush(int root, DropOnFailure dropped) {
     RootState& st = Store::Instance().roots[root];
     if (st.pending.empty()) return ERROR_SUCCESS;
     auto drop = [&](const std::string& why) {
-        Warn(st.file, why + "; " + std::to_string(st.pending.size()) + " changes dropped");
-        st.pending.clear();
+        const size_t before = st.pending.size();
+        if (dropped) {
+            std::erase_if(st.pending, [&](const PendingChange& c) { return c.by == *dropped; });
+        } else {
+            st.pending.clear();
+        }
+        std::string what = why;
+        if (before > st.pending.size()) what += "; " + std::to_string(before - st.pending.size()) + " changes dropped";
+        if (!st.pending.empty()) what += "; " + std::to_string(st.pending.size()) + " changes of other keys kept pending";
+        Warn(st.file, what);
         st.loaded = false;
         return ERROR_CANTWRITE;
     };
@@ -274,7 +301,7 @@ LSTATUS Flush(int root) {
 void Refresh(int root) {
     RootState& st = Store::Instance().roots[root];
     fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
-    if (st.loaded && st.file != file) Flush(root);
+    if (st.loaded && st.file != file) Flush(root, kDropAll);
     if (!st.loaded || st.file != file) {
         Load(root, st, file);
         Replay(st);
@@ -288,7 +315,7 @@ void Refresh(int root) {
 void FlushAll() {
     Store& s = Store::Instance();
     std::lock_guard<std::mutex> lock(s.mutex);
-    for (int root = 0; root < kRootCount; ++root) Flush(root);
+    for (int root = 0; root < kRootCount; ++root) Flush(root, kDropAll);
 }
 
 // Replaces the root's file with its tree. Mutex and file lock held.
@@ -324,10 +351,12 @@ bool Save(int root) {
 
 // Runs one change on a root's tree. `change` answers ERROR_SUCCESS when it
 // changed the tree, kUnchanged when there was nothing to do; any other answer
-// leaves the tree as it was. A change is kept as pending (it must own what it
-// uses: it runs again on a tree read anew) and written at once with
-// `writeNow`. *changed tells whether the tree changed.
-LSTATUS Mutate(int root, std::function<LSTATUS(Key&)> change, bool writeNow, bool* changed = nullptr) {
+// leaves the tree as it was. A change is kept as pending with the handle it
+// came through, `by` (it must own what it uses: it runs again on a tree read
+// anew), and written at once with `writeNow`. *changed tells whether the
+// tree changed.
+LSTATUS Mutate(int root, uintptr_t by, std::function<LSTATUS(Key&)> change, bool writeNow,
+               bool* changed = nullptr) {
     if (changed) *changed = false;
     if (kRoots[root].readOnly) return ERROR_ACCESS_DENIED;
     Refresh(root);
@@ -340,14 +369,14 @@ LSTATUS Mutate(int root, std::function<LSTATUS(Key&)> change, bool writeNow, boo
     if (status == kUnchanged) return ERROR_SUCCESS;
     if (status != ERROR_SUCCESS) return status;
     if (changed) *changed = true;
-    st.pending.push_back(std::move(change));
+    st.pending.push_back({by, std::move(change)});
     Store& s = Store::Instance();
     if (!s.flushAtExit) {
         s.flushAtExit = true;
         std::atexit(FlushAll);
     }
     // A key held open for a long run still reaches the file now and then.
-    if (writeNow || st.pending.size() >= kMostPendingChanges) return Flush(root);
+    if (writeNow || st.pending.size() >= kMostPendingChanges) return Flush(root, by);
     return ERROR_SUCCESS;
 }
 
@@ -412,7 +441,7 @@ LSTATUS ChangeKey(HKEY key, REGSAM need, F change) {
     LSTATUS status = ResolveWithAccess(key, need, &entry);
     if (status != ERROR_SUCCESS) return status;
     return Mutate(
-        entry.root,
+        entry.root, reinterpret_cast<uintptr_t>(key),
         [path = entry.path, change](Key& tree) -> LSTATUS {
             Key* k = WalkPath(&tree, path);
             if (!k) return ERROR_KEY_DELETED;
@@ -440,7 +469,7 @@ LSTATUS CreateKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* res
     if (!WalkPath(from, parts)) {
         if ((entry.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
         status = Mutate(
-            entry.root,
+            entry.root, reinterpret_cast<uintptr_t>(parent),
             [path = entry.path, parts](Key& tree) -> LSTATUS {
                 Key* k = WalkPath(&tree, path);
                 if (!k) return ERROR_KEY_DELETED;
@@ -488,7 +517,7 @@ LSTATUS CloseKey(HKEY key) {
     if (key == nullptr || it == handles.end()) return ERROR_INVALID_HANDLE;
     const int root = it->second.root;
     handles.erase(it);
-    return Flush(root);
+    return Flush(root, reinterpret_cast<uintptr_t>(key));
 }
 
 LSTATUS FlushKey(HKEY key) {
@@ -496,7 +525,7 @@ LSTATUS FlushKey(HKEY key) {
     OpenKeyEntry entry;
     LSTATUS status = Resolve(key, &entry);
     if (status != ERROR_SUCCESS) return status;
-    return Flush(entry.root);
+    return Flush(entry.root, reinterpret_cast<uintptr_t>(key));
 }
 
 LSTATUS GetValue(HKEY key, std::string_view name, Value* out) {

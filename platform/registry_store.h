@@ -17,6 +17,9 @@ LSTATUS CreateKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* res
 LSTATUS OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result);
 // Closing a key writes the pending changes of its root, as FlushKey does.
 LSTATUS CloseKey(HKEY key);
+// Writes the pending changes of the key's root. When that fails the answer
+// is ERROR_CANTWRITE and the changes made through this key are dropped;
+// those of other handles stay pending.
 LSTATUS FlushKey(HKEY key);
 
 // A copy of one value, taken under the lock.

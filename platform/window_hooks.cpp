@@ -24,9 +24,11 @@ namespace {
 // alive while a call runs; unhooking waits for the calls of other threads.
 class HookTable {
 public:
+    // Never destroyed: a module still loaded when the process exits removes
+    // its hook from its unload hook, which runs after the statics are gone.
     static HookTable& Instance() {
-        static HookTable table;
-        return table;
+        static HookTable* const table = new HookTable;
+        return *table;
     }
 
     HHOOK Add(HOOKPROC proc, DWORD thread) {
@@ -79,22 +81,32 @@ private:
     std::vector<std::shared_ptr<HHOOK__>> hooks_;
 };
 
-// The hooks the calling thread is inside of, innermost last.
-thread_local std::vector<const HHOOK__*> t_activeHooks;
+// One hook call the calling thread is inside of, on that call's stack.
+struct ActiveCall {
+    const HHOOK__* hook;
+    const ActiveCall* outer;
+};
+
+// The innermost hook call of the calling thread. A plain pointer: it has no
+// destructor, so it is still there for an unload hook that runs while the
+// process exits, after the thread's own objects are gone.
+thread_local const ActiveCall* t_innermost = nullptr;
 
 LRESULT CallFrom(HHOOK after, int code, WPARAM wParam, LPARAM lParam) {
     HookTable& table = HookTable::Instance();
     std::shared_ptr<HHOOK__> hook = table.Next(GetCurrentThreadId(), after);
     if (!hook) return 0;
-    t_activeHooks.push_back(hook.get());
+    const ActiveCall call{hook.get(), t_innermost};
+    t_innermost = &call;
     struct Leave {
         HookTable& table;
         HHOOK__& hook;
+        const ActiveCall& call;
         ~Leave() {
-            t_activeHooks.pop_back();
+            t_innermost = call.outer;
             table.Done(hook);
         }
-    } leave{table, *hook};
+    } leave{table, *hook, call};
     return hook->proc(code, wParam, lParam);
 }
 
@@ -114,13 +126,15 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, void*, DWORD threadId) {
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
     if (!hook) return FALSE;
-    const int own = static_cast<int>(std::count(kdx::t_activeHooks.begin(), kdx::t_activeHooks.end(), hook));
+    int own = 0;
+    for (const kdx::ActiveCall* call = kdx::t_innermost; call; call = call->outer)
+        if (call->hook == hook) ++own;
     return kdx::HookTable::Instance().Remove(hook, own) ? TRUE : FALSE;
 }
 
 LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
     // The chain goes on after the hook this thread is inside of, whatever
     // handle the caller passes, as the system's own chain does.
-    if (kdx::t_activeHooks.empty()) return 0;
-    return kdx::CallFrom(const_cast<HHOOK>(kdx::t_activeHooks.back()), code, wParam, lParam);
+    if (!kdx::t_innermost) return 0;
+    return kdx::CallFrom(const_cast<HHOOK>(kdx::t_innermost->hook), code, wParam, lParam);
 }

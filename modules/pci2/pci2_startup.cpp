@@ -9,6 +9,7 @@
 #include "modules/pci2/pci2_module.h"
 #include "modules/pci_rho/access/power_resume.h"
 #include "platform/clock.h"
+#include "platform/module_state.h"
 
 namespace qlox_pci2 {
 
@@ -33,10 +34,15 @@ void TakeIdentity(CameraSlot& slot, const uint16_t* words) {
 
 }  // namespace
 
-Pci2Module& Module() {
-    static Pci2Module module;
-    return module;
-}
+namespace {
+
+// Made at load, freed by the unload hook: a process that exits with the
+// module loaded runs that hook after its statics are gone.
+constinit kdx::ModuleState<Pci2Module> g_module;
+
+}  // namespace
+
+Pci2Module& Module() { return g_module.Get(); }
 
 void BoardPause(uint32_t ms) { kdx::Clock::Instance().SleepMs(ms); }
 
@@ -147,13 +153,9 @@ void DetachModule() {
     Pci2Module& m = Module();
     qlox_pci::RemovePowerResumeHook();
     for (auto& h : m.handles) h.Reset();
-    m.workBuffer.clear();
-    m.workBuffer.shrink_to_fit();
-    m.colourBuffer.clear();
-    m.colourBuffer.shrink_to_fit();
-    // Cameras are not closed here: only DP_CLOSE saves their settings.
-    for (auto& slot : m.slots) slot = CameraSlot();
-    m.boardCount = 0;
+    // Cameras are not closed here: only DP_CLOSE saves their settings; the
+    // buffers go with the module.
+    g_module.Reset();
 }
 
 void ResumeBoard(int camera) {

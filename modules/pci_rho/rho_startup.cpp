@@ -8,6 +8,7 @@
 #include "modules/pci_rho/access/power_resume.h"
 #include "modules/pci_rho/rho_module.h"
 #include "platform/clock.h"
+#include "platform/module_state.h"
 
 namespace qlox_rho {
 
@@ -18,10 +19,15 @@ constexpr uint32_t kLocalConfigurationBits = 0xBC0;
 
 }  // namespace
 
-RhoModule& Module() {
-    static RhoModule module;
-    return module;
-}
+namespace {
+
+// Made at load, freed by the unload hook: a process that exits with the
+// module loaded runs that hook after its statics are gone.
+constinit kdx::ModuleState<RhoModule> g_module;
+
+}  // namespace
+
+RhoModule& Module() { return g_module.Get(); }
 
 void BoardPause(uint32_t ms) { kdx::Clock::Instance().SleepMs(ms); }
 
@@ -134,11 +140,8 @@ void DetachModule() {
     RhoModule& m = Module();
     qlox_pci::RemovePowerResumeHook();
     m.boards.CloseAll();
-    m.workBuffer.clear();
-    m.workBuffer.shrink_to_fit();
     // Camera buffers go with the module; cameras are not closed or saved here.
-    for (auto& slot : m.slots) slot = CameraSlot();
-    m.boardCount = 0;
+    g_module.Reset();
 }
 
 void ResumeBoard(int board) {

@@ -11,6 +11,7 @@
 #include "modules/pci_rho/access/power_resume.h"
 #include "modules/pci_sig/sig_module.h"
 #include "platform/clock.h"
+#include "platform/module_state.h"
 
 namespace qlox_sig {
 
@@ -34,10 +35,15 @@ void DecodeMemory(CameraSlot& slot, uint16_t word6) {
 
 }  // namespace
 
-SigModule& Module() {
-    static SigModule module;
-    return module;
-}
+namespace {
+
+// Made at load, freed by the unload hook: a process that exits with the
+// module loaded runs that hook after its statics are gone.
+constinit kdx::ModuleState<SigModule> g_module;
+
+}  // namespace
+
+SigModule& Module() { return g_module.Get(); }
 
 int32_t SigModule::ReadReg(int camera, uint32_t offset) const {
     return qlox_pci::BoardRegRead(Handle(camera), QXB_IOCTL_READ_BOARD32, offset);
@@ -165,11 +171,8 @@ void DetachModule() {
     SigModule& m = Module();
     qlox_pci::RemovePowerResumeHook();
     for (auto& h : m.handles) h.Reset();
-    m.work.clear();
-    m.work.shrink_to_fit();
     // Cameras are not closed or saved here; their buffers go with the module.
-    for (auto& slot : m.slots) slot = CameraSlot();
-    m.boardCount = 0;
+    g_module.Reset();
 }
 
 void ResumeBoard(int camera) {

@@ -9,6 +9,7 @@
 #include "modules/pci_rho/access/power_resume.h"
 #include "modules/pci_tau/tau_module.h"
 #include "platform/clock.h"
+#include "platform/module_state.h"
 
 namespace qlox_tau {
 
@@ -31,10 +32,15 @@ uint32_t SerialOf(const uint16_t* words) { return words[4] | static_cast<uint32_
 
 }  // namespace
 
-TauModule& Module() {
-    static TauModule module;
-    return module;
-}
+namespace {
+
+// Made at load, freed by the unload hook: a process that exits with the
+// module loaded runs that hook after its statics are gone.
+constinit kdx::ModuleState<TauModule> g_module;
+
+}  // namespace
+
+TauModule& Module() { return g_module.Get(); }
 
 void BoardPause(uint32_t ms) { kdx::Clock::Instance().SleepMs(ms); }
 
@@ -136,9 +142,8 @@ void DetachModule() {
     TauModule& m = Module();
     m.boards.CloseAll();
     qlox_pci::RemovePowerResumeHook();
-    m.boardCount = 0;
     // Cameras are not closed here: only DP_CLOSE saves their settings.
-    for (auto& slot : m.slots) slot = CameraSlot();
+    g_module.Reset();
 }
 
 void ResumeBoard(int camera) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
+#include "tests/support/full_disk.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -643,6 +645,63 @@ TEST_F(RegistryTest, WellFormedVariantsAreRead) {
     EXPECT_EQ(key.GetString("Typed"), "AB");
     EXPECT_EQ(key.GetBinary("Empty"), std::vector<uint8_t>{});
     EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, "").GetString("TopLevel"), "x");
+}
+
+// On a full disk nothing is reported stored that did not reach the file. A
+// close or flush that cannot write says so and drops the changes made
+// through its own key; the changes of other open keys stay pending and are
+// written by their own flush once there is room. A change through the root
+// handle, a key made new, and the change that makes a key write because too
+// many are pending answer the failure at once.
+TEST_F(RegistryTest, WritesOnAFullDiskAreReportedAndOtherKeysKeepTheirChanges) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    const std::string answer = kdx::test::OnFullDisk(disk, [](const fs::path& folder, const kdx::test::FillDisk& fill) {
+        ::setenv("KDX_REGISTRY_DIR", folder.c_str(), 1);
+        kdx::test::DiskChecks check;
+        const char* lutPath = "Software\\Talvern\\KDX\\General\\Lut";
+        kdx::RegKey lut = kdx::RegKey::Create(HKEY_CURRENT_USER, lutPath);
+        kdx::RegKey graph = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\Graph");
+        kdx::RegKey iiPower = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\Special\\IIPower");
+        check(lut && graph && iiPower, "keys made with room");
+        check(fill(0), "disk filled");
+
+        check(lut.SetDword("GammaR1", 12), "a change is held pending");
+        check(graph.SetDword("OpendAnalogBoard", 4), "another key's change is held pending");
+        check(!lut.Close(), "the close that cannot write says so");
+        check(!kdx::RegKey::Open(HKEY_CURRENT_USER, lutPath).GetDword("GammaR1"), "the closed key's change is dropped");
+        check(graph.GetDword("OpendAnalogBoard") == 4u, "the other key's change is kept");
+
+        check(SetDword(HKEY_CURRENT_USER, "Top", 1) == ERROR_CANTWRITE, "a root handle's change fails at once");
+        check(RegQueryValueExA(HKEY_CURRENT_USER, "Top", nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND,
+              "the root handle's change is not kept");
+        kdx::RegKey fresh = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\Talvern\\KDX\\Special\\Download");
+        check(!fresh && fresh.Status() == ERROR_CANTWRITE, "a new key that cannot be written is refused");
+
+        // A key that holds too many changes writes them; the change that
+        // made it write answers the failure, and its key's changes go.
+        int refused = 0;
+        for (uint32_t i = 0; i < 5000; ++i)
+            if (!iiPower.SetDword("Rate" + std::to_string(i), i)) ++refused;
+        check(refused == 1, "one change had to write and said it failed");
+        check(!iiPower.GetDword("Rate0"), "the changes of the key that failed are dropped");
+        check(iiPower.GetDword("Rate4999") == 4999u, "later changes are held again");
+        check(graph.GetDword("OpendAnalogBoard") == 4u, "the other key's change is still kept");
+
+        // With room again the other key's flush writes what is pending.
+        std::error_code ec;
+        fs::remove(folder / ".filler", ec);
+        check(graph.Flush(), "a flush with room writes");
+        std::ifstream in(folder / "HKEY_CURRENT_USER.reg", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        check(text.find("\"OpendAnalogBoard\"=dword:00000004") != std::string::npos, "the kept change is in the file");
+        check(text.find("\"Rate4999\"=dword:00001387") != std::string::npos, "the later changes are in the file");
+        check(text.find("GammaR1") == std::string::npos && text.find("\"Rate0\"") == std::string::npos,
+              "the dropped changes are not");
+        return check.Answer();
+    });
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "");
 }
 
 }  // namespace

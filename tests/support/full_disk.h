@@ -22,6 +22,18 @@
 
 namespace kdx::test {
 
+// Collects what a body found wrong; its text is the body's answer.
+class DiskChecks {
+public:
+    void operator()(bool held, const char* what) {
+        if (!held) failed_ += std::string(what) + "; ";
+    }
+    const std::string& Answer() const { return failed_; }
+
+private:
+    std::string failed_;
+};
+
 // Fills the tmpfs until only about `freeBytes` stay free.
 using FillDisk = std::function<bool(size_t freeBytes)>;
 using FullDiskBody = std::function<std::string(const std::filesystem::path& folder, const FillDisk& fill)>;

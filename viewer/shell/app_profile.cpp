@@ -26,12 +26,27 @@ std::string AppProfile::GetString(std::string_view section, std::string_view ent
 
 bool AppProfile::WriteInt(std::string_view section, std::string_view entry, int32_t value) {
     RegKey& key = Section(section);
-    return key && key.SetDword(entry, static_cast<uint32_t>(value));
+    return Wrote(key, key && key.SetDword(entry, static_cast<uint32_t>(value)));
 }
 
 bool AppProfile::WriteString(std::string_view section, std::string_view entry, std::string_view value) {
     RegKey& key = Section(section);
-    return key && key.SetString(entry, value);
+    return Wrote(key, key && key.SetString(entry, value));
+}
+
+// Notes a write that failed for want of the file: a value the open key
+// could not keep, or a section whose creation could not be written.
+bool AppProfile::Wrote(const RegKey& key, bool stored) {
+    if (!stored && (key || key.Status() == ERROR_CANTWRITE)) writeFailed_ = true;
+    return stored;
+}
+
+bool AppProfile::Close() {
+    bool written = !writeFailed_;
+    for (auto& [name, key] : sections_) written = key.Close() && written;
+    sections_.clear();
+    writeFailed_ = false;
+    return written;
 }
 
 }  // namespace kdx::viewer

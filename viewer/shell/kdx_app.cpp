@@ -105,6 +105,9 @@ CKDXApp::~CKDXApp() {
 bool CKDXApp::Start() {
     if (secondInstance_ || started_) return false;
     started_ = true;
+    // Before the cameras are looked for, which can take seconds: a signal
+    // then must not kill the viewer half started.
+    exitSignals_ = std::make_unique<kdx::viewer::ExitSignals>([this] { OnExitSignal(); });
     // Read before anything is shown: the switches decide whether the viewer
     // shows a window at all.
     commandLine_ = kdx::viewer::ParseShellCommandLine(parameters_);
@@ -237,16 +240,28 @@ void CKDXApp::OnIdle() {
     }
 }
 
+void CKDXApp::OnExitSignal() {
+    exitRequested_ = true;
+    // A signal seen by a dialog's loop during the start-up waits for Run.
+    if (running_) EndOnSignal();
+}
+
+void CKDXApp::EndOnSignal() {
+    if (mainFrame_ && mainFrame_->isVisible()) mainFrame_->Router().Execute(kdx::viewer::cmd::kExit);
+    // The loop ends once the main window is closed, even while the splash
+    // still shows; a window without one ends at once.
+    if (!mainFrame_ || !mainFrame_->isVisible()) QApplication::quit();
+}
+
 int CKDXApp::Run() {
     // A logout, a closed terminal or Ctrl+C ends the viewer as File > Exit
-    // does, so that ExitInstance saves the settings.
-    const kdx::viewer::ExitSignals exitSignals([this] {
-        if (mainFrame_ && mainFrame_->isVisible()) mainFrame_->Router().Execute(kdx::viewer::cmd::kExit);
-        // The loop ends once the main window is closed, even while the
-        // splash still shows; a window without one ends at once.
-        if (!mainFrame_ || !mainFrame_->isVisible()) QApplication::quit();
-    });
-    return QApplication::exec();
+    // does, so that ExitInstance saves the settings; one that came during
+    // the start-up does so as soon as the loop runs.
+    running_ = true;
+    if (exitRequested_) QTimer::singleShot(0, [this] { EndOnSignal(); });
+    const int code = QApplication::exec();
+    running_ = false;
+    return code;
 }
 
 int CKDXApp::ExitInstance() {
@@ -265,7 +280,11 @@ int CKDXApp::ExitInstance() {
     kdx::SetPointerSource(nullptr);
     const int cameraCount = cameras_.Count();
     cameras_.Shutdown(settings_);
-    kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount);
+    // A settings file that cannot be written (a full disk) is told, as the
+    // viewer tells a file that cannot be saved.
+    if (!kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount))
+        messageBoxes_->Show(kSettingsSaveError, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+    exitSignals_.reset();
     return 0;
 }
 

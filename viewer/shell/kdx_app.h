@@ -36,6 +36,7 @@ class SystemPowerWatch;
 }
 namespace kdx::viewer {
 class CAboutDlg;
+class ExitSignals;
 class FileDialogService;
 class MessageBoxService;
 class QtPlatformUiServices;
@@ -45,6 +46,9 @@ class CKDXApp {
 public:
     // The single-instance mutex's name.
     static constexpr const char* kMutexName = "KDX application";
+    // What the exit tells when the settings cannot be written, in the words
+    // of the viewer's file save errors.
+    static constexpr const char* kSettingsSaveError = "Settings save error !";
 
     // Creates the QApplication (unless the process has one) and takes the
     // single-instance mutex. When another viewer holds it, shows "Two or
@@ -62,13 +66,19 @@ public:
     // initialisation, the camera window, the main window shown. Started
     // with "/Embedding" or "/Automation" ('-' for '/', any case) the last
     // three and the splash are left out: the viewer runs with its main
-    // window hidden. False
-    // when the program is to end at once.
+    // window hidden. False when the program is to end at once.
+    //
+    // A logout (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) is
+    // taken from the start on: one that comes while the cameras are looked
+    // for lets the start-up finish, and Run then ends the viewer as
+    // File > Exit does.
     bool Start();
-    // The event loop; its exit code.
+    // The event loop; its exit code. An ending signal ends it as File > Exit
+    // does, so that ExitInstance saves the settings.
     int Run();
     // Destroys the main window, hands each camera's look-up table to the
-    // settings, closes the cameras and saves the settings.
+    // settings, closes the cameras and saves the settings; a save that
+    // cannot be written shows kSettingsSaveError.
     int ExitInstance();
 
     // Camera n (1-based); null outside 1..camera count.
@@ -150,6 +160,10 @@ private:
     // Started with "/Embedding" or "/Automation": no camera is initialised
     // and no window (not even the splash) is shown.
     bool StartedByAnotherProgram() const { return commandLine_.runEmbedded || commandLine_.runAutomated; }
+    // An ending signal: noted while the start-up runs, acted on by the loop.
+    void OnExitSignal();
+    // Ends the event loop as File > Exit does.
+    void EndOnSignal();
 
     std::unique_ptr<QApplication> ownApplication_;
     std::vector<std::string> parameters_;
@@ -174,6 +188,11 @@ private:
     std::unique_ptr<kdx::SystemPowerWatch> powerWatch_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<QTimer> idleTimer_;
+    // The ending signals' handlers, from the start of Start() to the end
+    // of ExitInstance().
+    std::unique_ptr<kdx::viewer::ExitSignals> exitSignals_;
+    bool exitRequested_ = false;  // an ending signal came
+    bool running_ = false;        // the event loop runs
     bool started_ = false;
     bool exited_ = false;
 };

@@ -152,19 +152,40 @@ void LoadGraphScales(KdxSettings& s) {
     CopyUnitText(s.YUnitCharUser2, graph.GetString("YUnitCharUser2").value_or("V"));
 }
 
-void SaveGraphScales(const KdxSettings& s) {
-    RegKey graph = RegKey::Create(HKEY_CURRENT_USER, Section(kGraph));
-    if (!graph) return;
-    graph.SetRecord("YCoefficientUser1", s.YCoefficientUser1);
-    graph.SetRecord("YCoefficientUser2", s.YCoefficientUser2);
-    graph.SetRecord("YInterceptUser1", s.YInterceptUser1);
-    graph.SetRecord("YInterceptUser2", s.YInterceptUser2);
-    std::string unit1 = UnitText(s.YUnitCharUser1);
-    std::string unit2 = UnitText(s.YUnitCharUser2);
-    graph.SetDword("LenOfYUnitCharUser1", static_cast<uint32_t>(unit1.size()));
-    graph.SetString("YUnitCharUser1", unit1);
-    graph.SetDword("LenOfYUnitCharUser2", static_cast<uint32_t>(unit2.size()));
-    graph.SetString("YUnitCharUser2", unit2);
+// A key of the explicit key operations of the save, opened with create
+// and all access. Whether what was written through it reached the file is
+// told by Close: a key that cannot be created is skipped, unless it could
+// not be written for want of room.
+class SavedKey {
+public:
+    explicit SavedKey(const std::string& path) : key_(RegKey::Create(HKEY_CURRENT_USER, path)) {
+        if (!key_ && key_.Status() == ERROR_CANTWRITE) written_ = false;
+    }
+    explicit operator bool() const { return key_.IsOpen(); }
+    RegKey* operator->() { return &key_; }
+    void Note(bool stored) { written_ = stored && written_; }
+    bool Close() { return key_.Close() && written_; }
+
+private:
+    RegKey key_;
+    bool written_ = true;
+};
+
+bool SaveGraphScales(const KdxSettings& s) {
+    SavedKey graph(Section(kGraph));
+    if (graph) {
+        graph.Note(graph->SetRecord("YCoefficientUser1", s.YCoefficientUser1));
+        graph.Note(graph->SetRecord("YCoefficientUser2", s.YCoefficientUser2));
+        graph.Note(graph->SetRecord("YInterceptUser1", s.YInterceptUser1));
+        graph.Note(graph->SetRecord("YInterceptUser2", s.YInterceptUser2));
+        std::string unit1 = UnitText(s.YUnitCharUser1);
+        std::string unit2 = UnitText(s.YUnitCharUser2);
+        graph.Note(graph->SetDword("LenOfYUnitCharUser1", static_cast<uint32_t>(unit1.size())));
+        graph.Note(graph->SetString("YUnitCharUser1", unit1));
+        graph.Note(graph->SetDword("LenOfYUnitCharUser2", static_cast<uint32_t>(unit2.size())));
+        graph.Note(graph->SetString("YUnitCharUser2", unit2));
+    }
+    return graph.Close();
 }
 
 void LoadBinaryValues(KdxSettings& s) {
@@ -195,18 +216,22 @@ void LoadBinaryValues(KdxSettings& s) {
     }
 }
 
-void SaveBinaryValues(const KdxSettings& s, int cameraCount) {
-    if (RegKey general = RegKey::Create(HKEY_CURRENT_USER, Section(kDefault))) {
-        general.SetRecord("lfTextEmbeddingFont", s.lfTextEmbeddingFont);
-        general.SetRecord("SignalOfTriggerWaitingPosition", s.SignalOfTriggerWaitingPosition);
+bool SaveBinaryValues(const KdxSettings& s, int cameraCount) {
+    SavedKey general(Section(kDefault));
+    if (general) {
+        general.Note(general->SetRecord("lfTextEmbeddingFont", s.lfTextEmbeddingFont));
+        general.Note(general->SetRecord("SignalOfTriggerWaitingPosition", s.SignalOfTriggerWaitingPosition));
     }
-    if (RegKey iiPower = RegKey::Create(HKEY_CURRENT_USER, Section(kIIPower))) {
+    SavedKey iiPower(Section(kIIPower));
+    if (iiPower) {
         for (int camera = 1; camera <= cameraCount; ++camera) {
             size_t i = static_cast<size_t>(camera - 1);
-            iiPower.SetRecord(Numbered("AreaRect", camera), s.AreaRect[i]);
-            iiPower.SetRecord(Numbered("AreaOffset", camera), s.AreaOffset[i]);
+            iiPower.Note(iiPower->SetRecord(Numbered("AreaRect", camera), s.AreaRect[i]));
+            iiPower.Note(iiPower->SetRecord(Numbered("AreaOffset", camera), s.AreaOffset[i]));
         }
     }
+    const bool generalWritten = general.Close();
+    return iiPower.Close() && generalWritten;
 }
 
 std::string CurrentDirectory() {
@@ -279,12 +304,13 @@ int SaveKdxSettings(const KdxSettings& s, const KdxAppStoredValues& stored, int 
         for (int camera = 1; camera <= cameraCount; ++camera)
             profile.WriteInt(v.section, Numbered(v.name, camera), (s.*v.field)[static_cast<size_t>(camera - 1)]);
     }
-    SaveGraphScales(s);
-    SaveBinaryValues(s, cameraCount);
+    const bool graphWritten = SaveGraphScales(s);
+    const bool binaryWritten = SaveBinaryValues(s, cameraCount);
     profile.WriteInt(kFocusMode, "Enable", stored.focusModeTimeOut.Enable);
     profile.WriteInt(kFocusMode, "Time", stored.focusModeTimeOut.Time);
     profile.WriteInt(kDefault, "ResizeInterpolation", InterpolationIndexFromCode(s.ResizeInterpolation));
-    return 1;
+    const bool profileWritten = profile.Close();
+    return graphWritten && binaryWritten && profileWritten ? 1 : 0;
 }
 
 }  // namespace kdx::viewer

@@ -1,6 +1,7 @@
 // Loading and saving the settings record in the registry, under
 // HKEY_CURRENT_USER\Software\Talvern\KDX and its sections. Missing values take
-// their defaults; nothing is reported.
+// their defaults; nothing is reported. A save that cannot be written says so
+// to its caller.
 #pragma once
 
 #include "viewer/shell/kdx_settings.h"
@@ -28,7 +29,9 @@ int LoadKdxSettings(KdxSettings& settings, KdxAppStoredValues& stored);
 
 // Writes them back. The per-camera values are written for cameras
 // 1..cameraCount only; the registry keeps what it holds for the others.
-// Keys that cannot be created are skipped. Always 1.
+// Keys that cannot be created are skipped. 1 when everything written
+// reached the registry file, 0 when a write failed (a full disk, say): the
+// caller tells the user.
 int SaveKdxSettings(const KdxSettings& settings, const KdxAppStoredValues& stored, int cameraCount);
 
 // The interpolation choice as the registry holds it (0, 1, 2) and the

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "modules/pci2/tests/pci2_fixture.h"
+#include "tests/support/exit_with_module_loaded.h"
 
 namespace pci2_test {
 namespace {
@@ -227,6 +228,17 @@ TEST_F(QloxPci2, IdentityWordSevenNamesTheHead) {
         boards_.clear();
         kdx::DeviceRegistry::Instance().Clear();
     }
+}
+
+// A process may end with the module still loaded, after a resume reached
+// its power-resume hook; its unload hook then runs when the statics are
+// already gone and must not touch them.
+TEST_F(QloxPci2, ProcessEndsCleanlyWithTheModuleLoaded) {
+    kdx::test::ExpectCleanExitWithModuleLoaded([this] {
+        Plug(Config(1));
+        Load();
+        return proc_ && Call(DP_GET_DEVICE_COUNT, 0) == 1;
+    });
 }
 
 }  // namespace

@@ -2,61 +2,64 @@
 
 #include <mutex>
 
+#include "platform/module_state.h"
 #include "platform/thread.h"
 
 namespace qlox_pci {
 
 namespace {
 
-// The module's hook and what it re-initialises. Made on first use: module
-// start-up runs before the module's static objects are constructed.
+// The module's hook and what it re-initialises, from the install at module
+// start-up (which runs before the module's static objects are made) to the
+// removal in the module's unload hook (which, at process exit, runs after
+// they are gone).
 struct HookState {
     std::mutex mutex;
     PowerResumeTarget target;
     HHOOK hook = nullptr;
 };
 
-HookState& State() {
-    static HookState state;
-    return state;
-}
+constinit kdx::ModuleState<HookState> g_state;
 
 }  // namespace
 
 void InstallPowerResumeHook(PowerResumeTarget target) {
-    HookState& s = State();
+    HookState& s = g_state.Get();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.target = std::move(target);
     if (!s.hook) s.hook = SetWindowsHookExA(WH_CALLWNDPROC, PowerResumeHookProc, nullptr, GetCurrentThreadId());
 }
 
 void RemovePowerResumeHook() {
-    HookState& s = State();
+    HookState* s = g_state.Find();
+    if (!s) return;
     HHOOK hook;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        hook = s.hook;
-        s.hook = nullptr;
-        s.target = {};
+        std::lock_guard<std::mutex> lock(s->mutex);
+        hook = s->hook;
+        s->hook = nullptr;
+        s->target = {};
     }
-    // Waits for a resume running on the loading thread to end.
+    // Waits for a resume running on the loading thread to end; no call of
+    // the hook procedure reaches the state after that.
     if (hook) UnhookWindowsHookEx(hook);
+    g_state.Reset();
 }
 
 bool PowerResumeHookInstalled() {
-    HookState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.hook != nullptr;
+    HookState* s = g_state.Find();
+    if (!s) return false;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->hook != nullptr;
 }
 
 LRESULT PowerResumeHookProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code >= HC_ACTION && call && call->message == WM_POWERBROADCAST && call->wParam == PBT_APMRESUMESUSPEND) {
         PowerResumeTarget target;
-        {
-            HookState& s = State();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            target = s.target;
+        if (HookState* s = g_state.Find()) {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            target = s->target;
         }
         if (target.resumeBoard && target.boardCount) {
             const int count = target.boardCount();

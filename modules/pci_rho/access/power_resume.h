@@ -23,7 +23,9 @@ struct PowerResumeTarget {
 // Installs PowerResumeHookProc for the calling thread unless it is installed
 // already, and sets what it re-initialises.
 void InstallPowerResumeHook(PowerResumeTarget target);
-// Removes the hook (if installed) and forgets the target.
+// Removes the hook (if installed), forgets the target and frees what the
+// hook kept; called from the module's unload hook, also while the process
+// exits with the module loaded.
 void RemovePowerResumeHook();
 // Whether the hook is installed.
 bool PowerResumeHookInstalled();

@@ -17,6 +17,7 @@
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/pci/plugged_rho_board.h"
 #include "modules/pci_rho/tests/rho_fixture.h"
+#include "tests/support/exit_with_module_loaded.h"
 
 namespace {
 
@@ -296,6 +297,17 @@ TEST_F(QloxPciB, PartitionBlockListsAreCheckedBeforeTheyChangeAnything) {
     EXPECT_EQ(Call(DP_GET_RAND_CENTER_MANUAL_FRAMES, 1, P(&event), P(&a)), -1);
     EXPECT_EQ(Call(DP_SET_PARTITION_BLOCK_LIST, 1, 2, 0), -1);
     EXPECT_EQ(Call(DP_GET_PARTITION_BLOCK_LIST, 1, 0), -1);
+}
+
+// A process may end with the module still loaded, after a resume reached
+// its power-resume hook; its unload hook then runs when the statics are
+// already gone and must not touch them.
+TEST_F(QloxPciB, ProcessEndsCleanlyWithTheModuleLoaded) {
+    kdx::test::ExpectCleanExitWithModuleLoaded([this] {
+        Plug(Config(1));
+        Load();
+        return proc_ && Call(DP_GET_DEVICE_COUNT, 0) == 1;
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modules/pci_sig/tests/sig_fixture.h"
+#include "tests/support/exit_with_module_loaded.h"
 
 namespace {
 
@@ -335,6 +336,17 @@ TEST_F(QloxPciC, VariableResolution) {
     // A window off the sensor is refused.
     EXPECT_EQ(Call(DP_SET_VARIABLE_SETTING, 1, 4 | 1000 << 8, 512 << 16 | 256, 600 << 16 | 0), 1);
     EXPECT_EQ(Set(CP_VARIABLE_CHANNEL, 4), -1);
+}
+
+// A process may end with the module still loaded, after a resume reached
+// its power-resume hook; its unload hook then runs when the statics are
+// already gone and must not touch them.
+TEST_F(QloxPciC, ProcessEndsCleanlyWithTheModuleLoaded) {
+    kdx::test::ExpectCleanExitWithModuleLoaded([this] {
+        Plug(Config(1, false));
+        Load();
+        return proc_ && Call(DP_GET_DEVICE_COUNT, 0) == 1;
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tau_fixture.h"
+#include "tests/support/exit_with_module_loaded.h"
 
 namespace tau_test {
 namespace {
@@ -173,6 +174,17 @@ TEST_F(QloxPciD, TheHardwareFileBringsTheBoardsUpBeforeTheModuleLoads) {
         EXPECT_NE(first, second) << "device " << device;
     }
     unsetenv("KDX_HARDWARE");
+}
+
+// A process may end with the module still loaded, after a resume reached
+// its power-resume hook; its unload hook then runs when the statics are
+// already gone and must not touch them.
+TEST_F(QloxPciD, ProcessEndsCleanlyWithTheModuleLoaded) {
+    kdx::test::ExpectCleanExitWithModuleLoaded([this] {
+        Plug(Config());
+        Load();
+        return proc_ && Call(DP_GET_DEVICE_COUNT, 0) == 1;
+    });
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/registry.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/shell/settings_registry.h"
 
@@ -232,6 +234,47 @@ TEST_F(SettingsRegistry, AppValuesAndTextsRoundTrip) {
     KdxSettings copy = back;  // a value: the copy owns its texts
     copy.SavePath = "elsewhere";
     EXPECT_EQ(back.SavePath, "/data/shots");
+}
+
+// A save whose file cannot be written (its disk is full) says so; a key
+// that another part of the program holds open keeps its change pending
+// through the failed save. With room again the same save writes, and that
+// change with it.
+TEST_F(SettingsRegistry, ASaveThatCannotBeWrittenSaysSoAndOtherKeysKeepTheirChanges) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    const std::string answer = kdx::test::OnFullDisk(disk, [](const fs::path& folder, const kdx::test::FillDisk& fill) {
+        ::setenv("KDX_REGISTRY_DIR", folder.c_str(), 1);
+        kdx::test::DiskChecks check;
+        KdxSettings s;
+        KdxAppStoredValues stored;
+        LoadKdxSettings(s, stored);
+        RegKey camera = RegKey::Create(HKEY_CURRENT_USER, "Software\\Talvern\\Qlox1394\\cam0");
+        check(camera.IsOpen(), "another key made with room");
+        check(fill(0), "disk filled");
+
+        check(camera.SetDword("Shutter", 3), "the other key's change is held pending");
+        s.SavePath = "/data/full";
+        s.GammaR[1] = 22;
+        check(SaveKdxSettings(s, stored, 2) == 0, "the save says it could not write");
+        check(camera.GetDword("Shutter") == 3u, "the other key's change is kept");
+        KdxSettings unsaved;
+        LoadKdxSettings(unsaved, stored);
+        check(unsaved.SavePath != "/data/full", "nothing of the failed save is kept");
+
+        std::error_code ec;
+        fs::remove(folder / ".filler", ec);
+        check(SaveKdxSettings(s, stored, 2) == 1, "with room the save writes");
+        KdxSettings saved;
+        LoadKdxSettings(saved, stored);
+        check(saved.SavePath == "/data/full" && saved.GammaR[1] == 22, "the save is read back");
+        std::ifstream in(folder / "HKEY_CURRENT_USER.reg", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        check(text.find("\"Shutter\"=dword:00000003") != std::string::npos, "the other key's change reached the file");
+        return check.Answer();
+    });
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "");
 }
 
 }  // namespace
