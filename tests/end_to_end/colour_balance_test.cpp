@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
-#include "platform/clock.h"
-#include "platform/device_registry.h"
+#include "tests/end_to_end/hardware_file_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -30,18 +29,9 @@ constexpr double kTolerance = 2.5;
 
 class ExampleColour : public ::testing::TestWithParam<Example> {
 protected:
-    void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (folder_.Path() / "registry").c_str(), 1);
-        setenv("KDX_HARDWARE", (std::filesystem::path(KDX_HARDWARE_EXAMPLES) / GetParam().file).c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-    }
-    void TearDown() override {
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
     kdx::test::TempFolder folder_{"kdx-e2e-colour"};
+    e2e_test::HardwareFileScope machine_{folder_.Path() / "registry",
+                                         std::filesystem::path(KDX_HARDWARE_EXAMPLES) / GetParam().file};
 };
 
 TEST_P(ExampleColour, TheColourCameraSeesTheGreySceneAsGrey) {
