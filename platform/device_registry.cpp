@@ -172,6 +172,9 @@ std::vector<std::string> DeviceRegistry::Interfaces(const GUID& interfaceClass) 
 }
 
 std::shared_ptr<Device> DeviceRegistry::Find(const std::string& path) {
+    // A module may open its devices by name without enumerating first: the
+    // devices of the hardware file exist for that open too.
+    LoadHardwareOnce();
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Entry& e : entries_)
         if (SamePath(e.path, path)) return e.device;
@@ -214,9 +217,18 @@ std::vector<std::filesystem::path> HostSearchFolders() {
 }  // namespace
 
 bool DeviceRegistry::LoadHardwareOnce() {
+    // The thread that brings the hardware up may itself open or look for
+    // devices while it does (a driver started on a board): it sees what is
+    // registered so far instead of waiting for itself.
+    static thread_local bool loadingHere = false;
+    if (loadingHere) return true;
     std::lock_guard<std::mutex> lock(hardwareMutex_);
     if (hardwareLoaded_) return true;
     hardwareLoaded_ = true;
+    loadingHere = true;
+    struct LoadingDone {
+        ~LoadingDone() { loadingHere = false; }
+    } done;
     const char* file = std::getenv("KDX_HARDWARE");
     if (!file || !*file) return true;
     void* host = nullptr;

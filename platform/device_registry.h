@@ -4,10 +4,10 @@
 // of device_io.h look them up here.
 //
 // Which simulated hardware exists is named by the hardware file in
-// $KDX_HARDWARE. On the first enumeration the registry loads the simulated
-// hardware host (kdx_simulated_hardware.so) and asks it to register the
-// devices of that file; without the variable the process sees only the
-// devices registered explicitly (tests do that).
+// $KDX_HARDWARE. On the first enumeration or lookup the registry loads the
+// simulated hardware host (kdx_simulated_hardware.so) and asks it to
+// register the devices of that file; without the variable the process sees
+// only the devices registered explicitly (tests do that).
 #pragma once
 
 #include <condition_variable>
@@ -146,6 +146,8 @@ public:
     // Reads the hardware file first if it has not been read yet.
     std::vector<std::string> Interfaces(const GUID& interfaceClass);
     // Looks a path up (names compare without case, as device paths do).
+    // Reads the hardware file first if it has not been read yet, as a
+    // device may be opened by name without any enumeration before.
     std::shared_ptr<Device> Find(const std::string& path);
 
     // Registers the devices of the hardware file named by $KDX_HARDWARE

@@ -31,6 +31,11 @@ constexpr uint32_t kSystemWorking = 1;
 // RhoPCI board's for QXBDRV; the same driver code serves the other board
 // generations' request set under theirs.
 const GUID& QxbBoardInterfaceClass();
+// Whether a start and a return to D0 clock the built-in configuration image
+// into the board's FPGA. The RhoPCI board's driver does; the stand-ins for
+// the other boards' drivers serve only the request set, and the image is
+// the RhoPCI board's, not theirs.
+bool QxbLoadsBuiltInFpga();
 
 // One per board.
 struct QxbExtension {

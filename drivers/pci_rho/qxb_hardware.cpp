@@ -91,6 +91,7 @@ void QxbInitHardware(QxbExtension& ext) {
     KeStallExecutionProcessor(10);
     ext.memorySize = uint64_t{15 - ((v >> 4) & 15)} * kMemoryUnitBytes;
 
+    if (!QxbLoadsBuiltInFpga()) return;
     const auto& image = BuiltInFpgaImage();
     QxbLoadFpga(ext, image.data(), image.size());  // a failed load does not fail the start
 }

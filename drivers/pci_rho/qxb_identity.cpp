@@ -6,4 +6,6 @@ namespace qxb {
 
 const GUID& QxbBoardInterfaceClass() { return qlox_pci::kRhoBoardInterface.interfaceClass; }
 
+bool QxbLoadsBuiltInFpga() { return true; }
+
 }  // namespace qxb

@@ -97,7 +97,10 @@ int Dispatch(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
     case DP_GET_DEVICE_COUNT:
         return m.boardCount;
     case DP_GET_GAMMA_LIST:
-        return slot.open ? -1 : DP_RESULT_UNSUPPORTED;
+        // The board has no gamma list: not supported, whether the camera is
+        // open or not. A -1 would be a busy answer, which the library asks
+        // again for seconds at every camera set-up.
+        return DP_RESULT_UNSUPPORTED;
     case DP_BOARD_READ_ID:
     case DP_BOARD_WRITE_ID:
     case DP_BOARD_UPLOAD_TABLE:

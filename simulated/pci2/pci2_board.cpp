@@ -32,7 +32,7 @@ RhoBoardConfig BridgeConfig(const Pci2BoardConfig& config) {
     rho.deviceId = config.deviceId;
     rho.externalSync = config.slaveCapable;
     rho.identity = config.identity;
-    rho.head.colorSensor = (config.identity[7] & 0xFF) == 16;
+    rho.head.colorSensor = config.ColourHead();
     rho.head.width = 512;
     rho.head.height = 480;
     return rho;
@@ -116,8 +116,11 @@ std::pair<uint32_t, uint32_t> Pci2Board::FrameSizeLocked() const {
 std::vector<uint8_t> Pci2Board::FrameLocked(uint32_t sequence) const {
     const auto [width, height] = FrameSizeLocked();
     std::vector<uint8_t> frame(size_t{width} * height);
+    const bool colour = config_.ColourHead();
     for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) frame[size_t{y} * width + x] = Pci2HeadPixel(x, y, sequence);
+        for (uint32_t x = 0; x < width; ++x)
+            frame[size_t{y} * width + x] =
+                colour ? Pci2ColourHeadPixel(x, y, sequence) : Pci2HeadPixel(x, y, sequence);
     return frame;
 }
 

@@ -17,10 +17,12 @@
 // DMA moves that read-out. A frame is one byte a pixel at the size of
 // register 12 (height << 16 | width), in quads: each pair of rows cut into
 // 2 x 2 quads from left to right, a quad's bytes top left, top right,
-// bottom left, bottom right. Pixel (x, y) of a frame is Pci2HeadPixel of
-// its position and the frame's sequence number: 0 live, and for a recorded
-// frame its index in memory (from address 0, frames of the current size
-// laid one after the other in each block) plus 1.
+// bottom left, bottom right. Pixel (x, y) of a frame is what the head
+// reads of its grey scene, Pci2HeadPixel of its position and the frame's
+// sequence number (0 live, and for a recorded frame its index in memory,
+// from address 0, frames of the current size laid one after the other in
+// each block, plus 1): as it is on a monochrome head, through the mosaic on
+// a colour one (Pci2ColourHeadPixel).
 //
 // Memory addresses are a block number in bits 22 and up and an offset in
 // memory units of two pixels in bits 0-21. A recording runs at 500 frames a
@@ -51,6 +53,17 @@ constexpr uint8_t Pci2HeadPixel(uint32_t x, uint32_t y, uint32_t sequence) {
     return static_cast<uint8_t>(x * 3 + y * 7 + sequence * 13 + (x >> 5));
 }
 
+// What a colour head reads of that scene: its mosaic has green where x + y
+// is even, blue on even rows and red on odd ones (every frame starts at the
+// sensor's corner, so every size has the same phase), and each site answers
+// as strongly as the module's first colour-temperature gains (red 20, green
+// 18, blue 19 sixteenths) make up for: the balanced picture of the grey
+// scene is grey.
+constexpr uint8_t Pci2ColourHeadPixel(uint32_t x, uint32_t y, uint32_t sequence) {
+    const uint32_t gain = (x + y) % 2 == 0 ? 18u : y % 2 == 0 ? 19u : 20u;
+    return static_cast<uint8_t>(Pci2HeadPixel(x, y, sequence) * 16u / gain);
+}
+
 // The frames a block of recording memory holds at a frame size.
 uint32_t Pci2FramesPerBlock(uint32_t width, uint32_t height);
 
@@ -64,6 +77,9 @@ struct Pci2BoardConfig {
     // Each live frame takes the count of live frames read out before it as
     // its sequence number, so the live picture moves; off, it is always 0.
     bool movingLive = false;
+
+    // A colour head: the low byte of identity word 7 is 16.
+    bool ColourHead() const { return (identity[7] & 0xFF) == 16; }
 };
 
 class Pci2Board : public std::enable_shared_from_this<Pci2Board> {

@@ -4,15 +4,13 @@
 // trigger-mode groups the board offers, and the camera is live again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "camera_control/camera/camera_control.h"
-#include "platform/clock.h"
-#include "platform/device_registry.h"
+#include "tests/end_to_end/hardware_file_scope.h"
 #include "tests/end_to_end/recording_road.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,28 +25,22 @@ struct BoardCase {
 
 void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
 
+// The case's hardware file, written into the test's folder.
+std::filesystem::path Written(const std::filesystem::path& file, const char* text) {
+    std::ofstream(file) << text;
+    return file;
+}
+
 class PciRecordingEndToEnd : public ::testing::TestWithParam<BoardCase> {
 protected:
-    void SetUp() override {
-        setenv("KDX_REGISTRY_DIR", (folder_.Path() / "registry").c_str(), 1);
-        const auto hardware = folder_.Path() / "hardware.json";
-        std::ofstream(hardware) << GetParam().hardware;
-        setenv("KDX_HARDWARE", hardware.c_str(), 1);
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-    }
-    void TearDown() override {
-        kdx::Clock::Instance().UseVirtualTime(false);
-        unsetenv("KDX_HARDWARE");
-        kdx::DeviceRegistry::Instance().Clear();
-    }
     kdx::test::TempFolder folder_{"kdx-e2e-pci"};
+    e2e_test::HardwareFileScope machine_{folder_.Path() / "registry",
+                                         Written(folder_.Path() / "hardware.json", GetParam().hardware)};
 };
 
 TEST_P(PciRecordingEndToEnd, RecordingEndsByItself) {
     // The first PCI board's module opens its driver by name, without
-    // looking for device interfaces first: the hardware comes up here.
-    ASSERT_TRUE(kdx::DeviceRegistry::Instance().LoadHardwareOnce());
+    // looking for device interfaces first: the hardware comes up all the same.
     CCameraControl camera(GetParam().interfaceType);
     ASSERT_EQ(camera.Init(1), 1);
     for (int mode : GetParam().modes) {

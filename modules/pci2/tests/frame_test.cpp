@@ -11,8 +11,6 @@
 namespace pci2_test {
 namespace {
 
-using kdx::sim::Pci2HeadPixel;
-
 constexpr uint8_t kSentinel = 0xA5;
 
 Pci2BoardConfig ColourConfig() {
@@ -82,11 +80,12 @@ TEST_F(Frames, MonochromeFramesArePlacedByEveryOrientation) {
 }
 
 TEST_F(Frames, ColourDemosaicTakesTheNeighboursInsideTheFrame) {
-    Plug(ColourConfig());
+    Pci2Board& board = Plug(ColourConfig());
     Load();
     NeutralColour();
     const uint32_t W = 512, H = 480;
-    auto raw = [](uint32_t r, uint32_t c) -> uint32_t { return Pci2HeadPixel(c, r, 0); };
+    const std::vector<uint8_t> mosaic = board.Frame(0);
+    auto raw = [&](uint32_t r, uint32_t c) -> uint32_t { return mosaic[size_t{r} * W + c]; };
     std::vector<uint8_t> out;
     ASSERT_EQ(Read(out, W * H * 3), 1);
     auto pixel = [&](uint32_t r, uint32_t c) {
@@ -119,11 +118,14 @@ TEST_F(Frames, ColourDemosaicTakesTheNeighboursInsideTheFrame) {
 }
 
 TEST_F(Frames, ColourTablesApplyToEachPixelBeforeTheAverages) {
-    Plug(ColourConfig());
+    Pci2Board& board = Plug(ColourConfig());
     Load();
     // Red at gain 2.0: levels from 128 on reach 255 before the averages.
     ASSERT_EQ(Set(CP_COLOR_TEMPERATURE, 0x02201010), 1);
-    auto red = [](uint32_t r, uint32_t c) -> uint32_t { return std::min<uint32_t>(2u * Pci2HeadPixel(c, r, 0), 255); };
+    const std::vector<uint8_t> mosaic = board.Frame(0);
+    auto red = [&](uint32_t r, uint32_t c) -> uint32_t {
+        return std::min<uint32_t>(2u * mosaic[size_t{r} * 512 + c], 255);
+    };
     std::vector<uint8_t> out;
     ASSERT_EQ(Read(out, 512 * 480 * 3), 1);
     for (uint32_t r : {2u, 40u, 100u, 300u}) {

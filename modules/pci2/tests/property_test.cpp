@@ -101,6 +101,11 @@ TEST_F(Properties, FastestRatesRunUnderTheRestrictionTimer) {
     };
     for (const Case& c : {Case{3000, 1200}, Case{5000, 600}, Case{10000, 300}}) {
         SCOPED_TRACE(c.rate);
+        // The timer counts whole seconds of the tick count from the rate
+        // change, whose pauses run on after the start is taken: the change
+        // starts at a whole second, so they do not reach the next.
+        auto& clock = kdx::Clock::Instance();
+        clock.AdvanceMs(1000 - clock.NowMs() % 1000);
         ASSERT_EQ(Set(CP_RECORD_RATE, c.rate), 1);
         EXPECT_EQ(Get(CP_ENABLE_RESTRICTION_TIME), 1);
         EXPECT_EQ(Get(CP_RESTRICTION_TIME_1), c.limit);

@@ -76,7 +76,7 @@ TEST_F(QloxPciB, StartUpOpensEachCameraWithItsDefaults) {
     EXPECT_EQ(BoardWrites(0, 56), std::vector<uint32_t>{512u * 512u / 16u}) << "one random frame";
 
     EXPECT_EQ(Call(DP_OPEN, 1), 1);
-    EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), -1) << "open camera";
+    EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), DP_RESULT_UNSUPPORTED) << "open camera: no list, and not busy";
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_CAMERA_MODE), 1) << "live after the open";
     EXPECT_EQ(Call(DP_GET_PROPERTY, 1, CP_RECORD_RATE), 500) << "default rate";
     board.ClearWrites();
@@ -87,7 +87,7 @@ TEST_F(QloxPciB, StartUpOpensEachCameraWithItsDefaults) {
     EXPECT_EQ(Call(DP_CLOSE, 1), 1);
     EXPECT_TRUE(board.Writes().empty()) << "closing a closed camera does nothing";
     EXPECT_EQ(Call(DP_OPEN, 1), 1);
-    EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), -1);
+    EXPECT_EQ(Call(DP_GET_GAMMA_LIST, 1), DP_RESULT_UNSUPPORTED);
     EXPECT_EQ(Call(kSetFlag, 1, 12345), 1);
     EXPECT_EQ(Call(9999, 1), DP_RESULT_UNSUPPORTED);
 }

@@ -1,6 +1,7 @@
 // The stand-ins for the SigPCI, TauPCI and second-revision boards' drivers:
-// each registers its boards under its own interface class only, and serves
-// the register requests on a board plugged under it.
+// each registers its boards under its own interface class only, serves the
+// register requests on a board plugged under it, and starts the board
+// without the RhoPCI board's FPGA image.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,9 @@ TEST_P(OutsideDriverTest, RegistersUnderItsOwnClassAndServesRegisterRequests) {
                                              board->Line()->Vector(), error);
     ASSERT_TRUE(plugged.node) << error;
     node_ = plugged.node;
+    // The start leaves the board's FPGA alone: the image the driver code
+    // carries is the RhoPCI board's.
+    EXPECT_EQ(board->ConfigurationLoads(), 0u);
 
     std::string path;
     ASSERT_EQ(GetBoardDevicePath(d.board, path, 0), 1);
