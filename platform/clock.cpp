@@ -28,9 +28,23 @@ uint64_t Clock::NowUs() const {
 
 uint64_t Clock::NowMs() const { return NowUs() / 1000; }
 
+bool Clock::SleepVirtual(uint64_t us, bool relative) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!virtual_) return false;
+    const uint64_t endUs = relative ? virtualUs_ + us : us;
+    if (sleepsWait_ && endUs > virtualUs_) {
+        const auto entry = sleepEndsUs_.insert(endUs);
+        sleepChanged_.notify_all();
+        sleepChanged_.wait(lock, [&] { return !virtual_ || !sleepsWait_ || virtualUs_ >= endUs; });
+        sleepEndsUs_.erase(entry);
+        if (!virtual_) return true;
+    }
+    if (endUs > virtualUs_) virtualUs_ = endUs;
+    return true;
+}
+
 void Clock::SleepMs(uint32_t ms) {
-    if (IsVirtual()) {
-        AdvanceMs(ms);
+    if (SleepVirtual(uint64_t{ms} * 1000, true)) {
         std::this_thread::yield();
         return;
     }
@@ -44,13 +58,7 @@ void Clock::SleepMs(uint32_t ms) {
 }
 
 void Clock::SleepUntilUs(uint64_t us) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (virtual_) {
-            if (us > virtualUs_) virtualUs_ = us;
-            return;
-        }
-    }
+    if (SleepVirtual(us, false)) return;
     std::this_thread::sleep_until(start_ + std::chrono::microseconds(us));
 }
 
@@ -58,7 +66,11 @@ void Clock::UseVirtualTime(bool on, uint64_t startMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     virtual_ = on;
     virtualUs_ = startMs * 1000;
-    if (!on) autoAdvance_ = false;
+    if (!on) {
+        autoAdvance_ = false;
+        sleepsWait_ = false;
+    }
+    sleepChanged_.notify_all();
 }
 
 bool Clock::IsVirtual() const {
@@ -70,7 +82,9 @@ void Clock::AdvanceMs(uint64_t ms) { AdvanceUs(ms * 1000); }
 
 void Clock::AdvanceUs(uint64_t us) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (virtual_) virtualUs_ += us;
+    if (!virtual_) return;
+    virtualUs_ += us;
+    if (!sleepEndsUs_.empty()) sleepChanged_.notify_all();
 }
 
 void Clock::SetAutoAdvance(bool on) {
@@ -81,6 +95,20 @@ void Clock::SetAutoAdvance(bool on) {
 bool Clock::AutoAdvance() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return autoAdvance_;
+}
+
+void Clock::SetSleepsWaitForTime(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleepsWait_ = on;
+    sleepChanged_.notify_all();
+}
+
+std::optional<uint64_t> Clock::WaitForSleeper(uint32_t realTimeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!sleepChanged_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                                [this] { return !sleepEndsUs_.empty(); }))
+        return std::nullopt;
+    return *sleepEndsUs_.begin() / 1000;
 }
 
 }  // namespace kdx

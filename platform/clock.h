@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "platform/win_types.h"
 
@@ -43,6 +45,16 @@ public:
     // deadline instead (for single-threaded tests of time-outs).
     void SetAutoAdvance(bool on);
     bool AutoAdvance() const;
+    // When on, a sleep in virtual time does not move the clock but waits,
+    // as a tick wait does, until other threads have moved the clock to the
+    // sleep's end: a test lets things happen while a thread sleeps and
+    // decides when the sleep ends. Turned off (or virtual time left), the
+    // sleeps still waiting end as virtual sleeps do.
+    void SetSleepsWaitForTime(bool on);
+    // With sleeps waiting for time: waits (real time, up to realTimeoutMs)
+    // until a thread sleeps; the NowMs value the earliest sleep ends at, or
+    // nothing when no thread began a sleep in time.
+    std::optional<uint64_t> WaitForSleeper(uint32_t realTimeoutMs);
 
     // Waits on cv (with lock held) until pred() holds or the clock reaches
     // deadlineMs (a NowMs value). Returns pred(). In virtual time the wait
@@ -75,10 +87,18 @@ private:
     template <class Pred>
     bool Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadlineMs,
               Pred pred, bool mayAdvance);
+    // A sleep in virtual time, for `us` microseconds or (not relative)
+    // until NowUs reaches `us`; false when the clock is real.
+    bool SleepVirtual(uint64_t us, bool relative);
     mutable std::mutex mutex_;
     bool virtual_ = false;
     bool autoAdvance_ = false;
+    bool sleepsWait_ = false;
     uint64_t virtualUs_ = 0;
+    // Where the sleeps that wait for time end; signalled when one begins and
+    // when the clock moves.
+    std::multiset<uint64_t> sleepEndsUs_;
+    std::condition_variable sleepChanged_;
     std::chrono::steady_clock::time_point start_;
 };
 

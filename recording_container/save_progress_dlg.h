@@ -61,7 +61,6 @@ private:
     std::unique_ptr<kdx::ProgressWindow> window_;
     int low_ = 0;
     int high_ = 100;
-    int step_ = 1;
     int position_ = 0;
     int ownerDisabled_ = 0;
     HWND owner_ = 0;

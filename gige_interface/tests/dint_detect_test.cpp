@@ -1,7 +1,8 @@
 // Detection: every probe goes out before the wait, answers are collected
 // from the cameras' own addresses only, addresses on no local subnet are
 // skipped, and more than 64 addresses are polled once.
-#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,26 +114,44 @@ TEST_F(DintTest, AnAddressOnNoLocalSubnetIsSkippedAndTheRestProbed) {
 }
 
 TEST_F(DintTest, SixtyFiveAddressesAreCollectedOnceAfterAFifthOfTheReplyWait) {
-    // The default reply wait: a fifth of it is long enough, and the whole of
-    // it far enough off, that a loaded machine's delays fall between them.
     SetDintValues({{"ReplyWaitTimer", 5000}, {"LeTimer", 0}});
     AddCamera("127.0.0.2");
     AddCamera("127.0.0.40", 9000, 34);
     EXPECT_EQ(Start(), 0);
+    // Virtual time in which the library's sleep waits for the test: the
+    // cameras answer while it sleeps, however slowly the machine runs them,
+    // and the clock shows how long the sleep was.
+    Clock& clock = Clock::Instance();
+    clock.UseVirtualTime(true, 1000);
+    clock.SetSleepsWaitForTime(true);
     std::vector<uint32_t> addresses;
     for (int i = 2; i < 67; ++i) addresses.push_back(Ip(("127.0.0." + std::to_string(i)).c_str()));
     std::vector<DINT_DEVICE_INFO> found(addresses.size());
     int count = -1, err = 99;
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(dint.DetectDevice(addresses.data(), 65, found.data(), &count, &err), 0);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    auto detection = std::async(std::launch::async, [&] {
+        return dint.DetectDevice(addresses.data(), 65, found.data(), &count, &err);
+    });
+    // However the test ends, the sleep ends and the detection returns.
+    struct SleepsEnd {
+        ~SleepsEnd() { Clock::Instance().SetSleepsWaitForTime(false); }
+    } sleepsEnd;
+    // Every probe went out before the sleep.
+    const std::optional<uint64_t> wakeAt = clock.WaitForSleeper(60000);
+    ASSERT_TRUE(wakeAt.has_value()) << "detection did not sleep";
+    EXPECT_EQ(*wakeAt, 2000u) << "a fifth of the reply wait";
+    // The cameras take their probes and the library their answers.
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(cameras_[0]->Count(dint::kQuery), 1u);
+    EXPECT_EQ(cameras_[1]->Count(dint::kQuery), 1u);
+    clock.AdvanceMs(*wakeAt - clock.NowMs());
+    EXPECT_EQ(detection.get(), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(clock.NowMs(), 2000u) << "collected once, without a further wait";
     ASSERT_EQ(count, 2);
     // In the order of the list.
     EXPECT_EQ(found[0].address, Ip("127.0.0.2"));
     EXPECT_EQ(found[1].address, Ip("127.0.0.40"));
     EXPECT_EQ(found[1].answer, 34u);
-    EXPECT_GE(ms.count(), 1000);
-    EXPECT_LT(ms.count(), 5000);
 }
 
 TEST_F(DintTest, AnUnlimitedReplyWaitStillEndsDetection) {

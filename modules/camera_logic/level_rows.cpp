@@ -138,6 +138,12 @@ void MapRow(const int32_t* __restrict v, uint32_t width, const void* table, Pixe
     }
 }
 
+// The row kernels keep a row's values in buffers of kMaxFrameSide on the
+// stack: a row outside 1 .. kMaxFrameSide (which the converters refuse
+// before they plan) is left alone, so no buffer is read past what the row
+// wrote into it.
+bool RowFitsBuffers(uint32_t width) { return width != 0 && width <= kMaxFrameSide; }
+
 // LevelsOf, through AVX2 where kSimd asks for it and the arithmetic is 32-bit.
 template <bool kBlack, GainKind kGain, bool k32, bool kSimd>
 void Levels(const LevelRowArgs& a, int32_t lo, int32_t hi, int32_t* levels) {
@@ -162,6 +168,7 @@ void Levels(const LevelRowArgs& a, int32_t lo, int32_t hi, int32_t* levels) {
 // look up -1024 .. 2047, the others 0 .. 1023.
 template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32, bool kSimd, bool kWide>
 void LevelRow(const LevelRowArgs& a, Pixel* __restrict out) {
+    if (!RowFitsBuffers(a.width)) return;
     int32_t levels[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, kWide ? -1024 : 0, kWide ? 2047 : 1023, levels);
     MapRow<Pixel, kMap>(levels, a.width, a.table, out);
@@ -198,6 +205,7 @@ template <class Pixel, OutputMapping kMap, bool kBlack, GainKind kGain, bool k32
 void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
     uint16_t* __restrict raw = a.raw;
     const uint32_t width = a.width;
+    if (!RowFitsBuffers(width)) return;
     int32_t before[kMaxFrameSide];
     int32_t values[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, before);
@@ -211,6 +219,7 @@ void CrosstalkRow(const LevelRowArgs& a, Pixel* __restrict out) {
 template <bool kBlack, GainKind kGain, bool k32, bool kSimd, bool kCrosstalk>
 void MosaicRow(const LevelRowArgs& a, uint16_t* out) {
     const uint32_t width = a.width;
+    if (!RowFitsBuffers(width)) return;
     int32_t levels[kMaxFrameSide];
     Levels<kBlack, kGain, k32, kSimd>(a, 0, 1023, levels);
     if constexpr (kCrosstalk) CorrectCrosstalk<kSimd>(levels, levels, width);

@@ -221,7 +221,7 @@ int SetCameraMode(int camera, int32_t mode) {
         }
         c.Write(reg::kHeadMode, 16);
         c.Write(reg::kCommand, command);
-        slot.state = 1;
+        slot.state = kLive;
         slot.liveOn = true;
         ApplyLiveWindow(camera);
         SetShutterSpeed(camera, live.ShutterSpeed);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -59,27 +60,42 @@ TEST(Clock, AutoAdvanceJumpsToTheDeadline) {
     EXPECT_EQ(GetTickCount(), 3000u);
 }
 
+// Blocks until `stage` has reached `least` (the worker notifies each step).
+void AwaitStage(const std::atomic<int>& stage, int least) {
+    for (int seen = stage.load(); seen < least; seen = stage.load()) stage.wait(seen);
+}
+
 TEST(Clock, AWorkerWaitingForItsTickLeavesTheVirtualClockToTheTest) {
     VirtualTime vt(1000);
     kdx::Clock::Instance().SetAutoAdvance(true);
+    // The worker's tick is an absolute clock time, fixed before it starts:
+    // however late the worker begins its wait, the test's advance to that
+    // time ends it.
+    constexpr uint64_t kDueMs = 1030;
     std::atomic<int> stage{0};
     std::atomic<bool> timedOut{false}, woken{false};
     kdx::Thread worker;
     ASSERT_TRUE(worker.Start([&]() -> DWORD {
         stage = 1;
-        timedOut = !kdx::WaitThreadMessageFor(30);
+        stage.notify_all();
+        timedOut = !kdx::WaitThreadMessageUntil(kDueMs);
         stage = 2;
-        woken = kdx::WaitThreadMessageFor(INFINITE - 1);
+        stage.notify_all();
+        woken = kdx::WaitThreadMessageUntil(kDueMs + INFINITE - 1);
         stage = 3;
         return 0;
     }));
-    while (stage.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Auto-advance is for time-outs; a tick wait never moves the clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(stage.load(), 1);
+    AwaitStage(stage, 1);
+    // Auto-advance is for time-outs; a tick wait never moves the clock. A
+    // wait that did would move it within a few of its one-millisecond
+    // looks, so the clock is watched for some thirty of them (a loaded
+    // machine only watches less closely; it cannot fail the test).
+    for (int look = 0; look < 30 && GetTickCount() == 1000u; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(GetTickCount(), 1000u);
-    kdx::Clock::Instance().AdvanceMs(30);
-    while (stage.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(stage.load(), 1);
+    kdx::Clock::Instance().AdvanceMs(kDueMs - 1000);
+    AwaitStage(stage, 2);
     EXPECT_TRUE(timedOut.load());
     // A thread message ends the wait at once, the clock untouched.
     ASSERT_TRUE(PostThreadMessage(worker.Id(), WM_NULL, 0, 0));
@@ -87,6 +103,49 @@ TEST(Clock, AWorkerWaitingForItsTickLeavesTheVirtualClockToTheTest) {
     EXPECT_TRUE(woken.load());
     EXPECT_EQ(GetTickCount(), 1030u);
     kdx::Clock::Instance().SetAutoAdvance(false);
+}
+
+// With sleeps waiting for time, a sleeping thread waits for the test's
+// advances, which decide when its sleep ends; leaving virtual time, or
+// turning the waiting off, ends the sleeps still waiting.
+TEST(Clock, SleepsWaitingForTimeEndWhenTheTestMovesTheClockToTheirEnd) {
+    VirtualTime vt(1000);
+    kdx::Clock& clock = kdx::Clock::Instance();
+    clock.SetSleepsWaitForTime(true);
+    std::atomic<uint64_t> wokeAt{0};
+    std::thread sleeper([&] {
+        Sleep(500);
+        wokeAt = clock.NowMs();
+    });
+    const std::optional<uint64_t> end = clock.WaitForSleeper(60000);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(*end, 1500u);
+    EXPECT_EQ(clock.NowMs(), 1000u) << "the sleeper leaves the clock to the test";
+    clock.AdvanceMs(499);
+    EXPECT_EQ(clock.WaitForSleeper(0), std::optional<uint64_t>(1500)) << "still asleep one short of its end";
+    clock.AdvanceMs(1);
+    sleeper.join();
+    EXPECT_EQ(wokeAt.load(), 1500u);
+    EXPECT_EQ(clock.NowMs(), 1500u);
+
+    // Sleeps that wait end as virtual sleeps when the waiting is turned off,
+    // and at once when the clock leaves virtual time.
+    for (const bool leaveVirtualTime : {false, true}) {
+        SCOPED_TRACE(leaveVirtualTime);
+        clock.UseVirtualTime(true, 1000);
+        clock.SetSleepsWaitForTime(true);
+        std::thread late([] { Sleep(2000); });
+        ASSERT_TRUE(clock.WaitForSleeper(60000).has_value());
+        if (leaveVirtualTime)
+            clock.UseVirtualTime(false);
+        else
+            clock.SetSleepsWaitForTime(false);
+        late.join();
+        if (!leaveVirtualTime) {
+            EXPECT_EQ(clock.NowMs(), 3000u);
+        }
+        EXPECT_FALSE(clock.WaitForSleeper(0).has_value());
+    }
 }
 
 TEST(Clock, RealSleepsLastTheirLength) {

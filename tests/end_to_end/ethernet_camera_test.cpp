@@ -16,6 +16,7 @@
 
 #include "camera_control/camera/camera_control.h"
 #include "modules/ethernet/net/eth_socket.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/ethernet_camera/ethernet_camera.h"
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override {
         for (auto& c : cameras_) c->Stop();
+        kdx::Clock::Instance().UseVirtualTime(false);
         std::filesystem::current_path(previous_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -155,11 +157,13 @@ TEST_F(EthernetEndToEnd, ListedCamerasOpenAndDeliverFramesAndRecords) {
     RunBothCameras();
 }
 
-// A network camera records as the Camera page drives it, on the real
-// clock: in each trigger-mode group its recording of 1000 frames (a
-// second) ends by itself, and the trigger frame read afterwards is the
+// A network camera records as the Camera page drives it, in virtual
+// time: in each trigger-mode group its recording of 1000 frames (a second
+// of the process clock, which only the test's waits move) ends by itself
+// within three seconds, and the trigger frame read afterwards is the
 // camera's first.
 TEST_F(EthernetEndToEnd, RecordingEndsByItselfInEachTriggerModeGroup) {
+    kdx::Clock::Instance().UseVirtualTime(true, 1000);
     ASSERT_NO_FATAL_FAILURE(StoreDetection(-1));
     cameras_[1]->Head().SetValue(44, 1000, 0);
     CCameraControl camera(16);

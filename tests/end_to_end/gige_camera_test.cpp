@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "camera_control/camera/camera_control.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "simulated/camera_head/frame_memory.h"
 #include "simulated/gige_camera/gige_head_camera.h"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override {
         for (auto& c : cameras_) c->Stop();
+        kdx::Clock::Instance().UseVirtualTime(false);
         std::filesystem::current_path(previousDir_);
     }
     // List-mode detection of 127.0.0.host for each host.
@@ -191,11 +193,13 @@ TEST_F(GEthZvcLibTest, FramesCarryTheirOwnPixelsOverALossyLink) {
     }
 }
 
-// A camera over DintNet records as the Camera page drives it, on the real
-// clock: in each trigger-mode group its recording of 1000 frames (a
-// second) ends by itself, and the trigger frame read afterwards is the
+// A camera over DintNet records as the Camera page drives it, in virtual
+// time: in each trigger-mode group its recording of 1000 frames (a second
+// of the process clock, which only the test's waits move) ends by itself
+// within three seconds, and the trigger frame read afterwards is the
 // camera's first.
 TEST_F(GEthZvcLibTest, RecordingEndsByItselfInEachTriggerModeGroup) {
+    kdx::Clock::Instance().UseVirtualTime(true, 1000);
     GigeHeadCamera& sim = AddCamera(2, 33, false);
     sim.Head().SetValue(44, 1000, 0);
     StoreDetection({2});

@@ -5,7 +5,9 @@ namespace kdx::viewer {
 std::optional<std::vector<std::string>> ScriptedFileDialogs::ChooseFiles(const FileDialogRequest& request) {
     requests_.push_back(request);
     if (answers_.empty()) return std::nullopt;
-    auto answer = std::move(answers_.front());
+    // The answer is taken over whole, a cancel (no files) as well.
+    std::optional<std::vector<std::string>> answer;
+    answer.swap(answers_.front());
     answers_.pop_front();
     return answer;
 }

@@ -137,7 +137,7 @@ TEST_F(HardwareHost, FirstEnumerationBringsUpTheCamerasOfTheFile) {
 
 TEST(HardwareFile, ExampleOpticalFileDescribesABoardWithTwoCameras) {
     std::string error;
-    auto hw = LoadHardwareFile(std::string(KDX_HARDWARE_EXAMPLES) + "/optical.json", error);
+    auto hw = LoadHardwareFile(std::string(KDX_HARDWARE_EXAMPLES "/optical.json"), error);
     ASSERT_TRUE(hw) << error;
     ASSERT_EQ(hw->optical.size(), 1u);
     ASSERT_EQ(hw->optical[0].cameras.size(), 2u);
@@ -148,7 +148,7 @@ TEST(HardwareFile, ExampleOpticalFileDescribesABoardWithTwoCameras) {
 
 TEST_F(HardwareHost, OpticalBoardsComeUpWithTheirDriverAndAnswerOnTheirLink) {
     kdx::Clock::Instance().UseVirtualTime(true, 1000);
-    Use(std::string(KDX_HARDWARE_EXAMPLES) + "/optical.json");
+    Use(std::string(KDX_HARDWARE_EXAMPLES "/optical.json"));
     DeviceInterfaceList list(kQoptInterfaceClass);
     ASSERT_EQ(list.Count(), 1u);
     std::string path;

@@ -1,7 +1,8 @@
 // The viewer over a simulated camera as the machine goes to sleep and wakes
 // up: the platform's power notices reach the main window. On suspend the
-// live display stops, the armed recording is disarmed, every viewer pauses
-// and the main window holds the machine for two seconds.
+// camera window leaves live display for a snapshot, the camera armed for a
+// recording stays armed (record-ready on), every viewer pauses and the main
+// window holds the machine for two seconds; on resume the snapshot stays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,7 +71,7 @@ protected:
     AppEnvironment env_;
 };
 
-TEST_F(KdxAppPower, SuspendStopsLiveDisarmsAndPausesTheViewers) {
+TEST_F(KdxAppPower, SuspendLeavesLiveForASnapshotKeepsRecordReadyArmedAndPausesTheViewers) {
     CKDXApp app(g_powerArgc, g_powerArgv);
     {
         camtest::VirtualClockDriver clock;

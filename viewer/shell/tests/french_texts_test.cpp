@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +22,11 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -353,13 +352,27 @@ protected:
         kdx::DeviceRegistry::Instance().Clear();
         SetDialogLanguage(1033);
     }
+    // Brings what an action started on the user-interface thread to rest:
+    // the cameras' clock moves on 200 ms in steps, and after each step the
+    // events waiting are handled until none is left (a window that showed
+    // is walked then). The cameras' own threads are not waited for: where
+    // the test needs what they do, it waits for that condition.
     static void Settle() {
         for (int i = 0; i < 5; ++i) {
             kdx::Clock::Instance().AdvanceMs(40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QCoreApplication::processEvents();
+            HandleWaitingEvents();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Handles the events waiting and those they post in turn, until a round
+    // finds none; bounded, so a window that keeps posting to itself cannot
+    // hold the test.
+    static void HandleWaitingEvents() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::sendPostedEvents();
+            if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents)) break;
+        }
     }
     // Clicks every enabled push button of `page` but the state buttons and
     // those of `except` (which would record or save).
@@ -550,7 +563,9 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     auto seen = [&walker](const char* context, const QString& text) {
         return walker.SeenTexts().count({QString::fromLatin1(context), text}) != 0;
     };
-    EXPECT_TRUE(seen("CKDXMoreSetupDlg", QStringLiteral("Réglage détaillé Caméra No.001::") + device)) << name;
+    EXPECT_TRUE(kdx::test::ProcessEventsUntil(
+        [&] { return seen("CKDXMoreSetupDlg", QStringLiteral("Réglage détaillé Caméra No.001::") + device); }))
+        << name;
     if (IsDeviceType(GetParam())) {
         CKDXCameraFrame* frame = main->GetCameraFrame();
         constexpr int kParamTrva = 20;
@@ -708,8 +723,7 @@ TEST_F(FrenchRun, AuxiliaryDeviceWindowsShowOnlyFrenchTexts) {
     // The I.I. bar shows for the intensified camera; OPTION opens the sheet,
     // whose pages the walker visits in turn before it closes the sheet.
     CKDXIIControlBar* ii = main->GetIIControlBar();
-    ASSERT_TRUE(ii->isVisible());
-    ASSERT_TRUE(ii->ControlsEnabled());
+    ASSERT_TRUE(kdx::test::RunVirtualTimeUntil([ii] { return ii->isVisible() && ii->ControlsEnabled(); }));
     walker.Walk(ii);
     FindControl<QPushButton>(ii, kIdIIOption)->click();
     Settle();
@@ -719,11 +733,11 @@ TEST_F(FrenchRun, AuxiliaryDeviceWindowsShowOnlyFrenchTexts) {
     // piezo option on) and switched on, its Option button opens its dialog.
     EXPECT_EQ(app.GetSettings().PiezoBoardPresent, 1);
     CKDXPiezoBar* piezo = main->GetPiezoBar();
-    ASSERT_TRUE(piezo->isVisible());
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([piezo] { return piezo->isVisible(); }));
     piezo->SetState(1);
     FindControl<QPushButton>(piezo, kIdPiezoOnOff)->click();
     Settle();
-    ASSERT_TRUE(piezo->Logic().BoardOpen());
+    ASSERT_TRUE(kdx::test::ProcessEventsUntil([piezo] { return piezo->Logic().BoardOpen(); }));
     walker.Walk(piezo);
     FindControl<QPushButton>(piezo, kIdPiezoOption)->click();
     Settle();

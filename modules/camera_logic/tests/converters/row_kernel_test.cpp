@@ -164,4 +164,42 @@ TEST(RowKernels, EveryRowKernelMatchesThePerPixelStages) {
     }
 }
 
+// The row kernels hold a row in buffers of the largest frame side: a frame
+// wider or higher than that, or empty, is refused along every route, the
+// output and the raw frame left as they were.
+TEST(RowKernels, FramesOutsideTheLargestSideAreLeftAlongEveryRoute) {
+    std::mt19937 rng(13);
+    struct Size {
+        uint32_t w, h;
+    };
+    for (const Size size : {Size{kMaxFrameSide + 1, 2}, Size{2 * kMaxFrameSide, 1}, Size{96, kMaxFrameSide + 1}}) {
+        RandomFrame f(20, size.w, size.h, rng);
+        f.settings.BlackLevelCorrection = 1;
+        f.settings.CrosstalkCorrection = 1;
+        for (uint32_t colour : {0u, 1u}) {
+            f.settings.ColorSensor = colour;
+            for (PipelineRoute route : {PipelineRoute::General, PipelineRoute::RowKernels, PipelineRoute::RowKernelsSimd}) {
+                SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " colour " << colour << " route "
+                                                << int(route));
+                const auto [out16, raw16] = f.Run<uint16_t>(route, OutputMapping::Shift16);
+                EXPECT_EQ(out16, std::vector<uint16_t>(f.raw.size(), 0x5A));
+                EXPECT_EQ(raw16, f.raw);
+                const auto [out8, raw8] = f.Run<uint8_t>(route, OutputMapping::Tone8);
+                EXPECT_EQ(out8, std::vector<uint8_t>(f.raw.size(), 0x5A));
+                EXPECT_EQ(raw8, f.raw);
+            }
+        }
+    }
+    // An empty frame (the output buffer has room for one pixel).
+    RandomFrame f(20, 1, 1, rng);
+    for (PipelineRoute route : {PipelineRoute::General, PipelineRoute::RowKernels, PipelineRoute::RowKernelsSimd}) {
+        std::vector<uint16_t> r = f.raw;
+        std::vector<uint16_t> out(1, 0x5A);
+        RunFramePipelineAlong(route, f.ctx, 0, 1, r.data(), out.data(), OutputMapping::Shift16);
+        RunFramePipelineAlong(route, f.ctx, 1, 0, r.data(), out.data(), OutputMapping::Shift16);
+        EXPECT_EQ(out[0], 0x5A);
+        EXPECT_EQ(r, f.raw);
+    }
+}
+
 }  // namespace
