@@ -129,6 +129,9 @@ private:
     // when the header gives no usable numbering.
     bool FirstFileNumber(int* first) const;
     void LoadCihSideData(const std::string& folder);
+    // Frame model, record rate and save step of `count` frames loaded
+    // through the header.
+    void SetCihFrameModel(int count);
     // Side data the header carries or names that is there.
     bool HasCihSideData() const;
     // Frame names a header-driven load lists, by what exists beside the

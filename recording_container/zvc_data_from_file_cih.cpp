@@ -254,6 +254,33 @@ bool CZvcDataFromFile::FirstFileNumber(int* first) const {
     return true;
 }
 
+// The frame model of `count` frames loaded through the header: numbered
+// and timed as the header's recording (its record rate, save step, trigger
+// and key frame).
+void CZvcDataFromFile::SetCihFrameModel(int count) {
+    const int64_t start = header_.startFrame;
+    const int step = header_.saveStep;
+    const int trigger = ClampToInt(-start + (start >= 1 ? 1 : 0));
+    // The saved frame at or after the key frame.
+    const int64_t toKey = StartToKeyFrames(header_);
+    const int key = ClampToInt(toKey / step + (toKey > 0 && toKey % step ? 1 : 0));
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        innerFrame_.Start = innerFrame_.AreaStart = 0;
+        innerFrame_.End = innerFrame_.AreaEnd = count - 1;
+        innerFrame_.Total = innerFrame_.AreaTotal = count;
+        innerFrame_.Trigger = trigger;
+        innerFrame_.Key = key;
+    }
+    {
+        std::lock_guard<std::mutex> lock(movieMutex_);
+        movie_.RecordRate = header_.recordRate;
+        movie_.SkipRate = step;
+    }
+    const int adjust = header_.adjustTriggerPoint;
+    if (adjust == 1 || (adjust == 2 && key != trigger && key >= 0 && key < count)) SetUseKeyFrame(1);
+}
+
 int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
@@ -275,8 +302,16 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     headerLoaded_ = 1;
     const int format = header_.fileFormat;
     if (format == CIH_FORMAT_AVI) {
+        // The save step divides the frame numbers, as for image files.
+        if (header_.saveStep < 1) {
+            headerLoaded_ = 0;
+            return 0;
+        }
         const std::string avi = cih.substr(0, cih.size() >= 3 ? cih.size() - 3 : 0) + "avi";
         const int result = LoadAviFile(avi.c_str(), 1);
+        // The AVI's frames are the header's recording: its rate and trigger,
+        // not the AVI's play rate.
+        if (result != 0) SetCihFrameModel(GetInnerTotalFrame());
         headerLoaded_ = 0;
         return result;
     }
@@ -329,27 +364,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
         return 0;
     }
 
-    const int64_t start = header_.startFrame;
-    const int step = header_.saveStep;
-    const int trigger = ClampToInt(-start + (start >= 1 ? 1 : 0));
-    // The saved frame at or after the key frame.
-    const int64_t toKey = StartToKeyFrames(header_);
-    const int key = ClampToInt(toKey / step + (toKey > 0 && toKey % step ? 1 : 0));
-    {
-        std::lock_guard<std::mutex> lock(frameMutex_);
-        innerFrame_.Start = innerFrame_.AreaStart = 0;
-        innerFrame_.End = innerFrame_.AreaEnd = count - 1;
-        innerFrame_.Total = innerFrame_.AreaTotal = count;
-        innerFrame_.Trigger = trigger;
-        innerFrame_.Key = key;
-    }
-    {
-        std::lock_guard<std::mutex> lock(movieMutex_);
-        movie_.RecordRate = header_.recordRate;
-        movie_.SkipRate = step;
-    }
-    const int adjust = header_.adjustTriggerPoint;
-    if (adjust == 1 || (adjust == 2 && key != trigger && key >= 0 && key < count)) SetUseKeyFrame(1);
+    SetCihFrameModel(count);
 
     fileFormat_ = format;
     if (onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) {

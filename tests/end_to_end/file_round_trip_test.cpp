@@ -133,6 +133,51 @@ TEST_F(FileRoundTrip, CameraRecordingOpensAndResavesWithItsNumberingAndSideData)
     ASSERT_NO_FATAL_FAILURE(ExpectCameraFrames(again, every4));
 }
 
+// The recording saved as an AVI and as BMP files, each with its header.
+// Opened through either header it keeps the camera's times: its record rate
+// and trigger, not the rate the AVI plays at. The AVI opened by itself has
+// no header to tell: it plays at 30 frames a second from its first frame.
+TEST_F(FileRoundTrip, AviOpenedThroughItsHeaderKeepsTheRecordingsTimes) {
+    ASSERT_NO_FATAL_FAILURE(Record({}));
+    const int rate = recording_->GetMovieParams().RecordRate;
+    ASSERT_GT(rate, 30);
+    const int last = kFrames - 1;
+    for (const char* name : {"avi", "avi2"}) {
+        SCOPED_TRACE(name);
+        // AVI files divided at the size border, or one AVI 2.0 file.
+        recording_->SetAviDivide(std::string(name) == "avi" ? 1 : 0);
+        ASSERT_EQ(recording_->Save(saved_.Path().c_str(), name, 0, last, 1, CIH_FORMAT_AVI, 0, nullptr, 1, 0, 0), 1);
+    }
+    ASSERT_EQ(recording_->Save(saved_.Path().c_str(), "bmp", 0, last, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+
+    const FRAME_PARAMS bmpFrames = Open(saved_ / "bmp.cih").GetInnerFrame();
+    EXPECT_EQ(bmpFrames.Total, kFrames);
+    EXPECT_EQ(bmpFrames.Trigger, kTrigger);
+    for (const char* name : {"bmp", "avi", "avi2"}) {
+        SCOPED_TRACE(name);
+        CZvcDataFromFile& r = Open(saved_ / (std::string(name) + ".cih"));
+        EXPECT_EQ(r.GetMovieParams().RecordRate, rate);
+        EXPECT_EQ(r.GetMovieParams().SkipRate, 1);
+        const FRAME_PARAMS f = r.GetInnerFrame();
+        EXPECT_EQ(std::memcmp(&f, &bmpFrames, sizeof f), 0);
+        EXPECT_DOUBLE_EQ(r.GetDisplayTotalTime(f, 1, 0), static_cast<double>(kFrames) / rate);
+        EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(At(r, last), 1, 0), static_cast<double>(last - kTrigger) / rate);
+        EXPECT_DOUBLE_EQ(r.GetDisplayCurrentTime(At(r, 0), 1, 0), -static_cast<double>(kTrigger) / rate);
+        EXPECT_EQ(r.GetDisplayCurrentFrame(At(r, kTrigger), 0), 1);
+    }
+
+    opened_.push_back(std::make_unique<CZvcDataFromFile>());
+    CZvcDataFromFile& alone = *opened_.back();
+    ASSERT_EQ(alone.Init(owner_.Hwnd(), 0), 1);
+    ASSERT_EQ(alone.LoadAviFile((saved_ / "avi.avi").c_str(), 0), 1);
+    EXPECT_EQ(alone.GetMovieParams().RecordRate, 30);
+    const FRAME_PARAMS f = alone.GetInnerFrame();
+    EXPECT_EQ(f.Total, kFrames);
+    EXPECT_EQ(f.Trigger, 0);
+    EXPECT_DOUBLE_EQ(alone.GetDisplayTotalTime(f, 1, 0), kFrames / 30.0);
+    EXPECT_DOUBLE_EQ(alone.GetDisplayCurrentTime(At(alone, last), 1, 0), last / 30.0);
+}
+
 // A colour camera's frames saved as raw Bayer mosaics with their palette:
 // opened again they decode with that palette, and a re-save with the Bayer
 // option writes the mosaics unchanged with the palette beside them.

@@ -195,14 +195,16 @@ void CKDXCameraFrame::StopRecord() {
 
 void CKDXCameraFrame::SuspendLive() {
     if (!host_.HasMainWindow() || !host_.HasControlBar()) return;
-    if (viewMode_ == kViewLive) SetViewMode(kViewSnapshot);
-    // Play command 2 (pause) of camera memory: the recordings pause.
-    const auto pauseMemory = [this] {
-        for (int n = 1; n <= layoutCameraCount_; ++n)
-            if (CZvcDataFromCamera* c = Camera(n)) c->Pause();
-    };
-    if (viewMode_ == kViewMemory) pauseMemory();
+    // Camera memory pauses by play command 2: the shown camera's playback
+    // (on its monitor output too), or in multi display the synchronised
+    // playback of all.
+    if (viewMode_ == kViewLive)
+        SetViewMode(kViewSnapshot);
+    else if (viewMode_ == kViewMemory)
+        DispatchPlayCommand(2, 0, 0, 0);
     if (viewMode_ == kViewLive) {
+        // Live display could not be left (a save or download holds it):
+        // recording and record-ready go off by hand.
         const auto off = [](CZvcDataFromCamera* c) {
             if (c->IsRecord()) c->OnRecord(0);
             if (c->IsRecordReady()) c->OnRecordReady(0);
@@ -217,9 +219,10 @@ void CKDXCameraFrame::SuspendLive() {
             }
         }
         busy_ = 0;
+        host_.ClearControlBarRecordMark();
         SetViewMode(kViewSnapshot);
     } else if (viewMode_ == kViewMemory) {
-        pauseMemory();
+        DispatchPlayCommand(2, 0, 0, 0);
     }
     host_.OnSelectPage(3, 0);
 }

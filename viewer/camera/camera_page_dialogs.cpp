@@ -1,5 +1,6 @@
 #include "viewer/camera/camera_page_dialogs.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include "recording_container/zvc_data_from_camera.h"
@@ -26,7 +27,14 @@ namespace {
 class QtCameraPopupDialogs : public CameraPopupDialogs {
 public:
     explicit QtCameraPopupDialogs(CameraPopupDialogServices services) : s_(std::move(services)) {}
-    ~QtCameraPopupDialogs() override { OnMainWindowActivated(); }
+    ~QtCameraPopupDialogs() override {
+        // Not inside a popup's own event here: what is still there goes now.
+        for (const QPointer<QWidget>& going : retiring_) delete going.data();
+        manual_.dlg.reset();
+        position_.dlg.reset();
+        random_.dlg.reset();
+        shutter_.dlg.reset();
+    }
 
     int RunCameraWait(const std::string& caption, const std::string& text, CZvcDataFromCamera* camera,
                       int cameraNo) override {
@@ -63,11 +71,12 @@ public:
         Float(shutter_, button, cursor, s_.timers);
     }
     void OnMainWindowActivated() override {
-        manual_.reset();
-        position_.reset();
-        random_.reset();
-        shutter_.reset();
+        RetireIfLeft(manual_);
+        RetireIfLeft(position_);
+        RetireIfLeft(random_);
+        RetireIfLeft(shutter_);
     }
+    void OnMainWindowDeactivated() override { ++mainDeactivations_; }
 
     int RunRecordingOption(int cameraNo) override {
         CKDXRecordingOptionDlg dlg([this] { return Path(); }, s_.owner);
@@ -143,15 +152,50 @@ private:
         QtModalRunner runner;
         return runner.RunModal(dlg);
     }
+    // A floating popup, the count of the main window's deactivations when
+    // it was shown, and whether it has been the active window since.
+    template <class Dlg>
+    struct Floating {
+        std::unique_ptr<Dlg> dlg;
+        int shownAt = 0;
+        std::shared_ptr<bool> wasActive;
+    };
+
     // A floating popup is made anew for each request and placed beside its
     // button at its own size.
     template <class Dlg, class... Extra>
-    void Float(std::unique_ptr<Dlg>& dlg, const RECT& button, POINT cursor, Extra... extra) {
-        dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
-        dlg->OnInitDialog();
-        PlaceBeside(*dlg, button, cursor);
-        dlg->show();
-        dlg->raise();
+    void Float(Floating<Dlg>& popup, const RECT& button, POINT cursor, Extra... extra) {
+        Retire(popup);
+        popup.dlg = std::make_unique<Dlg>([this] { return Path(); }, extra...);
+        popup.shownAt = mainDeactivations_;
+        popup.wasActive = std::make_shared<bool>(false);
+        Dlg& dlg = *popup.dlg;
+        OnWindowActivated(dlg, [wasActive = popup.wasActive] { *wasActive = true; });
+        dlg.OnInitDialog();
+        PlaceBeside(dlg, button, cursor);
+        dlg.show();
+        dlg.raise();
+    }
+    // The main window is active again: a popup goes when the activation
+    // left the main window since it was shown, to the popup itself or
+    // elsewhere.
+    template <class Dlg>
+    void RetireIfLeft(Floating<Dlg>& popup) {
+        if (popup.dlg && (*popup.wasActive || popup.shownAt < mainDeactivations_)) Retire(popup);
+    }
+    // A popup goes from the screen at once and is deleted once the event
+    // that closes it is over: the activation change (or the request) that
+    // closes it may be one the popup or its focused field is still being
+    // told of, and a field that loses the focus then still applies what
+    // was typed into it.
+    template <class Dlg>
+    void Retire(Floating<Dlg>& popup) {
+        if (!popup.dlg) return;
+        Dlg* going = popup.dlg.release();
+        going->hide();
+        going->deleteLater();
+        std::erase_if(retiring_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+        retiring_.emplace_back(going);
     }
 
     // The variable-setting dialogs live as long as the page: their area,
@@ -196,10 +240,14 @@ private:
 
     CameraPopupDialogServices s_;
     std::unique_ptr<CKDXAnimationDlg> animation_;
-    std::unique_ptr<CKDXManualTriggerPosDlg> manual_;
-    std::unique_ptr<CKDXTriggerPositionDlg> position_;
-    std::unique_ptr<CKDXRandomTriggerDlg> random_;
-    std::unique_ptr<CKDXShutterSpeedDlg> shutter_;
+    Floating<CKDXManualTriggerPosDlg> manual_;
+    Floating<CKDXTriggerPositionDlg> position_;
+    Floating<CKDXRandomTriggerDlg> random_;
+    Floating<CKDXShutterSpeedDlg> shutter_;
+    // The main window's deactivations so far.
+    int mainDeactivations_ = 0;
+    // Popups that have gone from the screen and wait for their deletion.
+    std::vector<QPointer<QWidget>> retiring_;
     std::unique_ptr<CKDXVariableRateDlg> rate_;
     std::unique_ptr<CKDXVariableResolutionDlg> resolution_;
     // The camera window the Auto Exposure dialog applies through, taken at

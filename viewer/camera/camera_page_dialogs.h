@@ -48,8 +48,12 @@ public:
     virtual void ShowTriggerPositionDlg(const RECT& /*button*/, POINT /*cursor*/) {}
     virtual void ShowRandomTriggerDlg(const RECT& /*button*/, POINT /*cursor*/) {}
     virtual void ShowShutterSpeedDlg(const RECT& /*button*/, POINT /*cursor*/) {}
-    // The main window became active: the floating popups go.
+    // The main window became active again: the floating popups go that
+    // the activation left it for since they were shown (the user went into
+    // them, or away, and came back). A popup shown while the main window's
+    // own activation was still on its way stays.
     virtual void OnMainWindowActivated() {}
+    virtual void OnMainWindowDeactivated() {}
 
     // "Rec Option": IDOK when the options were stored, else IDCANCEL.
     // `cameraNo` is the page's camera choice (0 = all cameras).

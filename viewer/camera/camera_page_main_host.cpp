@@ -89,7 +89,8 @@ private:
 };
 
 // What the page keeps: its host, its dialogs and its save engine. The
-// floating popups go when the main window becomes active again.
+// floating popups go when the main window becomes active again after the
+// activation left it.
 struct PageBinding : QObject {
     // The main window's modal runner at the time a dialog runs (tests and
     // the window may replace it).
@@ -108,6 +109,7 @@ struct PageBinding : QObject {
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate && dialogs) dialogs->OnMainWindowActivated();
+        if (event->type() == QEvent::WindowDeactivate && dialogs) dialogs->OnMainWindowDeactivated();
         return QObject::eventFilter(watched, event);
     }
 };

@@ -13,20 +13,25 @@ namespace kdx::viewer {
 
 namespace {
 
-class ReleaseFilter : public QObject {
+// Calls `call` for each event of the watched object that `matches`; the
+// event goes on as it would.
+class EventCall : public QObject {
 public:
-    ReleaseFilter(QObject* parent, std::function<void()> onRelease)
-        : QObject(parent), onRelease_(std::move(onRelease)) {}
+    EventCall(QObject* parent, std::function<bool(const QEvent&)> matches, std::function<void()> call)
+        : QObject(parent), matches_(std::move(matches)), call_(std::move(call)) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            onRelease_();
+        if (matches_(*event)) call_();
         return false;
     }
 
 private:
-    std::function<void()> onRelease_;
+    std::function<bool(const QEvent&)> matches_;
+    std::function<void()> call_;
 };
+
+void Watch(QWidget* widget, std::function<bool(const QEvent&)> matches, std::function<void()> call) {
+    widget->installEventFilter(new EventCall(widget, std::move(matches), std::move(call)));
+}
 
 }  // namespace
 
@@ -48,7 +53,17 @@ void PlaceBeside(QWidget& popup, const RECT& button, POINT cursor) {
 }
 
 void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease) {
-    control->installEventFilter(new ReleaseFilter(control, std::move(onRelease)));
+    Watch(
+        control,
+        [](const QEvent& e) {
+            return e.type() == QEvent::MouseButtonRelease &&
+                   static_cast<const QMouseEvent&>(e).button() == Qt::LeftButton;
+        },
+        std::move(onRelease));
+}
+
+void OnWindowActivated(QWidget& window, std::function<void()> onActivated) {
+    Watch(&window, [](const QEvent& e) { return e.type() == QEvent::WindowActivate; }, std::move(onActivated));
 }
 
 void DetachEdits(QWidget& popup) {

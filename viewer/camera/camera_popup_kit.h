@@ -24,6 +24,8 @@ void MakeFloatingPopup(QDialog& popup);
 void PlaceBeside(QWidget& popup, const RECT& button, POINT cursor);
 // Calls `onRelease` when the left mouse button is released over `control`.
 void OnLeftButtonUp(QWidget* control, std::function<void()> onRelease);
+// Calls `onActivated` each time `window` becomes the active window.
+void OnWindowActivated(QWidget& window, std::function<void()> onActivated);
 // Unhooks the popup's edits: a popup that goes while an edit has the focus
 // must not apply that edit from its own destruction.
 void DetachEdits(QWidget& popup);

@@ -92,6 +92,7 @@ public:
     // The bar's record mark: set while a recording is being armed or made,
     // when the display must not switch between one camera and all.
     virtual bool GetControlBarRecordMark() const { return false; }
+    virtual void ClearControlBarRecordMark() {}
 
     // ---- Other bars and windows of the main window ----
     // The image-intensifier bar: with show, loads camera n's I.I. values,

@@ -405,6 +405,10 @@ void CMainFrame::GetControlBarPlayArea(int* start, int* end, int* current) const
 
 bool CMainFrame::GetControlBarRecordMark() const { return controlBar_ && controlBar_->recordMark != 0; }
 
+void CMainFrame::ClearControlBarRecordMark() {
+    if (controlBar_) controlBar_->recordMark = 0;
+}
+
 void CMainFrame::SetControlBarBox(int id, int value) {
     if (controlBar_) controlBar_->SetEditNumber(id, value);
 }

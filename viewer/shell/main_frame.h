@@ -210,6 +210,7 @@ public:
     void SetControlBarEditNumber(int frame) override;
     void SetControlBarBox(int id, int value) override;
     bool GetControlBarRecordMark() const override;
+    void ClearControlBarRecordMark() override;
     void ShowIIBar(int camera, bool show) override;
     void SetPiezoBarState(int state) override;
     void CloseGraphWindows() override { CloseGraphWindows(TRUE, 0); }

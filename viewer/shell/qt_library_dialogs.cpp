@@ -197,7 +197,11 @@ int RunTemplateDialog(QWidget* parent, const kdx::ModalDialogSetup& setup, kdx::
             }
         }
         if (id >= 0) SetControlId(widget, id);
-        widget->setGeometry(Pixels(c.bounds));
+        QRect at = Pixels(c.bounds);
+        // A drop-down list's template height is that of the list when it is
+        // dropped down; the closed box is as high as its text needs.
+        if (c.kind == C::DropDownList) at.setHeight(widget->sizeHint().height());
+        widget->setGeometry(at);
     }
     // Escape and the close box are the dialog's CANCEL.
     QObject::connect(&dialog, &QDialog::rejected, &dialog, [&] { end(IDCANCEL); });

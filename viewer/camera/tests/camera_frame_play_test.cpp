@@ -217,6 +217,39 @@ TEST_F(CameraFramePlayTest, MultiDisplayOffsetsEachCameraFromItsOwnTrigger) {
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
+// A suspend in camera-memory view pauses as the bar's Stop does: in multi
+// display the synchronised playback of every camera, in single display the
+// shown camera's playback. The current page is then activated again.
+TEST_F(CameraFramePlayTest, SuspendPausesTheRunningPlayback) {
+    ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(2));
+    CKDXCameraFrame& frame = *host_->frame;
+    ASSERT_EQ(frame.IsMultiDisplay(), 1);
+    CZvcDataFromCamera* first = host_->GetCamera(1);
+    CZvcDataFromCamera* second = host_->GetCamera(2);
+    // Both cameras take part in synchronised play, as the Camera page sets
+    // them when it becomes active.
+    first->SetUseSyncPlay(1);
+    second->SetUseSyncPlay(1);
+    const int from = second->GetInnerCurrentFrame();
+    ASSERT_EQ(frame.DispatchPlayCommand(0, 0, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return CZvcData::IsSyncPlay() && second->GetInnerCurrentFrame() > from + 2; }));
+    host_->pages.clear();
+    frame.SuspendLive();
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
+    EXPECT_EQ(frame.GetViewMode(), kViewMemory);
+    EXPECT_EQ(host_->pages, std::vector<int>{3});
+
+    // One camera shown: its own playback pauses.
+    ASSERT_EQ(frame.ShowSingleCamera(2), 1);
+    Pump();
+    ASSERT_EQ(frame.GetCameraNo(), 2);
+    ASSERT_EQ(frame.DispatchPlayCommand(0, 0, 0, 0), 1);
+    ASSERT_TRUE(RunUntil([&] { return second->IsPlay() != 0; }));
+    frame.SuspendLive();
+    EXPECT_EQ(second->IsPlay(), 0);
+    EXPECT_EQ(CZvcData::IsSyncPlay(), 0);
+}
+
 TEST_F(CameraFramePlayTest, GraphWindowsFollowCameraOneAndEachCameraItsGraphViewer) {
     ASSERT_NO_FATAL_FAILURE(OpenInMemoryView(2));
     CKDXCameraFrame& frame = *host_->frame;

@@ -104,8 +104,11 @@ TEST_F(ShutterSpeedTest, WithoutANewValueThePollGoesOnUntilThePopupGoes) {
     FindControl<QPushButton>(dlg_, 1191)->click();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(timers_.Fire(CKDXShutterSpeedDlg::kPollTimer));
     EXPECT_TRUE(timers_.IsTimerRunning(CKDXShutterSpeedDlg::kPollTimer));
+    // The main window loses the activation to the popup and gets it back.
+    dialogs_->OnMainWindowDeactivated();
     dialogs_->OnMainWindowActivated();
     EXPECT_FALSE(Popup(218));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(timers_.IsTimerRunning(CKDXShutterSpeedDlg::kPollTimer));
 }
 

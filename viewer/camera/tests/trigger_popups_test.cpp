@@ -189,11 +189,17 @@ TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopu
     EXPECT_TRUE(Sets(CP_RANDOM_TRIGGER_TIMES).empty());
 
     EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
+    // Activated again after the popup took the activation: it goes.
+    dialogs_->OnMainWindowDeactivated();
     dialogs_->OnMainWindowActivated();
     EXPECT_FALSE(Popup(227));
     dialogs_->ShowRandomTriggerDlg(kButton, kAt);
     ASSERT_TRUE(Popup(227));
     EXPECT_EQ(Text(Popup(227), 1198), "40");
+    // An activation of the main window that was on its way when the popup
+    // opened (the main window has not lost the activation since) leaves it.
+    dialogs_->OnMainWindowActivated();
+    ASSERT_TRUE(Popup(227));
     // A popup that goes while an edit has the focus does not run that
     // edit's apply from its own destruction.
     QWidget* again = Popup(227);
@@ -203,6 +209,7 @@ TEST_F(TriggerPopupTest, PlainRandomModeHasNoEventsAndTheMainWindowClosesThePopu
     frames->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(frames->hasFocus());
+    dialogs_->OnMainWindowDeactivated();
     dialogs_->OnMainWindowActivated();
     EXPECT_FALSE(Popup(227));
     dialogs_->ShowRandomTriggerDlg(kButton, kAt);

@@ -8,14 +8,18 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 
 #include "platform/ui_services.h"
@@ -125,6 +129,47 @@ TEST_F(QtLibraryDialogsTest, AviOptionWindowFollowsItsLogic) {
     EXPECT_EQ(cancelled.codec, kMjpeg);
     EXPECT_DOUBLE_EQ(cancelled.quality, 0.3);
     EXPECT_EQ(cancelled.state, 9u);
+}
+
+// The AVI 2.0 option window at its own size: the codec list is a closed
+// drop-down box as high as its text, the quality scroll bar is as high as
+// the style draws one, and no control lies over another. The template's
+// quality value box shares one dialog unit (2 pixels) of border with the
+// scroll bar below it; nothing overlaps more.
+TEST_F(QtLibraryDialogsTest, AviOptionWindowLaysItsControlsApart) {
+    bool ran = false;
+    WhenShown([&](QWidget* dialog) {
+        auto* codec = FindControl<QComboBox>(dialog, Dlg::IDC_CODEC);
+        auto* bar = FindControl<QScrollBar>(dialog, Dlg::IDC_QUALITY);
+        ASSERT_TRUE(codec && bar);
+        EXPECT_EQ(dialog->windowTitle(), "AVI Option (AVI 2.0)");
+        EXPECT_EQ(codec->height(), codec->sizeHint().height());
+        EXPECT_GE(bar->height(), bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+        std::vector<QWidget*> shown;
+        for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) shown.push_back(w);
+        // OK, CANCEL, Configure, About, two labels, list, bar, value box.
+        ASSERT_EQ(shown.size(), 9u);
+        const auto name = [](const QWidget* w) {
+            const auto* label = qobject_cast<const QLabel*>(w);
+            return (label ? label->text() : w->objectName()).toStdString();
+        };
+        for (const QWidget* w : shown) {
+            EXPECT_TRUE(dialog->rect().contains(w->geometry())) << name(w);
+            if (const auto* label = qobject_cast<const QLabel*>(w)) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << name(w);
+            }
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const QRect both = shown[i]->geometry().intersected(shown[j]->geometry());
+                EXPECT_TRUE(both.isEmpty() || both.height() <= 2) << name(shown[i]) << " and " << name(shown[j]);
+            }
+        ran = true;
+        Click(dialog, IDOK);
+    });
+    Show(kMjpeg, 0.5, 0);
+    ASSERT_TRUE(ran);
 }
 
 TEST_F(QtLibraryDialogsTest, ConfigureBoxSetsTheCodecState) {

@@ -105,6 +105,7 @@ public:
     }
     void SetControlBarEditNumber(int) override {}
     bool GetControlBarRecordMark() const override { return recordMark; }
+    void ClearControlBarRecordMark() override { recordMark = false; }
     void ShowIIBar(int, bool show) override { iiBarShown = show; }
     void SetPiezoBarState(int state) override { piezoState = state; }
     void SelectPiezoSettings(int partition) override { piezoPartitions.push_back(partition); }
