@@ -276,9 +276,16 @@ TEST_F(DispatcherTest, AStallChaseThatFindsTheRingHeldPastTheMutexWaitGoesOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(timers_.NextDueMs().has_value());
-    // Its wait for the ring times out.
-    clock.AdvanceMs(kMutexWaitMs + 1);
-    ASSERT_TRUE(timers_.WaitIdle(10000));
+    // Its wait for the ring times out; the clock moves on by a whole mutex
+    // wait until no chase is left waiting (a chase may only begin its wait
+    // after a move, and one passed on may come due and wait again).
+    bool idle = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !idle && std::chrono::steady_clock::now() < end;) {
+        clock.AdvanceMs(kMutexWaitMs + 1);
+        idle = timers_.WaitIdle(100);
+    }
+    ASSERT_TRUE(idle);
     ASSERT_TRUE(c->receiveProcessMutex.Unlock());
     EXPECT_TRUE(Requests().empty());
 
