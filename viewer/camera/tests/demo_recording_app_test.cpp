@@ -37,6 +37,9 @@
 #include "viewer/playback/file_viewer_page.h"
 #include "viewer/playback/file_viewer_page_logic.h"
 #include "viewer/playback/save_engine.h"
+#include "viewer/playback/text_overlay_wnd.h"
+#include "viewer/playback/viewer_frame.h"
+#include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/file_dialog_service.h"
@@ -268,20 +271,59 @@ TEST_F(DemoRecordingAppTest, RecordingIsSavedAsAviAndBmpAndOpensInTheFileViewer)
         EXPECT_EQ(image.height(), kHeight);
     }
 
-    // The File Viewer opens both, each in a viewer window of its own.
+    // The File Viewer opens both, each in a viewer window of its own: the
+    // AVI by itself and through its header, the BMP files through theirs.
+    // Through a header the timeline spans the recording's time and the last
+    // frame shows its time from the trigger, both at the camera's record
+    // rate; the AVI by itself has no header to tell and plays its frames at
+    // 30 a second.
+    std::filesystem::path aviHeader;
+    for (const auto& e : std::filesystem::directory_iterator(aviFolder))
+        if (e.path().extension() == ".cih") aviHeader = e.path();
+    ASSERT_FALSE(aviHeader.empty()) << "the AVI is saved with its header";
+    const int rate = app.GetCamera(1)->GetCameraParams().RecordRate;
+    ASSERT_GT(rate, 30);
+    const auto seconds = [](double s) { return QString::asprintf("%4.6fs (%d)", s, kFrames).toStdString(); };
+    const double lastTime = static_cast<double>(kFrames - 1 - kFrames / 2) / rate;
+    const std::string lastTimeText =
+        QString::asprintf("+00:00:%02d.%06d", static_cast<int>(lastTime),
+                          static_cast<int>((lastTime - static_cast<int>(lastTime)) * 1e6 + 0.5))
+            .toStdString();
+    struct Opened {
+        std::filesystem::path path;
+        std::string timeline;
+        std::string lastTime;  // empty: no time shown
+    };
+    const Opened opened[] = {
+        {avis.front(), seconds(kFrames / 30.0), ""},
+        {aviHeader, seconds(static_cast<double>(kFrames) / rate), lastTimeText},
+        {bmpFolder / "C001S0001.cih", seconds(static_cast<double>(kFrames) / rate), lastTimeText},
+    };
     CKDXPropFileOpen* open = bar->GetFileOpenPage();
     bar->SetActivePage(CKDXPropSheet::kFileViewerPage);
     QCoreApplication::processEvents();
     auto* total = open->findChild<QLabel*>(QString::number(file_viewer::kTotalFrames));
     ASSERT_NE(total, nullptr);
     const QString all = QStringLiteral("%1 frames").arg(kFrames);
-    for (const std::filesystem::path& path : {avis.front(), bmpFolder / "C001S0001.cih"}) {
-        SCOPED_TRACE(path.string());
+    for (const Opened& o : opened) {
+        SCOPED_TRACE(o.path.string());
         const int before = main->GetViewerCount();
-        dialogs_->Answer(path.string());
+        dialogs_->Answer(o.path.string());
         open->findChild<QPushButton*>(QString::number(file_viewer::kOpen))->click();
         ASSERT_EQ(main->GetViewerCount(), before + 1);
         ASSERT_TRUE(RunUntil([total, all] { return total->text() == all; })) << total->text().toStdString();
+        ASSERT_TRUE(RunUntil([bar, &o] { return bar->Timeline().LabelText() == o.timeline; }))
+            << bar->Timeline().LabelText();
+        auto* viewer = dynamic_cast<CKDXViewerFrameWnd*>(main->GetViewerFrame(before + 1));
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_EQ(viewer->DispatchPlayCommand(6, 0, 0, 0), 1);
+        ASSERT_TRUE(RunUntil([viewer] { return viewer->GetRecording()->GetInnerCurrentFrame() == kFrames - 1; }));
+        CKDXTextOverlayWnd* time = viewer->View()->TimePane();
+        if (o.lastTime.empty()) {
+            EXPECT_EQ(time->RowText(1), "");
+        } else {
+            EXPECT_TRUE(RunUntil([time, &o] { return time->RowText(1) == o.lastTime; })) << time->RowText(1);
+        }
     }
 
     camtest::VirtualClockDriver clock;
