@@ -575,7 +575,8 @@ template <class T, Site S, int kSharp, bool kTables, bool kMatrix>
 KDX_BAYER_INLINE void EmitInnerFast(const PixelParams<T>& p, const T* __restrict row, const T* __restrict up,
                                     const T* __restrict down, uint32_t x, T* __restrict o) {
     const int sh = p.inShift;
-    auto at = [sh](const T* q, uint32_t i) {
+    // 8-bit samples take no shift: the shift is captured only where used.
+    auto at = [=](const T* q, uint32_t i) {
         if constexpr (sizeof(T) == 1)
             return int{q[i]};
         else
