@@ -7,11 +7,13 @@
 #include "platform/debug_output.h"
 
 void TQGraphTraceAt(const char* file, int line, const char* format, ...) {
-    char message[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", args);
-    va_end(args);
+    char message[512] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
 
     const char* name = file ? file : "";
     if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
