@@ -47,8 +47,9 @@ protected:
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
         AddCamera(2, 20, true, true);
         AddCamera(3, 23, false, false);
-        kdx::RegKey defaults =
-            kdx::RegKey::Create(HKEY_CURRENT_USER, std::string(kdx::viewer::kKdxProfileKey) + "\\General\\Default");
+        std::string defaultsKey = kdx::viewer::kKdxProfileKey;
+        defaultsKey += "\\General\\Default";
+        kdx::RegKey defaults = kdx::RegKey::Create(HKEY_CURRENT_USER, defaultsKey);
         ASSERT_TRUE(defaults);
         defaults.SetDword("CameraDevice", static_cast<uint32_t>(IT_ETHERNET));
         // The listed addresses only (a negative device count).
