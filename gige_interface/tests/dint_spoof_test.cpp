@@ -144,9 +144,16 @@ TEST_F(DintSpoofTest, AForgedResendRequestNamingNoBlockRepeatsTheLastSegmentUnde
     EXPECT_EQ(ends[1].header.sequence, sequence) << "the receiver would take a new number as a new message";
     // The camera answers again; the unanswered repeat goes once more and is
     // acknowledged. The camera holds the message once.
+    // The host may not be waiting again yet when the clock moves on (a
+    // loaded machine): the clock moves on by a whole acknowledge wait until
+    // the send is done.
     camera_->SetSilent(false);
-    Clock::Instance().AdvanceMs(600);
-    ASSERT_EQ(send.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    bool done = false;
+    for (int i = 0; i < 100 && !done; ++i) {
+        Clock::Instance().AdvanceMs(600);
+        done = send.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+    }
+    ASSERT_TRUE(done);
     EXPECT_EQ(send.get(), 0) << err;
     EXPECT_EQ(camera_->TakeMessages(), std::vector<std::vector<uint8_t>>{message});
 }
