@@ -2,7 +2,10 @@
 // qoptdrv and the simulated optical-link board's FIFO DMA: raw 16-bit
 // output and 24-bit colour output, each beside a plain copy of the same
 // number of bytes measured in the same run, so the figures compare as a
-// ratio.
+// ratio. And the identify command exchange of the module's transport, to a
+// camera on the link and to a link id where no camera is: the module asks
+// every link id of a board when it is loaded, and each empty one costs the
+// exchange's five attempts, each ended by the board's 5 ms reply time-out.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "driver_api/driver_proc.h"
+#include "modules/optical/optical_requests.h"
 #include "platform/device_registry.h"
 #include "platform/module_loader.h"
 #include "simulated/optical_board/plugged_board.h"
@@ -92,10 +96,34 @@ void BM_MemcpyRaw16(benchmark::State& state) { Copy(state, kPixels * 2); }
 void BM_OpticalColour24(benchmark::State& state) { Transfer(state, DP_TRANSFER_FRAME, 2, 0, kPixels * 3); }
 void BM_MemcpyColour24(benchmark::State& state) { Copy(state, kPixels * 3); }
 
+// The exchange the module's enumeration sends to each link id.
+void Identify(benchmark::State& state, uint32_t linkId, int expected) {
+    Bench& b = Setup();
+    const std::string path = b.board ? b.board->DevicePath() : std::string();
+    if (path.empty()) {
+        state.SkipWithError("no optical-link board");
+        return;
+    }
+    const OpticalAddress to{path.c_str(), linkId};
+    for (auto _ : state) {
+        CameraCommand identify{CC_IDENTIFY, 0, 0};
+        if (OpticalCommandExchange(to, identify) != expected) {
+            state.SkipWithError("the exchange did not end as the link is made");
+            break;
+        }
+        benchmark::DoNotOptimize(identify);
+    }
+}
+
+void BM_OpticalIdentifyCamera(benchmark::State& state) { Identify(state, 1, 1); }
+void BM_OpticalIdentifyEmptyLinkId(benchmark::State& state) { Identify(state, 100, 0); }
+
 BENCHMARK(BM_OpticalRaw16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyRaw16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpticalColour24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyColour24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpticalIdentifyCamera)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OpticalIdentifyEmptyLinkId)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
