@@ -193,7 +193,8 @@ bool IsFileEntry(int dirFd, const char* name) {
 
 }  // namespace
 
-void RecoverFileSets(const fs::path& folder) {
+void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
+    (void)kind;
     // A writer holds a lock on its staging folder for as long as it lives;
     // this one takes the lock of each left by a writer that died and keeps
     // it while it recovers, so two recoveries never work on one folder.
@@ -225,10 +226,11 @@ bool FolderHoldsSet(const fs::path& folder, const FileSetRule& rule) {
 
 StagingFolder::~StagingFolder() { Discard(); }
 
-bool StagingFolder::Open(const fs::path& folder, const std::string& setName) {
+bool StagingFolder::Open(const fs::path& folder, const std::string& setName, const FileSetKind& kind) {
     Discard();
     if (setName.find('/') != std::string::npos) return false;
-    RecoverFileSets(folder);
+    kind_ = kind;
+    RecoverFileSets(folder, kind);
     std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return false;
     const fs::path made(pattern);

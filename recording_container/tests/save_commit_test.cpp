@@ -35,6 +35,7 @@
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
@@ -227,7 +228,7 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
 // export's recovery stands in.
 void OpenAgain(Kind kind, const fs::path& dir) {
     if (kind == Kind::IsoSet) {
-        kdx::RecoverFileSets(dir);
+        kdx::RecoverFileSets(dir, RecordingSetKind());
         return;
     }
     OwnerWindow owner;
