@@ -144,13 +144,15 @@ bool RollBack(const fs::path& folder, const fs::path& staging, const Journal& j)
            ::rename((staging / kJournal).c_str(), (staging / kUndone).c_str()) == 0 && SyncFolder(staging);
 }
 
-// A staging folder this user made: a real folder (not a link), the
-// user's own, that nobody else may enter. Open as `fd` for the caller.
+// A folder this user may have made as a staging folder: a real folder
+// (not a link), the user's own, that nobody else can write into (so
+// nobody else can have put its mark or journal there). Open as `fd` for
+// the caller.
 int OpenOwnStaging(int dirFd, const char* name) {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
         ::close(fd);
         return -1;
     }
@@ -246,9 +248,13 @@ void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
         if (fd < 0) return;
         if (MarkedFor(fd, kind, setName) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             left.push_back({name, setName, fd});
-        } else {
-            ::close(fd);
+            return;
         }
+        // An empty one nobody holds is what a writer killed as it made its
+        // staging folder, or as it removed the last of one, leaves: with
+        // nothing in it, removing it can lose nothing.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, name, AT_REMOVEDIR);
+        ::close(fd);
     });
     for (const Left& l : left) {
         RecoverStaging(folder, folder / l.name, l.fd, kind, l.setName, entries);
@@ -294,28 +300,33 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     kind_ = kind;
     setName_ = setName;
     RecoverFileSets(folder, kind);
-    std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        Release();
-        return false;
+    // A recovery of another set may remove the new folder, still empty,
+    // before its lock is taken: then another is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) break;
+        const fs::path made(pattern);
+        const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(fd, made)) {
+            ::close(fd);
+            continue;
+        }
+        // The mark, on the disk, before anything is written into the
+        // folder: what a recovery trusts the folder by.
+        if (!WriteFlushed(fd, kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd)) {
+            ::unlink((made / kMark).c_str());
+            ::rmdir(made.c_str());
+            ::close(fd);
+            break;
+        }
+        lockFd_ = fd;
+        folder_ = folder;
+        path_ = made;
+        return true;
     }
-    const fs::path made(pattern);
-    const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    // The mark, on the disk, before anything is written into the folder:
-    // what a recovery trusts the folder by.
-    if (fd < 0 || taken || !StillNamed(fd, made) || !WriteFlushed(fd, kMark, EncodeMark(kind.tag, setName)) ||
-        !FlushFolder(fd)) {
-        if (fd >= 0) ::close(fd);
-        std::error_code ignored;
-        if (!taken) fs::remove_all(made, ignored);
-        Release();
-        return false;
-    }
-    lockFd_ = fd;
-    folder_ = folder;
-    path_ = made;
-    return true;
+    Release();
+    return false;
 }
 
 bool StagingFolder::Commit(const std::string& last) {
