@@ -1,13 +1,17 @@
 // Replacing a set of files as a whole (a recording's pictures, header and
 // side files, say). The new files are written into a hidden staging folder
-// beside the set; Commit flushes them to the disk once, writes a journal of
-// the moves into the staging folder, moves the earlier files of the set
-// aside into it, the new ones into place (the headers last) and only then
-// drops the earlier files. A reader of a header therefore finds the earlier
-// set whole, the new one whole, or (while the moves run) no header at all,
+// beside the set, marked when it is made with the kind and name of its
+// set; Commit flushes them to the disk once, writes a journal of the moves
+// (each file with its identity) into the staging folder, moves the earlier
+// files of the set aside into it, the new ones into place (the headers
+// last), marks the commit complete on the disk and only then drops the
+// earlier files. A reader of a header therefore finds the earlier set
+// whole, the new one whole, or (while the moves run) no header at all,
 // never one set's header over the other's files. A commit cut short by a
 // kill or a power loss is finished or undone by RecoverFileSets, which the
-// next staging folder of the folder runs before it is made.
+// next staging folder of the folder runs before it is made. Writers of one
+// set in one folder take turns: the lock is a file in the user's own lock
+// folder ($XDG_RUNTIME_DIR, else /tmp/kdx-<uid>), never in the folder.
 #pragma once
 
 #include <filesystem>
@@ -94,8 +98,12 @@ private:
 // places), and removes the staging folders of the kind that no living
 // writer holds. Only staging folders this user made, marked with the kind
 // and named for a set, with a journal whose every name the kind accepts for
-// that set, are touched; anything else is left as it is. A kill at any
-// point of a recovery is recovered the same way by the next call.
+// that set, are touched (and an empty one of this user's, which a writer
+// killed as it made or removed it leaves); anything else is left as it
+// is, and a journal larger than the folder's files could need is not
+// read. A file goes back only when it is the one the journal names, and
+// only into a free name. A kill at any point of a recovery is recovered
+// the same way by the next call.
 void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind);
 
 // True when `folder` holds a file that `rule` counts to the set.

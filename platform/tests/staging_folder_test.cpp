@@ -709,7 +709,7 @@ TEST_F(StagingFolderTest, WritersAtOnceEndWithOneWholeSet) {
     const auto setOf = [](int writer) {
         Tree set = {{"rec.hdr", "writer " + std::to_string(writer)}};
         for (int i = 1; i <= 1 + writer % 4; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "rec%03d.pic", i);
             set[name] = "writer " + std::to_string(writer) + " picture " + std::to_string(i);
         }
