@@ -1,13 +1,17 @@
 // Replacing a set of files as a whole (a recording's pictures, header and
 // side files, say). The new files are written into a hidden staging folder
-// beside the set; Commit flushes them to the disk once, writes a journal of
-// the moves into the staging folder, moves the earlier files of the set
-// aside into it, the new ones into place (the headers last) and only then
-// drops the earlier files. A reader of a header therefore finds the earlier
-// set whole, the new one whole, or (while the moves run) no header at all,
+// beside the set, marked when it is made with the kind and name of its
+// set; Commit flushes them to the disk once, writes a journal of the moves
+// (each file with its identity) into the staging folder, moves the earlier
+// files of the set aside into it, the new ones into place (the headers
+// last), marks the commit complete on the disk and only then drops the
+// earlier files. A reader of a header therefore finds the earlier set
+// whole, the new one whole, or (while the moves run) no header at all,
 // never one set's header over the other's files. A commit cut short by a
 // kill or a power loss is finished or undone by RecoverFileSets, which the
-// next staging folder of the folder runs before it is made.
+// next staging folder of the folder runs before it is made. Writers of one
+// set in one folder take turns: the lock is a file in the user's own lock
+// folder ($XDG_RUNTIME_DIR, else /tmp/kdx-<uid>), never in the folder.
 #pragma once
 
 #include <filesystem>
@@ -20,12 +24,24 @@ KDX_PLATFORM_API_BEGIN
 
 namespace kdx {
 
-// The names of a folder that make up a set of files.
+// What a set of one kind may hold, by name: the rule a recovery trusts
+// before it moves or removes anything a journal names.
+struct FileSetKind {
+    // Written into the mark of each staging folder of the kind; a recovery
+    // acts only on staging folders whose mark names its own kind.
+    std::string tag;
+    // True for a file name that a set called `setName` of this kind can
+    // hold (a recording's header, pictures, parts and side files ...).
+    std::function<bool(const std::string& setName, const std::string& fileName)> mayHold;
+};
+
+// The files of a folder that a commit replaces.
 struct FileSetRule {
-    // True for a file of the set the commit replaces: every such file in
-    // the folder leaves when the new set goes in (besides the files the
-    // new set writes over), so a smaller set leaves none of a larger one's
-    // behind. Empty: only the files the new set writes over leave.
+    // True for a file of the earlier set that the commit replaces: every
+    // such file in the folder leaves when the new set goes in (besides the
+    // files the new set writes over), so a smaller set leaves none of a
+    // larger one's behind. Empty: only the files the new set writes over
+    // leave. A name the kind does not accept never leaves.
     std::function<bool(const std::string&)> belongs;
     // True for a header, the file a reader opens first and that names the
     // others: headers leave first and come in last. Empty: none.
@@ -39,16 +55,20 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
 
-    // Finishes or undoes what earlier commits left in `folder`
-    // (RecoverFileSets), then makes the staging folder there for the set
-    // called `setName` (a save's title, which may be empty); false when it
-    // cannot be made.
-    bool Open(const std::filesystem::path& folder, const std::string& setName);
+    // Takes the lock of the set called `setName` in `folder` (a second
+    // writer of the same set waits until this one is done), finishes or
+    // undoes what earlier commits of the kind left in `folder`
+    // (RecoverFileSets), then makes the staging folder there with its mark.
+    // `setName` is a save's title and may be empty; a name holding a path
+    // separator, "." or "..", or starting with the system's own ".kdx-"
+    // is refused. False when refused or when the folder cannot be made.
+    bool Open(const std::filesystem::path& folder, const std::string& setName, const FileSetKind& kind);
     // Where the new files are written; empty when not open.
     const std::filesystem::path& Path() const { return path_; }
     // Replaces the set in the folder by the files written into the staging
-    // folder, as told above, and removes the staging folder. False when the
-    // flush, the journal or a move failed: the moves made are then undone
+    // folder, as told above, and removes the staging folder. True only once
+    // the commit is on the disk. False when a name is not one the kind
+    // accepts for the set, or the flush, the journal or a move failed: the moves made are then undone
     // at once and the earlier set is left as it was. A folder standing
     // where a new file goes fails the commit before anything moves.
     bool Commit(const FileSetRule& rule);
@@ -61,17 +81,30 @@ private:
     // Lets go of the staging folder without removing it (a commit that
     // could not be undone whole, left for the next recovery).
     void Release();
+    // Waits for and takes the lock of the set `setName` in `folder`.
+    bool TakeSetLock(const std::filesystem::path& folder, const std::string& setName);
 
     int lockFd_ = -1;
+    int setLockFd_ = -1;
+    std::string setLockPath_;
+    std::string setName_;
+    FileSetKind kind_;
     std::filesystem::path folder_;
     std::filesystem::path path_;
 };
 
-// Finishes every set commit in `folder` whose journal says it completed,
-// undoes every one that did not (the earlier files back in their places),
-// and removes staging folders that no living writer holds. A second kill
-// during the recovery is recovered the same way by the next call.
-void RecoverFileSets(const std::filesystem::path& folder);
+// Finishes every commit of sets of `kind` in `folder` whose journal says it
+// completed, undoes every one that did not (the earlier files back in their
+// places), and removes the staging folders of the kind that no living
+// writer holds. Only staging folders this user made, marked with the kind
+// and named for a set, with a journal whose every name the kind accepts for
+// that set, are touched (and an empty one of this user's, which a writer
+// killed as it made or removed it leaves); anything else is left as it
+// is, and a journal larger than the folder's files could need is not
+// read. A file goes back only when it is the one the journal names, and
+// only into a free name. A kill at any point of a recovery is recovered
+// the same way by the next call.
+void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind);
 
 // True when `folder` holds a file that `rule` counts to the set.
 bool FolderHoldsSet(const std::filesystem::path& folder, const FileSetRule& rule);

@@ -84,20 +84,30 @@ void ExportLineFile::Discard() {
     writer_.Discard();
 }
 
+namespace {
+
+// The index title.ISO and the numbered files title.001 (test) onwards.
+bool IsoSetMayHold(const std::string& title, const std::string& name) {
+    if (name == title + ".ISO") return true;
+    if (name.size() != title.size() + 4 || name.compare(0, title.size(), title) != 0) return false;
+    const char* number = name.c_str() + title.size();
+    return number[0] == '.' && std::isdigit(static_cast<unsigned char>(number[1])) &&
+           std::isdigit(static_cast<unsigned char>(number[2])) && std::isdigit(static_cast<unsigned char>(number[3]));
+}
+
+const kdx::FileSetKind& IsoSetKind() {
+    static const kdx::FileSetKind kind{"iso-export", IsoSetMayHold};
+    return kind;
+}
+
+}  // namespace
+
 ExportFileSet::ExportFileSet(const IsoSetNames& names) : folder_(std::filesystem::path(names.stem).parent_path()) {
     const std::string title = names.title;
     const std::string index = std::filesystem::path(names.IndexFile()).filename().string();
-    // The index and the numbered files ".001" (test) onwards of the title.
-    rule_.belongs = [title, index](const std::string& name) {
-        if (name == index) return true;
-        if (name.size() != title.size() + 4 || name.compare(0, title.size(), title) != 0) return false;
-        const char* number = name.c_str() + title.size();
-        return number[0] == '.' && std::isdigit(static_cast<unsigned char>(number[1])) &&
-               std::isdigit(static_cast<unsigned char>(number[2])) &&
-               std::isdigit(static_cast<unsigned char>(number[3]));
-    };
+    rule_.belongs = [title](const std::string& name) { return IsoSetMayHold(title, name); };
     rule_.isHeader = [index](const std::string& name) { return name == index; };
-    staged_ = staging_.Open(folder_, title);
+    staged_ = staging_.Open(folder_, title, IsoSetKind());
 }
 
 ExportLineFile& ExportFileSet::Add(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/staging_folder.h"
 #include "recording_container/opendml_avi_writer.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
     const std::string stem = target.stem().string();
     const SaveSideNames keptNames = KeepSideFileNames();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem)) {
+    if (!staging.Open(target.parent_path(), stem, RecordingSetKind())) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }

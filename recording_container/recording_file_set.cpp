@@ -46,27 +46,36 @@ bool Exists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A name a recording of `title` can have, part numbers included.
+bool MayHold(const std::string& title, const std::string& name, bool divided) {
+    if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) return false;
+    const std::string_view rest = std::string_view(name).substr(title.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view number = rest.substr(0, dot);
+    const std::string_view extension = rest.substr(dot);
+    if (number.empty())
+        return OneOf(extension, kSideExtensions, std::size(kSideExtensions)) || extension == ".pal" ||
+               extension == ".avi";
+    if (divided && IsPartNumber(number))
+        return OneOf(extension, kSideExtensions, std::size(kSideExtensions)) || extension == ".avi";
+    return IsPictureNumber(number) && OneOf(extension, kSequenceExtensions, std::size(kSequenceExtensions));
+}
+
 }  // namespace
+
+const kdx::FileSetKind& RecordingSetKind() {
+    static const kdx::FileSetKind kind{
+        "recording", [](const std::string& title, const std::string& name) { return MayHold(title, name, true); }};
+    return kind;
+}
 
 kdx::FileSetRule RecordingFileSet(const std::filesystem::path& folder, const std::string& title) {
     // Parts only count when the folder holds part 00 of the title: a
     // recording of its own called title-01 stays.
     const bool divided = Exists(folder / (title + "-00.avi")) || Exists(folder / (title + "-00.cih"));
     kdx::FileSetRule rule;
-    rule.belongs = [title, divided](const std::string& name) {
-        if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) return false;
-        const std::string_view rest = std::string_view(name).substr(title.size());
-        const size_t dot = rest.rfind('.');
-        if (dot == std::string_view::npos) return false;
-        const std::string_view number = rest.substr(0, dot);
-        const std::string_view extension = rest.substr(dot);
-        if (number.empty())
-            return OneOf(extension, kSideExtensions, std::size(kSideExtensions)) || extension == ".pal" ||
-                   extension == ".avi";
-        if (divided && IsPartNumber(number))
-            return OneOf(extension, kSideExtensions, std::size(kSideExtensions)) || extension == ".avi";
-        return IsPictureNumber(number) && OneOf(extension, kSequenceExtensions, std::size(kSequenceExtensions));
-    };
+    rule.belongs = [title, divided](const std::string& name) { return MayHold(title, name, divided); };
     rule.isHeader = [](const std::string& name) {
         return name.size() > 4 && name.compare(name.size() - 4, 4, ".cih") == 0;
     };

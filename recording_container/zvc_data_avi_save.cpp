@@ -310,7 +310,7 @@ int CZvcData::SaveAviFile(const char* title, const char* path, int start, int en
     const fs::path target(full);
     const std::string stem = target.stem().string();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem)) {
+    if (!staging.Open(target.parent_path(), stem, RecordingSetKind())) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }
@@ -332,7 +332,7 @@ int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, 
     const fs::path target(full);
     const std::string stem = target.stem().string();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem) ||
+    if (!staging.Open(target.parent_path(), stem, RecordingSetKind()) ||
         ::link(full.c_str(), (staging.Path() / (stem + "-00.avi")).c_str()) != 0) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;

@@ -14,6 +14,7 @@
 #include "platform/staging_folder.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_reader.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/opendml_avi_option_dlg.h"
 #include "recording_container/zvc_data_from_file.h"
 
@@ -101,7 +102,7 @@ bool CZvcDataFromFile::TakeAviPictureFormat(const AviSource& source) {
 int CZvcDataFromFile::LoadAviFile(const char* path, int progress) {
     CloseAviFile();
     // A save cut short in the file's folder is finished or undone first.
-    if (path) kdx::RecoverFileSets(std::filesystem::path(path).parent_path());
+    if (path) kdx::RecoverFileSets(std::filesystem::path(path).parent_path(), RecordingSetKind());
     if (!onMemory_) return OpenAviFile(path);
 
     auto source = std::make_shared<AviSource>();

@@ -12,6 +12,7 @@
 
 #include "camera_control/files/side_files.h"
 #include "platform/staging_folder.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace fs = std::filesystem;
@@ -291,7 +292,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     const std::string cih(path);
     const size_t slash = cih.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : cih.substr(0, slash);
-    kdx::RecoverFileSets(folder);
+    kdx::RecoverFileSets(folder, RecordingSetKind());
     if (!CihFileLoad(path, &header_)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;

@@ -13,6 +13,7 @@
 #include "camera_control/files/image_file_names.h"
 #include "platform/staging_folder.h"
 #include "platform/ui_services.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
 namespace fs = std::filesystem;
@@ -254,7 +255,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     // killed save leaves an earlier recording of the title whole.
     const SaveSideNames keptNames = KeepSideFileNames();
     kdx::StagingFolder staging;
-    if (!staging.Open(destination, title)) {
+    if (!staging.Open(destination, title, RecordingSetKind())) {
         ReportError(ZVC_ERROR_SAVE);
         return fail();
     }

@@ -26,15 +26,18 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "camera_control/files/side_files.h"
 #include "platform/staging_folder.h"
+#include "recording_container/channel_export_files.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
@@ -49,21 +52,32 @@ namespace fs = std::filesystem;
 
 // ---- The file system as the test sees it ----
 
-enum class Hold { None, Flush, Move, Header, Mark };
+// Where a child stops: at the flush of the staged files, after a move,
+// before the first header comes in, once the commit is marked complete,
+// or after any change (a move or a removal) in the folder or below it.
+enum class Hold { None, Flush, Move, Header, Mark, Change };
 
 struct MoveWatch {
     std::string folder;  // the save's folder; empty: nothing is watched
     int moves = 0;
+    int changes = 0;
     int refuseAt = 0;  // this move fails with EIO
     std::string refuseSuffix;  // any rename to a name ending so fails
     Hold hold = Hold::None;
-    int holdAfter = 0;  // Hold::Move: after this move
+    int holdAfter = 0;  // Hold::Move, Hold::Change: after this one
     int readyFd = -1;
 };
 MoveWatch g_watch;
 
 bool DirectlyIn(const char* path, const std::string& folder) {
     return fs::path(path).parent_path().lexically_normal() == fs::path(folder).lexically_normal();
+}
+
+// In the folder or any folder below it.
+bool Below(const char* path, const std::string& folder) {
+    const std::string p = fs::path(path).lexically_normal().string();
+    const std::string f = fs::path(folder).lexically_normal().string() + "/";
+    return p.compare(0, f.size(), f) == 0;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -82,19 +96,32 @@ bool IsHeaderName(const std::string& name) { return EndsWith(name, ".cih") || En
 
 }  // namespace
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-    using Rename = int (*)(const char*, const char*);
-    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+namespace {
+
+// A move as the commit or a recovery makes it, through `move`.
+// Makes `change` of `path` and, when so told, stops after it.
+template <typename Change>
+int WatchedChange(const char* path, Change change) {
+    MoveWatch& w = g_watch;
+    if (w.hold != Hold::Change || w.folder.empty() || !Below(path, w.folder)) return change();
+    const int result = change();
+    if (++w.changes == w.holdAfter) HoldHere();
+    return result;
+}
+
+template <typename Move>
+int WatchedMove(const char* from, const char* to, Move move) {
     MoveWatch& w = g_watch;
     if (!w.refuseSuffix.empty() && EndsWith(to, w.refuseSuffix)) {
         errno = EIO;
         return -1;
     }
-    if (w.folder.empty()) return real(from, to);
+    if (w.hold == Hold::Change) return WatchedChange(Below(from, w.folder) ? from : to, move);
+    if (w.folder.empty()) return move();
     if (!DirectlyIn(from, w.folder) && !DirectlyIn(to, w.folder)) {
         // Inside the staging folder: the first such rename after the moves
         // marks the commit complete.
-        const int result = real(from, to);
+        const int result = move();
         if (w.hold == Hold::Mark && w.moves > 0) HoldHere();
         return result;
     }
@@ -104,9 +131,51 @@ extern "C" int rename(const char* from, const char* to) noexcept {
         errno = EIO;
         return -1;
     }
-    const int result = real(from, to);
+    const int result = move();
     if (w.hold == Hold::Move && w.moves == w.holdAfter) HoldHere();
     return result;
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return WatchedMove(from, to, [&] { return real(from, to); });
+}
+
+// A recovery puts files back only into free names, with this call.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    using Rename2 = int (*)(int, const char*, int, const char*, unsigned);
+    static const auto real = reinterpret_cast<Rename2>(::dlsym(RTLD_NEXT, "renameat2"));
+    return WatchedMove(from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+}
+
+// Removals: a recovery drops what a commit left, the files first.
+extern "C" int unlink(const char* path) noexcept {
+    static const auto real = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "unlink"));
+    return WatchedChange(path, [&] { return real(path); });
+}
+
+extern "C" int rmdir(const char* path) noexcept {
+    static const auto real = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "rmdir"));
+    return WatchedChange(path, [&] { return real(path); });
+}
+
+extern "C" int remove(const char* path) noexcept {
+    static const auto real = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "remove"));
+    return WatchedChange(path, [&] { return real(path); });
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags) noexcept {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(::dlsym(RTLD_NEXT, "unlinkat"));
+    // A name in an open folder: its full path for the watch.
+    std::string full = path;
+    if (path[0] != '/' && dir != AT_FDCWD) {
+        std::error_code ec;
+        full = (fs::read_symlink("/proc/self/fd/" + std::to_string(dir), ec) / path).string();
+    }
+    return WatchedChange(full.c_str(), [&] { return real(dir, path, flags); });
 }
 
 extern "C" int syncfs(int fd) noexcept {
@@ -227,7 +296,7 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
 // export's recovery stands in.
 void OpenAgain(Kind kind, const fs::path& dir) {
     if (kind == Kind::IsoSet) {
-        kdx::RecoverFileSets(dir);
+        ExportFileSet next(IsoSetNamesOf((dir / "title.ISO").string()));
         return;
     }
     OwnerWindow owner;
@@ -421,6 +490,44 @@ TEST_P(SaveCommitTest, AKillDuringTheRecoveryIsRecoveredTheSameWay) {
         // ... and the next open finishes the undoing.
         OpenAgain(GetParam(), dir->Path());
         EXPECT_EQ(Contents(dir->Path()), old_) << Names(Contents(dir->Path()));
+    }
+}
+
+// A save killed at a random move of its commit (or once it is marked
+// complete), then opens killed at random changes of their recovery (moves
+// and removals), several
+// in a row, then an open that runs through: the folder holds the earlier
+// recording byte for byte (or, once the commit was marked complete, the
+// new one), and nothing else. Seeded; the seed shows with a failure and
+// KDX_SAVE_COMMIT_SEED repeats a run.
+TEST_P(SaveCommitTest, RandomKillsOfTheCommitAndOfItsRecoveriesLeaveOneRecordingWhole) {
+    const char* given = std::getenv("KDX_SAVE_COMMIT_SEED");
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (KDX_SAVE_COMMIT_SEED)");
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 3; ++round) {
+        auto dir = Earlier();
+        // Any move of the commit, or after the mark.
+        const int after = pick(1, moves_ + 1);
+        const bool marked = after > moves_;
+        std::ostringstream path;
+        path << "save killed " << (marked ? "once marked complete" : "after move " + std::to_string(after));
+        ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", marked ? Hold::Mark : Hold::Move, marked ? 0 : after))
+            << path.str();
+        for (int kills = pick(1, 3); kills > 0; --kills) {
+            // A recovery moves each file at most once and removes each
+            // at most once, besides its own few records.
+            const int m = pick(1, 2 * moves_ + 8);
+            path << ", open killed after change " << m;
+            // An open that finishes before that change is not held.
+            KillChildAt(GetParam(), dir->Path(), "open", Hold::Change, m);
+            ExpectOneRecordingInSight(Contents(dir->Path()), old_, new_);
+        }
+        OpenAgain(GetParam(), dir->Path());
+        const Files found = Contents(dir->Path());
+        EXPECT_EQ(found, marked ? new_ : old_) << path.str() << ": " << Names(found);
+        if (HasFailure()) return;
     }
 }
 

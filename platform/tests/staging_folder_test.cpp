@@ -1,0 +1,761 @@
+// Staging folders through the real platform library: which folders a
+// recovery trusts and which it leaves as they are, forged journals, a
+// commit killed at every step followed by recoveries killed at every step,
+// flushes the file system refuses, names a set may not have, and two
+// writers of one set at once.
+//
+// The program stands in for the calls that change a folder (rename,
+// renameat2, unlink, unlinkat, rmdir, remove) to count them and stop a
+// forked child before a chosen one, as a kill there would; and for fsync,
+// to answer for a folder as a file system that cannot flush one, or fail
+// the flush of a commit's done mark (flushes otherwise answer at once).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/staging_folder.h"
+#include "platform/staging_journal.h"
+#include "tests/support/child_peak_memory.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- The file system as the test sees it ----
+
+constexpr int kKilled = 9;  // the exit status of a child stopped at its step
+
+struct Watch {
+    int steps = 0;          // folder changes made since armed
+    int killAt = 0;         // a forked child ends before this change; 0: never
+    bool folderFlushUnsupported = false;
+    bool failDoneFlush = false;  // once
+    std::string refuseRenameTo;  // a rename to a name ending so fails
+};
+Watch g_watch;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// One change of a folder: the child stops before the one it was told.
+void Step() {
+    if (g_watch.killAt != 0 && ++g_watch.steps == g_watch.killAt) ::_exit(kKilled);
+}
+
+template <typename Fn>
+Fn Real(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real = Real<int (*)(const char*, const char*)>("rename");
+    if (!g_watch.refuseRenameTo.empty() && EndsWith(to, g_watch.refuseRenameTo)) {
+        errno = EIO;
+        return -1;
+    }
+    Step();
+    return real(from, to);
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    Step();
+    return real(fromDir, from, toDir, to, flags);
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    static const auto real = Real<int (*)(const char*)>("unlink");
+    Step();
+    return real(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags) noexcept {
+    static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    Step();
+    return real(dir, path, flags);
+}
+
+extern "C" int rmdir(const char* path) noexcept {
+    static const auto real = Real<int (*)(const char*)>("rmdir");
+    Step();
+    return real(path);
+}
+
+extern "C" int remove(const char* path) noexcept {
+    static const auto real = Real<int (*)(const char*)>("remove");
+    Step();
+    return real(path);
+}
+
+// The flushes answer without waiting for the disk: what a kill leaves is
+// in the page cache either way, and the kill tests make thousands of them.
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (g_watch.failDoneFlush && ::faccessat(fd, kdx::staging::kDone, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+            g_watch.failDoneFlush = false;
+            errno = EIO;
+            return -1;
+        }
+        if (g_watch.folderFlushUnsupported) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+extern "C" int fdatasync(int) { return 0; }
+
+extern "C" int syncfs(int) noexcept { return 0; }
+
+namespace {
+
+// ---- Sets of the test's own kind ----
+
+// A set called s: its header s.hdr, its side file s.side and pictures
+// s001.pic, s002.pic ...
+bool TestMayHold(const std::string& set, const std::string& name) {
+    if (name.size() <= set.size() || name.compare(0, set.size(), set) != 0) return false;
+    const std::string rest = name.substr(set.size());
+    if (rest == ".hdr" || rest == ".side") return true;
+    return rest.size() == 7 && std::isdigit(static_cast<unsigned char>(rest[0])) &&
+           std::isdigit(static_cast<unsigned char>(rest[1])) && std::isdigit(static_cast<unsigned char>(rest[2])) &&
+           rest.compare(3, 4, ".pic") == 0;
+}
+
+const kdx::FileSetKind& TestKind() {
+    static const kdx::FileSetKind kind{"test-set", TestMayHold};
+    return kind;
+}
+
+kdx::FileSetRule RuleOf(const std::string& set) {
+    kdx::FileSetRule rule;
+    rule.belongs = [set](const std::string& name) { return TestMayHold(set, name); };
+    rule.isHeader = [](const std::string& name) { return EndsWith(name, ".hdr"); };
+    return rule;
+}
+
+// Name -> bytes; a folder shows as "<folder>" with its entries under
+// "name/", a link as "<link>" + target, each with its owner when not ours.
+using Tree = std::map<std::string, std::string>;
+
+void Add(Tree& tree, const fs::path& root, const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        const std::string owner = st.st_uid == ::geteuid() ? "" : " owner " + std::to_string(st.st_uid);
+        if (e.is_symlink()) {
+            tree[name] = "<link>" + fs::read_symlink(e.path()).string() + owner;
+        } else if (e.is_directory()) {
+            tree[name] = "<folder>" + owner;
+            Add(tree, root, e.path());
+        } else if (st.st_size > (1 << 20)) {
+            tree[name] = "<" + std::to_string(st.st_size) + " bytes>" + owner;
+        } else {
+            std::ifstream in(e.path(), std::ios::binary);
+            tree[name] = std::string(std::istreambuf_iterator<char>(in), {}) + owner;
+        }
+    }
+}
+
+Tree TreeOf(const fs::path& dir) {
+    Tree tree;
+    Add(tree, dir, dir);
+    return tree;
+}
+
+std::string Names(const Tree& tree) {
+    std::string text;
+    for (const auto& [name, bytes] : tree) text += name + " ";
+    return text;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void WriteTree(const fs::path& dir, const Tree& files) {
+    for (const auto& [name, bytes] : files) WriteFile(dir / name, bytes);
+}
+
+Tree Merged(Tree a, const Tree& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+// Writes `files` through a staging folder of the set and commits it.
+bool CommitSet(const fs::path& folder, const std::string& set, const Tree& files) {
+    kdx::StagingFolder staging;
+    if (!staging.Open(folder, set, TestKind())) return false;
+    WriteTree(staging.Path(), files);
+    return staging.Commit(RuleOf(set));
+}
+
+// Runs `work` in a forked child stopped before its `killAt`-th folder
+// change (0: never); its exit status: kKilled when stopped there.
+int InChild(int killAt, const std::function<void()>& work) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        g_watch = Watch{};
+        g_watch.killAt = killAt;
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A staging folder of `set` as a writer that died leaves it: made by the
+// real Open in a child that then ends without a word; its path.
+fs::path LeftStaging(const fs::path& folder, const std::string& set, const Tree& staged = {}) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        kdx::StagingFolder staging;
+        if (staging.Open(folder, set, TestKind())) {
+            WriteTree(staging.Path(), staged);
+            const std::string path = staging.Path().string();
+            (void)!::write(pipeFds[1], path.data(), path.size());
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string path;
+    char block[256];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], block, sizeof block)) > 0) path.append(block, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return path;
+}
+
+// The staging folders (hidden entries) of a folder.
+std::vector<std::string> Hidden(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+}
+
+// A mark as the system writes it, into a folder made by hand.
+void MarkAs(const fs::path& staging, const std::string& tag, const std::string& set) {
+    WriteFile(staging / kdx::staging::kMark, kdx::staging::EncodeMark(tag, set));
+}
+
+kdx::staging::FileIdentity IdentityOf(const fs::path& path) {
+    kdx::staging::FileIdentity id;
+    kdx::staging::IdentityAt(AT_FDCWD, path.string(), id);
+    return id;
+}
+
+// Every test locks in a runtime folder of its own.
+class StagingFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(runtime_.Path().empty());
+        ASSERT_FALSE(dir_.Path().empty());
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+        g_watch = Watch{};
+    }
+    void TearDown() override {
+        g_watch = Watch{};
+        if (hadOld_) {
+            ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    kdx::test::TempFolder runtime_{"staging-runtime"};
+    kdx::test::TempFolder dir_{"staging"};
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+// A user's own files beside every set.
+const Tree kNeighbours = {{"notes.txt", "the user's notes"}, {"rec2.hdr", "another recording"},
+                          {"rec-1.pic", "a loose picture"}};
+const Tree kOld = {{"rec.hdr", "old header"},  {"rec.side", "old side"},   {"rec001.pic", "old 1"},
+                   {"rec002.pic", "old 2"},    {"rec003.pic", "old 3"}};
+const Tree kNew = {{"rec.hdr", "new header"}, {"rec001.pic", "new 1"}};
+
+// ---- What a recovery trusts ----
+
+// Hidden folders that look like staging folders but are not ones this
+// system made for this user and this kind stay as they are, whatever they
+// hold; a staging folder a writer of the kind left behind goes.
+TEST_F(StagingFolderTest, ARecoveryTouchesOnlyMarkedStagingFoldersOfItsUserAndKind) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, kOld);
+    // A user's own folders.
+    fs::create_directories(d / ".thesis.save.backup" / "figures");
+    WriteFile(d / ".thesis.save.backup" / "chapter1.txt", "chapter one");
+    WriteFile(d / ".thesis.save.backup" / "figures" / "plot.png", "plot");
+    fs::create_directory(d / ".game.save.slot01");
+    WriteFile(d / ".game.save.slot01" / "save.dat", "level 3");
+    // Named like one, holding a journal, never marked.
+    fs::create_directory(d / ".rec.save.nomark");
+    WriteFile(d / ".rec.save.nomark" / "rec.hdr", "staged");
+    // Marked for another kind, for another set than its name says, or
+    // open to others' writing.
+    struct Marked {
+        const char* folder;
+        const char* tag;
+        const char* set;
+        mode_t mode;
+    };
+    for (const Marked& m : {Marked{".rec.save.kindxx", "other-kind", "rec", 0700},
+                            Marked{".rec.save.namexx", "test-set", "take", 0700},
+                            Marked{".rec.save.openxx", "test-set", "rec", 0775}}) {
+        fs::create_directory(d / m.folder);
+        MarkAs(d / m.folder, m.tag, m.set);
+        WriteFile(d / m.folder / "rec.hdr", "staged");
+        ::chmod((d / m.folder).c_str(), m.mode);
+    }
+    // A link to a marked staging folder elsewhere.
+    kdx::test::TempFolder elsewhere("staging-elsewhere");
+    fs::create_directory(elsewhere / ".rec.save.target");
+    MarkAs(elsewhere / ".rec.save.target", "test-set", "rec");
+    fs::create_directory_symlink(elsewhere / ".rec.save.target", d / ".rec.save.linkxx");
+    // Another user's, marked right (only root can make one).
+    if (::geteuid() == 0) {
+        fs::create_directory(d / ".rec.save.userxx");
+        ::chmod((d / ".rec.save.userxx").c_str(), 0700);
+        MarkAs(d / ".rec.save.userxx", "test-set", "rec");
+        ASSERT_EQ(::chown((d / ".rec.save.userxx").c_str(), 65534, 65534), 0);
+    }
+    const Tree before = TreeOf(d);
+    const Tree target = TreeOf(elsewhere.Path());
+    // One a writer of the kind left: the only one to go.
+    const fs::path left = LeftStaging(d, "rec", {{"rec.hdr", "half written"}});
+    ASSERT_FALSE(left.empty());
+
+    kdx::RecoverFileSets(d, TestKind());
+    EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+    EXPECT_EQ(TreeOf(elsewhere.Path()), target);
+    // A save's own recovery leaves them the same.
+    ASSERT_TRUE(CommitSet(d, "rec", kNew));
+    Tree expected = before;
+    for (const auto& [name, bytes] : kOld) expected.erase(name);
+    EXPECT_EQ(TreeOf(d), Merged(expected, kNew)) << Names(TreeOf(d));
+}
+
+// Journals nobody wrote in a marked staging folder: each is refused whole
+// and the folder with everything in it is left as it is.
+TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
+    using kdx::staging::Journal;
+    struct Forged {
+        const char* what;
+        std::function<void(const fs::path& d, const fs::path& staging)> forge;
+    };
+    const auto journal = [](const fs::path& staging, const Journal& j, const char* name = kdx::staging::kJournal) {
+        WriteFile(staging / name, kdx::staging::EncodeJournal(j));
+    };
+    const std::vector<Forged> cases = {
+        {"a user's file as one that came in",
+         [&](const fs::path& d, const fs::path& s) {
+             Journal j;
+             j.incoming.push_back({"notes.txt", IdentityOf(d / "notes.txt")});
+             journal(s, j);
+         }},
+        {"the user's header as one that left, a stray file in its place aside",
+         [&](const fs::path& d, const fs::path& s) {
+             fs::create_directory(s / kdx::staging::kOldFolder);
+             WriteFile(s / kdx::staging::kOldFolder / "rec.hdr", "stray");
+             Journal j;
+             j.outgoing.push_back({"rec.hdr", IdentityOf(s / kdx::staging::kOldFolder / "rec.hdr")});
+             journal(s, j);
+         }},
+        {"names reaching out of the folder",
+         [&](const fs::path& d, const fs::path& s) {
+             Journal j;
+             j.incoming.push_back({"../rec.hdr", IdentityOf(d / "rec.hdr")});
+             journal(s, j);
+         }},
+        {"the staging folder's own entries",
+         [&](const fs::path& d, const fs::path& s) {
+             Journal j;
+             j.incoming.push_back({kdx::staging::kMark, IdentityOf(s / kdx::staging::kMark)});
+             journal(s, j);
+         }},
+        {"a journal and a done mark both",
+         [&](const fs::path& d, const fs::path& s) {
+             journal(s, Journal{});
+             journal(s, Journal{}, kdx::staging::kDone);
+         }},
+        {"a journal of another format",
+         [&](const fs::path& d, const fs::path& s) { WriteFile(s / kdx::staging::kJournal, std::string("kdx file set 1\0nnotes.txt\0end\0", 31)); }},
+        {"a journal that links to a file elsewhere",
+         [&](const fs::path& d, const fs::path& s) { fs::create_symlink(d / "notes.txt", s / kdx::staging::kJournal); }},
+        {"a journal of 3 GB (sparse)",
+         [&](const fs::path& d, const fs::path& s) {
+             const int fd = ::open((s / kdx::staging::kJournal).c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+             ::close(fd);
+         }},
+    };
+    for (const Forged& f : cases) {
+        SCOPED_TRACE(f.what);
+        kdx::test::TempFolder folder("staging-forged");
+        const fs::path& dd = folder.Path();
+        WriteTree(dd, Merged(kNeighbours, kOld));
+        const fs::path staging = LeftStaging(dd, "rec", {{"rec.hdr", "staged"}});
+        ASSERT_FALSE(staging.empty());
+        // The forger writes beside the real mark, and knows the user's files.
+        f.forge(dd, staging);
+        const Tree before = TreeOf(dd);
+        // In a child, whose memory shows what the recovery read.
+        const kdx::test::ChildPeak peak = kdx::test::RunInChild([&] {
+            kdx::RecoverFileSets(dd, TestKind());
+            return 0;
+        });
+        ASSERT_TRUE(peak.ran);
+        EXPECT_LT(peak.growthKiB, 64 * 1024);
+        EXPECT_EQ(TreeOf(dd), before) << Names(TreeOf(dd));
+    }
+}
+
+// ---- Kills ----
+
+// A commit over an earlier set killed before each of its folder changes,
+// then recoveries killed before each of theirs, then one that runs
+// through: the folder holds the earlier set or the new one exactly, the
+// user's files beside them, nothing else; and once a kill leaves the new
+// set, every later one does.
+TEST_F(StagingFolderTest, KillsDuringACommitAndItsRecoveriesLeaveOneSetWhole) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    bool newSeen = false;
+    int commitSteps = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        kdx::test::TempFolder folder("staging-kill");
+        const fs::path& d = folder.Path();
+        WriteTree(d, old);
+        const int commit = InChild(k, [&] { CommitSet(d, "rec", kNew); });
+        ASSERT_TRUE(commit == kKilled || commit == 0) << commit;
+        if (commit == 0) {
+            EXPECT_EQ(TreeOf(d), neu) << Names(TreeOf(d));
+            commitSteps = k - 1;
+            break;
+        }
+        // Every recovery killed at each of its changes, each over the same
+        // cut commit made again (a copy of a folder would give its files
+        // other identities).
+        for (int m = 1;; ++m) {
+            SCOPED_TRACE(testing::Message() << "recovery killed before change " << m);
+            kdx::test::TempFolder again("staging-kill-again");
+            const fs::path& a = again.Path();
+            WriteTree(a, old);
+            ASSERT_EQ(InChild(k, [&] { CommitSet(a, "rec", kNew); }), kKilled);
+            const int recovery = InChild(m, [&] { kdx::RecoverFileSets(a, TestKind()); });
+            ASSERT_TRUE(recovery == kKilled || recovery == 0) << recovery;
+            kdx::RecoverFileSets(a, TestKind());
+            const Tree after = TreeOf(a);
+            EXPECT_TRUE(after == old || after == neu) << Names(after);
+            if (after == neu) newSeen = true;
+            if (newSeen) {
+                EXPECT_EQ(after, neu) << Names(after);
+            }
+            if (recovery == 0 || HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(commitSteps, 0);
+}
+
+// Several recoveries in a row each killed at a random change of theirs,
+// after a commit killed at a random change: the last recovery leaves one
+// set whole. Seeded; the seed shows with a failure.
+TEST_F(StagingFolderTest, RepeatedKilledRecoveriesLeaveOneSetWhole) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 60; ++round) {
+        kdx::test::TempFolder folder("staging-rounds");
+        const fs::path& d = folder.Path();
+        WriteTree(d, old);
+        std::ostringstream path;
+        const int k = std::uniform_int_distribution<int>(1, 30)(random);
+        path << "commit " << k;
+        InChild(k, [&] { CommitSet(d, "rec", kNew); });
+        const int kills = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int i = 0; i < kills; ++i) {
+            const int m = std::uniform_int_distribution<int>(1, 12)(random);
+            path << ", recovery " << m;
+            InChild(m, [&] { kdx::RecoverFileSets(d, TestKind()); });
+        }
+        kdx::RecoverFileSets(d, TestKind());
+        const Tree after = TreeOf(d);
+        ASSERT_TRUE(after == old || after == neu) << "killed at " << path.str() << ": " << Names(after);
+    }
+}
+
+// ---- Flushes ----
+
+// A file system that cannot flush a folder has nothing to flush: the
+// commit holds. A failed commit whose files all went back answers so and
+// leaves no copy behind; so does one whose done mark could not be flushed.
+TEST_F(StagingFolderTest, FlushesTheFileSystemRefusesOrFails) {
+    struct Case {
+        const char* what;
+        bool unsupported;
+        const char* refuse;
+        bool failDone;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"folder flush unsupported", true, "", false, true},
+        {"folder flush unsupported, a move refused", true, ".side", false, false},
+        {"the done mark's flush fails", false, "", true, false},
+        {"folder flush unsupported, the done mark's flush fails", true, "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("staging-flush");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        g_watch = Watch{};
+        g_watch.folderFlushUnsupported = c.unsupported;
+        g_watch.refuseRenameTo = c.refuse;
+        g_watch.failDoneFlush = c.failDone;
+        const bool answer = CommitSet(d, "rec", kNew);
+        g_watch = Watch{};
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(TreeOf(d), Merged(kNeighbours, c.answer ? kNew : kOld)) << Names(TreeOf(d));
+    }
+}
+
+// ---- Names ----
+
+TEST_F(StagingFolderTest, NamesThatLeaveTheFolderOrAreTheSystemsOwnAreRefused) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, kNeighbours);
+    const Tree before = TreeOf(d);
+    for (const std::string& set : {std::string("a/b"), std::string("/rec"), std::string("."), std::string(".."),
+                                   std::string(".kdx-take"), std::string(".kdx-"), std::string("re\0c", 4)}) {
+        SCOPED_TRACE(set);
+        kdx::StagingFolder staging;
+        EXPECT_FALSE(staging.Open(d, set, TestKind()));
+        EXPECT_TRUE(staging.Path().empty());
+        EXPECT_EQ(TreeOf(d), before);
+    }
+    for (const std::string& set : {std::string(""), std::string(".take"), std::string("take.kdx-")}) {
+        SCOPED_TRACE(set);
+        kdx::StagingFolder staging;
+        EXPECT_TRUE(staging.Open(d, set, TestKind()));
+    }
+    EXPECT_EQ(TreeOf(d), before);
+}
+
+// A commit of a file the kind does not give the set, coming in or leaving,
+// is refused before anything moves.
+TEST_F(StagingFolderTest, ACommitOfAFileOutsideTheSetIsRefusedBeforeAnyMove) {
+    struct Case {
+        const char* what;
+        Tree staged;
+        std::function<bool(const std::string&)> belongs;
+    };
+    const Case cases[] = {
+        {"staged", Merged(kNew, {{"notes.txt", "mine now"}}), nullptr},
+        {"leaving", kNew, [](const std::string& n) { return TestMayHold("rec", n) || n == "notes.txt"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("staging-refuse");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        kdx::StagingFolder staging;
+        ASSERT_TRUE(staging.Open(d, "rec", TestKind()));
+        WriteTree(staging.Path(), c.staged);
+        kdx::FileSetRule rule = RuleOf("rec");
+        if (c.belongs) rule.belongs = c.belongs;
+        g_watch = Watch{};
+        g_watch.killAt = -1;  // counts, never stops
+        EXPECT_FALSE(staging.Commit(rule));
+        EXPECT_EQ(g_watch.steps, 0);
+        g_watch = Watch{};
+        staging.Discard();
+        EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d));
+    }
+}
+
+// ---- Two writers ----
+
+// The inode of the one set lock file in the test's runtime folder.
+ino_t SetLockInode(const fs::path& runtime) {
+    for (const auto& e : fs::directory_iterator(runtime))
+        if (e.path().filename().string().rfind("kdx-set-", 0) == 0) {
+            struct stat st {};
+            if (::stat(e.path().c_str(), &st) == 0) return st.st_ino;
+        }
+    return 0;
+}
+
+// True once the kernel shows a writer waiting for a lock of file `inode`.
+bool WaiterOn(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string tail = ":" + std::to_string(inode) + " ";
+    while (std::getline(locks, line))
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+            line.find(tail) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Waits, without a time limit of its own, for `condition`.
+void WaitFor(const std::function<bool()>& condition) {
+    while (!condition()) std::this_thread::yield();
+}
+
+// A second writer of the set, in another thread or another process, waits
+// in Open until the first is done, then replaces its set whole. No lock
+// file is left in the folder or the runtime folder.
+TEST_F(StagingFolderTest, ASecondWriterOfTheSetWaitsForTheFirst) {
+    if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting writer";
+    const Tree first = {{"rec.hdr", "first"}, {"rec001.pic", "first 1"}, {"rec002.pic", "first 2"}};
+    const Tree second = {{"rec.hdr", "second"}, {"rec001.pic", "second 1"}};
+    for (const bool process : {false, true}) {
+        SCOPED_TRACE(process ? "process" : "thread");
+        kdx::test::TempFolder folder("staging-writers");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        kdx::StagingFolder one;
+        ASSERT_TRUE(one.Open(d, "rec", TestKind()));
+        WriteTree(one.Path(), first);
+        const ino_t lock = SetLockInode(runtime_.Path());
+        ASSERT_NE(lock, 0u);
+        std::atomic<bool> opened{false};
+        std::thread thread;
+        pid_t child = -1;
+        if (process) {
+            std::fflush(nullptr);
+            child = ::fork();
+            if (child == 0) {
+                // Another program: it shares none of the first writer's
+                // open files (a fork would share its locks).
+                ::close_range(3, ~0u, 0);
+                ::_exit(CommitSet(d, "rec", second) ? 0 : 1);
+            }
+        } else {
+            thread = std::thread([&] {
+                kdx::StagingFolder two;
+                if (!two.Open(d, "rec", TestKind())) return;
+                opened = true;
+                WriteTree(two.Path(), second);
+                two.Commit(RuleOf("rec"));
+            });
+        }
+        WaitFor([&] { return WaiterOn(lock); });
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(one.Commit(RuleOf("rec")));
+        if (process) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            thread.join();
+            EXPECT_TRUE(opened);
+        }
+        EXPECT_EQ(TreeOf(d), Merged(kNeighbours, second)) << Names(TreeOf(d));
+        EXPECT_TRUE(fs::is_empty(runtime_.Path()));
+    }
+}
+
+// Writers in threads and processes at once, each with a set of its own
+// size: the folder ends with one writer's set whole.
+TEST_F(StagingFolderTest, WritersAtOnceEndWithOneWholeSet) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    const auto setOf = [](int writer) {
+        Tree set = {{"rec.hdr", "writer " + std::to_string(writer)}};
+        for (int i = 1; i <= 1 + writer % 4; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "rec%03d.pic", i);
+            set[name] = "writer " + std::to_string(writer) + " picture " + std::to_string(i);
+        }
+        return set;
+    };
+    constexpr int kThreads = 4, kProcesses = 3, kRounds = 5;
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool all = true;
+            for (int r = 0; r < kRounds; ++r) all = CommitSet(d, "rec", setOf(kThreads + p)) && all;
+            ::_exit(all ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r)
+                if (!CommitSet(d, "rec", setOf(t))) ++failed;
+        });
+    for (std::thread& t : threads) t.join();
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failed, 0);
+    const Tree after = TreeOf(d);
+    bool whole = false;
+    for (int w = 0; w < kThreads + kProcesses; ++w)
+        if (after == Merged(kNeighbours, setOf(w))) whole = true;
+    EXPECT_TRUE(whole) << Names(after);
+}
+
+// A writer killed while it holds the set lets go of it with its life.
+TEST_F(StagingFolderTest, AKilledWritersLockGoesWithIt) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
+    EXPECT_TRUE(CommitSet(d, "rec", kNew));
+    EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
+    EXPECT_TRUE(Hidden(d).empty());
+}
+
+}  // namespace
