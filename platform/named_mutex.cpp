@@ -11,48 +11,13 @@
 #include <cstdlib>
 
 #include "platform/device_io.h"
+#include "platform/lock_folder.h"
 
 namespace kdx {
 
 namespace {
 
 constexpr size_t kMaxNameChars = 64;
-
-// True when `path` is a directory (not a link to one) that belongs to this
-// user and that nobody else can write into (nor, with `privateOnly`, read):
-// only then can no other user plant or take our lock files in it.
-bool OwnFolder(const std::string& path, bool privateOnly) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-    return (st.st_mode & (privateOnly ? 077 : 022)) == 0;
-}
-
-// A folder of this user's own at `path`, made 0700 when missing; false
-// when it is missing and cannot be made, or is not private.
-bool MakeOwnFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return OwnFolder(path, true);
-}
-
-// Where the lock files live: the user's runtime folder; else a private
-// folder of the user's in /tmp, which another user cannot have made in
-// its place (it is checked, not trusted); else one in the user's home.
-// Empty when there is none.
-std::string LockDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && OwnFolder(runtime, false)) return runtime;
-    const std::string uid = std::to_string(static_cast<unsigned>(getuid()));
-    const std::string shared = "/tmp/kdx-" + uid;
-    if (MakeOwnFolder(shared)) return shared;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') {
-        const std::string cache = std::string(home) + "/.cache";
-        ::mkdir(cache.c_str(), 0700);
-        const std::string own = cache + "/kdx-locks";
-        if (MakeOwnFolder(own)) return own;
-    }
-    return {};
-}
 
 // FNV-1a of the exact name, so names that differ only in replaced
 // characters still get files of their own.
@@ -77,7 +42,7 @@ std::string NamedMutex::LockFilePath(const std::string& name) {
     }
     char tail[48];
     std::snprintf(tail, sizeof tail, "-%08x.lock", NameHash(name));
-    const std::string folder = LockDirectory();
+    const std::string folder = LockFolder();
     if (folder.empty()) return {};
     return folder + "/kdx-" + std::to_string(static_cast<unsigned>(getuid())) + "-" + safe + tail;
 }

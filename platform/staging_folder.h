@@ -77,8 +77,13 @@ private:
     // Lets go of the staging folder without removing it (a commit that
     // could not be undone whole, left for the next recovery).
     void Release();
+    // Waits for and takes the lock of the set `setName` in `folder`.
+    bool TakeSetLock(const std::filesystem::path& folder, const std::string& setName);
 
     int lockFd_ = -1;
+    int setLockFd_ = -1;
+    std::string setLockPath_;
+    std::string setName_;
     FileSetKind kind_;
     std::filesystem::path folder_;
     std::filesystem::path path_;

@@ -32,6 +32,7 @@
 
 #include "camera_control/files/side_files.h"
 #include "platform/staging_folder.h"
+#include "recording_container/channel_export_files.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
@@ -83,19 +84,21 @@ bool IsHeaderName(const std::string& name) { return EndsWith(name, ".cih") || En
 
 }  // namespace
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-    using Rename = int (*)(const char*, const char*);
-    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+namespace {
+
+// A move as the commit or a recovery makes it, through `move`.
+template <typename Move>
+int WatchedMove(const char* from, const char* to, Move move) {
     MoveWatch& w = g_watch;
     if (!w.refuseSuffix.empty() && EndsWith(to, w.refuseSuffix)) {
         errno = EIO;
         return -1;
     }
-    if (w.folder.empty()) return real(from, to);
+    if (w.folder.empty()) return move();
     if (!DirectlyIn(from, w.folder) && !DirectlyIn(to, w.folder)) {
         // Inside the staging folder: the first such rename after the moves
         // marks the commit complete.
-        const int result = real(from, to);
+        const int result = move();
         if (w.hold == Hold::Mark && w.moves > 0) HoldHere();
         return result;
     }
@@ -105,9 +108,24 @@ extern "C" int rename(const char* from, const char* to) noexcept {
         errno = EIO;
         return -1;
     }
-    const int result = real(from, to);
+    const int result = move();
     if (w.hold == Hold::Move && w.moves == w.holdAfter) HoldHere();
     return result;
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return WatchedMove(from, to, [&] { return real(from, to); });
+}
+
+// A recovery puts files back only into free names, with this call.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    using Rename2 = int (*)(int, const char*, int, const char*, unsigned);
+    static const auto real = reinterpret_cast<Rename2>(::dlsym(RTLD_NEXT, "renameat2"));
+    return WatchedMove(from, to, [&] { return real(fromDir, from, toDir, to, flags); });
 }
 
 extern "C" int syncfs(int fd) noexcept {
@@ -228,7 +246,7 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
 // export's recovery stands in.
 void OpenAgain(Kind kind, const fs::path& dir) {
     if (kind == Kind::IsoSet) {
-        kdx::RecoverFileSets(dir, RecordingSetKind());
+        ExportFileSet next(IsoSetNamesOf((dir / "title.ISO").string()));
         return;
     }
     OwnerWindow owner;

@@ -1,0 +1,78 @@
+// The records a staging folder keeps on the disk: its mark (what kind of
+// set it is for, and which set), made with the folder, and the journal of
+// a commit's moves, with the identity of every file that moves. Both are
+// read back by a recovery that must not trust them: a reader takes no more
+// than a bound and a decoder refuses anything it did not write.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kdx::staging {
+
+// Entries of our own inside a staging folder.
+constexpr const char* kOwnPrefix = ".kdx-";
+constexpr const char* kMark = ".kdx-mark";
+constexpr const char* kOldFolder = ".kdx-old";        // the earlier files while a commit runs
+constexpr const char* kJournal = ".kdx-journal";      // a commit under way
+constexpr const char* kJournalPart = ".kdx-journal.part";
+constexpr const char* kDone = ".kdx-done";            // the commit is complete
+constexpr const char* kUndone = ".kdx-undone";        // the commit was undone whole
+
+// Which file a name stood for when the journal was written: a rename keeps
+// all three, another file under the name differs in at least one. (The
+// device is left out: every file of a commit is on the one file system of
+// its folder, and a removable disk may come back under another number.)
+struct FileIdentity {
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file `name` in the folder open as `dirFd`, without
+// following a link; false when there is none.
+bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id);
+
+struct JournalEntry {
+    std::string name;
+    FileIdentity id;
+};
+
+// The moves of one commit: the new files that come in (headers last) and
+// the earlier ones that leave (headers first), in the order they move.
+struct Journal {
+    std::vector<JournalEntry> incoming;
+    std::vector<JournalEntry> outgoing;
+};
+
+std::string EncodeJournal(const Journal& j);
+// False for anything EncodeJournal did not make, or a name that is not a
+// plain name of one folder entry (empty, ".", "..", holding '/').
+bool DecodeJournal(const std::string& text, Journal& j);
+// The most bytes a journal of `entries` files can take.
+size_t JournalBound(size_t entries);
+
+std::string EncodeMark(const std::string& tag, const std::string& setName);
+bool DecodeMark(const std::string& text, std::string& tag, std::string& setName);
+// The most bytes a mark can take.
+constexpr size_t kMarkBound = 4096;
+
+// Reads the plain file `name` of the folder open as `dirFd` whole, when it
+// holds no more than `maxBytes` (told by its size before anything is read,
+// and never read past). False for a link, a folder, a device or a pipe.
+bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text);
+
+// Writes `text` as the new file `name` of the folder open as `dirFd` and
+// flushes it. False when the name is taken or the write or flush fails.
+bool WriteFlushed(int dirFd, const char* name, const std::string& text);
+
+// Flushes a folder's entries. A file system that cannot flush a folder
+// (EINVAL) has nothing to flush: that counts as done.
+bool FlushFolder(int dirFd);
+
+}  // namespace kdx::staging
