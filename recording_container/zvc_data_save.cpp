@@ -29,6 +29,8 @@ struct SaveFormat {
     bool deep;  // frames are loaded as 16-bit pictures
 };
 
+const char* PnmExtension(int bitCount) { return bitCount == 1 ? ".pbm" : bitCount == 8 ? ".pgm" : ".ppm"; }
+
 std::string Numbered(const char* title, int n, const char* extension) {
     char number[16];
     std::snprintf(number, sizeof number, "%06d", n);
@@ -168,7 +170,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         case CIH_FORMAT_TIFF: fmt = {".tif", tiffDepth_ == 16}; break;
         case CIH_FORMAT_JPEG: fmt = {".jpg", false}; break;
         case CIH_FORMAT_RAW: fmt = {".raw", false}; break;
-        case CIH_FORMAT_PNM: fmt = {bitCount == 1 ? ".pbm" : bitCount == 8 ? ".pgm" : ".ppm", false}; break;
+        case CIH_FORMAT_PNM: fmt = {PnmExtension(bitCount), false}; break;
         case CIH_FORMAT_RAWW: fmt = {".raww", true}; break;
         case CIH_FORMAT_PNG: fmt = {".png", pngDepth_ == 16}; break;
         case CIH_FORMAT_QTIF: fmt = {".qtif", false}; break;
@@ -305,12 +307,14 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     for (int f = start; f <= end; f += step, ++n, ++index) {
         frameBeingSaved_ = f;
         if (n == 0) n = 1;  // numbers run ..., -2, -1, 1, 2, ...
-        const std::string fileName = Numbered(title, n, fmt.extension);
-        const fs::path name = staging.Path() / fileName;
         if (!(fmt.deep ? SetSave16BitImageData(f) : SetSaveImageData(f))) {
             ReportError(errorCode_.load());
             return fail();
         }
+        // A portable anymap's kind follows the picture loaded, as its
+        // saver and the header's colour bits do.
+        if (format == CIH_FORMAT_PNM) fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
+        const fs::path name = staging.Path() / Numbered(title, n, fmt.extension);
         if (withHeader) StoreFrameHeaderData(index);
         if (!SaveFile(name.c_str(), option1, option2, option1)) {
             ReportError(ZVC_ERROR_SAVE);
