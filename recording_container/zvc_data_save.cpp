@@ -14,7 +14,6 @@
 #include "platform/staging_folder.h"
 #include "platform/ui_services.h"
 #include "recording_container/recording_file_set.h"
-#include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
 namespace fs = std::filesystem;
