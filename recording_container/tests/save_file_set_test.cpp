@@ -401,6 +401,39 @@ TEST_F(SaveFileSetTest, AShorterSaveLeavesNoneOfTheEarlierPicturesNumberedBefore
     ExpectBystandersUnchanged();
 }
 
+// An earlier header of the title that names side files of other names and
+// claims more frames than are there: only the title's own files that the
+// header names leave.
+TEST_F(SaveFileSetTest, AnEarlierHeaderNamesOnlyFilesOfItsOwnTitle) {
+    PutBystanders("shot");
+    CAMERAINFOHEADER h;
+    CihClear(&h);
+    h.fileFormat = CIH_FORMAT_BMP;
+    h.totalFrame = 5;
+    h.trvaMode = CIH_TRVA_FILE;
+    std::snprintf(h.trvaFileName, sizeof h.trvaFileName, "%s", "notes.txt");
+    h.irigMode = CIH_IRIG_FILE;
+    std::snprintf(h.irigFileName, sizeof h.irigFileName, "%s", "../elsewhere/shot9.cih");
+    h.paletteMode = CIH_PALETTE_8BIT;
+    std::snprintf(h.paletteFileName, sizeof h.paletteFileName, "%s", "/tmp/shot.pal");
+    ASSERT_EQ(CihFileSave((Dir() / "shot.cih").c_str(), &h), 1);
+    for (int n : {1, 2, 3}) std::ofstream(Dir() / Numbered("shot", n, ".bmp")) << "earlier " << n;
+    std::ofstream(Dir() / "shot.trv") << "no header names it";
+    const Files before = Contents(Dir());
+
+    ASSERT_EQ(SaveCamera("shot", 0, 0, CIH_FORMAT_BMP), 1);
+    Files expected = before;
+    expected.erase("shot000002.bmp");
+    expected.erase("shot000003.bmp");
+    const Files after = Contents(Dir());
+    for (const char* name : {"shot.cih", "shot000001.bmp"}) {
+        ASSERT_TRUE(after.count(name));
+        expected[name] = after.at(name);
+    }
+    ExpectSameFiles(after, expected);
+    ExpectBystandersUnchanged();
+}
+
 // A title that names no file of its own in the folder is refused with the
 // save's error by every kind of save, and the folder stays as it was.
 TEST_F(SaveFileSetTest, TitlesOfTheSystemsOwnNamesOrWithAPathAreRefused) {
