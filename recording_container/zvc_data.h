@@ -634,6 +634,11 @@ protected:
         return 1;
     }
 
+    // The files a save reads its frames from (a file-fed recording's
+    // pictures or AVI): a save never removes them with the earlier
+    // recording of its title. None for a camera's recording.
+    virtual std::vector<std::string> FilesBeingRead() const { return {}; }
+
     // ---- AVI and divided AVI save (zvc_data_avi_save.cpp) ----
     // Frames start, start + step, ... <= end as one AVI file at `path`
     // (".avi" appended unless it ends so), or with the divide flag on as

@@ -158,11 +158,10 @@ public:
     // The end of a save staged in `staging`: the set written replaces the
     // earlier recording of `stem` for a save that succeeded or stopped; of
     // a cancelled or failed one only the finished parts of a divided save
-    // are kept, for a failure only where no earlier recording stands.
+    // are kept, and only where they neither replace an earlier recording
+    // of the title nor write over any file.
     int Finish(kdx::StagingFolder& staging, const fs::path& folder, const std::string& stem, int result) {
-        const kdx::FileSetRule set = RecordingFileSet(folder, stem);
-        const bool keep = result == 1 || result == 3 ||
-                          (finished_ > 0 && (result == 2 || !kdx::FolderHoldsSet(folder, set)));
+        const bool keep = result == 1 || result == 3 || (finished_ > 0 && !ReplacesAnything(staging, folder, stem));
         if (!keep) {
             staging.Discard();
             return result;
@@ -172,6 +171,16 @@ public:
     }
 
 private:
+    // True when committing the staged files would remove or write over a
+    // file of `folder`.
+    bool ReplacesAnything(const kdx::StagingFolder& staging, const fs::path& folder, const std::string& stem) const {
+        SaveTargets staged;
+        std::error_code ec;
+        for (fs::directory_iterator it(staging.Path(), ec), last; !ec && it != last; it.increment(ec))
+            staged.names.push_back(it->path().filename().string());
+        return ec || SaveReplacesFiles(folder, stem, d_.FilesBeingRead(), staged);
+    }
+
     // Loads frame f, takes its picture, starts the file on the first frame
     // of a file and writes the picture as its next sample; `bytes` gets
     // the frame's size in the file.
@@ -354,6 +363,10 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     }
     full = path;
     if (!EndsWithAvi(full)) full += ".avi";
+    if (!IsSaveTitle(fs::path(full).stem().string())) {
+        ReportError(ZVC_ERROR_SAVE);
+        return 0;
+    }
     return 1;
 }
 

@@ -58,6 +58,7 @@ public:
              int zeroBased) override;
     // The palette of a raw Bayer re-save, from the loaded tables.
     int WriteSavePalette(const char* path, int format) override;
+    std::vector<std::string> FilesBeingRead() const override;
 
     // ---- Operations this class adds ----
     virtual int Exit();
@@ -125,9 +126,6 @@ private:
     int AddOnMemory(int index);
     // 1 (also after Stop), 3 after Cancel, 0 when a frame failed first.
     int LoadDataFromSequentialFiles(int first, int last, int progress);
-    // The number the first file of a header-driven sequence carries; false
-    // when the header gives no usable numbering.
-    bool FirstFileNumber(int* first) const;
     void LoadCihSideData(const std::string& folder);
     // Frame model, record rate and save step of `count` frames loaded
     // through the header.

@@ -12,6 +12,7 @@
 
 #include "camera_control/files/side_files.h"
 #include "platform/staging_folder.h"
+#include "recording_container/cih_picture_names.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data_from_file.h"
 
@@ -35,17 +36,6 @@ int64_t RecordBytes(int total, size_t record) {
     return bytes > INT_MAX ? -1 : bytes;
 }
 
-// Frames from the header's start frame to its correct trigger (key) frame.
-// Both count from 1 at the trigger unless the save counted from 0, which a
-// 0 in either shows; the one-based shift is taken out of the count.
-int64_t StartToKeyFrames(const CAMERAINFOHEADER& h) {
-    const int64_t start = h.startFrame;
-    const int64_t key = h.correctTriggerFrame;
-    int64_t d = key - start;
-    if (start != 0 && key != 0) d += (start >= 1 ? 1 : 0) - (key >= 1 ? 1 : 0);
-    return d;
-}
-
 // Bytes of the regular file at `path`; 0 when it is missing or unreadable.
 uintmax_t FileBytes(const std::string& path) {
     if (path.empty()) return 0;
@@ -65,15 +55,6 @@ int SideFileRecords(const std::string& path, int total, size_t record) {
     return static_cast<int>(std::min<uintmax_t>(static_cast<uintmax_t>(total), (bytes + record - 1) / record));
 }
 
-// Index in the recording of the frame file numbered `number`, whose files
-// are numbered from `first` on with 0 skipped after -1; -1 when no frame
-// carries that number.
-int64_t FrameIndexOfNumber(int64_t number, int first) {
-    if (number < first) return -1;
-    if (first < 0 && number == 0) return -1;
-    return number - first - (first < 0 && number > 0 ? 1 : 0);
-}
-
 // One past the highest index below `total` of a frame file of the
 // recording `base` (folder and title) that exists: "<title><number>.<ext>"
 // with the number as the save writes it ("%06d"). One pass over the
@@ -87,18 +68,9 @@ int FrameFilesEnd(const std::string& base, const char* extension, int first, int
     int64_t end = 0;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), last; !error && it != last; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= title.size() + suffix.size() || name.compare(0, title.size(), title) != 0 ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string digits = name.substr(title.size(), name.size() - title.size() - suffix.size());
-        if (digits.size() > 11) continue;
-        char* stop = nullptr;
-        const long long number = std::strtoll(digits.c_str(), &stop, 10);
-        char canonical[24];
-        std::snprintf(canonical, sizeof canonical, "%06lld", number);
-        if (*stop != '\0' || digits != canonical) continue;
-        const int64_t index = FrameIndexOfNumber(number, first);
+        int64_t number = 0;
+        if (!PictureNumberOf(it->path().filename().string(), title, suffix, &number)) continue;
+        const int64_t index = PictureIndexOfNumber(number, first);
         if (index >= 0 && index < total) end = std::max(end, index + 1);
     }
     return static_cast<int>(end);
@@ -109,20 +81,6 @@ int FrameFilesEnd(const std::string& base, const char* extension, int first, int
 constexpr uintmax_t kBoardFramesUnread = 65536;
 
 int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
-const char* ExtensionOf(const CAMERAINFOHEADER& h) {
-    switch (h.fileFormat) {
-        case CIH_FORMAT_BMP: return "bmp";
-        case CIH_FORMAT_TIFF: return "tif";
-        case CIH_FORMAT_JPEG: return "jpg";
-        case CIH_FORMAT_RAW: return "raw";
-        case CIH_FORMAT_PNM: return h.colorBit == 1 ? "pbm" : h.colorBit == 8 ? "pgm" : "ppm";
-        case CIH_FORMAT_RAWW: return "raww";
-        case CIH_FORMAT_PNG: return "png";
-        case CIH_FORMAT_QTIF: return "qtif";
-        default: return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -228,33 +186,6 @@ uintmax_t CZvcDataFromFile::SideDataFrames(const std::string& base) const {
     return frames;
 }
 
-bool CZvcDataFromFile::FirstFileNumber(int* first) const {
-    const int start = header_.startFrame;
-    const int step = header_.saveStep;
-    if (step < 1) return false;  // no numbering divides by such a step
-    if (!header_.saveFileNamesDisplayed) {
-        *first = 1;
-        return true;
-    }
-    const int adjust = header_.adjustTriggerPoint;
-    if (adjust == 2) return false;
-    int64_t n;
-    if (adjust != 1) {
-        // Rounded away from zero when inexact.
-        n = start / step;
-        if (start % step) n += start < 0 ? -1 : 1;
-    } else {
-        // Counted from the key frame as the save named the files:
-        // ..., -2, -1, 1, 2, ... save steps away from it.
-        const int64_t d = -StartToKeyFrames(header_);
-        const int64_t q = d / step;
-        n = d > 0 ? q + 1 : d == 0 ? 1 : (d % step ? q - 1 : q);
-    }
-    if (n < INT_MIN + 1 || n > INT_MAX - int64_t{header_.totalFrame < 0 ? 0 : header_.totalFrame}) return false;
-    *first = n == 0 && adjust == 1 ? 1 : static_cast<int>(n);
-    return true;
-}
-
 // The frame model of `count` frames loaded through the header: numbered
 // and timed as the header's recording (its record rate, save step, trigger
 // and key frame).
@@ -263,7 +194,7 @@ void CZvcDataFromFile::SetCihFrameModel(int count) {
     const int step = header_.saveStep;
     const int trigger = ClampToInt(-start + (start >= 1 ? 1 : 0));
     // The saved frame at or after the key frame.
-    const int64_t toKey = StartToKeyFrames(header_);
+    const int64_t toKey = CihStartToKeyFrames(header_);
     const int key = ClampToInt(toKey / step + (toKey > 0 && toKey % step ? 1 : 0));
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
@@ -316,9 +247,9 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
         headerLoaded_ = 0;
         return result;
     }
-    const char* extension = ExtensionOf(header_);
+    const char* extension = CihPictureExtension(header_);
     int firstNumber = 0;
-    if (!extension || !FirstFileNumber(&firstNumber)) {
+    if (!extension || !CihFirstPictureNumber(header_, &firstNumber)) {
         headerLoaded_ = 0;
         return 0;
     }

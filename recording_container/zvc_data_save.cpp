@@ -28,6 +28,8 @@ struct SaveFormat {
     bool deep;  // frames are loaded as 16-bit pictures
 };
 
+const char* PnmExtension(int bitCount) { return bitCount == 1 ? ".pbm" : bitCount == 8 ? ".pgm" : ".ppm"; }
+
 std::string Numbered(const char* title, int n, const char* extension) {
     char number[16];
     std::snprintf(number, sizeof number, "%06d", n);
@@ -36,6 +38,29 @@ std::string Numbered(const char* title, int n, const char* extension) {
 
 int AskOverwrite(HWND owner, const std::string& text) {
     return MessageBox(owner, text.c_str(), "Warning !", MB_YESNO | MB_ICONEXCLAMATION);
+}
+
+// The files a save of `title` writes into its folder: the header and side
+// files it is due, a raw Bayer save's palette, and the AVI, its parts or
+// the `count` numbered pictures.
+SaveTargets SaveTargetsOf(const std::string& title, const char* extension, int format, int firstNumber,
+                          int count, bool withHeader, const CAMERAINFOHEADER& h, bool divide, bool bayer) {
+    SaveTargets t;
+    if (withHeader) {
+        t.names.push_back(title + ".cih");
+        if (h.trvaMode == CIH_TRVA_FILE) t.names.push_back(title + ".trv");
+        if (h.irigMode == CIH_IRIG_FILE) t.names.push_back(title + ".irg");
+    }
+    if (bayer && (format == CIH_FORMAT_RAW || format == CIH_FORMAT_RAWW)) t.names.push_back(title + ".pal");
+    if (format == CIH_FORMAT_AVI) {
+        t.names.push_back(title + ".avi");
+        t.parts = divide;
+    } else {
+        t.extension = extension;
+        t.firstNumber = firstNumber;
+        t.pictures = count;
+    }
+    return t;
 }
 
 }  // namespace
@@ -144,7 +169,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         case CIH_FORMAT_TIFF: fmt = {".tif", tiffDepth_ == 16}; break;
         case CIH_FORMAT_JPEG: fmt = {".jpg", false}; break;
         case CIH_FORMAT_RAW: fmt = {".raw", false}; break;
-        case CIH_FORMAT_PNM: fmt = {bitCount == 1 ? ".pbm" : bitCount == 8 ? ".pgm" : ".ppm", false}; break;
+        case CIH_FORMAT_PNM: fmt = {PnmExtension(bitCount), false}; break;
         case CIH_FORMAT_RAWW: fmt = {".raww", true}; break;
         case CIH_FORMAT_PNG: fmt = {".png", pngDepth_ == 16}; break;
         case CIH_FORMAT_QTIF: fmt = {".qtif", false}; break;
@@ -164,6 +189,12 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     }
     if (end - start < 1) showProgress = 0;
     if (!folder || !title) return 0;
+    // A title names files of the destination folder alone, never the
+    // system's own staging names there.
+    if (!IsSaveTitle(title)) {
+        ReportError(ZVC_ERROR_SAVE);
+        return 0;
+    }
 
     // The destination folder, made with every folder above it.
     std::error_code ec;
@@ -193,15 +224,28 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         if (caption) FreeTextEmbeddingBuffer();
     };
 
-    const fs::path headerPath = destination / (std::string(title) + ".cih");
-    bool overwrite = noQuestion != 0;
-    if (!overwrite && fs::exists(headerPath, ec)) {
-        if (AskOverwrite(GetOwnerHwnd(), headerPath.string() + " already exists.\nDo you want to overwrite?") != IDYES) {
+    // The question is asked once, before anything is written, whenever the
+    // save would remove or write over a file: about the header when it
+    // stands, else about the AVI, else about the save's files.
+    const int firstNumber = format != CIH_FORMAT_AVI && displayedFrameNumberSave_
+                                ? GetFileNameStartNumber(start, step, zeroBased)
+                                : 1;
+    if (!noQuestion &&
+        SaveReplacesFiles(destination, title, FilesBeingRead(),
+                          SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
+                                        aviDivide_ != 0, bayerSave_ != 0))) {
+        const fs::path headerPath = destination / (std::string(title) + ".cih");
+        const fs::path aviPath = destination / (std::string(title) + ".avi");
+        std::string text = "Save files already exist.\nDo you want to overwrite?";
+        if (fs::exists(headerPath, ec))
+            text = headerPath.string() + " already exists.\nDo you want to overwrite?";
+        else if (format == CIH_FORMAT_AVI && fs::exists(aviPath, ec))
+            text = aviPath.string() + " already exists.\nDo you want to overwrite?";
+        if (AskOverwrite(GetOwnerHwnd(), text) != IDYES) {
             closeDialogs();
             freeHeaderData();
             return 2;
         }
-        overwrite = true;
     }
 
     // Raw Bayer pictures are saved as 8-bit mosaics without look-up tables.
@@ -231,13 +275,6 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
 
     if (format == CIH_FORMAT_AVI) {
         const fs::path path = destination / (std::string(title) + ".avi");
-        if (!overwrite && fs::exists(path, ec) &&
-            AskOverwrite(GetOwnerHwnd(), path.string() + " already exists.\nDo you want to overwrite?") != IDYES) {
-            closeDialogs();
-            restore();
-            freeHeaderData();
-            return 2;
-        }
         header_.saveFileNamesDisplayed = 0;
         int saved = 0;
         if (aviDivide_)
@@ -260,9 +297,8 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         return fail();
     }
     if (showProgress) ShowProgressDlg(1, end - start, "File Writing");
-    int n = 1;
+    int n = firstNumber;
     header_.saveFileNamesDisplayed = displayedFrameNumberSave_ != 0;
-    if (displayedFrameNumberSave_) n = GetFileNameStartNumber(start, step, zeroBased);
     if (caption) AllocTextEmbeddingBuffer(fmt.deep ? 1 : 0, 0, 0);
 
     int result = 1;
@@ -270,20 +306,14 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     for (int f = start; f <= end; f += step, ++n, ++index) {
         frameBeingSaved_ = f;
         if (n == 0) n = 1;  // numbers run ..., -2, -1, 1, 2, ...
-        const std::string fileName = Numbered(title, n, fmt.extension);
-        const fs::path name = staging.Path() / fileName;
-        if (f == start && !overwrite && fs::exists(destination / fileName, ec)) {
-            if (AskOverwrite(GetOwnerHwnd(), "Save files already exist.\nDo you want to overwrite?") != IDYES) {
-                closeDialogs();
-                freeHeaderData();
-                restore();
-                return 2;
-            }
-        }
         if (!(fmt.deep ? SetSave16BitImageData(f) : SetSaveImageData(f))) {
             ReportError(errorCode_.load());
             return fail();
         }
+        // A portable anymap's kind follows the picture loaded, as its
+        // saver and the header's colour bits do.
+        if (format == CIH_FORMAT_PNM) fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
+        const fs::path name = staging.Path() / Numbered(title, n, fmt.extension);
         if (withHeader) StoreFrameHeaderData(index);
         if (!SaveFile(name.c_str(), option1, option2, option1)) {
             ReportError(ZVC_ERROR_SAVE);

@@ -142,7 +142,7 @@ CZvcData::SaveSideNames CZvcData::KeepSideFileNames() const {
 
 int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::filesystem::path& folder,
                             const std::string& stem, const SaveSideNames& kept) {
-    if (staging.Commit(RecordingFileSet(folder, stem))) return 1;
+    if (staging.Commit(RecordingFileSet(folder, stem, FilesBeingRead()))) return 1;
     CopyText(header_.trvaFileName, kept.trva);
     CopyText(header_.irigFileName, kept.irig);
     ReportError(ZVC_ERROR_SAVE);

@@ -132,8 +132,16 @@ TEST_F(AviSaveTest, AFittingSaveIsOneFileThePeerReads) {
 
 TEST_F(AviSaveTest, DividedSaveWritesContiguousPartsUnderTheBorder) {
     r_.SetAviDivideBorder(kThreeFrameBorder);
-    // A file of the save's own name from before is replaced by the parts.
+    // An earlier AVI recording of the title, its header naming its file, is
+    // replaced by the parts.
     { std::ofstream(dir_ / "title.avi") << "old"; }
+    {
+        CAMERAINFOHEADER earlier;
+        CihClear(&earlier);
+        earlier.fileFormat = kAviFormat;
+        earlier.totalFrame = 1;
+        ASSERT_EQ(CihFileSave((dir_ / "title.cih").c_str(), &earlier), 1);
+    }
     // Frames 0 ... 8 fill three parts exactly; the last frame opens none.
     ASSERT_EQ(Save(0, 8, 1, 1, 1), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"title-00.avi", "title-00.cih", "title-01.avi", "title-01.cih",

@@ -243,6 +243,8 @@ TEST_F(FileResaveTest, SideDataInsideTheHeaderFollowTheSavedFrames) {
 
     Open(source_, cih);
     ASSERT_EQ(source_.Save(out_.Path().c_str(), "again", 1, 1, 1, CIH_FORMAT_PNM, 0, nullptr, 1, 0, 0), 1);
+    // The 8-bit picture is a PGM file under the name its header gives.
+    EXPECT_TRUE(fs::exists(out_ / "again000001.pgm"));
     CAMERAINFOHEADER saved;
     ASSERT_EQ(CihFileLoad((out_ / "again.cih").c_str(), &saved), 1);
     ASSERT_EQ(saved.trvaMode, CIH_TRVA_ON_CIH);
