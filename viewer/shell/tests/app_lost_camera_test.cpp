@@ -88,22 +88,10 @@ protected:
         return false;
     }
 
-    // Runs virtual time until the view's picture has changed `count` times
-    // (each picture compared with the one before it).
     static bool PictureChanges(CKDXZoomView* view, int count) {
-        QImage last = view->Image();
-        int changes = 0;
-        return RunVirtualTimeUntil(
-            [&] {
-                const QImage now = view->Image();
-                if (now != last) {
-                    ++changes;
-                    last = now;
-                }
-                return changes >= count;
-            },
-            std::chrono::seconds(60));
+        return kdx::test::RunVirtualTimeUntilPictureChanges([view] { return view->Image(); }, count);
     }
+
     AppEnvironment env_;
     std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras_;
 };
