@@ -240,7 +240,7 @@ void CZvcData::StopThreads() {
 
 namespace zvc {
 
-LiveProbe::LiveProbe(CZvcData* camera) : camera_(camera) {
+LiveProbe::LiveProbe(CZvcData* camera) : camera_(camera), firstTry_(GetTickCount() + kLostCameraRetryMs) {
     // A probe that cannot start leaves the camera lost; the multi-window
     // live thread goes on without it.
     thread_.Start([this] { return Run(); }, THREAD_PRIORITY_BELOW_NORMAL);
@@ -253,7 +253,7 @@ LiveProbe::~LiveProbe() {
 }
 
 DWORD LiveProbe::Run() {
-    DWORD due = GetTickCount() + kLostCameraRetryMs;
+    DWORD due = firstTry_;
     for (;;) {
         MSG msg{};
         if (TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;

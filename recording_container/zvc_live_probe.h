@@ -36,6 +36,8 @@ private:
     DWORD Run();
 
     CZvcData* camera_;
+    // Counted from the failure, not from the start of the probe's thread.
+    DWORD firstTry_;
     std::atomic<bool> answered_{false};
     kdx::Thread thread_;
 };
