@@ -152,19 +152,20 @@ TEST_F(CameraThreadsTest, MultiLivePassesOverACameraThatStopsAnsweringUntilItAns
 
     scripted::Camera(1).MessageBusy(DP_TRANSFER_FRAME, 7000, 50);
     Advance(33);
-    ASSERT_TRUE(WaitForNotes(window_[0], 1));
+    // The round goes on past camera 1's failure to cameras 2 and 3.
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 1));
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
-    ASSERT_TRUE(Settle(thread));
 
     // Twenty live periods while camera 1 is lost: a live picture of camera
     // 2 and camera 3 in each, none of camera 1.
-    const size_t before = CountOf(Notes(window_[1]), kLiveFrame);
-    for (int tick = 0; tick < 20; ++tick) {
+    for (size_t tick = 1; tick <= 20; ++tick) {
         Advance(33);
-        ASSERT_TRUE(Settle(thread));
+        ASSERT_TRUE(WaitForNotes(window_[1], 1 + tick));
+        ASSERT_TRUE(WaitForNotes(window_[2], 1 + tick));
     }
-    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame) - before, 20u);
-    EXPECT_EQ(Notes(window_[2]).size(), Notes(window_[1]).size());
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame), 21u);
+    EXPECT_EQ(CountOf(Notes(window_[2]), kLiveFrame), 21u);
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
 
     // Camera 1 answers again: it is live again, and was told of the loss
