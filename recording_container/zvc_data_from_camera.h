@@ -85,6 +85,29 @@ public:
     int InitCamera(int device);
     int IsCameraInit() const { return cameraInit_; }
     CCameraControl* GetCameraControl() { return camera_.get(); }
+
+    // The camera with the camera record lock held while the handle lives
+    // (see WithCamera), for the viewer's own calls on the camera. Empty
+    // without a camera. Held only across calls on the camera: never across
+    // a frame transfer, nor across anything that waits for a live thread.
+    class LockedCamera {
+    public:
+        LockedCamera() = default;
+        LockedCamera(std::unique_lock<std::recursive_mutex> lock, CCameraControl* camera)
+            : lock_(std::move(lock)), camera_(camera) {}
+        explicit operator bool() const { return camera_ != nullptr; }
+        CCameraControl* operator->() const { return camera_; }
+        CCameraControl& operator*() const { return *camera_; }
+
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+        CCameraControl* camera_ = nullptr;
+    };
+    LockedCamera LockCamera() {
+        std::unique_lock<std::recursive_mutex> lock(cameraRecordMutex_);
+        if (!camera_) return {};
+        return LockedCamera(std::move(lock), camera_.get());
+    }
     void SetLiveRate(int ms) { liveRate_ = ms; }
     int GetLiveRate() const override { return liveRate_; }
     int GetVideoDataMode() const { return videoDataMode_; }

@@ -3,12 +3,21 @@
 // process refreshes every live camera recording of a split view. Both tell
 // the owner windows with WM_ZVC_NEWFRAME (-1, -1) and skip a tick while a
 // camera parameter is being changed (the camera-busy flag).
+//
+// A camera whose live picture cannot be fetched (it stopped answering; the
+// failed update has told its owner) is not given up: its own live thread
+// tries it again one retry period after each failure, and the multi-window
+// live thread passes it over in its round while a probe tries it on the
+// side, so that the cameras that answer keep their live pictures. A camera
+// that answers again is refreshed and told about as before.
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/thread_messages.h"
 #include "recording_container/camera_busy_flag.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_instance_registry.h"
+#include "recording_container/zvc_live_probe.h"
 #include "recording_container/zvc_sync_settings.h"
 #include "recording_container/zvc_worker_threads.h"
 
@@ -17,7 +26,6 @@ namespace {
 constexpr DWORD kStartWaitMs = 10000;
 constexpr DWORD kStopWaitMs = 20000;
 constexpr double kMultiLivePeriodMs = 33.0;
-constexpr DWORD kLiveUpdateFailed = static_cast<DWORD>(-1);
 
 }  // namespace
 
@@ -26,6 +34,9 @@ int CZvcData::IsMultiLiveThreadRunning() { return ZvcMultiLiveThread().running.l
 DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> started) {
     const int rate = self->GetLiveRate();
     DWORD last = GetTickCount();
+    // While the camera does not answer: the tick of the next try.
+    bool lost = false;
+    DWORD retryAt = 0;
     self->liveThreadRunning_.store(1);
     zvc::RunningFlag running(self->liveThreadRunning_);
     started->Set();
@@ -33,19 +44,24 @@ DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> start
         MSG msg{};
         if (zvc::TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;
         const DWORD now = GetTickCount();
-        const int64_t elapsed = static_cast<int64_t>(now - last);
-        if (elapsed < rate) {
-            zvc::WaitForTick(last + static_cast<DWORD>(rate));
+        const DWORD due = lost ? retryAt : last + static_cast<DWORD>(rate);
+        if (static_cast<int32_t>(due - now) > 0) {
+            zvc::WaitForTick(due);
             continue;
         }
         last = now;
         if (ZvcCameraBusyFlag().load() == 1) continue;
         // The update takes the image lock only to put the new picture in
         // place.
-        const int updated = self->UpdateLiveImage();
-        // A live picture that cannot be fetched ends the thread: the owner
-        // sees no more frames until the thread is started again.
-        if (!updated) return kLiveUpdateFailed;
+        if (!self->UpdateLiveImage()) {
+            lost = true;
+            retryAt = GetTickCount() + zvc::kLostCameraRetryMs;
+            continue;
+        }
+        if (lost) {
+            lost = false;
+            last = GetTickCount();
+        }
         // The owner is looked up at each post: another recording's Exit
         // may have renumbered this one.
         if (!self->stopLive_.load()) self->PostToOwner(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1);
@@ -87,6 +103,8 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
         // OnLive changes the picture's geometry under the image lock.
         if (m && !m->OnLive(1)) m = nullptr;
     }
+    // One probe for each member that stopped answering.
+    std::vector<std::unique_ptr<zvc::LiveProbe>> probes(members.size());
     DWORD last = GetTickCount();
     slot.running.store(1);
     zvc::RunningFlag running(slot.running);
@@ -115,13 +133,16 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
         if (ZvcCameraBusyFlag().load() == 1) continue;
 
         bool stop = false;
-        for (CZvcData*& m : members) {
+        for (size_t i = 0; i < members.size() && !stop; ++i) {
+            CZvcData* m = members[i];
             if (!m) continue;
-            if (!m->UpdateLiveImage()) m = nullptr;
-            if (zvc::TakeThreadMessage(&msg) && stopped(msg)) {
-                stop = true;
-                break;
-            }
+            std::unique_ptr<zvc::LiveProbe>& probe = probes[i];
+            // A lost camera waits for its probe; one that answered again
+            // is refreshed in its place in the round.
+            if (probe && !probe->Answered()) continue;
+            probe.reset();
+            if (!m->UpdateLiveImage()) probe = std::make_unique<zvc::LiveProbe>(m);
+            stop = zvc::TakeThreadMessage(&msg) && stopped(msg);
         }
         if (stop) break;
         bool any = false;
@@ -131,9 +152,15 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
             starterIn = starterIn || m == starter;
         }
         if (!any || !starterIn) break;
-        for (CZvcData* m : members)
-            if (m && !m->GetStopLive()) m->PostToOwner(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1);
+        for (size_t i = 0; i < members.size(); ++i) {
+            CZvcData* m = members[i];
+            if (m && !probes[i] && !m->GetStopLive())
+                m->PostToOwner(WM_ZVC_NEWFRAME, static_cast<WPARAM>(-1), -1);
+        }
     }
+    // A try in progress ends before the thread does: the recordings it
+    // holds outlive neither.
+    probes.clear();
     std::lock_guard<std::mutex> lock(slot.mutex);
     slot.members.clear();
     return 0;
@@ -210,3 +237,37 @@ void CZvcData::StopThreads() {
         zvc::StopWorker(thread, WM_ZVC_MULTILIVE_STOP, multi.running, kStopWaitMs);
     }
 }
+
+namespace zvc {
+
+LiveProbe::LiveProbe(CZvcData* camera) : camera_(camera), firstTry_(GetTickCount() + kLostCameraRetryMs) {
+    // A probe that cannot start leaves the camera lost; the multi-window
+    // live thread goes on without it.
+    thread_.Start([this] { return Run(); }, THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+LiveProbe::~LiveProbe() {
+    if (!thread_.IsStarted()) return;
+    PostThreadMessage(thread_.Id(), WM_ZVC_LIVE_STOP, 0, 0);
+    thread_.Join(INFINITE);
+}
+
+DWORD LiveProbe::Run() {
+    DWORD due = firstTry_;
+    for (;;) {
+        MSG msg{};
+        if (TakeThreadMessage(&msg) && msg.message == WM_ZVC_LIVE_STOP) return 0;
+        if (static_cast<int32_t>(due - GetTickCount()) > 0) {
+            WaitForTick(due);
+            continue;
+        }
+        // A camera parameter is being changed: the try waits for it.
+        if (ZvcCameraBusyFlag().load() != 1 && camera_->UpdateLiveImage()) {
+            answered_.store(true);
+            return 0;
+        }
+        due = GetTickCount() + kLostCameraRetryMs;
+    }
+}
+
+}  // namespace zvc

@@ -5,8 +5,10 @@
 // from its own trigger, with the exact messages each window receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "recording_container/tests/support/scripted_container.h"
@@ -90,8 +92,9 @@ TEST_F(CameraThreadsTest, MultiLiveRefreshesEachCameraIntoItsOwnWindow) {
     ASSERT_TRUE(Settle(thread));
     camera_[1]->SetStopLive(0);
 
-    // Camera 3's live transfer fails: it drops out with the module's
-    // answer as its error, the others go on.
+    // Camera 3's live transfer fails: it is passed over with the module's
+    // answer as its error (and tried again on the side a retry period
+    // later), the others go on.
     scripted::Camera(3).Answer(DP_TRANSFER_FRAME, DP_RESULT_UNSUPPORTED);
     Advance(33);
     ASSERT_TRUE(WaitForNotes(window_[0], 4));
@@ -105,13 +108,91 @@ TEST_F(CameraThreadsTest, MultiLiveRefreshesEachCameraIntoItsOwnWindow) {
     EXPECT_EQ(Notes(window_[2]),
               (std::vector<Note>{kImageSize, kLiveFrame, kLiveFrame, Note{WM_ZVC_ERROR, DP_RESULT_UNSUPPORTED, 0}}));
 
-    // The starting camera's transfer fails: the thread ends.
+    // The starting camera's transfer fails as well: camera 2 goes on.
     scripted::Camera(1).Answer(DP_TRANSFER_FRAME, DP_RESULT_UNSUPPORTED);
     Advance(33);
-    ASSERT_TRUE(WaitForFlag([] { return CZvcData::IsMultiLiveThreadRunning(); }, 0));
-    // Camera 2 was refreshed in that tick, but nobody is told any more.
-    EXPECT_EQ(Notes(window_[1]).size(), 4u);
+    ASSERT_TRUE(WaitForNotes(window_[1], 4));
+    Advance(33);
+    ASSERT_TRUE(WaitForNotes(window_[1], 5));
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(CZvcData::IsMultiLiveThreadRunning(), 1);
     EXPECT_EQ(Notes(window_[0]).back(), (Note{WM_ZVC_ERROR, DP_RESULT_UNSUPPORTED, 0}));
+}
+
+// Lets the clock run on in live periods, each one seen by the multi-window
+// live thread, until `done` holds; false when it never does.
+bool RunLiveTicksUntil(DWORD thread, const std::function<bool()>& done, int maxTicks = 2000) {
+    for (int tick = 0; tick < maxTicks; ++tick) {
+        if (done()) return true;
+        kdx::Clock::Instance().AdvanceMs(33);
+        if (!Settle(thread)) return false;
+    }
+    return done();
+}
+
+size_t CountOf(const std::vector<Note>& notes, const Note& note) {
+    return static_cast<size_t>(std::count(notes.begin(), notes.end(), note));
+}
+
+constexpr Note kNoAnswer{WM_ZVC_ERROR, ZVC_TIMEOUT, 0};
+
+// Camera 1, which started the multi-window live thread, stops answering for
+// seven seconds: the module answers busy, and a try waits out the
+// camera-control library's whole busy wait before it fails. Its window is
+// told, camera 1 is passed over while it is tried on the side, cameras 2 and
+// 3 keep their live pictures every period, and camera 1's live pictures come
+// back once it answers again.
+TEST_F(CameraThreadsTest, MultiLivePassesOverACameraThatStopsAnsweringUntilItAnswersAgain) {
+    ASSERT_EQ(camera_[0]->OnMultiLiveThread(1, 0), 1);
+    const DWORD thread = ZvcMultiLiveThread().ThreadId();
+    Advance(33);
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 2));
+    ASSERT_TRUE(Settle(thread));
+    for (auto& w : window_) w.Sink().Clear();
+
+    scripted::Camera(1).MessageBusy(DP_TRANSFER_FRAME, 7000, 50);
+    Advance(33);
+    // The round goes on past camera 1's failure to cameras 2 and 3.
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 1));
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
+
+    // Twenty live periods while camera 1 is lost: a live picture of camera
+    // 2 and camera 3 in each, none of camera 1.
+    for (size_t tick = 1; tick <= 20; ++tick) {
+        Advance(33);
+        ASSERT_TRUE(WaitForNotes(window_[1], 1 + tick));
+        ASSERT_TRUE(WaitForNotes(window_[2], 1 + tick));
+    }
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame), 21u);
+    EXPECT_EQ(CountOf(Notes(window_[2]), kLiveFrame), 21u);
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
+
+    // Camera 1 answers again: it is live again, and was told of the loss
+    // once.
+    ASSERT_TRUE(RunLiveTicksUntil(thread, [&] { return CountOf(Notes(window_[0]), kLiveFrame) >= 2; }));
+    EXPECT_EQ(Notes(window_[0]).front(), kNoAnswer);
+    EXPECT_EQ(CountOf(Notes(window_[0]), kNoAnswer), 1u);
+    EXPECT_EQ(ThreadDeviceFrameOf(camera_[0]->GetImageBuff()), 0);
+    EXPECT_EQ(CZvcData::IsMultiLiveThreadRunning(), 1);
+}
+
+// A camera's own live thread tries its camera again after a failed live
+// update, one retry period after the failure, until it answers.
+TEST_F(CameraThreadsTest, TheOwnLiveThreadTriesALostCameraAgainUntilItAnswers) {
+    ScriptedContainer& c = *camera_[1];
+    ASSERT_EQ(c.OnLiveThread(1, 0), 1);
+    const DWORD thread = c.LiveThreadId();
+    ASSERT_TRUE(RunLiveTicksUntil(thread, [&] { return CountOf(Notes(window_[1]), kLiveFrame) >= 1; }));
+    window_[1].Sink().Clear();
+
+    scripted::Camera(2).MessageBusy(DP_TRANSFER_FRAME, 7000, 50);
+    ASSERT_TRUE(RunLiveTicksUntil(thread, [&] { return !Notes(window_[1]).empty(); }));
+    EXPECT_EQ(Notes(window_[1]), (std::vector<Note>{kNoAnswer}));
+    ASSERT_TRUE(RunLiveTicksUntil(thread, [&] { return CountOf(Notes(window_[1]), kLiveFrame) >= 2; }));
+    EXPECT_EQ(CountOf(Notes(window_[1]), kNoAnswer), 1u);
+    EXPECT_EQ(c.IsLiveThread(), 1);
+    c.OnLiveThread(0, 0);
 }
 
 // The GUI asks each camera for its kind and name while the live thread

@@ -1,6 +1,6 @@
 // The live and multi-window live threads over a simulated live source, in
 // virtual time: starting, priorities, the camera-busy skip, a failed live
-// update, stopping, and notifications that follow a recording across
+// update tried again, stopping, and notifications that follow a recording across
 // another recording's Exit.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "recording_container/camera_busy_flag.h"
 #include "recording_container/tests/support/thread_test_support.h"
+#include "recording_container/zvc_live_probe.h"
 #include "recording_container/zvc_messages.h"
 #include "recording_container/zvc_sync_settings.h"
 #include "recording_container/zvc_worker_threads.h"
@@ -91,15 +92,31 @@ TEST_F(LiveThreadTest, TheThreadPostsALiveFrameEachPeriodAndSkipsWhileTheCameraI
     EXPECT_EQ(live_[0].IsLiveThread(), 0);
 }
 
-TEST_F(LiveThreadTest, AFailedLiveUpdateEndsTheThreadSilently) {
+// A live picture that cannot be fetched does not end the thread: the
+// camera is tried again one retry period after the failure, and its
+// pictures come again once it answers.
+TEST_F(LiveThreadTest, AFailedLiveUpdateIsTriedAgainAfterTheRetryPeriod) {
     live_[0].failAtUpdate = 2;
     ASSERT_EQ(live_[0].OnLiveThread(1, 0), 1);
+    const DWORD thread = live_[0].LiveThreadId();
     Advance(12);
     ASSERT_TRUE(WaitForNotes(window_[0], 1));
     Advance(12);
-    ASSERT_TRUE(WaitForFlag([&] { return live_[0].IsLiveThread(); }, 0));
+    ASSERT_TRUE(WaitForFlag([&] { return live_[0].updates.load(); }, 2));
+    // Live periods pass without a try until the retry period is over.
     Advance(12);
-    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kLiveFrame}));
+    ASSERT_TRUE(Settle(thread));
+    Advance(zvc::kLostCameraRetryMs - 24);
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(live_[0].updates.load(), 2);
+    EXPECT_EQ(live_[0].IsLiveThread(), 1);
+    Advance(12);
+    ASSERT_TRUE(WaitForNotes(window_[0], 2));
+    // Back at the live period.
+    Advance(12);
+    ASSERT_TRUE(WaitForNotes(window_[0], 3));
+    EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kLiveFrame, kLiveFrame, kLiveFrame}));
+    EXPECT_EQ(live_[0].updates.load(), 4);
 }
 
 // Every row of a display copy (bottom-up) shows the same frame; that frame,
@@ -214,10 +231,23 @@ TEST_F(LiveThreadTest, TheMultiLiveThreadRefreshesEveryLiveCamera) {
     Advance(33);
     ASSERT_TRUE(WaitForNotes(window_[1], 2));
 
-    // The starter's live update fails: the thread ends.
-    live_[0].failAtUpdate = live_[0].updates.load() + 1;
+    // The starter's live update fails once: the other camera goes on, the
+    // starter is tried again on the side and comes back when it answers.
+    const int failed = live_[0].updates.load() + 1;
+    live_[0].failAtUpdate = failed;
+    const size_t starterNotes = Notes(window_[0]).size();
+    for (size_t tick = 1; tick <= 3; ++tick) {
+        Advance(66);
+        ASSERT_TRUE(WaitForNotes(window_[1], 2 + tick));
+        ASSERT_TRUE(Settle(ZvcMultiLiveThread().ThreadId()));
+    }
+    EXPECT_EQ(Notes(window_[0]).size(), starterNotes);
+    EXPECT_EQ(live_[0].updates.load(), failed);
+    Advance(zvc::kLostCameraRetryMs);
+    ASSERT_TRUE(WaitForFlag([&] { return live_[0].updates.load() > failed ? 1 : 0; }, 1));
     Advance(66);
-    ASSERT_TRUE(WaitForFlag([&] { return CZvcData::IsMultiLiveThreadRunning(); }, 0));
+    ASSERT_TRUE(WaitForNotes(window_[0], starterNotes + 1));
+    EXPECT_EQ(CZvcData::IsMultiLiveThreadRunning(), 1);
     EXPECT_TRUE(Notes(fileWindow).empty());
     file.Exit();
 }

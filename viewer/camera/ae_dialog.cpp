@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "recording_container/zvc_data_from_camera.h"
+
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_edit.h"
 #include "viewer/shell/kit_updown.h"
@@ -91,8 +93,14 @@ CKDXAutoExposureDlg::CKDXAutoExposureDlg(Services services, QWidget* parent)
 }
 
 int CKDXAutoExposureDlg::OnInitDialog() {
-    CCameraControl* camera = services_.getCamera ? services_.getCamera(logic_.CameraNo()) : nullptr;
-    const int result = logic_.Init(camera);
+    CZvcDataFromCamera* recording = services_.getCamera ? services_.getCamera(logic_.CameraNo()) : nullptr;
+    int result = 0;
+    {
+        // The live thread copies the same camera records meanwhile.
+        CZvcDataFromCamera::LockedCamera camera =
+            recording ? recording->LockCamera() : CZvcDataFromCamera::LockedCamera();
+        result = logic_.Init(camera ? &*camera : nullptr);
+    }
     auto* list = FindControl<QListWidget>(this, kIdShutterList);
     list->clear();
     for (int v : logic_.ShutterList()) list->addItem(QString("1/%1").arg(v));

@@ -10,7 +10,7 @@
 
 #include "viewer/camera/ae_dialog_logic.h"
 
-class CCameraControl;
+class CZvcDataFromCamera;
 
 namespace kdx::viewer {
 
@@ -19,8 +19,8 @@ public:
     static constexpr int kTemplateId = 299;
 
     struct Services {
-        // The camera of a 1-based number, or null.
-        std::function<CCameraControl*(int cameraNo)> getCamera;
+        // The camera recording of a 1-based number, or null.
+        std::function<CZvcDataFromCamera*(int cameraNo)> getCamera;
         AeApplyPath* applyPath = nullptr;
     };
 

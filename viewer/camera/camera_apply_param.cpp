@@ -264,7 +264,7 @@ ParamOutcome CameraParamApply::ExternalOut(CKDXCameraFrame&, ApplyArgs& a) {
 }
 
 ParamOutcome CameraParamApply::MonitorOut(CKDXCameraFrame&, ApplyArgs& a) {
-    CCameraControl* control = a.c->GetCameraControl();
+    CZvcDataFromCamera::LockedCamera control = a.c->LockCamera();
     return control && control->SetMonitorOutMode(a.value) == 1 ? ParamOutcome::kClose : ParamOutcome::kFail;
 }
 
@@ -354,7 +354,7 @@ void CameraParamApply::RefitSafetyArea(CKDXCameraFrame& f, ApplyArgs& a) {
     if (!ex.HaveII) return;
     uint32_t sx = 0;
     uint32_t sy = 0;
-    if (CCameraControl* control = a.c->GetCameraControl()) control->GetVSensorPosition(&sx, &sy);
+    if (auto control = a.c->LockCamera()) control->GetVSensorPosition(&sx, &sy);
     int width = 0;
     int height = 0;
     a.c->GetImageSize(width, height);
@@ -366,7 +366,7 @@ void CameraParamApply::RefitSafetyArea(CKDXCameraFrame& f, ApplyArgs& a) {
 }
 
 void CameraParamApply::ApplyIIPowerSafety(CKDXCameraFrame& f, const ApplyArgs& a) {
-    CCameraControl* control = a.c->GetCameraControl();
+    CZvcDataFromCamera::LockedCamera control = a.c->LockCamera();
     if (!control || a.camera < 1 || a.camera > kKdxMaxCameras) return;
     const KdxSettings s = f.host_.GetSettings();
     const size_t n = static_cast<size_t>(a.camera - 1);
@@ -456,7 +456,7 @@ ParamOutcome CameraParamApply::StoreAe(CKDXCameraFrame& f, ApplyArgs& a) {
 
 ParamOutcome CameraParamApply::AutoExposure(CKDXCameraFrame& f, ApplyArgs& a) {
     const auto& p = f.aeParameters_;
-    if (CCameraControl* control = a.c->GetCameraControl()) control->SetAutoExposure(p[0], p[1], p[2], p[3], p[4], p[5]);
+    if (auto control = a.c->LockCamera()) control->SetAutoExposure(p[0], p[1], p[2], p[3], p[4], p[5]);
     return ParamOutcome::kClose;
 }
 

@@ -257,6 +257,15 @@ CameraPane* CKDXCameraFrame::GetCameraPane(int n) {
     return grid_.GetPane(at.row, at.column);
 }
 
+bool CKDXCameraFrame::IsLastAnsweringCamera(int n) {
+    if (!ValidCamera(n)) return false;
+    for (int k = n + 1; k <= layoutCameraCount_; ++k) {
+        const CameraPane* pane = GetCameraPane(k);
+        if (!pane || !pane->HasNoAnswerNotice()) return false;
+    }
+    return true;
+}
+
 CameraPane* CKDXCameraFrame::GetPane(int row, int column) { return grid_.GetPane(row, column); }
 
 int CKDXCameraFrame::ShowSingleCamera(int n) {

@@ -69,6 +69,9 @@ public:
     int GetCameraNo() const;
     CameraPane* GetSinglePane(int* camera);
     CameraPane* GetCameraPane(int n);
+    // All-cameras layout: camera n is the last camera whose pane does not
+    // say that its camera stopped answering.
+    bool IsLastAnsweringCamera(int n);
     CameraPane* GetPane(int row, int column);
     int GetLayoutCameraCount() const { return layoutCameraCount_; }
 

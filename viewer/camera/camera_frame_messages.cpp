@@ -159,7 +159,7 @@ void CKDXCameraFrame::FeedPixelToolPoint(int x, int y) {
     y = std::clamp(y, 0, limit);
     CameraPane* pane = grid_.GetPane(0, 0);
     CZvcDataFromCamera* camera = pane ? Camera(multiDisplay_ ? 1 : pane->GetCameraNo()) : nullptr;
-    CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
+    CZvcDataFromCamera::LockedCamera control = camera ? camera->LockCamera() : CZvcDataFromCamera::LockedCamera();
     if (!control) return;
     uint32_t value = 0;
     control->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,

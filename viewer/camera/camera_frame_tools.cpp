@@ -187,7 +187,7 @@ public:
             if (!c || n < 1 || n > kKdxMaxCameras) return;
             uint32_t sx = 0;
             uint32_t sy = 0;
-            if (CCameraControl* control = c->GetCameraControl()) control->GetVSensorPosition(&sx, &sy);
+            if (auto control = c->LockCamera()) control->GetVSensorPosition(&sx, &sy);
             const size_t i = static_cast<size_t>(n - 1);
             settings.AreaRect[i] = r;
             settings.AreaOffset[i] = POINT{static_cast<LONG>(sx) + r.left, static_cast<LONG>(sy) + r.top};

@@ -224,9 +224,8 @@ private:
         else aePath_ = std::make_unique<CameraFrameAeApplyPath>(*frame);
         if (!ae_) {
             CKDXAutoExposureDlg::Services services;
-            services.getCamera = [this](int n) -> CCameraControl* {
-                CZvcDataFromCamera* c = s_.host ? s_.host->GetCamera(n) : nullptr;
-                return c ? c->GetCameraControl() : nullptr;
+            services.getCamera = [this](int n) -> CZvcDataFromCamera* {
+                return s_.host ? s_.host->GetCamera(n) : nullptr;
             };
             services.applyPath = aePath_.get();
             ae_ = std::make_unique<CKDXAutoExposureDlg>(services, s_.owner);

@@ -291,8 +291,12 @@ void CameraPageLogic::OnMoreOrUpdate(int id) {
     if (!FrameReady()) return;
     CKDXCameraFrame* f = Frame();
     const int param = id == kMore ? 0 : 1;
+    const int mode = f->GetViewMode();
     if (f->IsMultiDisplay()) f->ApplyCameraParameterAll(param, 0);
     else f->ApplyCameraParameter(f->GetCameraNo(), param, 0);
+    // The re-read leaves the cameras out of live mode, as after a
+    // recording: the display goes on as it was.
+    if (id == kUpdate && mode != kViewMemory) f->SetViewMode(mode);
 }
 
 void CameraPageLogic::OnSceneNameChanged() {

@@ -46,6 +46,9 @@ public:
         if (auto* pane = main_->statusBar()->findChild<QLabel*>(QStringLiteral("pane1")))
             pane->setText(QString::fromStdString(text));
     }
+    bool IsLastAnsweringCamera(int camera) override {
+        return frame_ ? frame_->IsLastAnsweringCamera(camera) : camera == GetCameraCount();
+    }
     int GetFrameViewMode() const override { return frame_ ? frame_->GetViewMode() : 0; }
     void RedrawImage(int camera) override {
         if (frame_) frame_->RedrawCameraImage(camera);

@@ -30,9 +30,9 @@ int VariableSettingLogic::Align(int pos, int grid, int size) {
     return std::max(pos, 0);
 }
 
-CCameraControl* VariableSettingLogic::ShownControl(CameraPopupPath& path) const {
+CZvcDataFromCamera::LockedCamera VariableSettingLogic::ShownControl(CameraPopupPath& path) const {
     CZvcDataFromCamera* camera = path.Camera(ShownCameraNo());
-    return camera ? camera->GetCameraControl() : nullptr;
+    return camera ? camera->LockCamera() : CZvcDataFromCamera::LockedCamera();
 }
 
 template <class Each>
@@ -81,12 +81,12 @@ void VariableSettingLogic::ReadMode(CCameraControl& camera) {
 }
 
 void VariableSettingLogic::Refill(CameraPopupPath& path) {
-    if (CCameraControl* camera = ShownControl(path)) FillChannels(*camera);
+    if (CZvcDataFromCamera::LockedCamera camera = ShownControl(path)) FillChannels(*camera);
 }
 
 bool VariableSettingLogic::Init(CameraPopupPath& path) {
-    CCameraControl* camera = ShownControl(path);
-    hasCamera_ = camera != nullptr;
+    CZvcDataFromCamera::LockedCamera camera = ShownControl(path);
+    hasCamera_ = static_cast<bool>(camera);
     if (!camera) return false;
     FillRates(*camera);
     FillChannels(*camera);
@@ -98,7 +98,7 @@ bool VariableSettingLogic::Init(CameraPopupPath& path) {
 
 void VariableSettingLogic::ChooseRate(int index, CameraPopupPath& path) {
     const std::vector<int> rates = Rates();
-    CCameraControl* camera = ShownControl(path);
+    CZvcDataFromCamera::LockedCamera camera = ShownControl(path);
     if (!camera || index < 0 || index >= static_cast<int>(rates.size())) return;
     rate_ = rates[static_cast<size_t>(index)];
     int width = 0, height = 0;
@@ -114,7 +114,7 @@ void VariableSettingLogic::PlaceY() { area_.y = centred_ ? Centred(area_.height)
 
 void VariableSettingLogic::Spin(Field field, bool up, CameraPopupPath& path) {
     if (!hasCamera_) return;
-    CCameraControl* camera = ShownControl(path);
+    CZvcDataFromCamera::LockedCamera camera = ShownControl(path);
     switch (field) {
     case Field::Width: {
         area_.width += up ? kWidthStep : -kWidthStep;
@@ -193,7 +193,7 @@ bool VariableSettingLogic::SetToList(int row, int rateIndex, MessageBoxService& 
         rate = rateIndex >= 0 && rateIndex < static_cast<int>(rates.size()) ? rates[static_cast<size_t>(rateIndex)] : 0;
     }
     ForCameras(path, [&](int, CZvcDataFromCamera& c) {
-        if (CCameraControl* control = c.GetCameraControl())
+        if (CZvcDataFromCamera::LockedCamera control = c.LockCamera())
             control->SetVariableSetting(channel, rate, area_.width, area_.height, area_.x, area_.y);
     });
     Refill(path);
@@ -222,7 +222,7 @@ void VariableSettingLogic::Erase(int row, MessageBoxService& boxes, CameraPopupP
             c.ExtraCommand(kEraseCommand, static_cast<uintptr_t>(channel));
         });
     }
-    if (CCameraControl* camera = ShownControl(path)) {
+    if (CZvcDataFromCamera::LockedCamera camera = ShownControl(path)) {
         FillChannels(*camera);
         ReadMode(*camera);
     }
@@ -244,10 +244,10 @@ int VariableSettingLogic::MaxSide(bool width, int other, int* otherMax, CameraPo
     const int least = width ? kWidthStep : kHeightStep;
     int value = kSensor, otherValue = kSensor;
     if (rate_ != 0) {
-        if (CCameraControl* camera = ShownControl(path)) {
-            (camera->*side)(rate_, other, &value);
+        if (CZvcDataFromCamera::LockedCamera camera = ShownControl(path)) {
+            ((*camera).*side)(rate_, other, &value);
             value = std::clamp(value, least, kSensor);
-            (camera->*back)(rate_, value, &otherValue);
+            ((*camera).*back)(rate_, value, &otherValue);
         } else {
             value = least;
             otherValue = width ? kHeightStep : kWidthStep;

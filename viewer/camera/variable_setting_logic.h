@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "recording_container/zvc_data_from_camera.h"
 
 class CCameraControl;
 
@@ -106,7 +107,7 @@ public:
     static int Align(int pos, int grid, int size);
 
 private:
-    CCameraControl* ShownControl(CameraPopupPath& path) const;
+    CZvcDataFromCamera::LockedCamera ShownControl(CameraPopupPath& path) const;
     int MaxSide(bool width, int other, int* otherMax, CameraPopupPath& path) const;
     void FillRates(CCameraControl& camera);
     void FillChannels(CCameraControl& camera);

@@ -26,6 +26,11 @@ public:
     virtual bool IsSmallScreen() const { return false; }
     // Pane 1 of the main window's status bar.
     virtual void SetStatusText(const std::string& text) { (void)text; }
+    // All-cameras layout: camera n's live pictures are the last of each
+    // round that still come, every camera after it having stopped
+    // answering. The window draws all panes when that camera's picture
+    // arrives.
+    virtual bool IsLastAnsweringCamera(int camera) { return camera == GetCameraCount(); }
     // The camera window's view mode (0 for a viewer window).
     virtual int GetFrameViewMode() const { return 0; }
     // Draws the recording's current image again (camera n, or 0: the

@@ -95,8 +95,10 @@ LRESULT CKDXZoomView::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ZVC_NEWFRAME: {
             CZvcData* recording = m_nCameraNo >= 1 ? Recording() : nullptr;
             if (!recording) return -1;
-            const int count = host_ ? host_->GetCameraCount() : 0;
-            const bool forward = m_bForwardAlways || (m_bForwardIfLast && m_nCameraNo == count) ||
+            // All cameras: the last camera that still answers has the
+            // window draw every pane.
+            const bool lastAnswering = m_bForwardIfLast && host_ && host_->IsLastAnsweringCamera(m_nCameraNo);
+            const bool forward = m_bForwardAlways || lastAnswering ||
                                  (!recording->IsLiveThread() && !recording->IsMultiLiveThread() &&
                                   recording->GetPlayMode() == 0);
             if (forward) Send(msg, wParam, lParam);

@@ -202,7 +202,7 @@ public:
     }
     bool IIWidthRange(int camera, uint32_t& minimum, uint32_t& maximum) override {
         CZvcDataFromCamera* c = app_.GetCamera(camera);
-        CCameraControl* control = c ? c->GetCameraControl() : nullptr;
+        CZvcDataFromCamera::LockedCamera control = c ? c->LockCamera() : CZvcDataFromCamera::LockedCamera();
         if (!control) return false;
         control->GetIIWidthRange(&minimum, &maximum);
         return true;
@@ -261,7 +261,8 @@ public:
     void SensorPosition(int camera, uint32_t& x, uint32_t& y) override {
         x = y = 0;
         CZvcDataFromCamera* c = app_.GetCamera(camera);
-        if (CCameraControl* control = c ? c->GetCameraControl() : nullptr) control->GetVSensorPosition(&x, &y);
+        if (!c) return;
+        if (CZvcDataFromCamera::LockedCamera control = c->LockCamera()) control->GetVSensorPosition(&x, &y);
     }
     void SetViewSafetyArea(int camera, const RECT& area, bool shown) override {
         CKDXCameraFrame* f = frame_.GetCameraFrame();

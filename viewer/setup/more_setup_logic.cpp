@@ -97,7 +97,7 @@ void CopyMasterToSlaves(const SetupContext& ctx) {
         // These list a Variable entry first.
         int first = 0;
         int mode = 0;
-        if (CCameraControl* control = m->GetCameraControl()) control->GetVariableCamMode(&first, &mode);
+        if (auto control = m->LockCamera()) control->GetVariableCamMode(&first, &mode);
         if (first == 1) return;
         ++rate;
         ++resolution;

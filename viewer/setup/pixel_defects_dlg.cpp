@@ -32,7 +32,7 @@ class CKDXPixelDefectsDlg::Host : public PixelDefectsHost {
 public:
     Host(CKDXApp& app, CMainFrame& main, CKDXPixelDefectsDlg& dlg) : app_(app), main_(main), dlg_(dlg) {}
 
-    bool CameraReady(int camera) override { return Control(camera) != nullptr; }
+    bool CameraReady(int camera) override { return static_cast<bool>(Control(camera)); }
     int DeviceType(int camera) override {
         CZvcDataFromCamera* cam = app_.GetCamera(camera);
         return cam ? cam->GetDeviceType() : 0;
@@ -107,13 +107,13 @@ public:
     }
 
 private:
-    CCameraControl* Control(int camera) {
+    CZvcDataFromCamera::LockedCamera Control(int camera) {
         CZvcDataFromCamera* cam = app_.GetCamera(camera);
-        return cam ? cam->GetCameraControl() : nullptr;
+        return cam ? cam->LockCamera() : CZvcDataFromCamera::LockedCamera();
     }
     uint32_t Send(int camera, uint32_t message, void* a, void* b = nullptr, void* c = nullptr) {
         uint32_t result = 0;
-        if (CCameraControl* control = Control(camera)) control->SendCommand(message, a, b, c, result);
+        if (CZvcDataFromCamera::LockedCamera control = Control(camera)) control->SendCommand(message, a, b, c, result);
         return result;
     }
     CKDXZoomView* View() {

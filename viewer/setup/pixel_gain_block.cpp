@@ -87,6 +87,8 @@ void PixelGainBlock::OnCalibration() {
     CZvcDataFromCamera* camera = page_.CameraData();
     CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
     if (!control) return;
+    // The frame transfers go without the camera record lock, as the
+    // recording's own transfers do; the table goes to the camera under it.
 
     CKDXSetupProgressDlg progress;
     progress.caption = QStringLiteral("Auto Pixel Gain");
@@ -110,7 +112,7 @@ void PixelGainBlock::OnCalibration() {
     // the slots not refilled would be averaged in.
     if (captured == kPixelGainFrames) {
         AverageGainFrames(capture_, table_);
-        control->CreatePixelGain(table_.data());
+        if (CZvcDataFromCamera::LockedCamera locked = camera->LockCamera()) locked->CreatePixelGain(table_.data());
     }
     camera->ExtraCommand(kSetPixelGain, static_cast<uint32_t>(previous));
     progress.DestroyWindow();
@@ -121,21 +123,22 @@ void PixelGainBlock::OnCalibration() {
 void PixelGainBlock::OnDataSave() {
     const SetupContext& ctx = page_.Context();
     CZvcDataFromCamera* camera = page_.CameraData();
-    CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
-    if (!ctx.files || !control) return;
+    if (!ctx.files || !camera || !camera->GetCameraControl()) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(true));
     if (!path) return;
     // A table the camera did not give, or a file not written whole, is
     // said so: the user would otherwise take the file for a calibration.
-    const bool saved = control->GetPixelGainParam(table_.data()) == ZVC_SUCCESS && WriteGainFile(*path, table_);
+    bool read = false;
+    if (CZvcDataFromCamera::LockedCamera control = camera->LockCamera())
+        read = control->GetPixelGainParam(table_.data()) == ZVC_SUCCESS;
+    const bool saved = read && WriteGainFile(*path, table_);
     if (!saved && ctx.host) ctx.host->MessageBoxes().Show("File save error !", "", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void PixelGainBlock::OnDataLoad() {
     const SetupContext& ctx = page_.Context();
     CZvcDataFromCamera* camera = page_.CameraData();
-    CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
-    if (!ctx.files || !control) return;
+    if (!ctx.files || !camera || !camera->GetCameraControl()) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(false));
     if (!path) return;
     switch (ReadGainFile(*path, table_)) {
@@ -146,7 +149,7 @@ void PixelGainBlock::OnDataLoad() {
             return;
         case GainFileRead::Read: break;
     }
-    control->SetPixelGainParam(table_.data());
+    if (CZvcDataFromCamera::LockedCamera control = camera->LockCamera()) control->SetPixelGainParam(table_.data());
 }
 
 }  // namespace kdx::viewer

@@ -100,7 +100,7 @@ int CKDXPropCameraSetupB1024::Init(CZvcDataFromCamera* camera, int cameraNo) {
 }
 
 void CKDXPropCameraSetupB1024::InitMonitor(CZvcDataFromCamera* camera) {
-    CCameraControl* control = camera->GetCameraControl();
+    CZvcDataFromCamera::LockedCamera control = camera->LockCamera();
     if (!control) {
         vga_->setEnabled(false);
         video_->setEnabled(false);

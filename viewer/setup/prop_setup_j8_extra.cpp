@@ -55,7 +55,7 @@ int CKDXPropCameraSetupJ8G2::Init(CZvcDataFromCamera* camera, int cameraNo) {
     if (cameraNo != 0) {
         int count = 0;
         ReadExtra(kReadHeadCount, &count);
-        CCameraControl* control = camera->GetCameraControl();
+        CZvcDataFromCamera::LockedCamera control = camera->LockCamera();
         const int named = count >= 1 && count <= kHeadCount ? count : 0;
         for (int head = 1; head <= named && control; ++head) {
             char name[kHeadNameLength] = {};

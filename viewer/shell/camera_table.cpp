@@ -77,7 +77,7 @@ KdxCameraTable::~KdxCameraTable() {
 void KdxCameraTable::Discover(const KdxSettings& settings, const NetDetectionSettings& net) {
     count_ = 0;
     auto first = std::make_unique<CZvcDataFromCamera>(settings.CameraDevice);
-    CCameraControl* control = first->GetCameraControl();
+    CZvcDataFromCamera::LockedCamera control = first->LockCamera();
     if (!control) return;
 
     int interfaceType = 0;
@@ -165,7 +165,7 @@ int KdxCameraTable::InitializeAll(CameraStartupFrame& frame, const KdxSettings& 
         camera.SetTextEmbeddingFont(settings.lfTextEmbeddingFont);
 
         // The module's messages go to the main window; no debug records.
-        if (CCameraControl* control = camera.GetCameraControl()) {
+        if (CZvcDataFromCamera::LockedCamera control = camera.LockCamera()) {
             uint32_t result = 0;
             control->SendCommand(static_cast<uint32_t>(DP_SET_OWNER_WINDOW),
                                  reinterpret_cast<void*>(static_cast<uintptr_t>(owner)), nullptr, nullptr,

@@ -28,6 +28,7 @@ public:
     // ---- Reach into the container for tests ----
     void SetData(int on) { dataPresent_ = on; }
     void SetLive(int on) { live_.store(on); }
+    DWORD LiveThreadId() const { return liveWorkerThread_ ? liveWorkerThread_->Id() : 0; }
     void SetMovieRecordRate(int rate) { movie_.RecordRate = rate; }
     // Partitions on with `count` entries, the current one 0-based.
     void SetPartitions(int count, int current) {

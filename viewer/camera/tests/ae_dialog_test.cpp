@@ -58,10 +58,7 @@ protected:
         ASSERT_TRUE(test::BringIeee1394Cameras(dir_.Path() / "hardware.json", cameras, count));
         ASSERT_TRUE(host_->OpenCameras(count));
         CKDXAutoExposureDlg::Services services;
-        services.getCamera = [this](int n) {
-            CZvcDataFromCamera* c = host_->GetCamera(n);
-            return c ? c->GetCameraControl() : nullptr;
-        };
+        services.getCamera = [this](int n) { return host_->GetCamera(n); };
         services.applyPath = &path_;
         dlg_ = std::make_unique<CKDXAutoExposureDlg>(services);
     }

@@ -61,10 +61,7 @@ protected:
         Frame().SetApplyServices(services_);
         path_ = std::make_unique<CameraFrameAeApplyPath>(Frame());
         CKDXAutoExposureDlg::Services dlgServices;
-        dlgServices.getCamera = [this](int n) {
-            CZvcDataFromCamera* c = host_->GetCamera(n);
-            return c ? c->GetCameraControl() : nullptr;
-        };
+        dlgServices.getCamera = [this](int n) { return host_->GetCamera(n); };
         dlgServices.applyPath = path_.get();
         dlg_ = std::make_unique<CKDXAutoExposureDlg>(dlgServices);
         hostPage_.dialog = dlg_.get();

@@ -4,9 +4,12 @@
 // 1394 cameras where a live picture is needed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -256,6 +259,40 @@ TEST_F(CameraApplyTest, PickedAreaGoesToItsDialogOnceForAllCameras) {
     page_.calls.clear();
     EXPECT_EQ(Frame().ApplyCameraParameter(2, 63, 0, rect), TRUE);
     EXPECT_EQ(page_.calls, std::vector<std::string>{"ae area"});
+}
+
+// The window thread's own calls on the camera (here the monitor output,
+// which rewrites the camera's cached parameter records) while the
+// all-cameras live thread copies the same records for every picture: both
+// sides take the camera record lock. The thread checker's build reports a
+// race here when one side does not; in every build each change reaches its
+// camera and the live pictures go on.
+TEST_F(CameraApplyTest, MonitorOutputChangesRunBesideTheLiveThread) {
+    OpenScripted(2, [] {
+        for (int n : {1, 2}) scripted::Camera(n).Property(CP_DEVICE_TYPE, 11).Property(CP_MONITOR_OUT_MODE, 0);
+    });
+    ASSERT_EQ(Frame().IsMultiDisplay(), 1);
+    ASSERT_EQ(Frame().SetViewMode(kViewLive), 1);
+    ASSERT_EQ(host_->GetCamera(1)->IsMultiLiveThread(), 1);
+    scripted::ClearCalls();
+    // Time runs on by itself, so the live thread refreshes while the window
+    // thread applies.
+    std::atomic<bool> stop{false};
+    std::thread clock([&] {
+        while (!stop) {
+            kdx::Clock::Instance().AdvanceMs(33);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    int applied = 0;
+    for (; applied < 5000 && (applied < 200 || scripted::CallsOf(DP_TRANSFER_FRAME).size() < 50); ++applied)
+        if (Frame().ApplyCameraParameter(1 + applied % 2, 12, applied % 2) != TRUE) break;
+    stop = true;
+    clock.join();
+    Frame().SetViewMode(kViewSnapshot);
+    EXPECT_EQ(Values(CP_MONITOR_OUT_MODE).size(), static_cast<size_t>(applied));
+    EXPECT_GE(applied, 200);
+    EXPECT_GE(scripted::CallsOf(DP_TRANSFER_FRAME).size(), 50u) << "live pictures meanwhile";
 }
 
 // Snapshot view: a change takes a new live frame and draws it.

@@ -31,6 +31,7 @@
 #include "viewer/camera/tests/support/scripted_camera_host.h"
 #include "viewer/camera/tests/support/two_camera_viewer_fixture.h"
 #include "viewer/playback/information_save_logic.h"
+#include "viewer/playback/zoom_view.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kdx_app.h"
@@ -143,6 +144,40 @@ TEST_F(CameraPageAppTest, DisplayRadiosFollowTheCameraWindowsViewMode) {
     ASSERT_EQ(frame->SetViewMode(kViewSnapshot), 1);
     app.OnIdle();
     EXPECT_EQ(checked(), std::vector<int>{1052}) << "Snapshot";
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// Update (1166) re-reads the cameras and leaves the display as it was: in
+// live display the pictures go on changing and Live stays selected, with
+// one camera shown and with all cameras.
+TEST_F(CameraPageAppTest, UpdateKeepsLiveDisplayGoing) {
+    kdx::DeviceRegistry::Instance().Clear();
+    const std::string camera = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
+        "color": false, "memory_frames": 100, "moving_live": true })";
+    ASSERT_TRUE(test::BringIeee1394Cameras(env_ / "hardware.json", camera + "," + camera, 2));
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    for (const int listed : {1, 0}) {  // camera 1 alone, then all cameras
+        SCOPED_TRACE(listed);
+        ShowCameraAlone(page, listed, 1009);
+        ASSERT_EQ(frame->IsMultiDisplay(), listed == 0 ? 1 : 0);
+        ASSERT_EQ(frame->GetViewMode(), kViewLive);
+        auto* pane = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+        ASSERT_TRUE(pane);
+        const auto shown = [pane] { return pane->Image(); };
+        ASSERT_TRUE(kdx::test::RunVirtualTimeUntilPictureChanges(shown, 3));
+
+        FindControl<QAbstractButton>(page, 1166)->click();
+        EXPECT_EQ(frame->GetViewMode(), kViewLive);
+        app.OnIdle();
+        EXPECT_TRUE(FindControl<QAbstractButton>(page, 1009)->isChecked());
+        EXPECT_TRUE(kdx::test::RunVirtualTimeUntilPictureChanges(shown, 5)) << "live display stopped";
+    }
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();

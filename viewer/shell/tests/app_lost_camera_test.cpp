@@ -1,11 +1,13 @@
 // The viewer started the way main() starts it, over two simulated network
 // cameras found by their listed addresses, offscreen and in virtual time:
-// both come up live side by side. When the first camera's server stops, the
-// camera window learns that the camera no longer answers: its pane says so
-// over the last picture, and the user is told once, in a message box that
-// names the camera. Closing afterwards ends cleanly.
+// both come up live side by side. When one camera's server stops, the camera
+// window learns that the camera no longer answers: its pane says so over the
+// last picture, and the user is told once, in a message box that names the
+// camera; the other camera's live picture goes on changing. Closing
+// afterwards ends cleanly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +42,9 @@ int g_argc = 1;
 char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
-class KdxAppLostCamera : public testing::Test {
+// The camera whose server stops: 1, whose recording started the
+// all-cameras live thread, or 2, whose pane is the last of the window.
+class KdxAppLostCamera : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         kdx::DeviceRegistry::Instance().Clear();
@@ -70,6 +74,7 @@ protected:
         config.head.width = 64;
         config.head.height = 64;
         config.head.memoryFrames = 100;
+        config.head.movingLive = true;
         cameras_.push_back(std::make_unique<kdx::sim::SimEthernetCamera>(config));
         std::string error;
         ASSERT_TRUE(cameras_.back()->Start(error)) << error;
@@ -83,11 +88,17 @@ protected:
         return false;
     }
 
+    static bool PictureChanges(CKDXZoomView* view, int count) {
+        return kdx::test::RunVirtualTimeUntilPictureChanges([view] { return view->Image(); }, count);
+    }
+
     AppEnvironment env_;
     std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras_;
 };
 
-TEST_F(KdxAppLostCamera, ACameraThatGoesAwayDuringLiveIsNamedToTheUserOnce) {
+TEST_P(KdxAppLostCamera, ACameraThatGoesAwayIsNamedOnceWhileTheOtherStaysLive) {
+    const int lost = GetParam();
+    const int other = 3 - lost;
     CKDXApp app(g_argc, g_argv);
     auto boxes = std::make_shared<ScriptedMessageBox>();
     app.SetMessageBoxes(boxes);
@@ -100,25 +111,32 @@ TEST_F(KdxAppLostCamera, ACameraThatGoesAwayDuringLiveIsNamedToTheUserOnce) {
     ASSERT_TRUE(RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }));
     CKDXCameraFrame* frame = main->GetCameraFrame();
     ASSERT_EQ(frame->IsMultiDisplay(), 1);
-    auto* first = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
-    auto* second = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 1));
-    ASSERT_TRUE(first && second);
-    ASSERT_EQ(first->GetCameraNo(), 1);
-    ASSERT_TRUE(RunVirtualTimeUntil([&] { return !first->Image().isNull() && !second->Image().isNull(); }));
+    CKDXZoomView* panes[2] = {dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0)),
+                              dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 1))};
+    ASSERT_TRUE(panes[0] && panes[1]);
+    ASSERT_EQ(panes[0]->GetCameraNo(), 1);
+    CKDXZoomView* lostPane = panes[lost - 1];
+    CKDXZoomView* otherPane = panes[other - 1];
+    ASSERT_TRUE(RunVirtualTimeUntil([&] { return !panes[0]->Image().isNull() && !panes[1]->Image().isNull(); }));
     EXPECT_TRUE(boxes->Boxes().empty());
-    EXPECT_FALSE(first->HasNoAnswerNotice());
-    EXPECT_FALSE(ShowsNotice(first));
+    EXPECT_FALSE(lostPane->HasNoAnswerNotice());
+    EXPECT_FALSE(ShowsNotice(lostPane));
 
-    // The first camera's server stops.
-    cameras_[0]->Stop();
+    // The lost camera's server stops.
+    cameras_[static_cast<size_t>(lost - 1)]->Stop();
     ASSERT_TRUE(RunVirtualTimeUntil([&] { return !boxes->Boxes().empty(); }));
     const ScriptedMessageBox::Shown& box = boxes->Boxes().front();
     EXPECT_EQ(box.caption, "KDX");
-    EXPECT_EQ(box.text.rfind("No answer from camera 1.\n", 0), 0u) << box.text;
-    EXPECT_TRUE(first->HasNoAnswerNotice());
-    EXPECT_TRUE(ShowsNotice(first));
-    EXPECT_FALSE(second->HasNoAnswerNotice());
-    EXPECT_FALSE(ShowsNotice(second));
+    const std::string named = "No answer from camera " + std::to_string(lost) + ".\n";
+    EXPECT_EQ(box.text.rfind(named, 0), 0u) << box.text;
+    EXPECT_TRUE(lostPane->HasNoAnswerNotice());
+    EXPECT_TRUE(ShowsNotice(lostPane));
+    EXPECT_FALSE(otherPane->HasNoAnswerNotice());
+    EXPECT_FALSE(ShowsNotice(otherPane));
+
+    // The camera that still answers stays live.
+    EXPECT_TRUE(PictureChanges(otherPane, 10)) << "camera " << other << " froze with camera " << lost;
+    EXPECT_TRUE(lostPane->HasNoAnswerNotice());
 
     // Closing with the camera gone ends cleanly, and the user heard of the
     // loss once.
@@ -129,5 +147,8 @@ TEST_F(KdxAppLostCamera, ACameraThatGoesAwayDuringLiveIsNamedToTheUserOnce) {
     EXPECT_EQ(app.GetCameraCount(), 0);
     EXPECT_EQ(boxes->Boxes().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(LostCamera, KdxAppLostCamera, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "Camera" + std::to_string(info.param); });
 
 }  // namespace

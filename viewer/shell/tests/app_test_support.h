@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include "platform/clock.h"
 #include "tests/support/temp_folder.h"
@@ -76,6 +77,24 @@ inline bool RunVirtualTimeUntil(const std::function<bool()>& done,
         if (done()) return true;
     }
     return false;
+}
+
+// Runs virtual time until the picture `shown` gives has changed `count`
+// times (each picture compared with the one before it); whether it did.
+inline bool RunVirtualTimeUntilPictureChanges(const std::function<QImage()>& shown, int count,
+                                              std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    QImage last = shown();
+    int changes = 0;
+    return RunVirtualTimeUntil(
+        [&] {
+            const QImage now = shown();
+            if (now != last) {
+                ++changes;
+                last = now;
+            }
+            return changes >= count;
+        },
+        limit);
 }
 
 }  // namespace kdx::test
