@@ -28,6 +28,9 @@ public:
     // notifications on only while it shows the last camera or nothing runs);
     // false: the pane of the one-camera layout (always passes them on).
     virtual void SetMultiDisplayMark(bool on) = 0;
+    // The pane says that its camera stopped answering (until the camera
+    // delivers a picture again).
+    virtual bool HasNoAnswerNotice() const { return false; }
     virtual void SetMultiLock(int on) = 0;
     virtual void SetToolMode(int mode) = 0;
     virtual void SetLutPlane(int plane) = 0;

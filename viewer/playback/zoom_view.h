@@ -104,7 +104,7 @@ public:
     // The text over the picture of a camera that stopped answering, shown
     // until it delivers a picture again.
     static constexpr const char* kNoAnswerNotice = "No Answer from the Camera";
-    bool HasNoAnswerNotice() const { return noAnswerNotice_; }
+    bool HasNoAnswerNotice() const override { return noAnswerNotice_; }
 
     // Members the frames and tools read and write directly.
     int m_nCameraNo = 0;
