@@ -3,8 +3,14 @@
 // trigger dialogs open once, the Variable and Auto Exposure entries change
 // camera 1 only, the Detailed Setup sheet needs cameras that can be set up
 // together, picked areas go to their dialog once).
+//
+// A camera that stopped answering is left out, so that the setting still
+// reaches every camera that answers: each exchange with such a camera waits
+// out the whole command time-out, and the window would stand still that
+// long for every camera call.
 #include <algorithm>
 
+#include "driver_api/driver_proc.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_apply_param.h"
 #include "viewer/camera/camera_frame.h"
@@ -36,7 +42,21 @@ bool SetUpTogether(int first, int other) {
     return a == 0 || b == 0 || a == b;
 }
 
+// The pane that shows camera n: its own pane in multi display, pane (0,0)
+// when that shows it in single display; else null.
+CameraPane* PaneShowing(CKDXCameraFrame& f, int n) {
+    if (f.IsMultiDisplay()) return f.GetCameraPane(n);
+    int shown = 0;
+    CameraPane* pane = f.GetSinglePane(&shown);
+    return pane && shown == n ? pane : nullptr;
+}
+
 }  // namespace
+
+bool CKDXCameraFrame::CameraAnswers(int n) {
+    const CameraPane* pane = PaneShowing(*this, n);
+    return !pane || !pane->HasNoAnswerNotice();
+}
 
 BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, int extra) {
     (void)extra;
@@ -44,23 +64,26 @@ BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, 
     CZvcDataFromCamera* first = Camera(1);
     if (!first) return FALSE;
     const CAMERA_PARAMS lists = first->GetCameraParams();
-    const auto paneOf = [this](int n) -> CameraPane* {
-        if (multiDisplay_) return GetCameraPane(n);
-        CameraPane* pane = grid_.GetPane(0, 0);
-        return pane && pane->GetCameraNo() == n ? pane : nullptr;
-    };
+    const auto paneOf = [this](int n) { return PaneShowing(*this, n); };
     const auto argsOf = [&](int n) {
         return ApplyArgs{id, n, Camera(n), paneOf(n), &lists, value, pointer, true};
     };
 
     // ---- Detailed Setup: one sheet for cameras that fit together ----
+    // The cameras that answer take part: the sheet is built on the first
+    // of them, or on the first colour one when that is monochrome.
     if (id == 0) {
-        const int type = first->GetDeviceType();
-        CZvcDataFromCamera* sheetCamera = first->IsColor() ? first : nullptr;
+        CZvcDataFromCamera* sheetCamera = nullptr;
+        CZvcDataFromCamera* firstAnswering = nullptr;
+        int type = 0;
         for (int n = 1; n <= layoutCameraCount_; ++n) {
             CZvcDataFromCamera* c = Camera(n);
             if (!c) return FALSE;
-            if (!SetUpTogether(type, c->GetDeviceType())) {
+            if (!CameraAnswers(n)) continue;
+            if (!firstAnswering) {
+                firstAnswering = c;
+                type = c->GetDeviceType();
+            } else if (!SetUpTogether(type, c->GetDeviceType())) {
                 host_.MessageBoxes().Show(
                     "Two or more kinds of different cameras are connected.\nCannot show detailed setup dialog.",
                     "KDX", MB_OK | MB_ICONEXCLAMATION);
@@ -68,7 +91,8 @@ BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, 
             }
             if (!sheetCamera && c->IsColor()) sheetCamera = c;
         }
-        CameraParamApply::RunDetailedSetup(*this, sheetCamera ? sheetCamera : first, 0);
+        if (!sheetCamera) sheetCamera = firstAnswering ? firstAnswering : first;
+        CameraParamApply::RunDetailedSetup(*this, sheetCamera, 0);
         UpdatePlayOnMonitor();
         return TRUE;
     }
@@ -84,6 +108,7 @@ BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, 
         for (int n = 1; n <= layoutCameraCount_; ++n) {
             ApplyArgs a = argsOf(n);
             if (!a.c) return FALSE;
+            if (!CameraAnswers(n)) continue;
             changed |= a.c->GetTriggerMode() != sent;
             a.c->SetTriggerMode(sent);
             CameraParamApply::Refresh(*this, a);
@@ -111,11 +136,23 @@ BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, 
     }
 
     // ---- Everything else: the one-camera operation on each camera ----
+    // A camera that refuses ends the run (the cameras before it keep the
+    // change); one that does not answer, or stops answering now, is passed
+    // over, and the result then says that not every camera took the setting.
     int last = 0;
+    bool everyCamera = true;
     for (int n = 1; n <= layoutCameraCount_; ++n) {
         ApplyArgs a = argsOf(n);
         if (!a.c) return FALSE;
-        if (CameraParamApply::Run(*this, a) == ParamOutcome::kFail) return FALSE;
+        if (!CameraAnswers(n)) {
+            everyCamera = false;
+            continue;
+        }
+        if (CameraParamApply::Run(*this, a) == ParamOutcome::kFail) {
+            if (a.c->GetErrorCode() != ZVC_TIMEOUT) return FALSE;
+            everyCamera = false;
+            continue;
+        }
         if (viewMode_ == kViewSnapshot) a.c->UpdateLiveImage();
         last = n;
     }
@@ -140,7 +177,7 @@ BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, 
                               Camera(last)->GetInnerFrame(), infoFlag_, multiDisplay_);
     }
     UpdatePlayOnMonitor();
-    return TRUE;
+    return everyCamera ? TRUE : FALSE;
 }
 
 }  // namespace kdx::viewer

@@ -157,6 +157,9 @@ public:
     // One camera (in single display: the shown one) or every camera.
     BOOL ApplyCameraParameter(int camera, int id, int value, void* pointer = nullptr, int extra = 0);
     BOOL ApplyCameraParameterAll(int id, int value, void* pointer = nullptr, int extra = 0);
+    // False while camera n's pane says that the camera stopped answering:
+    // the all-cameras apply and the Detailed Setup sheet leave it out.
+    bool CameraAnswers(int n);
     void SetApplyServices(const CameraApplyServices& services) { services_ = services; }
     // The intensifier safety area of camera n after its window or its
     // turn changed; the settings are stored.

@@ -179,6 +179,8 @@ void CameraPageLogic::EnableControls() {
                                          kUpdate,    kGamma,   kSensitivity};
     CKDXCameraFrame* f = Frame();
     const bool recording = host_.GetRecordMark() != 0;
+    // Setting up all cameras is setting up the camera window's cameras.
+    view_.EnableControl(kSetupAll, f != nullptr);
     if (!recording && f) {
         const int n = host_.GetCameraCount();
         const bool memory = MemorySelected();

@@ -93,7 +93,8 @@ void FileSaveViewerHost::OnPageActivated(bool active) {
         }
         for (int n = 1; n <= cameras; ++n)
             if (CZvcDataFromCamera* c = GetCamera(n)) c->SetUseSyncPlay(1);
-        frame_.SetControlBarMode(cameras > 0 ? kSavePlaybackPanel : kNoPlaybackPanel);
+        // The panel plays the camera window's memory: none without it.
+        frame_.SetControlBarMode(cameras > 0 && Frame() ? kSavePlaybackPanel : kNoPlaybackPanel);
         if (Frame()) Frame()->SetViewMode(kViewMemory);
         return;
     }

@@ -65,10 +65,12 @@ void MoreSetupRecords::RestoreOne(const SetupContext& ctx, CZvcDataFromCamera* c
 
 void MoreSetupRecords::RestoreSnapshot(const SetupContext& ctx, CZvcDataFromCamera* camera, int cameraNo) const {
     if (!taken_) return;
+    // A camera that stopped answering took none of the changes and would
+    // hold the sheet for a command time-out at every write back.
     if (ctx.MultiDisplay()) {
         for (int n = 1; n <= CameraLimit(ctx); ++n)
-            if (CZvcDataFromCamera* c = ctx.Camera(n)) RestoreOne(ctx, c, n, n - 1, false);
-    } else if (camera) {
+            if (CZvcDataFromCamera* c = ctx.Camera(n); c && ctx.Answers(n)) RestoreOne(ctx, c, n, n - 1, false);
+    } else if (camera && ctx.Answers(cameraNo)) {
         RestoreOne(ctx, camera, cameraNo, 0, true);
     }
 }
@@ -86,7 +88,8 @@ void CopyMasterToSlaves(const SetupContext& ctx) {
     int master = 0;
     for (int n = count; n >= 1 && master == 0; --n)
         if (CZvcDataFromCamera* c = ctx.Camera(n); c && c->GetCameraParams().ExternalSyncInMode == 0) master = n;
-    if (master == 0) return;
+    // A master that stopped answering has no settings to give.
+    if (master == 0 || !ctx.Answers(master)) return;
     CZvcDataFromCamera* m = ctx.Camera(master);
     const CAMERA_PARAMS lists = m->GetCameraParams();
     int rate = IndexInList(lists.RecordRateList, lists.RecordRateCount, m->GetRecordRate());
@@ -106,7 +109,7 @@ void CopyMasterToSlaves(const SetupContext& ctx) {
     for (int n = 1; n <= count; ++n) {
         if (n == master) continue;
         CZvcDataFromCamera* c = ctx.Camera(n);
-        if (!c) continue;
+        if (!c || !ctx.Answers(n)) continue;
         const int syncIn = c->GetCameraParams().ExternalSyncInMode;
         if (syncIn != 1 && syncIn != 2) continue;
         ctx.Apply(n, kParamRecordRate, rate);

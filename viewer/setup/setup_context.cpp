@@ -17,4 +17,6 @@ BOOL SetupContext::Apply(int cameraNo, int id, int value, void* pointer) const {
 
 bool SetupContext::MultiDisplay() const { return frame && frame->IsMultiDisplay() != 0; }
 
+bool SetupContext::Answers(int n) const { return !frame || frame->CameraAnswers(n); }
+
 }  // namespace kdx::viewer

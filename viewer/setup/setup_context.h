@@ -39,6 +39,9 @@ struct SetupContext {
     // cameras of the frame, any other to that camera. FALSE without a frame.
     BOOL Apply(int cameraNo, int id, int value, void* pointer = nullptr) const;
     bool MultiDisplay() const;
+    // False while camera n's pane in the frame says that it stopped
+    // answering; true without a frame.
+    bool Answers(int n) const;
 };
 
 }  // namespace kdx::viewer

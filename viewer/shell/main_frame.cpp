@@ -325,7 +325,18 @@ void CMainFrame::SetSplitMode(int mode) {
 
 void CMainFrame::DetachCameraFrame() {
     cameraFrame_ = nullptr;
-    if (controlBar_) controlBar_->SetActivePage(3);
+    if (!controlBar_) return;
+    // A play panel that worked on the camera window's recordings has
+    // nothing left to play.
+    if (CZvcData* bound = controlBar_->GetData()) {
+        for (int n = 1; n <= app_.GetCameraCount(); ++n)
+            if (app_.GetCamera(n) == bound) {
+                controlBar_->SetMode(0);
+                controlBar_->SetData(nullptr, 0);
+                break;
+            }
+    }
+    controlBar_->SetActivePage(3);
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
