@@ -156,6 +156,10 @@ bool CKDXApp::Start() {
 }
 
 void CKDXApp::InitApplication() {
+    // The language of the interface is chosen before anything is shown:
+    // the splash, painted while the cameras are looked for, reads in it too.
+    kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
+    kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
     kdx::viewer::LoadKdxSettings(settings_, stored_);
     // The whole directory, however long.
     appDirectory_ = CurrentDirectory();
@@ -175,9 +179,6 @@ void CKDXApp::InitApplication() {
 }
 
 bool CKDXApp::InitInstance() {
-    kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
-    kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
-
     // The splash is made again over the main window, topmost, once that
     // window exists.
     CloseSplash();
