@@ -59,10 +59,12 @@ bool IsDirectStartMode(int triggerMode) {
     return code == 0x01000000u || code == 0x02000000u || code == 0x04000000u;
 }
 
-POINT PlacePopup(const RECT& button, SIZE size, POINT cursor) {
+POINT PlacePopup(const RECT& button, SIZE size, POINT cursor, const RECT& screen) {
     POINT at;
     at.x = std::min(cursor.x - size.cx / 2, button.right - size.cx);
     at.y = std::max(0, cursor.y - size.cy / 2);
+    at.x = std::max(std::min(at.x, screen.right - size.cx), screen.left);
+    at.y = std::max(std::min(at.y, screen.bottom - size.cy), screen.top);
     return at;
 }
 

@@ -28,8 +28,10 @@ bool IsDirectStartMode(int triggerMode);
 
 // Where a popup opens beside its button: to the left of the cursor by half
 // its width but never past the button's right edge, and never above the
-// top of the screen.
-POINT PlacePopup(const RECT& button, SIZE size, POINT cursor);
+// top of the screen; then moved as little as needed to lie whole within
+// `screen` (the work area of the screen that holds the button), its top
+// left corner winning where it is larger.
+POINT PlacePopup(const RECT& button, SIZE size, POINT cursor, const RECT& screen);
 
 // The frames of a new recording that lie where the control bar's play area
 // lay around the old trigger: false when the area does not fit.

@@ -2,8 +2,10 @@
 
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include "viewer/camera/camera_page_logic.h"
 #include "viewer/shell/kit_edit.h"
@@ -48,7 +50,14 @@ void MakeFloatingPopup(QDialog& popup) {
 
 void PlaceBeside(QWidget& popup, const RECT& button, POINT cursor) {
     popup.adjustSize();
-    const POINT at = PlacePopup(button, SIZE{popup.width(), popup.height()}, cursor);
+    // The work area of the screen that holds the button.
+    const QPoint middle((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    const QScreen* screen = QGuiApplication::screenAt(middle);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const RECT within{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    // A frameless popup's size is its window's size.
+    const POINT at = PlacePopup(button, SIZE{popup.width(), popup.height()}, cursor, within);
     popup.move(at.x, at.y);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "viewer/playback/dib_resize.h"
 #include "viewer/playback/image_view_host.h"
 #include "viewer/playback/text_overlay_wnd.h"
+#include "viewer/shell/pixel_readout.h"
 
 namespace kdx::viewer {
 
@@ -361,11 +361,9 @@ void CKDXZoomView::DrawCrossHair(QPainter& painter) {
     painter.restore();
     if (host_) {
         const DWORD v = GetPixelValue(m_ptCursor.x, m_ptCursor.y);
-        char text[96];
-        std::snprintf(text, sizeof text, "X:%04d  Y:%04d  R:%03d  G:%03d  B:%03d", static_cast<int>(m_ptCursor.x),
-                      static_cast<int>(m_ptCursor.y), static_cast<int>((v >> 16) & 0xFF),
-                      static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
-        host_->SetStatusText(text);
+        host_->SetStatusText(PixelReadoutText(static_cast<int>(m_ptCursor.x), static_cast<int>(m_ptCursor.y),
+                                              static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                                              static_cast<int>(v & 0xFF)));
     }
 }
 

@@ -21,6 +21,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
+// Marks the list's folder entries (a file may look like a folder's name).
+constexpr int kIsFolderRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -72,8 +74,20 @@ CDirDialog::CDirDialog(FolderDialogModel::Form form, const std::string& initialF
     connect(select_, &QPushButton::clicked, this, [this, open] { open ? OnOpen() : OnSelect(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (model_.ChangeFolder(model_.GetFolderPath() + item->text().toStdString())) ShowModel();
+        // A folder is opened; a file in the open form is chosen at once.
+        if (item->data(kIsFolderRole).toBool()) {
+            // The list is filled anew once the view has done with the
+            // click that is still going on over the item.
+            const std::string folder = item->text().toStdString();
+            QMetaObject::invokeMethod(
+                this, [this, folder] { if (model_.ChangeFolder(folder)) ShowModel(); }, Qt::QueuedConnection);
+        } else if (fileName_) {
+            fileName_->setText(item->text());
+            OnOpen();
+        }
     });
+    if (open)
+        connect(list_, &QListWidget::itemSelectionChanged, this, [this] { FillFileName(); });
     connect(lookIn_, &QComboBox::activated, this, [this](int index) {
         if (model_.ChangeFolder(lookIn_->itemText(index).toStdString())) ShowModel();
     });
@@ -93,7 +107,10 @@ void CDirDialog::ShowModel() {
         if (at == 1) break;
     }
     list_->clear();
-    for (const std::string& name : model_.Folders()) list_->addItem(Q(name));
+    for (const std::string& name : model_.Folders()) {
+        auto* item = new QListWidgetItem(Q(name), list_);
+        item->setData(kIsFolderRole, true);
+    }
     if (model_.GetForm() == FolderDialogModel::Form::Open)
         for (const std::string& name : model_.Files()) list_->addItem(Q(name));
     if (pathBox_) {
@@ -153,11 +170,27 @@ void CDirDialog::OnSelect() {
     pathBox_->setFocus();
 }
 
-void CDirDialog::OnOpen() {
+void CDirDialog::FillFileName() {
+    // The files selected, in list order; a selection of folders alone
+    // leaves what was typed.
     std::vector<std::string> names;
-    for (QListWidgetItem* item : list_->selectedItems()) names.push_back(item->text().toStdString());
-    if (names.empty() && !fileName_->text().isEmpty()) names.push_back(fileName_->text().toStdString());
+    for (int row = 0; row < list_->count(); ++row) {
+        const QListWidgetItem* item = list_->item(row);
+        if (item->isSelected() && !item->data(kIsFolderRole).toBool()) names.push_back(item->text().toStdString());
+    }
+    if (!names.empty()) fileName_->setText(Q(JoinFileNames(names)));
+}
+
+void CDirDialog::OnOpen() {
+    std::vector<std::string> names = SplitFileNames(fileName_->text().toStdString());
     if (names.empty()) return;
+    // One name that is a folder (in the folder shown, or a whole path)
+    // opens that folder instead.
+    if (names.size() == 1 && model_.ChangeFolder(names.front())) {
+        fileName_->clear();
+        ShowModel();
+        return;
+    }
     model_.SetFileNames(std::move(names));
     accept();
 }

@@ -39,6 +39,8 @@ private:
     void ShowModel();
     void OnSelect();
     void OnOpen();
+    // The open form's name box shows the files selected in the list.
+    void FillFileName();
 
     FolderDialogModel model_;
     QComboBox* lookIn_ = nullptr;

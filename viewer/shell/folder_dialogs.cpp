@@ -89,6 +89,32 @@ std::vector<FileTypeFilter> ParseFileTypeFilter(const std::string& filter) {
     return types;
 }
 
+std::string JoinFileNames(const std::vector<std::string>& names) {
+    if (names.size() == 1) return names.front();
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ' ';
+        text += '"' + name + '"';
+    }
+    return text;
+}
+
+std::vector<std::string> SplitFileNames(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(' ');
+    if (text[first] != '"') return {text.substr(first, last - first + 1)};
+    std::vector<std::string> names;
+    for (size_t open = text.find('"', first); open != std::string::npos; open = text.find('"', open)) {
+        const size_t close = text.find('"', open + 1);
+        const std::string name = text.substr(open + 1, close == std::string::npos ? close : close - open - 1);
+        if (!name.empty()) names.push_back(name);
+        if (close == std::string::npos) break;
+        open = close + 1;
+    }
+    return names;
+}
+
 FolderDialogModel::FolderDialogModel(Form form, const std::string& initialFolder, const std::string& filter,
                                      MessageBoxService& boxes)
     : form_(form),

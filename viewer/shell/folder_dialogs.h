@@ -42,6 +42,13 @@ struct FileTypeFilter {
 };
 std::vector<FileTypeFilter> ParseFileTypeFilter(const std::string& filter);
 
+// The open form's file name box: one name as it stands, several each in
+// double quotes, separated by a blank ("a.bmp" "b.bmp").
+std::string JoinFileNames(const std::vector<std::string>& names);
+// The names in the box: each quoted name, or else the whole text as one
+// name; blanks around them are dropped and an empty box gives none.
+std::vector<std::string> SplitFileNames(const std::string& text);
+
 class FolderDialogModel {
 public:
     enum class Form { Folder, Open, Save };

@@ -1,11 +1,14 @@
 #include "viewer/shell/kdx_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -68,6 +71,43 @@ std::shared_ptr<kdx::viewer::MessageBoxService> MakeMessageBoxes() {
     return std::make_shared<kdx::viewer::QtMessageBox>();
 }
 
+// Quits a loop once the watched window has been painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget& window, QEventLoop& loop) : window_(window), loop_(loop) { window.installEventFilter(this); }
+    ~PaintWatch() override { window_.removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window and its controls are painted in the one pass that
+        // begins with the window's own paint; the loop ends after it.
+        if (watched == &window_ && event->type() == QEvent::Paint) {
+            painted_ = true;
+            loop_.quit();
+        }
+        return false;
+    }
+    bool Painted() const { return painted_; }
+
+private:
+    QWidget& window_;
+    QEventLoop& loop_;
+    bool painted_ = false;
+};
+
+// Shows a window and returns once it has been painted and handed to the
+// display. A display that never shows it holds the caller up for at most
+// `bound`.
+void ShowPainted(QWidget& window, std::chrono::milliseconds bound) {
+    QEventLoop loop;
+    PaintWatch watch(window, loop);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    window.show();
+    limit.start(bound);
+    if (!watch.Painted()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::sync();
+}
+
 std::string CurrentDirectory() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::current_path(error);
@@ -116,6 +156,10 @@ bool CKDXApp::Start() {
 }
 
 void CKDXApp::InitApplication() {
+    // The language of the interface is chosen before anything is shown:
+    // the splash, painted while the cameras are looked for, reads in it too.
+    kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
+    kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
     kdx::viewer::LoadKdxSettings(settings_, stored_);
     // The whole directory, however long.
     appDirectory_ = CurrentDirectory();
@@ -135,9 +179,6 @@ void CKDXApp::InitApplication() {
 }
 
 bool CKDXApp::InitInstance() {
-    kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
-    kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
-
     // The splash is made again over the main window, topmost, once that
     // window exists.
     CloseSplash();
@@ -209,7 +250,9 @@ int CKDXApp::LoadCameraSetupFile() {
 void CKDXApp::ShowSplash(bool topmost) {
     splash_ = std::make_unique<kdx::viewer::CAboutDlg>();
     if (topmost) splash_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    splash_->show();
+    // What follows (looking for cameras, bringing them up) runs for seconds
+    // without the event loop: the splash is painted first, not left blank.
+    ShowPainted(*splash_, std::chrono::seconds(2));
 }
 
 void CKDXApp::CloseSplash() { splash_.reset(); }

@@ -30,6 +30,11 @@ CMainFrame::CMainFrame(CKDXApp& app)
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("KDX"));
     setCentralWidget(mdiArea_);
+    // A child window that closes hands the activation back to the one that
+    // was active before it, as a user expects of a stack of windows; by
+    // creation order the camera window, made first, would come to the front
+    // over the viewer the user was working in.
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     mdiArea_->viewport()->installEventFilter(this);
     actions_ = new kdx::viewer::CommandActions(router_, this);
     modal_ = std::make_shared<kdx::viewer::QtModalRunner>();

@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "viewer/playback/viewer_frame.h"
 #include "viewer/shell/command_actions.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/pixel_readout.h"
 #include "viewer/shell/toolbar_images.h"
 #include "viewer/shell/ui_services.h"
 
@@ -155,9 +158,30 @@ bool CMainFrame::CreateToolBar() {
     return true;
 }
 
+namespace {
+
+// Pane 1 holds the image views' pixel readout: 180 pixels wide, or wider
+// where the font needs more for the readout at its widest, so that no
+// value is cut.
+int ReadoutPaneWidth(const QLabel& pane) {
+    const QFontMetrics metrics = pane.fontMetrics();
+    int widest = 0;
+    for (int digit = 0; digit <= 9; ++digit) {
+        const int four = digit * 1111;
+        const int three = digit * 111;
+        const std::string text = kdx::viewer::PixelReadoutText(four, four, three, three, three);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
+    }
+    // What the label's frame and margins take from its width.
+    const int around = pane.width() - pane.contentsRect().width() + 2 * pane.margin();
+    return std::max(180, widest + around);
+}
+
+}  // namespace
+
 bool CMainFrame::CreateStatusBar() {
     // Two text panes, then the caps-lock, num-lock and scroll-lock
-    // indicators; pane 1 is 180 pixels wide.
+    // indicators; pane 1 fits the pixel readout.
     static constexpr const char* kPanes[] = {"", "", "CAP", "NUM", "SCRL"};
     QStatusBar* bar = statusBar();
     for (int i = 0; i < 5; ++i) {
@@ -166,7 +190,7 @@ bool CMainFrame::CreateStatusBar() {
         if (i == 0) {
             bar->addWidget(pane, 1);
         } else {
-            if (i == 1) pane->setFixedWidth(180);
+            if (i == 1) pane->setFixedWidth(ReadoutPaneWidth(*pane));
             bar->addPermanentWidget(pane);
         }
     }

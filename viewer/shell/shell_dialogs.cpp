@@ -1,5 +1,7 @@
 #include "viewer/shell/shell_dialogs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -7,6 +9,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "recording_container/zvc_data_from_camera.h"
@@ -27,6 +31,18 @@ void AddOkCancel(QDialog* dialog, QVBoxLayout* layout, bool cancel) {
     no->setObjectName(QString::number(IDCANCEL));
     QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(no);
+}
+
+// The list is made as wide as its longest line, so each camera's line
+// reads whole without scrolling.
+void FitWidthToLines(QPlainTextEdit& list) {
+    const QFontMetrics metrics(list.document()->defaultFont());
+    int widest = 0;
+    for (const QString& line : list.toPlainText().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int margin = static_cast<int>(std::ceil(list.document()->documentMargin()));
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    list.setMinimumWidth(widest + 2 * margin + 2 * list.frameWidth() + list.cursorWidth() + scrollBar);
 }
 
 }  // namespace
@@ -73,6 +89,8 @@ CKDXDeviceInfoDlg::CKDXDeviceInfoDlg(int count, const std::function<CZvcDataFrom
     auto* list = new QPlainTextEdit(this);
     list->setObjectName(QStringLiteral("1041"));
     list->setReadOnly(true);
+    // One line per camera, never broken inside a value.
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(list);
     AddOkCancel(this, layout, false);
 
@@ -97,6 +115,7 @@ CKDXDeviceInfoDlg::CKDXDeviceInfoDlg(int count, const std::function<CZvcDataFrom
         text += DeviceInfoLine(n, name, camera->GetCameraParams().DeviceVersion, interfaceType, id);
     }
     list->setPlainText(QString::fromStdString(text));
+    FitWidthToLines(*list);
 }
 
 }  // namespace kdx::viewer

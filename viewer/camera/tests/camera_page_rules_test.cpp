@@ -28,15 +28,37 @@ TEST(CameraPageRulesTest, TriggerModesFallIntoTheirGroups) {
 }
 
 TEST(CameraPageRulesTest, PopupIsCentredOnTheCursorButEndsAtTheButtonAndStaysOnScreen) {
-    const RECT button{100, 200, 180, 224};
+    const RECT screen{0, 0, 1024, 768};
     const SIZE size{120, 80};
-    // Cursor in the button's left part: centred on it.
-    EXPECT_EQ(PlacePopup(button, size, POINT{110, 210}).x, 50);
-    EXPECT_EQ(PlacePopup(button, size, POINT{110, 210}).y, 170);
-    // Near the right edge: pulled left to end at the button's right edge.
-    EXPECT_EQ(PlacePopup(button, size, POINT{175, 210}).x, 60);
-    // Near the top of the screen: not above it.
-    EXPECT_EQ(PlacePopup(button, size, POINT{110, 10}).y, 0);
+    struct Case {
+        const char* what;
+        RECT button;
+        POINT cursor;
+        POINT at;
+    };
+    const Case cases[] = {
+        {"cursor in the button's left part: centred on it", {100, 200, 180, 224}, {110, 210}, {50, 170}},
+        {"near its right edge: ends at the button's right edge", {100, 200, 180, 224}, {175, 210}, {60, 170}},
+        {"near the top of the screen: not above it", {100, 0, 180, 24}, {110, 10}, {50, 0}},
+        // A button at the screen's left edge (the bar docked there): the
+        // rule would put the popup partly off the screen.
+        {"button at the left edge", {0, 200, 90, 224}, {60, 210}, {0, 170}},
+        {"button narrower than the popup at the left edge", {0, 200, 80, 224}, {79, 210}, {0, 170}},
+        {"near the bottom of the screen", {100, 740, 180, 764}, {110, 760}, {50, 688}},
+    };
+    for (const Case& c : cases) {
+        const POINT at = PlacePopup(c.button, size, c.cursor, screen);
+        EXPECT_EQ(at.x, c.at.x) << c.what;
+        EXPECT_EQ(at.y, c.at.y) << c.what;
+    }
+    // On a second screen to the left of the first, the popup keeps to it.
+    const RECT left{-1280, 0, 0, 1024};
+    const POINT at = PlacePopup(RECT{-1270, 200, -1200, 224}, size, POINT{-1265, 210}, left);
+    EXPECT_EQ(at.x, -1280);
+    // Larger than the screen: its top left corner stays on it.
+    const POINT big = PlacePopup(RECT{100, 200, 180, 224}, SIZE{2000, 1000}, POINT{110, 210}, screen);
+    EXPECT_EQ(big.x, 0);
+    EXPECT_EQ(big.y, 0);
 }
 
 TEST(CameraPageRulesTest, PlayAreaKeepsItsDistanceFromTheTriggerCutToTheRecording) {

@@ -3,8 +3,10 @@
 // driven by control id; what they confirm reaches the camera.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include "driver_api/driver_proc.h"
 #include "viewer/camera/tests/support/popup_fixture.h"
@@ -143,6 +145,46 @@ TEST_F(TriggerPopupTest, RandomManualWindowAndEvents) {
     EXPECT_EQ(Text(dlg, 1198), "1000");
     EXPECT_EQ(Params().RandomTriggerNumber, 1000);
     EXPECT_EQ(Params().RandomTriggerTimes, 1);
+}
+
+// Wherever the Trigger Mode button stands, the manual and random-manual
+// popups open whole on its screen: beside a button at the screen's left
+// edge (the control bar docked there), its right edge or its bottom.
+TEST_F(TriggerPopupTest, PositionPopupsOpenWholeOnTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera(0x7000000 | 30));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    struct Place {
+        const char* what;
+        RECT button;
+        POINT cursor;
+    };
+    const Place places[] = {
+        {"left edge", {area.left(), 300, area.left() + 90, 324}, {area.left() + 5, 310}},
+        {"right edge", {area.right() - 90, 300, area.right() + 1, 324}, {area.right() - 2, 310}},
+        {"bottom", {300, area.bottom() - 23, 390, area.bottom() + 1}, {310, area.bottom() - 2}},
+        {"top left corner", {area.left(), area.top(), area.left() + 90, area.top() + 24}, {area.left(), area.top()}},
+    };
+    for (const Place& p : places) {
+        for (int templateId : {232, 230}) {
+            SCOPED_TRACE(std::string(p.what) + ", popup " + std::to_string(templateId));
+            if (templateId == 232)
+                dialogs_->ShowManualTriggerPosDlg(p.button, p.cursor);
+            else
+                dialogs_->ShowTriggerPositionDlg(p.button, p.cursor);
+            QWidget* dlg = Popup(templateId);
+            ASSERT_TRUE(dlg);
+            EXPECT_TRUE(area.contains(dlg->frameGeometry()))
+                << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " "
+                << dlg->frameGeometry().width() << "x" << dlg->frameGeometry().height();
+            // Still beside its button: it ends no further right than the
+            // button does, where the screen leaves room for that.
+            if (p.button.right - dlg->width() >= area.left()) {
+                EXPECT_LE(dlg->frameGeometry().right() + 1, p.button.right);
+            }
+        }
+    }
 }
 
 TEST_F(TriggerPopupTest, RandomFramesAreKeptWithinTheMemory) {

@@ -13,9 +13,12 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 #include "camera_control/files/cih.h"
+#include "camera_control/tests/scripted_camera_fixture.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/playback/file_viewer_page.h"
@@ -143,6 +146,68 @@ TEST_F(FileViewerInViewer, ControlBarPlaysTheActiveViewer) {
     EXPECT_EQ(recording->GetInnerCurrentFrame(), first);
     press(CKDXControlBar::kGoEnd);
     EXPECT_GT(recording->GetInnerCurrentFrame(), first + 1);
+}
+
+// With a camera window open, a viewer opened through the page stays in
+// front of it when a second Open is cancelled: the new viewer goes, and
+// the one open before is the active window, on top and not minimised.
+class FileViewerBesideCamera : public camtest::ScriptedModuleTest {
+protected:
+    kdx::test::AppEnvironment env;
+};
+
+TEST_F(FileViewerBesideCamera, CancelledSecondOpenLeavesTheOpenViewerInFront) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(1);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* main = running.frame;
+    auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();
+    running.app.SetFileDialogs(dialogs);
+    main->resize(1000, 800);
+    main->show();
+    ASSERT_TRUE(ProcessEventsUntil([main] { return main->GetCameraFrame() != nullptr; }));
+    QMdiArea* area = main->MdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    QMdiSubWindow* camera = area->subWindowList().front();
+
+    const std::filesystem::path dir = env / "rec";
+    {
+        zvctest::OwnerWindow owner;
+        zvctest::TestRecording source;
+        ASSERT_EQ(source.Init(owner.Hwnd()), 1);
+        ASSERT_TRUE(source.SetFrames(4, 32, 24, 8));
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(source.Save(dir.c_str(), "rec", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    }
+
+    CKDXControlBar* bar = main->GetControlBar();
+    CKDXPropFileOpen* page = bar->GetFileOpenPage();
+    bar->SetActivePage(CKDXPropSheet::kFileViewerPage);
+    auto* open = page->findChild<QPushButton*>(QString::number(kOpen));
+    dialogs->Answer((dir / "rec.cih").string());
+    open->click();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    QWidget* viewer = main->GetViewerFrame(1)->Widget();
+    QMdiSubWindow* viewerWindow = nullptr;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w->widget() == viewer) viewerWindow = w;
+    ASSERT_NE(viewerWindow, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return area->activeSubWindow() == viewerWindow; }));
+
+    dialogs->Cancel();
+    open->click();
+    ASSERT_EQ(main->GetViewerCount(), 1);
+    const auto inFront = [&] {
+        const QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+        return area->subWindowList().size() == 2 && area->activeSubWindow() == viewerWindow &&
+               !stacked.isEmpty() && stacked.back() == viewerWindow;
+    };
+    EXPECT_TRUE(ProcessEventsUntil(inFront)) << "active: "
+                                             << (area->activeSubWindow() == camera ? "camera window" : "other");
+    EXPECT_TRUE(viewerWindow->isVisible());
+    EXPECT_FALSE(viewerWindow->isMinimized());
+    EXPECT_EQ(main->GetActiveViewerFrame(), main->GetViewerFrame(1));
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
@@ -259,6 +264,8 @@ TEST_F(ConfigurationCameras, DeviceInformationListsEveryCamera) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
     scripted::Camera(2).Property(CP_CAMERA_ID, 7);
+    // A long name: its line still reads whole.
+    scripted::Camera(2).DeviceName("High-Speed Colour Camera Model 2000 with Long Name");
     kdx::test::ScriptedApp running;
     ASSERT_TRUE(running.started);
     CKDXApp& app = running.app;
@@ -266,8 +273,22 @@ TEST_F(ConfigurationCameras, DeviceInformationListsEveryCamera) {
     std::string list;
     std::string connection;
     runner->Then([&](QDialog& dialog) {
-        list = Control<QPlainTextEdit>(dialog, 1041)->toPlainText().toStdString();
+        auto* edit = Control<QPlainTextEdit>(dialog, 1041);
+        list = edit->toPlainText().toStdString();
         connection = Control<QLabel>(dialog, 1102)->text().toStdString();
+        // As shown: each camera's line on one line of the box, all of it
+        // in view without scrolling sideways.
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QTextDocument* document = edit->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (block.text().isEmpty()) continue;
+            EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(block.text()), edit->viewport()->width())
+                << block.text().toStdString();
+        }
+        EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
+        dialog.hide();
         return IDOK;
     });
     ASSERT_TRUE(app.GetMainFrame()->Router().Execute(cmd::kDeviceInformation));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "tests/support/temp_folder.h"
 #include "viewer/shell/control_id.h"
@@ -31,6 +32,14 @@ using Form = FolderDialogModel::Form;
 void PressKey(QWidget* target, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
+}
+
+// A double click as the window system gives one: press, release, and a
+// second press close to the first, which the application makes a double
+// click, then its release.
+void DoubleClick(QWidget* target, QPoint at) {
+    QWidget* window = target->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, at));
 }
 
 class FolderDialogForm : public ::testing::Test {
@@ -114,6 +123,78 @@ TEST_F(FolderDialogForm, OpenFormListsFilesOfTheTypeAndReturnsTheChosen) {
     FindControl<QPushButton>(&dlg, 1)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetPathNames(), (std::vector<std::string>{Root() + "a.kcs"}));
+}
+
+// The open form worked with the mouse: a click on a file writes its name
+// into "File name" (a Ctrl-click adds a second), a click on a folder leaves
+// the name; a double click on a folder opens it, on a file chooses it.
+TEST_F(FolderDialogForm, OpenFormClickNamesAFileAndDoubleClickOpensIt) {
+    std::ofstream(tree_ / "WINDOWS" / "c.kcs") << "x";
+    CDirDialog dlg(Form::Open, tree_.Path().string(), "All Files (*.*)|*.*||", boxes_);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = FindControl<QListWidget>(&dlg, kIdFolderList);
+    auto* name = FindControl<QLineEdit>(&dlg, kIdFileNameBox);
+    ASSERT_TRUE(list && name);
+    const auto at = [list](const char* text) {
+        const QList<QListWidgetItem*> found = list->findItems(QString::fromLatin1(text), Qt::MatchExactly);
+        return found.isEmpty() ? QPoint(-1, -1) : list->visualItemRect(found.front()).center();
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at("a.kcs"));
+    EXPECT_EQ(name->text(), "a.kcs");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at("b.txt"));
+    EXPECT_EQ(name->text(), "\"a.kcs\" \"b.txt\"");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at("WINDOWS"));
+    EXPECT_EQ(name->text(), "\"a.kcs\" \"b.txt\"");
+
+    DoubleClick(list->viewport(), at("WINDOWS"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetFolderPath() == Root() + "WINDOWS/"; }));
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(list->count(), 1);
+    DoubleClick(list->viewport(), at("c.kcs"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.GetPathNames(), (std::vector<std::string>{Root() + "WINDOWS/c.kcs"}));
+}
+
+// What "File name" holds when OK is pressed: the names selected, a name
+// typed over a selection, or a folder, which is opened in place.
+TEST_F(FolderDialogForm, OpenFormTakesTheNamesInTheBoxAndOpensAFolderTypedThere) {
+    struct Case {
+        const char* what;
+        std::vector<int> selected;  // rows: WINDOWS, a.kcs, b.txt
+        const char* typed;          // over what the selection wrote, when given
+        std::vector<std::string> chosen;
+        std::string folder;  // shown after OK, when it stays open
+    };
+    const Case cases[] = {
+        {"two selected", {1, 2}, nullptr, {"a.kcs", "b.txt"}, {}},
+        {"a name typed over the selection", {1}, "new.kcs", {"new.kcs"}, {}},
+        {"a name with blanks", {}, "  my shot.cih ", {"my shot.cih"}, {}},
+        {"a folder typed", {1}, "WINDOWS", {}, "WINDOWS/"},
+        {"nothing", {}, "", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDirDialog dlg(Form::Open, tree_.Path().string(), "All Files (*.*)|*.*||", boxes_);
+        auto* list = FindControl<QListWidget>(&dlg, kIdFolderList);
+        auto* name = FindControl<QLineEdit>(&dlg, kIdFileNameBox);
+        ASSERT_EQ(list->count(), 3);
+        for (int row : c.selected) list->item(row)->setSelected(true);
+        if (c.typed) name->setText(QString::fromLatin1(c.typed));
+        FindControl<QPushButton>(&dlg, 1)->click();
+        if (c.chosen.empty()) {
+            EXPECT_EQ(dlg.result(), 0);
+            EXPECT_EQ(dlg.GetFolderPath(), Root() + c.folder);
+            EXPECT_TRUE(name->text().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        std::vector<std::string> paths;
+        for (const std::string& chosen : c.chosen) paths.push_back(Root() + chosen);
+        EXPECT_EQ(dlg.GetPathNames(), paths);
+    }
 }
 
 }  // namespace

@@ -174,5 +174,27 @@ TEST(FileTypeFilter, SplitsTextsAndPatterns) {
     EXPECT_TRUE(ParseFileTypeFilter("only text").empty());
 }
 
+TEST(FileNameBox, NamesGoInAndComeOutWhole) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a.bmp", {"a.bmp"}},
+        {"my shot.cih", {"my shot.cih"}},
+        {"\"a.bmp\" \"b c.bmp\"", {"a.bmp", "b c.bmp"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinFileNames(c.names), c.text);
+        EXPECT_EQ(SplitFileNames(c.text), c.names) << c.text;
+    }
+    // What a user may type around them.
+    EXPECT_EQ(SplitFileNames("  a.bmp "), (std::vector<std::string>{"a.bmp"}));
+    EXPECT_EQ(SplitFileNames(" \"a.bmp\"\"b.bmp\" \"\" \"c"), (std::vector<std::string>{"a.bmp", "b.bmp", "c"}));
+    EXPECT_TRUE(SplitFileNames("").empty());
+    EXPECT_TRUE(SplitFileNames("   ").empty());
+    EXPECT_TRUE(SplitFileNames("\"\"").empty());
+}
+
 }  // namespace
 }  // namespace kdx::viewer

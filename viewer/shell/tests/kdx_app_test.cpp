@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
@@ -178,6 +179,39 @@ TEST_F(KdxAppScripted, SplashClosesAfterThreeSecondsOrByAbout) {
         app.OnIdle();
         app.ExitInstance();
     }
+}
+
+// The start-up window is painted before the cameras are looked for, which
+// may take seconds without the event loop: the first paint of the splash
+// comes while the camera module has not yet been called.
+TEST_F(KdxAppScripted, SplashIsPaintedBeforeTheCamerasAreLookedFor) {
+    scripted::Reset(2);
+    CKDXApp app(g_argc, g_argv);
+    struct FirstPaint : QObject {
+        bool seen = false;
+        size_t moduleCalls = 0;
+        bool exposed = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!seen && event->type() == QEvent::Paint && widget && widget->isWindow() &&
+                widget->objectName() == "100") {
+                seen = true;
+                moduleCalls = scripted::Calls().size();
+                exposed = widget->windowHandle() && widget->windowHandle()->isExposed();
+            }
+            return false;
+        }
+    } firstPaint;
+    qApp->installEventFilter(&firstPaint);
+    scripted::ClearCalls();
+    ASSERT_TRUE(app.Start());
+    qApp->removeEventFilter(&firstPaint);
+    EXPECT_EQ(app.GetCameraCount(), 2);
+    ASSERT_TRUE(firstPaint.seen);
+    EXPECT_TRUE(firstPaint.exposed);
+    EXPECT_EQ(firstPaint.moduleCalls, 0u);
+    EXPECT_FALSE(scripted::Calls().empty());
+    app.ExitInstance();
 }
 
 TEST_F(KdxAppScripted, DeviceCountFailingLeavesNoCamerasAndNoCameraWindow) {

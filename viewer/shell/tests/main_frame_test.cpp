@@ -28,6 +28,7 @@
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/pixel_readout.h"
 #include "viewer/shell/toolbar_images.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
@@ -83,7 +84,16 @@ TEST(MainFrame, BarsToolbarStatusBarAndMenuWithoutCameras) {
 
     const QList<QLabel*> panes = frame->statusBar()->findChildren<QLabel*>();
     ASSERT_EQ(panes.size(), 5);
-    EXPECT_EQ(frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane1"))->width(), 180);
+    // Pane 1 is at least 180 pixels wide and shows the pixel readout whole,
+    // whatever the digits.
+    auto* readout = frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane1"));
+    EXPECT_GE(readout->width(), 180);
+    for (int digit = 0; digit <= 9; ++digit) {
+        readout->setText(QString::fromStdString(
+            kdx::viewer::PixelReadoutText(digit * 1111, digit * 1111, digit * 111, digit * 111, digit * 111)));
+        EXPECT_LE(readout->fontMetrics().horizontalAdvance(readout->text()), readout->contentsRect().width())
+            << readout->text().toStdString();
+    }
 
     EXPECT_EQ(frame->GetControlBar()->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     EXPECT_EQ(frame->GetIIControlBar()->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
