@@ -23,9 +23,12 @@ struct WindowTable {
     uint64_t next = kFirstWindow;
 };
 
+// Never destroyed: a board module still loaded when the process exits
+// writes its registers and unmaps its windows from its unload hook, which
+// runs after the statics are gone.
 WindowTable& Table() {
-    static WindowTable table;
-    return table;
+    static WindowTable* const table = new WindowTable;
+    return *table;
 }
 
 // The window holding [address, address + width) and the offset in it.

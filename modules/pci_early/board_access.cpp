@@ -341,6 +341,7 @@ void DetachModule() {
         for (auto& w : m.windows) w = 0;
     }
     m.openedOnce = false;
+    ReleaseModule();
 }
 
 }  // namespace early

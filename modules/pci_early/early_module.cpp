@@ -1,13 +1,21 @@
 #include "modules/pci_early/early_module.h"
 
 #include "platform/clock.h"
+#include "platform/module_state.h"
 
 namespace early {
 
-EarlyModule& Module() {
-    static EarlyModule module;
-    return module;
-}
+namespace {
+
+// Made at load, freed by the unload hook: a process that exits with the
+// module loaded runs that hook after its statics are gone.
+constinit kdx::ModuleState<EarlyModule> g_module;
+
+}  // namespace
+
+EarlyModule& Module() { return g_module.Get(); }
+
+void ReleaseModule() { g_module.Reset(); }
 
 bool BoardReady(int b) {
     const EarlyModule& m = Module();

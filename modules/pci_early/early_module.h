@@ -61,7 +61,10 @@ struct EarlyModule {
     int32_t divideMatrices[4][9] = {};
 };
 
+// The module's state, made at first use and kept until ReleaseModule.
 EarlyModule& Module();
+// Frees the state; the unload hook's last step.
+void ReleaseModule();
 
 // True when board index b (0-based) was set up and its window is mapped:
 // only such a board's record and registers are used.

@@ -4,9 +4,15 @@
 #include "platform/thread.h"
 #include "platform/thread_messages.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -60,6 +66,26 @@ TEST(Clock, AutoAdvanceJumpsToTheDeadline) {
     EXPECT_EQ(GetTickCount(), 3000u);
 }
 
+// How often thread `tid` of this process has given the processor away to
+// wait (its voluntary context switches); -1 when unknown.
+long VoluntarySwitches(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// Looks every real millisecond, for at most a minute, until `done` holds.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Blocks until `stage` has reached `least` (the worker notifies each step).
 void AwaitStage(const std::atomic<int>& stage, int least) {
     for (int seen = stage.load(); seen < least; seen = stage.load()) stage.wait(seen);
@@ -74,8 +100,12 @@ TEST(Clock, AWorkerWaitingForItsTickLeavesTheVirtualClockToTheTest) {
     constexpr uint64_t kDueMs = 1030;
     std::atomic<int> stage{0};
     std::atomic<bool> timedOut{false}, woken{false};
+    std::atomic<pid_t> workerTid{0};
+    std::atomic<long> switchesBefore{-1};
     kdx::Thread worker;
     ASSERT_TRUE(worker.Start([&]() -> DWORD {
+        workerTid = static_cast<pid_t>(::syscall(SYS_gettid));
+        switchesBefore = VoluntarySwitches(workerTid);
         stage = 1;
         stage.notify_all();
         timedOut = !kdx::WaitThreadMessageUntil(kDueMs);
@@ -87,11 +117,13 @@ TEST(Clock, AWorkerWaitingForItsTickLeavesTheVirtualClockToTheTest) {
     }));
     AwaitStage(stage, 1);
     // Auto-advance is for time-outs; a tick wait never moves the clock. A
-    // wait that did would move it within a few of its one-millisecond
-    // looks, so the clock is watched for some thirty of them (a loaded
-    // machine only watches less closely; it cannot fail the test).
-    for (int look = 0; look < 30 && GetTickCount() == 1000u; ++look)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // wait that did would move it as soon as its first block ends, before it
+    // blocks again: once the worker has blocked twice in its wait, it has
+    // been once round its loop and either left the clock alone or ended.
+    ASSERT_GE(switchesBefore.load(), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return stage.load() != 1 || VoluntarySwitches(workerTid) >= switchesBefore.load() + 2;
+    }));
     EXPECT_EQ(GetTickCount(), 1000u);
     EXPECT_EQ(stage.load(), 1);
     kdx::Clock::Instance().AdvanceMs(kDueMs - 1000);

@@ -223,11 +223,12 @@ TEST_F(CameraThreadsTest, SynchronisedPlayShowsEachCamerasFrameAtTheSameDistance
     Memory(1, 99, 60, 0);
     Memory(2, 11, 10, 0);  // ends one frame after its trigger
     ASSERT_EQ(camera_[0]->SyncPlay(6, 0), 1);
-    const DWORD thread = ZvcSyncPlayThread().ThreadId();
-    ASSERT_TRUE(WaitForNotes(window_[0], 1));  // the first tick comes at once
-    for (int tick = 0; tick < 2; ++tick) {
+    // The first tick comes at once; each later one once the clock has moved
+    // on by a frame's time, and it is over when every window has its frame.
+    for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 1));
+    for (size_t tick = 1; tick < 3; ++tick) {
         Advance(33);
-        ASSERT_TRUE(Settle(thread));
+        for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, tick + 1)) << tick;
     }
     ASSERT_EQ(camera_[0]->SyncPause(), 1);
     EXPECT_EQ(CZvcData::IsSyncPlay(), 0);

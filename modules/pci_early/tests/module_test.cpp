@@ -4,6 +4,7 @@
 
 #include "modules/pci_early/tests/early_fixture.h"
 #include "platform/clock.h"
+#include "tests/support/exit_with_module_loaded.h"
 
 namespace early_test {
 namespace {
@@ -270,6 +271,16 @@ TEST_F(QloxPciModule, ATransferWhoseDoneBitNeverComesEndsAfterItsTimeOut) {
     const auto writes = Board().Writes();
     EXPECT_NE(std::find(writes.begin(), writes.end(), std::make_pair(0x58u, 0u)), writes.end());
     EXPECT_NE(std::find(writes.begin(), writes.end(), std::make_pair(0x68u, 0u)), writes.end());
+}
+
+// A process may end with the module still loaded; its unload hook then
+// runs when the statics are already gone, saves the camera's settings and
+// leaves it at rest over the module's own buffers and driver handles.
+TEST_F(QloxPciModule, ProcessEndsCleanlyWithTheModuleLoaded) {
+    kdx::test::ExpectCleanExitWithModuleLoaded([this] {
+        Start({Mono()});
+        return proc_ && Dp(DP_GET_DEVICE_COUNT, 0) == 1 && Dp(DP_OPEN, 1) == 1;
+    });
 }
 
 }  // namespace

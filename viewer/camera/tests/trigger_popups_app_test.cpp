@@ -6,6 +6,9 @@
 // taking the viewer down.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <QAbstractButton>
@@ -39,6 +42,12 @@ protected:
             if (w->objectName() == QString::number(templateId) && w->isVisible()) return w;
         return nullptr;
     }
+    // Runs the event loop with virtual time moving until `done` holds, for
+    // at most half a minute of real time: well inside the test's own time
+    // limit, so a condition that never comes fails here, with its place.
+    static bool RunUntil(const std::function<bool()>& done) {
+        return kdx::test::RunVirtualTimeUntil(done, std::chrono::seconds(30));
+    }
     // Makes `w` the active window the way a click onto it does, and waits
     // until the application has taken the change.
     static bool Activate(QWidget* w) {
@@ -46,11 +55,20 @@ protected:
         return RunUntil([w] { return QApplication::activeWindow() == w; });
     }
     // The Trigger Mode button, then a click on the menu entry `entry`; the
-    // entries seen go to `seen` (empty when no menu opened).
+    // entries seen go to `seen` (empty when no menu opened). The menu runs
+    // its own loop until it closes: the pick looks for it from inside that
+    // loop until it is there, and gives up only once the button's click
+    // has returned (no menu opened), so a menu is never left open.
     static void ChooseTriggerMode(CKDXPropCamera* page, const QString& entry, QStringList* seen) {
-        QTimer::singleShot(0, [entry, seen] {
+        auto clickReturned = std::make_shared<bool>(false);
+        auto pick = std::make_shared<std::function<void()>>();
+        *pick = [entry, seen, clickReturned, weakPick = std::weak_ptr<std::function<void()>>(pick)] {
+            if (*clickReturned) return;
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
+            if (!menu) {
+                if (auto again = weakPick.lock()) QTimer::singleShot(1, [again] { (*again)(); });
+                return;
+            }
             QAction* wanted = nullptr;
             for (QAction* a : menu->actions()) {
                 seen->push_back(a->text());
@@ -66,8 +84,10 @@ protected:
                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(menu, &click);
             }
-        });
+        };
+        QTimer::singleShot(0, [pick] { (*pick)(); });
         FindControl<QAbstractButton>(page, kTriggerModeButton)->click();
+        *clickReturned = true;
     }
 
     CMainFrame* Start(CKDXApp& app) {

@@ -10,13 +10,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -176,11 +181,25 @@ TEST(KdxProgram, StartsOffscreenStaysUpAndRefusesASecondCopy) {
     first.Terminate();
 }
 
+// Whether any of `signals` is still pending for process `pid` (not yet
+// handed to one of its threads).
+bool SignalsPending(pid_t pid, std::initializer_list<int> signals) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("ShdPnd:");
+    if (at == std::string::npos) return false;
+    const unsigned long long pending = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    for (const int signal : signals)
+        if (pending & (1ull << (signal - 1))) return true;
+    return false;
+}
+
 // A logout (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) while
-// the viewer still looks for its cameras (a RhoPCI board takes a good part
-// of a second to be set up) do not kill it: the start-up finishes, then the
-// viewer ends as File > Exit does, with exit code 0 and the settings of the
-// camera it found saved.
+// the viewer still looks for its cameras do not kill it: the start-up
+// finishes, then the viewer ends as File > Exit does, with exit code 0 and
+// the settings of the camera it found saved. The hardware file is a named
+// pipe: the viewer's first look for devices, during the camera discovery,
+// reads it and waits there until the test writes it, and the signals are
+// handed to the viewer while it waits.
 TEST(KdxProgram, EndingSignalsDuringCameraDiscoveryEndItCleanlyOnceStarted) {
     kdx::test::TempFolder folder("kdx-process");
     PrepareFolder(folder);
@@ -188,17 +207,44 @@ TEST(KdxProgram, EndingSignalsDuringCameraDiscoveryEndItCleanlyOnceStarted) {
     std::ofstream(folder / "registry" / "HKEY_CURRENT_USER.reg", std::ios::binary)
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
            "\"CameraDevice\"=dword:00000040\n";
-    std::ofstream(folder / "hardware.json", std::ios::binary) << "{\"pci_rho\": [{\"device_id\": 0, \"color\": false}]}\n";
+    const std::filesystem::path hardware = folder / "hardware.json";
+    ASSERT_EQ(::mkfifo(hardware.c_str(), 0600), 0) << std::strerror(errno);
 
-    Process viewer(RunEnvironment(folder, (folder / "hardware.json").string()), folder / "viewer.err");
+    Process viewer(RunEnvironment(folder, hardware.string()), folder / "viewer.err");
     ASSERT_TRUE(viewer.Started());
-    // The module is mapped once the discovery loads it; its start-up then
-    // sets the board up.
-    const std::filesystem::path maps = "/proc/" + std::to_string(viewer.Pid()) + "/maps";
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(maps).find("/QloxPciB.so") != std::string::npos || !viewer.Running(); },
-                        std::chrono::seconds(60), std::chrono::milliseconds(1)))
+    // A writer's open succeeds once the viewer has the pipe open for reading.
+    int writer = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            writer = ::open(hardware.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0 || !viewer.Running();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(1)))
         << ReadFile(folder / "viewer.err");
+    ASSERT_GE(writer, 0) << Ending(viewer.WaitExit(std::chrono::milliseconds(0))) << "\n"
+                         << ReadFile(folder / "viewer.err");
+
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) viewer.Signal(signal);
+    // Handed over while the discovery still waits for the hardware file.
+    const bool delivered = WaitFor(
+        [&] { return !viewer.Running() || !SignalsPending(viewer.Pid(), {SIGHUP, SIGINT, SIGTERM}); },
+        std::chrono::seconds(60), std::chrono::milliseconds(1));
+    bool written = false;
+    if (viewer.Running()) {
+        // A viewer that ends meanwhile closes its end: the write then fails
+        // instead of ending the test.
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
+        const std::string text = "{\"pci_rho\": [{\"device_id\": 0, \"color\": false}]}\n";
+        written = ::write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::sigaction(SIGPIPE, &previous, nullptr);
+    }
+    ::close(writer);
+    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(written) << "an ending signal during the start-up ended the viewer: "
+                         << Ending(viewer.WaitExit(std::chrono::milliseconds(0))) << "\n"
+                         << ReadFile(folder / "viewer.err");
 
     const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(180));
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)

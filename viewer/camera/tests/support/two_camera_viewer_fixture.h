@@ -1,6 +1,10 @@
 // The viewer started the way main() starts it over the two simulated
 // monochrome IEEE 1394 cameras of the demo (64 x 32, 100 frames of
 // memory), in virtual time, with an application environment of its own.
+// Its message boxes are answered at once and written to the standard error
+// (a test may put its own in place): a box the test does not expect, such
+// as a camera's time-out on a loaded machine while the test moves the
+// clock, shows in the log instead of waiting for a click that never comes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +32,7 @@ namespace kdx::viewer::test {
 class TwoCameraViewerTest : public testing::Test {
 protected:
     void SetUp() override {
+        setenv("KDX_ANSWER_MESSAGE_BOXES", "1", 1);
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
         const std::string camera = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
@@ -37,6 +42,7 @@ protected:
     void TearDown() override {
         kdx::Clock::Instance().UseVirtualTime(false);
         unsetenv("KDX_HARDWARE");
+        unsetenv("KDX_ANSWER_MESSAGE_BOXES");
         kdx::DeviceRegistry::Instance().Clear();
     }
     // Runs the event loop (the page's timers are Qt timers) with virtual
