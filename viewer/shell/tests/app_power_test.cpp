@@ -57,6 +57,10 @@ private:
 class KdxAppPower : public testing::Test {
 protected:
     void SetUp() override {
+        // A box the test does not expect (a camera's time-out on a loaded
+        // machine while the clock is moved on) is answered and logged, not
+        // left waiting for a click.
+        setenv("KDX_ANSWER_MESSAGE_BOXES", "1", 1);
         kdx::DeviceRegistry::Instance().Clear();
         kdx::Clock::Instance().UseVirtualTime(true, 1000);
         const std::string mono = R"({ "identity": "0x5036", "kind": 21, "width": 64, "height": 32,
@@ -66,6 +70,7 @@ protected:
     void TearDown() override {
         kdx::Clock::Instance().UseVirtualTime(false);
         unsetenv("KDX_HARDWARE");
+        unsetenv("KDX_ANSWER_MESSAGE_BOXES");
         kdx::DeviceRegistry::Instance().Clear();
     }
     AppEnvironment env_;
