@@ -58,8 +58,13 @@ CMainFrame::~CMainFrame() {
     CloseAnalogBoard();
     if (pixelTool_ && pixelTool_->IsOpen()) pixelTool_->Close();
     // The child windows go while this window is whole: the camera window
-    // stops its live display and detaches itself on the way out.
-    const QList<QMdiSubWindow*> children = mdiArea_->subWindowList();
+    // stops its live display and detaches itself on the way out, a viewer
+    // hands the menus back to this window's commands. That includes a
+    // window already closed whose deletion is still queued (a viewer whose
+    // Open was cancelled): it is no longer in the area's list, but still
+    // its child.
+    const QList<QMdiSubWindow*> children =
+        mdiArea_->viewport()->findChildren<QMdiSubWindow*>(Qt::FindDirectChildrenOnly);
     for (QMdiSubWindow* child : children) disconnect(child, nullptr, this, nullptr);
     viewers_.Clear();
     graphFrames_.Clear();

@@ -148,6 +148,34 @@ TEST_F(FileViewerInViewer, ControlBarPlaysTheActiveViewer) {
     EXPECT_GT(recording->GetInnerCurrentFrame(), first + 1);
 }
 
+// A viewer whose Open is cancelled is closed at once, its deletion queued.
+// Ending the application before the queue runs, that window still goes
+// while the main window is whole: the viewer hands the main window's menus
+// back to it on the way out.
+TEST_F(FileViewerInViewer, ViewerWithCancelledOpenGoesBeforeTheMainWindowAtExit) {
+    CKDXControlBar* bar = main->GetControlBar();
+    bar->SetActivePage(CKDXPropSheet::kFileViewerPage);
+    dialogs->Cancel();
+    bar->GetFileOpenPage()->findChild<QPushButton*>(QString::number(kOpen))->click();
+    ASSERT_EQ(main->GetViewerCount(), 0);
+    QMdiSubWindow* closed = nullptr;
+    for (QMdiSubWindow* w : main->MdiArea()->viewport()->findChildren<QMdiSubWindow*>(Qt::FindDirectChildrenOnly))
+        if (dynamic_cast<kdx::viewer::CKDXViewerFrameWnd*>(w->widget())) closed = w;
+    ASSERT_NE(closed, nullptr) << "the cancelled viewer's window is already deleted";
+    ASSERT_FALSE(main->MdiArea()->subWindowList().contains(closed));
+
+    const QObject* mainWindow = main;
+    bool gone = false;
+    bool mainWhole = false;
+    QObject::connect(closed, &QObject::destroyed, [&] {
+        gone = true;
+        mainWhole = qobject_cast<const CMainFrame*>(mainWindow) != nullptr;
+    });
+    running.app.ExitInstance();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(mainWhole);
+}
+
 // With a camera window open, a viewer opened through the page stays in
 // front of it when a second Open is cancelled: the new viewer goes, and
 // the one open before is the active window, on top and not minimised.
