@@ -36,6 +36,7 @@
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/settings_registry.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/two_ethernet_cameras.h"
 #include "viewer/shell/ui_services.h"
 
 namespace {
@@ -53,38 +54,8 @@ constexpr uint32_t kCommandTimeoutMs = 20000;
 
 class SetupLostCamera : public testing::Test {
 protected:
-    void SetUp() override {
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        AddCamera(2, 20, true, true);    // camera 1, colour
-        AddCamera(3, 23, false, false);  // camera 2, monochrome
-        std::string defaultsKey = kdx::viewer::kKdxProfileKey;
-        defaultsKey += "\\General\\Default";
-        kdx::RegKey defaults = kdx::RegKey::Create(HKEY_CURRENT_USER, defaultsKey);
-        ASSERT_TRUE(defaults);
-        defaults.SetDword("CameraDevice", static_cast<uint32_t>(IT_ETHERNET));
-        // The listed addresses only (a negative device count).
-        env_.Write("UseIpAddressList.dat", "AutoDetectIpAddress\t-2\t3000\t7F000000\n"
-                                           "UseIpAddressList\t2\n127. 000. 000. 002\n127. 000. 000. 003\n");
-    }
-    void TearDown() override {
-        for (auto& c : cameras_) c->Stop();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        kdx::DeviceRegistry::Instance().Clear();
-    }
-    void AddCamera(uint8_t host, uint32_t rawKind, bool colour, bool version11) {
-        kdx::sim::SimEthernetCameraConfig config;
-        config.address = kdx::eth::LoopbackAddress(host);
-        config.version11 = version11;
-        config.head.rawKind = rawKind;
-        config.head.colorSensor = colour;
-        config.head.width = 64;
-        config.head.height = 64;
-        config.head.memoryFrames = 100;
-        cameras_.push_back(std::make_unique<kdx::sim::SimEthernetCamera>(config));
-        std::string error;
-        ASSERT_TRUE(cameras_.back()->Start(error)) << error;
-    }
+    void SetUp() override { cameras_.Start(env_, false); }
+    void TearDown() override { cameras_.Stop(); }
 
     // Starts the viewer with both cameras shown live side by side; the
     // message boxes and the modal runs are the test's.
@@ -136,7 +107,7 @@ protected:
     }
 
     AppEnvironment env_;
-    std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras_;
+    kdx::viewer::test::TwoEthernetCameras cameras_;
     std::shared_ptr<ScriptedMessageBox> boxes_ = std::make_shared<ScriptedMessageBox>();
     std::shared_ptr<ScriptedModalRunner> modal_ = std::make_shared<ScriptedModalRunner>();
 };
@@ -161,7 +132,7 @@ TEST_P(SetupLostCameraSheet, ClosesWithACameraLost) {
     CMainFrame* main = StartViewer(app);
     ASSERT_TRUE(main);
     CKDXCameraFrame* frame = main->GetCameraFrame();
-    cameras_[1]->Stop();
+    cameras_.Lose(2);
     ASSERT_TRUE(RunVirtualTimeUntil([&] { return NoAnswerBoxes(2) == 1; }));
     ASSERT_TRUE(frame->GetCameraPane(2)->HasNoAnswerNotice());
 
@@ -205,7 +176,7 @@ TEST_F(SetupLostCamera, SettingsReachTheCameraThatAnswersWithoutWaitingForTheLos
     CKDXCameraFrame* frame = main->GetCameraFrame();
     FindControl<QAbstractButton>(main->GetControlBar()->GetCameraPage(), 1052)->click();
     ASSERT_EQ(frame->GetViewMode(), kViewSnapshot);
-    cameras_[0]->Stop();
+    cameras_.Lose(1);
 
     EXPECT_EQ(frame->ApplyCameraParameterAll(26, ORIENT_ROTATE90), FALSE);
     EXPECT_EQ(app.GetCamera(2)->GetGeometricConvert(), ORIENT_ROTATE90);

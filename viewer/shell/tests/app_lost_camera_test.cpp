@@ -28,6 +28,7 @@
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/settings_registry.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/two_ethernet_cameras.h"
 #include "viewer/shell/ui_services.h"
 
 namespace {
@@ -46,39 +47,8 @@ char* g_argv[] = {g_name, nullptr};
 // all-cameras live thread, or 2, whose pane is the last of the window.
 class KdxAppLostCamera : public testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        kdx::DeviceRegistry::Instance().Clear();
-        kdx::Clock::Instance().UseVirtualTime(true, 1000);
-        AddCamera(2, 20, true, true);
-        AddCamera(3, 23, false, false);
-        std::string defaultsKey = kdx::viewer::kKdxProfileKey;
-        defaultsKey += "\\General\\Default";
-        kdx::RegKey defaults = kdx::RegKey::Create(HKEY_CURRENT_USER, defaultsKey);
-        ASSERT_TRUE(defaults);
-        defaults.SetDword("CameraDevice", static_cast<uint32_t>(IT_ETHERNET));
-        // The listed addresses only (a negative device count).
-        env_.Write("UseIpAddressList.dat", "AutoDetectIpAddress\t-2\t3000\t7F000000\n"
-                                           "UseIpAddressList\t2\n127. 000. 000. 002\n127. 000. 000. 003\n");
-    }
-    void TearDown() override {
-        for (auto& c : cameras_) c->Stop();
-        kdx::Clock::Instance().UseVirtualTime(false);
-        kdx::DeviceRegistry::Instance().Clear();
-    }
-    void AddCamera(uint8_t host, uint32_t rawKind, bool colour, bool version11) {
-        kdx::sim::SimEthernetCameraConfig config;
-        config.address = kdx::eth::LoopbackAddress(host);
-        config.version11 = version11;
-        config.head.rawKind = rawKind;
-        config.head.colorSensor = colour;
-        config.head.width = 64;
-        config.head.height = 64;
-        config.head.memoryFrames = 100;
-        config.head.movingLive = true;
-        cameras_.push_back(std::make_unique<kdx::sim::SimEthernetCamera>(config));
-        std::string error;
-        ASSERT_TRUE(cameras_.back()->Start(error)) << error;
-    }
+    void SetUp() override { cameras_.Start(env_, true); }
+    void TearDown() override { cameras_.Stop(); }
     // Whether the pane's painted picture carries the notice's red.
     static bool ShowsNotice(CKDXZoomView* view) {
         const QImage painted = view->grab().toImage();
@@ -93,7 +63,7 @@ protected:
     }
 
     AppEnvironment env_;
-    std::vector<std::unique_ptr<kdx::sim::SimEthernetCamera>> cameras_;
+    kdx::viewer::test::TwoEthernetCameras cameras_;
 };
 
 TEST_P(KdxAppLostCamera, ACameraThatGoesAwayIsNamedOnceWhileTheOtherStaysLive) {
@@ -123,7 +93,7 @@ TEST_P(KdxAppLostCamera, ACameraThatGoesAwayIsNamedOnceWhileTheOtherStaysLive) {
     EXPECT_FALSE(ShowsNotice(lostPane));
 
     // The lost camera's server stops.
-    cameras_[static_cast<size_t>(lost - 1)]->Stop();
+    cameras_.Lose(lost);
     ASSERT_TRUE(RunVirtualTimeUntil([&] { return !boxes->Boxes().empty(); }));
     const ScriptedMessageBox::Shown& box = boxes->Boxes().front();
     EXPECT_EQ(box.caption, "KDX");
