@@ -180,6 +180,11 @@ void ReconstructColorImage(int b, int width, int height, uint8_t* out) {
 int TransferPciFrame(int device, int frame, int raw, uint8_t* buffer) {
     EarlyModule& m = Module();
     while (m.propertyWaiting > 0) Sleep(1);
+    // The lock is held from the board's record until the frame is copied
+    // out: all boards share the one image buffer and its length, and
+    // another camera's frame read would refill them under a copy made after
+    // the lock was let go.
+    PropertyLock lock(false);
     const int b = device - 1;
     if (!BoardReady(b) || !buffer) return 1;
     BoardFrameInfo& r = m.boards[b];
@@ -189,10 +194,7 @@ int TransferPciFrame(int device, int frame, int raw, uint8_t* buffer) {
         if (r.MemoryFrames > 0 && position >= r.MemoryFrames) position -= r.MemoryFrames;
     }
     UpdateImageGeometry(b);
-    {
-        PropertyLock lock(false);
-        GetBmpImage(b, nullptr, nullptr, position);
-    }
+    GetBmpImage(b, nullptr, nullptr, position);
     if (!FrameFits(r)) return 1;
     if (r.ColorSensor == 1 && raw == 0) {
         ReconstructColorImage(b, r.Width, r.Height, buffer);

@@ -80,6 +80,11 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
     RhoModule& m = Module();
     CameraSlot& slot = m.Slot(camera);
     if (!buffer || slot.transferBuffer.empty()) return -1;
+    // A property call that waits goes first. The lock is then held from
+    // the record's size to the end of the conversion: property calls
+    // change the record and the tables on other threads.
+    while (m.propertyWaiting.load() > 0) BoardPause(1);
+    std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
     const bool live = LiveTransfer(slot, frame);
     const LiveInfo& record = TransferRecord(slot, frame);
     const int32_t address = live ? -1 : static_cast<int32_t>(FrameAddress(Current(slot), frame));
@@ -87,12 +92,7 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
     const size_t height = static_cast<size_t>(std::max(record.FrameHeight, 0));
     // The record's size must lie inside what the transfer buffer holds.
     if (width * height > slot.transferBuffer.size()) return -1;
-    {
-        // A property call that waits goes first.
-        while (m.propertyWaiting.load() > 0) BoardPause(1);
-        std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
-        if (ReadBoardMemory(camera, address) != 1) return -1;
-    }
+    if (ReadBoardMemory(camera, address) != 1) return -1;
     if (slot.rawOutput) {
         if (width * 10 > slot.transferBuffer.size()) return -1;
         ExtractRawBytes(static_cast<int>(width), slot.transferBuffer.data(), buffer);

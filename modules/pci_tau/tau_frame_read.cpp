@@ -65,12 +65,13 @@ int ReadBoardMemory(int camera, uint32_t address) {
 int TransferPciFrame(int camera, int32_t frame, bool raw, uint8_t* out) {
     CameraSlot& slot = Module().Slot(camera);
     if (!out) return -1;
+    // The lock is held from the camera's state to the end of the
+    // conversion: property calls change the record's size, tables and
+    // defect list on other threads.
+    BoardLock lock(false);
     uint32_t address = kLive;
     if (slot.state == 0) address = RecordedAddress(slot.Current(), frame);
-    {
-        BoardLock lock(false);
-        ReadBoardMemory(camera, address);  // a failed read converts what the buffer holds
-    }
+    ReadBoardMemory(camera, address);  // a failed read converts what the buffer holds
     const LiveInfo& settings = slot.Record();
     const uint32_t w = static_cast<uint32_t>(settings.FrameWidth), h = static_cast<uint32_t>(settings.FrameHeight);
     if (w == 0 || h == 0 || w > kSensorWidth || h > kSensorHeight) return 1;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,17 +21,30 @@ public:
     ChildProgram(const std::string& program, std::vector<std::string> args) {
         int fds[2];
         if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The child ends with the test: a test that dies without its
+            // destructors (an abort, a sanitizer's report) would otherwise
+            // leave it holding the test's output open, and the test runner
+            // would wait on it for good.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            execve(program.c_str(), argv.data(), environ);
+            _exit(127);
+        }
         close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
         out_ = fdopen(fds[0], "r");
     }
     ~ChildProgram() {

@@ -159,12 +159,17 @@ void CKDXCameraFrame::FeedPixelToolPoint(int x, int y) {
     y = std::clamp(y, 0, limit);
     CameraPane* pane = grid_.GetPane(0, 0);
     CZvcDataFromCamera* camera = pane ? Camera(multiDisplay_ ? 1 : pane->GetCameraNo()) : nullptr;
-    CZvcDataFromCamera::LockedCamera control = camera ? camera->LockCamera() : CZvcDataFromCamera::LockedCamera();
-    if (!control) return;
     uint32_t value = 0;
-    control->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,
-                         reinterpret_cast<void*>(static_cast<intptr_t>(x)),
-                         reinterpret_cast<void*>(static_cast<intptr_t>(y)), value);
+    {
+        // The camera record lock covers the read-out only: the pixel tool
+        // then copies the display picture under the image lock, which the
+        // play and live paths take before the camera record lock.
+        CZvcDataFromCamera::LockedCamera control = camera ? camera->LockCamera() : CZvcDataFromCamera::LockedCamera();
+        if (!control) return;
+        control->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,
+                             reinterpret_cast<void*>(static_cast<intptr_t>(x)),
+                             reinterpret_cast<void*>(static_cast<intptr_t>(y)), value);
+    }
     const RawLevels levels = SplitRawPixel(value, camera->IsColor() != 0);
     host_.PixelToolShowPixelValue16(levels.r, levels.g, levels.b);
     host_.PixelToolShowCursorImageRaw(x, y);

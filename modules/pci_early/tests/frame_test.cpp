@@ -1,6 +1,10 @@
 // Frames through DP_TRANSFER_FRAME: the live picture, the orientations of
 // the 8-bit frame, the packed three-pixel transfer and the colour
 // reconstruction, checked against the simulated camera's own pattern.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "modules/pci_early/tests/early_fixture.h"
 
 namespace early_test {
@@ -24,6 +28,44 @@ TEST_F(Frames, FrameZeroIsTheLivePicture) {
     EXPECT_EQ(Board().LastImageBytes(), 512u * 480u);
     for (uint32_t y : {0u, 1u, 240u, 479u})
         for (uint32_t x : {0u, 3u, 511u}) EXPECT_EQ(frame[y * 512 + x], FirstPciCamera::Sample(-1, x, y)) << x << "," << y;
+}
+
+// All boards share the module's one image buffer: two colour cameras read
+// on two threads at once each get their own picture, whole, never samples
+// of the other's (the colour reconstruction reads the buffer at length).
+TEST_F(Frames, TwoCamerasReadAtOnceEachGetTheirOwnPicture) {
+    Start({Colour(), Colour()});
+    Dp(DP_OPEN, 1);
+    Dp(DP_OPEN, 2);
+    // Flat mosaics of 200 and 64 through the opening colour temperature
+    // (gains blue 19, green 18, red 20 sixteenths).
+    const uint8_t levels[2] = {200, 64};
+    const uint8_t pictures[2][3] = {{237, 225, 250}, {76, 72, 80}};
+    Camera(0).SetFlatLevel(levels[0]);
+    Camera(1).SetFlatLevel(levels[1]);
+    // In real time the two readers truly run side by side; virtual time
+    // would let one move only while the other waits.
+    kdx::Clock::Instance().UseVirtualTime(false);
+    constexpr int kReads = 60;
+    std::atomic<int> mixed[2] = {0, 0};
+    auto reader = [&](int device) {
+        std::vector<uint8_t> frame(512 * 480 * 3);
+        const uint8_t* own = pictures[device - 1];
+        for (int i = 0; i < kReads; ++i) {
+            std::fill(frame.begin(), frame.end(), uint8_t{0});
+            Dp(DP_TRANSFER_FRAME, device, 0, 0, reinterpret_cast<intptr_t>(frame.data()));
+            for (size_t p = 0; p < frame.size(); ++p)
+                if (frame[p] != own[p % 3]) {
+                    ++mixed[device - 1];
+                    break;
+                }
+        }
+    };
+    std::thread first(reader, 1), second(reader, 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(mixed[0].load(), 0) << "frames of camera 1 with other samples, of " << kReads;
+    EXPECT_EQ(mixed[1].load(), 0) << "frames of camera 2 with other samples, of " << kReads;
 }
 
 TEST_F(Frames, OrientationsPlaceEachSampleAndPadTurnedLines) {

@@ -2,7 +2,9 @@
 // converted to monochrome (red table), colour (tables, then demosaic) and
 // raw mosaic images in every orientation, with defect correction worked
 // out by hand on single pixels.
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "tau_fixture.h"
 
@@ -138,6 +140,41 @@ TEST_F(Frames, ColourDemosaicTakesTheNeighboursInsideTheFrame) {
             for (int k = 0; k < 3; ++k)
                 if (mirrored[(size_t{r} * kW + c) * 3 + k] != image[(size_t{r} * kW + (kW - 1 - c)) * 3 + k]) ++wrong;
     EXPECT_EQ(wrong, 0u);
+}
+
+// The colour balance changed on one thread while another reads live
+// frames: every frame comes out whole in one balance or the other, never
+// converted through tables that change under it.
+TEST_F(Frames, ABalanceChangedWhileFramesAreReadGivesWholeFrames) {
+    Start(true);
+    const int balances[2] = {0x2101010, 0x2080808};  // unity, and half gains
+    std::vector<uint8_t> pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(Set(CP_COLOR_TEMPERATURE, balances[k]), 1);
+        pictures[k] = Read(false, 3);
+    }
+    ASSERT_NE(pictures[0], pictures[1]);
+    constexpr int kReads = 40;
+    std::atomic<int> reads{0};
+    int mixed = 0;
+    std::thread reader([&] {
+        std::vector<uint8_t> image(size_t{kW} * kH * 3);
+        for (int i = 0; i < kReads; ++i) {
+            Call(DP_TRANSFER_FRAME, 1, 0, 0, P(image.data()));
+            if (image != pictures[0] && image != pictures[1]) ++mixed;
+            ++reads;
+            reads.notify_one();
+        }
+    });
+    // One change of balance per frame read, so that the reader is never
+    // starved by changes that go first.
+    for (int k = 0, seen = 0; seen < kReads; k ^= 1) {
+        Set(CP_COLOR_TEMPERATURE, balances[k]);
+        reads.wait(seen);
+        seen = reads.load();
+    }
+    reader.join();
+    EXPECT_EQ(mixed, 0) << "frames of " << kReads << " converted through changing tables";
 }
 
 TEST_F(Frames, RawMosaicIsTurnedWithoutTables) {
