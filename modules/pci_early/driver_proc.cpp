@@ -33,13 +33,22 @@ int CameraMessage(int msg, int device, intptr_t a, intptr_t b, intptr_t c) {
         TransferPciFrame(device, static_cast<int32_t>(a), static_cast<int32_t>(b), reinterpret_cast<uint8_t*>(c));
         Sleep(1);
         return 1;
-    case DP_GET_RECORD_RATE_LIST:
+    // The lists and the name read the board's record, which frame reads
+    // and property calls write on other threads: under the property lock.
+    case DP_GET_RECORD_RATE_LIST: {
+        PropertyLock lock(true);
         return CopyList(a, RecordRateList(device));
-    case DP_GET_SHUTTER_SPEED_LIST:
+    }
+    case DP_GET_SHUTTER_SPEED_LIST: {
+        PropertyLock lock(true);
         return CopyList(a, ShutterSpeedList(device));
-    case DP_GET_RESOLUTION_LIST:
+    }
+    case DP_GET_RESOLUTION_LIST: {
+        PropertyLock lock(true);
         return CopyList(a, ResolutionList(device));
+    }
     case DP_GET_DEVICE_NAME: {
+        PropertyLock lock(true);
         const char* name = ModelName(device);
         if (a) std::memcpy(reinterpret_cast<char*>(a), name, std::strlen(name) + 1);
         return 1;

@@ -60,12 +60,14 @@ int TransferFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits) {
     CameraSlot& slot = m.Slot(camera);
     if (!buffer) return -1;
     while (m.propertyWaiting.load()) BoardPause(1);
+    // The busy flag is held from the record's size to the end of the
+    // conversion: property calls change the record on other threads.
+    FrameBusy busy;
     const bool live = slot.liveOn || frame == 0;
     const LiveInfo& record = live ? slot.live : slot.Current().live;
     const int32_t address = live ? -1 : static_cast<int32_t>(RecordedFrameAddress(slot, frame));
     const uint32_t width = static_cast<uint32_t>(std::clamp(record.FrameWidth, 0, kSensor));
     const uint32_t height = static_cast<uint32_t>(std::clamp(record.FrameHeight, 0, kSensor));
-    FrameBusy busy;
     if (ReadBoardMemory(camera, address, width * height) != 1) return -1;
     if (slot.rawOutput) {
         const size_t n = std::min<size_t>(size_t{kRawDumpLines} * width, size_t{width} * height);
