@@ -389,10 +389,16 @@ protected:
 
     // Starts `app` as main() does, its message boxes answered by a script,
     // until its camera window is up; its modal dialogs then run as shown.
-    static void StartViewer(CKDXApp& app) {
+    // A viewer that looks for network cameras keeps its clock at the pace
+    // of the real one while it starts: kdx-simcam answers in real time,
+    // however slowly a loaded machine lets it, and a clock raced ahead
+    // would end the viewer's waits for it first.
+    static void StartViewer(CKDXApp& app, bool networkCameras = false) {
         app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
         {
-            camtest::VirtualClockDriver clock;
+            camtest::VirtualClockDriver clock = networkCameras
+                                                     ? camtest::VirtualClockDriver(1, std::chrono::milliseconds(1))
+                                                     : camtest::VirtualClockDriver();
             ASSERT_TRUE(app.Start());
         }
         ASSERT_TRUE(DialogLanguageIsFrench());
@@ -478,7 +484,7 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     CKDXApp app(g_argc, g_argv);
     auto files = std::make_shared<ScriptedFileDialogs>();
     app.SetFileDialogs(files);
-    ASSERT_NO_FATAL_FAILURE(StartViewer(app));
+    ASSERT_NO_FATAL_FAILURE(StartViewer(app, NetworkInterface(GetParam()) != 0));
     CMainFrame* main = app.GetMainFrame();
     // Two cameras: the camera window shows them side by side, where the
     // pixel-defects tool refuses to open.
