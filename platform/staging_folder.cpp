@@ -329,6 +329,12 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     return false;
 }
 
+bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeRule) {
+    if (path_.empty()) return false;
+    if (folderFd_ < 0) folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Commit(makeRule(folderFd_));
+}
+
 bool StagingFolder::Commit(const std::string& last) {
     FileSetRule rule;
     rule.isHeader = [last](const std::string& name) { return !last.empty() && name == last; };
@@ -419,6 +425,10 @@ bool StagingFolder::Commit(const FileSetRule& rule) {
 
 void StagingFolder::Release() {
     path_.clear();
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+        folderFd_ = -1;
+    }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;

@@ -9,9 +9,14 @@
 // whole, the new one whole, or (while the moves run) no header at all,
 // never one set's header over the other's files. A commit cut short by a
 // kill or a power loss is finished or undone by RecoverFileSets, which the
-// next staging folder of the folder runs before it is made. Writers of one
-// set in one folder take turns: the lock is a file in the user's own lock
-// folder ($XDG_RUNTIME_DIR, else /tmp/kdx-<uid>), never in the folder.
+// next staging folder of the folder, and the next load, run first.
+//
+// Every step works from the folder's handle, opened once and checked: files
+// are listed, moved and removed relative to it and to the staging folder's
+// own handle, never by a path that a folder or link swapped in after the
+// check could redirect. Commits, recoveries and loads of one folder take
+// turns through the folder's one lock (folder_lock.h), held only while
+// files move: frames are written beside other saves.
 #pragma once
 
 #include <filesystem>
@@ -55,16 +60,30 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
 
-    // Takes the lock of the set called `setName` in `folder` (a second
-    // writer of the same set waits until this one is done), finishes or
-    // undoes what earlier commits of the kind left in `folder`
-    // (RecoverFileSets), then makes the staging folder there with its mark.
-    // `setName` is a save's title and may be empty; a name holding a path
-    // separator, "." or "..", or starting with the system's own ".kdx-"
-    // is refused. False when refused or when the folder cannot be made.
+    // Why the last Open or Commit failed.
+    enum class Failure {
+        None,
+        Busy,   // another save, recovery or load held the folder's lock for
+                // the whole wait
+        Other,  // refused, or the file system failed
+    };
+
+    // Opens `folder` and keeps its handle for every later step, finishes or
+    // undoes what earlier commits of the kind left there (RecoverFileSets,
+    // under the folder's lock), then makes the staging folder there with
+    // its mark. `setName` is a save's title and may be empty; a name holding
+    // a path separator, "." or "..", or starting with the system's own
+    // ".kdx-" is refused. False when refused, when the folder's lock stays
+    // taken, or when the staging folder cannot be made.
     bool Open(const std::filesystem::path& folder, const std::string& setName, const FileSetKind& kind);
-    // Where the new files are written; empty when not open.
+    // Where the new files are written: a path through the staging folder's
+    // own handle, so a writer that opens files by name writes into the
+    // folder that was made and checked, whatever stands under its name
+    // since. Empty when not open.
     const std::filesystem::path& Path() const { return path_; }
+    // The handle of the folder the set is replaced in; -1 when not open.
+    int FolderFd() const { return folderFd_; }
+    Failure LastFailure() const { return failure_; }
     // Replaces the set in the folder by the files written into the staging
     // folder, as told above, and removes the staging folder. True only once
     // the commit is on the disk. False when a name is not one the kind
@@ -72,6 +91,9 @@ public:
     // at once and the earlier set is left as it was. A folder standing
     // where a new file goes fails the commit before anything moves.
     bool Commit(const FileSetRule& rule);
+    // The same with the rule made once the folder's lock is held, from the
+    // folder's handle: what the rule finds of the earlier set is what moves.
+    bool Commit(const std::function<FileSetRule(int folderFd)>& makeRule);
     // Commit of a set made of the staged files alone, `last` its header.
     bool Commit(const std::string& last);
     // Removes the staging folder and what it holds.
@@ -85,6 +107,8 @@ private:
     bool TakeSetLock(const std::filesystem::path& folder, const std::string& setName);
 
     int lockFd_ = -1;
+    int folderFd_ = -1;
+    Failure failure_ = Failure::None;
     int setLockFd_ = -1;
     std::string setLockPath_;
     std::string setName_;

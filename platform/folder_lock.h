@@ -1,0 +1,50 @@
+// The one lock of a folder of recordings: a save's commit and every
+// recovery take it exclusive while files move, a load takes it shared while
+// it reads a header and its pictures. It is a lock on the folder itself, so
+// every process and every user on the machine meets the same lock whatever
+// its environment, and no file of ours is left in the user's folder; the
+// system lets it go with the process that held it. A wait for it is bounded:
+// a holder that never lets go (a stopped process) makes the waiter give up,
+// never hang.
+#pragma once
+
+#include "platform/platform_api.h"
+
+KDX_PLATFORM_API_BEGIN
+
+namespace kdx {
+
+class FolderLock {
+public:
+    enum class Mode { Shared, Exclusive };
+    enum class Result {
+        Taken,        // held until Release or destruction
+        Busy,         // another holder kept it for the whole wait
+        Unsupported,  // the file system takes no such lock (some network
+                      // folders): the caller goes on without it
+        Failed,       // the folder could not be opened again for the lock
+    };
+    // How long a save, a recovery or a load waits for the lock.
+    static constexpr int kWaitMs = 5000;
+
+    FolderLock() = default;
+    ~FolderLock() { Release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Takes the lock of the folder open as `dirFd` in `mode`, waiting at
+    // most `waitMs` milliseconds for a holder of the other kind. The lock is
+    // held on a descriptor of its own, so `dirFd` stays the caller's. A lock
+    // already held is let go first.
+    Result Take(int dirFd, Mode mode, int waitMs = kWaitMs);
+    // True while Take's lock is held.
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kdx
+
+KDX_PLATFORM_API_END
