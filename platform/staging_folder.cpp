@@ -2,24 +2,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "platform/lock_folder.h"
-#include "platform/same_file.h"
+#include "platform/folder_lock.h"
 #include "platform/staging_journal.h"
 
 namespace kdx {
@@ -32,6 +33,9 @@ namespace {
 // Staging folders: "." + the set's name + ".save." + 6 characters.
 constexpr const char* kStagingMark = ".save.";
 constexpr size_t kStagingSuffix = 6;
+// A staging folder holds files and its folder of earlier files; anything
+// deeper is none of ours and is left where it is.
+constexpr int kRemoveDepth = 2;
 
 bool IsOwnEntry(const std::string& name) { return name.rfind(kOwnPrefix, 0) == 0; }
 
@@ -52,110 +56,193 @@ bool UsableSetName(const std::string& name) {
            name.find('\0') == std::string::npos && !IsOwnEntry(name);
 }
 
-bool Exists(const fs::path& path) {
+// An open folder descriptor, closed with its owner.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    // Hands the descriptor over to the caller.
+    int Take() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+    void Reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The folder `name` inside the folder open as `dirFd`, never through a link.
+Fd OpenSubfolder(int dirFd, const char* name) {
+    return Fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool ExistsAt(int dirFd, const std::string& name) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return dirFd >= 0 && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool Identity(const fs::path& path, FileIdentity& id) { return IdentityAt(AT_FDCWD, path.string(), id); }
-
-bool IsFile(const fs::path& path, const FileIdentity& id) {
-    FileIdentity there;
-    return Identity(path, there) && there == id;
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = FlushFolder(fd);
-    ::close(fd);
-    return synced;
-}
-
-// Moves `from` to `to` only while nothing has the name `to`; a file system
-// that cannot tell so in the move itself is asked first.
-bool MoveIntoFreeName(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    return !Exists(to) && ::rename(from.c_str(), to.c_str()) == 0;
-}
-
+// The entries of the folder open as `dirFd` ("." and ".." left out), read
+// through a description of its own so the caller's stays where it was.
 template <typename Visit>
-bool ForEachEntry(const fs::path& folder, Visit visit) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+bool ForEachEntry(int dirFd, Visit visit) {
+    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return false;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return false;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        visit(::dirfd(dir), entry->d_name);
+        visit(entry->d_name);
     }
     ::closedir(dir);
     return true;
 }
 
-size_t CountEntries(const fs::path& folder) {
+size_t CountEntries(int dirFd) {
     size_t n = 0;
-    ForEachEntry(folder, [&](int, const char*) { ++n; });
+    if (dirFd >= 0) ForEachEntry(dirFd, [&](const char*) { ++n; });
     return n;
 }
 
-// A plain file or a link: what a set is made of (a folder is never moved).
+// A plain file or a link, in the folder of the set: what an earlier set is
+// made of (a folder is never moved; a link moves as itself).
 bool IsFileEntry(int dirFd, const char* name) {
     struct stat st {};
     return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// Removes a staging folder, what it holds first, the records of its
-// commit next and its mark last: cut short at any point, what is left is
-// still a marked staging folder that a recovery removes the same way.
-void RemoveStaging(const fs::path& staging) {
-    std::error_code ignored;
+// A plain file: what a new set is made of.
+bool IsRegularEntry(int dirFd, const char* name) {
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when the file `name` in `dirFd` is the one the journal knew.
+bool IsFileAt(int dirFd, const std::string& name, const FileIdentity& id, bool inodesKept) {
+    FileIdentity there;
+    return dirFd >= 0 && IdentityAt(dirFd, name, there) && SameFile(there, id, inodesKept);
+}
+
+// Moves `name` from one folder to another only while nothing has the name
+// there; a file system that cannot tell so in the move itself is asked
+// first.
+bool MoveIntoFreeName(int fromDir, const std::string& name, int toDir) {
+    if (::renameat2(fromDir, name.c_str(), toDir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return !ExistsAt(toDir, name) && ::renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
+}
+
+// Removes the entry `name` of the folder open as `dirFd`: a file or link
+// itself, a folder with what it holds (never through a link). True once it
+// is gone.
+bool RemoveEntry(int dirFd, const char* name, int depth) {
+    if (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    if (depth <= 0) return false;
+    Fd sub = OpenSubfolder(dirFd, name);
+    if (!sub) return false;
+    bool emptied = true;
+    ForEachEntry(sub.get(), [&](const char* inner) { emptied = RemoveEntry(sub.get(), inner, depth - 1) && emptied; });
+    return emptied && (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Removes a staging folder: what it holds first, the records of its commit
+// next and its mark last, then the folder. A step that fails stops it
+// there: what is left is still a marked staging folder, with the record
+// that tells a recovery what the rest was for, and the next recovery
+// removes it the same way. True once the folder is gone.
+bool RemoveStaging(int folderFd, const std::string& name, int stagingFd) {
     const char* const records[] = {kJournalPart, kJournal, kDone, kUndone};
-    ForEachEntry(staging, [&](int, const char* name) {
-        if (std::strcmp(name, kMark) == 0) return;
+    bool emptied = true;
+    ForEachEntry(stagingFd, [&](const char* entry) {
+        if (std::strcmp(entry, kMark) == 0) return;
         for (const char* record : records)
-            if (std::strcmp(name, record) == 0) return;
-        fs::remove_all(staging / name, ignored);
+            if (std::strcmp(entry, record) == 0) return;
+        emptied = RemoveEntry(stagingFd, entry, kRemoveDepth) && emptied;
     });
-    for (const char* record : records) ::unlink((staging / record).c_str());
-    ::unlink((staging / kMark).c_str());
-    ::rmdir(staging.c_str());
+    if (!emptied) return false;
+    for (const char* record : records)
+        if (::unlinkat(stagingFd, record, 0) != 0 && errno != ENOENT) return false;
+    if (::unlinkat(stagingFd, kMark, 0) != 0 && errno != ENOENT) return false;
+    return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// Where each file of a name that both leaves and comes in stands: the
+// folder holds the new one only while the earlier one is in the folder of
+// earlier files (the earlier ones leave before any new one comes, and come
+// back only after the new ones went back). Files are told apart by their
+// place as well as by what the journal noted, for folders whose files can
+// be told only by size and time.
+bool NewOneInFolder(int folderFd, int oldFd, const JournalEntry& e, const std::set<std::string>& leaving,
+                    bool inodesKept) {
+    if (!IsFileAt(folderFd, e.name, e.id, inodesKept)) return false;
+    return !leaving.count(e.name) || ExistsAt(oldFd, e.name);
 }
 
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
 // headers last. A file moves only when it is the one the journal names
-// (a rename keeps its identity) and only into a free name, so the undoing
-// can run again over a folder it already set right, at any point. True
-// once every earlier file is back, no new one is left in the folder, and
-// that is on the disk with the mark.
-bool RollBack(const fs::path& folder, const fs::path& staging, const Journal& j) {
+// and only into a free name, so the undoing can run again over a folder it
+// already set right, at any point. True once every earlier file is back,
+// no new one is left in the folder, and that is on the disk with the
+// record `record` renamed to the undone one.
+bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept) {
+    Fd old = OpenSubfolder(stagingFd, kOldFolder);
+    std::set<std::string> leaving;
+    for (const JournalEntry& e : j.outgoing) leaving.insert(e.name);
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
-        if (IsFile(folder / e->name, e->id)) MoveIntoFreeName(folder / e->name, staging / e->name);
-    const fs::path old = staging / kOldFolder;
-    for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
-        if (IsFile(old / e->name, e->id)) MoveIntoFreeName(old / e->name, folder / e->name);
+        if (NewOneInFolder(folderFd, old.get(), *e, leaving, inodesKept)) MoveIntoFreeName(folderFd, e->name, stagingFd);
+    if (old)
+        for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
+            if (IsFileAt(old.get(), e->name, e->id, inodesKept)) MoveIntoFreeName(old.get(), e->name, folderFd);
     bool whole = true;
     for (const JournalEntry& e : j.incoming)
-        if (IsFile(folder / e.name, e.id)) whole = false;
+        if (NewOneInFolder(folderFd, old.get(), e, leaving, inodesKept)) whole = false;
     for (const JournalEntry& e : j.outgoing)
-        if (!IsFile(folder / e.name, e.id)) whole = false;
-    return whole && SyncFolder(folder) && (!Exists(old) || SyncFolder(old)) &&
-           ::rename((staging / kJournal).c_str(), (staging / kUndone).c_str()) == 0 && SyncFolder(staging);
+        if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.get(), e.name)) whole = false;
+    return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.get())) &&
+           ::renameat(stagingFd, record, stagingFd, kUndone) == 0 && FlushFolder(stagingFd);
+}
+
+// True for a folder on a disk whose owners and modes the mount makes up
+// (FAT, exFAT, NTFS, and user-space drivers of such disks): there anybody
+// who can write can remove any file, so a staging folder's owner and mode
+// tell nothing. A sticky folder keeps its rule.
+bool ModesMadeUp(int folderFd) {
+    struct statfs fs {};
+    struct stat st {};
+    if (::fstatfs(folderFd, &fs) != 0 || ::fstat(folderFd, &st) != 0 || (st.st_mode & S_ISVTX)) return false;
+    constexpr unsigned long kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kFuse = 0x65735546;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs || type == kFuse;
 }
 
 // A folder this user may have made as a staging folder: a real folder
 // (not a link), the user's own, that nobody else can write into (so
-// nobody else can have put its mark or journal there). Open as `fd` for
-// the caller.
-int OpenOwnStaging(int dirFd, const char* name) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+// nobody else can have put its mark or journal there); on a disk whose
+// modes are made up, any real folder.
+Fd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
+    Fd fd = OpenSubfolder(folderFd, name);
+    if (!fd) return fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (!modesMadeUp && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)))
+        return Fd();
     return fd;
 }
 
@@ -169,170 +256,164 @@ bool MarkedFor(int fd, const FileSetKind& kind, const std::string& setName) {
 
 // One marked staging folder nobody holds (this process holds its lock
 // now). `folderEntries` counts the entries of the folder it stands in.
-void RecoverStaging(const fs::path& folder, const fs::path& staging, int fd, const FileSetKind& kind,
+void RecoverStaging(int folderFd, const std::string& name, int stagingFd, const FileSetKind& kind,
                     const std::string& setName, size_t folderEntries) {
     const char* record = nullptr;
-    for (const char* name : {kJournal, kDone, kUndone}) {
-        struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    for (const char* candidate : {kJournal, kDone, kUndone}) {
+        if (!ExistsAt(stagingFd, candidate)) continue;
         // Two records of one commit are none we wrote.
         if (record) return;
-        record = name;
+        record = candidate;
     }
+    // Earlier files stand only in a real folder of the staging folder's
+    // own: one that is anything else was not made by a commit.
+    Fd old = OpenSubfolder(stagingFd, kOldFolder);
+    if (!old && ExistsAt(stagingFd, kOldFolder)) return;
     if (record) {
         // Every file a journal names stands in the folder, the staging
         // folder or its folder of earlier files: it can be no longer
         // than a journal of all of them.
-        const size_t entries = folderEntries + CountEntries(staging) + CountEntries(staging / kOldFolder);
+        const size_t entries = folderEntries + CountEntries(stagingFd) + CountEntries(old.get());
         std::string text;
         Journal j;
-        if (!ReadBounded(fd, record, JournalBound(entries), text) || !DecodeJournal(text, j)) return;
+        if (!ReadBounded(stagingFd, record, JournalBound(entries), text) || !DecodeJournal(text, j)) return;
         for (const auto* moves : {&j.incoming, &j.outgoing})
             for (const JournalEntry& e : *moves)
                 if (IsOwnEntry(e.name) || !kind.mayHold || !kind.mayHold(setName, e.name)) return;
         // A commit cut short is undone; files that cannot be set right
         // leave the folder as it is, the earlier files may be in it.
-        if (record == std::string(kJournal) && !RollBack(folder, staging, j)) return;
+        FileIdentity mark;
+        const bool inodesKept = j.mark.inode == 0 || (IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode);
+        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept)) return;
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
     // never begun (no move is made before the journal is whole).
-    RemoveStaging(staging);
+    RemoveStaging(folderFd, name, stagingFd);
 }
 
-// FNV-1a, 64 bits: the same name for the same folder and set in every
-// process.
-uint64_t Fnv1a(const void* data, size_t size, uint64_t h = 14695981039346656037ull) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// The lock file of the set `setName` in `folder`, in the user's lock
-// folder (never in the folder itself): named from the folder's device and
-// inode and the set's name. Empty when there is no lock folder.
-std::string SetLockPath(const fs::path& folder, const std::string& setName) {
-    struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return {};
-    const std::string locks = LockFolder();
-    if (locks.empty()) return {};
-    const uint64_t device = st.st_dev, inode = st.st_ino;
-    uint64_t h = Fnv1a(&device, sizeof device);
-    h = Fnv1a(&inode, sizeof inode, h);
-    h = Fnv1a(setName.data(), setName.size(), h);
-    char name[48];
-    std::snprintf(name, sizeof name, "/kdx-set-%016llx.lock", static_cast<unsigned long long>(h));
-    return locks + name;
-}
-
-}  // namespace
-
-void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
+// Recovers the folder open as `folderFd`; its lock is held.
+void RecoverLocked(int folderFd, const FileSetKind& kind) {
     // A writer holds a lock on its staging folder for as long as it lives;
     // this one takes the lock of each left by a writer that died and keeps
-    // it while it recovers, so two recoveries never work on one folder.
+    // it while it recovers, so a living writer's folder is never touched.
     struct Left {
         std::string name;
         std::string setName;
-        int fd;
+        Fd fd;
     };
     std::vector<Left> left;
     size_t entries = 0;
-    ForEachEntry(folder, [&](int dirFd, const char* name) {
+    const bool modesMadeUp = ModesMadeUp(folderFd);
+    ForEachEntry(folderFd, [&](const char* name) {
         ++entries;
         std::string setName;
         if (!StagingSetName(name, setName)) return;
-        const int fd = OpenOwnStaging(dirFd, name);
-        if (fd < 0) return;
-        if (MarkedFor(fd, kind, setName) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            left.push_back({name, setName, fd});
+        Fd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
+        if (!fd) return;
+        if (MarkedFor(fd.get(), kind, setName) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            left.push_back({name, setName, std::move(fd)});
             return;
         }
         // An empty one nobody holds is what a writer killed as it made its
         // staging folder, or as it removed the last of one, leaves: with
         // nothing in it, removing it can lose nothing.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, name, AT_REMOVEDIR);
-        ::close(fd);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name, AT_REMOVEDIR);
     });
-    for (const Left& l : left) {
-        RecoverStaging(folder, folder / l.name, l.fd, kind, l.setName, entries);
-        ::close(l.fd);
+    for (const Left& l : left) RecoverStaging(folderFd, l.name, l.fd.get(), kind, l.setName, entries);
+}
+
+Fd OpenFolder(const fs::path& folder) {
+    return Fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Six characters for a staging folder's name.
+std::string RandomSuffix() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kStagingSuffix] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const uint64_t mix = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                             reinterpret_cast<uintptr_t>(&bytes);
+        std::memcpy(bytes, &mix, sizeof bytes);
     }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// A path by which a writer that opens files by name reaches the folder
+// open as `fd` itself: the process's own name for the descriptor, when the
+// system resolves it to that folder.
+fs::path PathThrough(int fd, const fs::path& fallback) {
+    const fs::path through = "/proc/self/fd/" + std::to_string(fd);
+    struct stat named {}, opened {};
+    if (::stat(through.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        return through;
+    return fallback;
+}
+
+}  // namespace
+
+void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
+    Fd fd = OpenFolder(folder);
+    if (!fd) return;
+    FolderLock lock;
+    const FolderLock::Result taken = lock.Take(fd.get(), FolderLock::Mode::Exclusive);
+    if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
+    RecoverLocked(fd.get(), kind);
 }
 
 bool FolderHoldsSet(const fs::path& folder, const FileSetRule& rule) {
     bool holds = false;
     if (!rule.belongs) return false;
-    ForEachEntry(folder, [&](int dirFd, const char* name) {
-        if (!holds && rule.belongs(name) && IsFileEntry(dirFd, name)) holds = true;
+    Fd fd = OpenFolder(folder);
+    if (!fd) return false;
+    ForEachEntry(fd.get(), [&](const char* name) {
+        if (!holds && rule.belongs(name) && IsFileEntry(fd.get(), name)) holds = true;
     });
     return holds;
 }
 
 StagingFolder::~StagingFolder() { Discard(); }
 
-bool StagingFolder::TakeSetLock(const fs::path& folder, const std::string& setName) {
-    const std::string path = SetLockPath(folder, setName);
-    if (path.empty()) return false;
-    // The holder removes the file as it lets go, so a waiter may get the
-    // lock of a file no longer named: it then tries the name again.
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked == 0 && StillNamed(fd, path)) {
-            setLockFd_ = fd;
-            setLockPath_ = path;
-            return true;
-        }
-        ::close(fd);
-        if (locked != 0) return false;
-    }
-}
-
 bool StagingFolder::Open(const fs::path& folder, const std::string& setName, const FileSetKind& kind) {
     Discard();
-    if (!UsableSetName(setName) || !TakeSetLock(folder, setName)) return false;
-    kind_ = kind;
-    setName_ = setName;
-    RecoverFileSets(folder, kind);
-    // A recovery of another set may remove the new folder, still empty,
-    // before its lock is taken: then another is made.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string pattern = (folder / ("." + setName + kStagingMark + "XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) break;
-        const fs::path made(pattern);
-        const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillNamed(fd, made)) {
-            ::close(fd);
-            continue;
+    failure_ = Failure::Other;
+    if (!UsableSetName(setName)) return false;
+    Fd folderFd = OpenFolder(folder);
+    if (!folderFd) return false;
+    FolderLock lock;
+    const FolderLock::Result taken = lock.Take(folderFd.get(), FolderLock::Mode::Exclusive);
+    if (taken == FolderLock::Result::Busy) failure_ = Failure::Busy;
+    if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
+    RecoverLocked(folderFd.get(), kind);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = "." + setName + kStagingMark + RandomSuffix();
+        if (::mkdirat(folderFd.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
         }
+        Fd fd = OpenSubfolder(folderFd.get(), name.c_str());
         // The mark, on the disk, before anything is written into the
-        // folder: what a recovery trusts the folder by.
-        if (!WriteFlushed(fd, kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd)) {
-            ::unlink((made / kMark).c_str());
-            ::rmdir(made.c_str());
-            ::close(fd);
-            break;
+        // folder: what a recovery trusts the folder by. The folder's own
+        // lock says a living writer holds it.
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !WriteFlushed(fd.get(), kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd.get())) {
+            if (fd) ::unlinkat(fd.get(), kMark, 0);
+            ::unlinkat(folderFd.get(), name.c_str(), AT_REMOVEDIR);
+            return false;
         }
-        lockFd_ = fd;
-        folder_ = folder;
-        path_ = made;
+        kind_ = kind;
+        setName_ = setName;
+        stagingName_ = name;
+        path_ = PathThrough(fd.get(), folder / name);
+        // Handed over: the members own them from here on.
+        folderFd_ = folderFd.Take();
+        stagingFd_ = fd.Take();
+        failure_ = Failure::None;
         return true;
     }
-    Release();
     return false;
-}
-
-bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeRule) {
-    if (path_.empty()) return false;
-    if (folderFd_ < 0) folderFd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return Commit(makeRule(folderFd_));
 }
 
 bool StagingFolder::Commit(const std::string& last) {
@@ -342,13 +423,34 @@ bool StagingFolder::Commit(const std::string& last) {
 }
 
 bool StagingFolder::Commit(const FileSetRule& rule) {
-    if (path_.empty()) return false;
+    return Commit([&rule](int) { return rule; });
+}
+
+bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeRule) {
+    failure_ = Failure::Other;
+    if (stagingFd_ < 0) return false;
+    FolderLock lock;
+    const FolderLock::Result taken = lock.Take(folderFd_, FolderLock::Mode::Exclusive);
+    if (taken == FolderLock::Result::Busy) failure_ = Failure::Busy;
+    if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
+    if (!CommitLocked(makeRule(folderFd_))) return false;
+    failure_ = Failure::None;
+    return true;
+}
+
+bool StagingFolder::CommitLocked(const FileSetRule& rule) {
     const auto accepted = [&](const std::string& name) { return kind_.mayHold && kind_.mayHold(setName_, name); };
     std::vector<std::string> incoming, outgoing;
-    bool listed = ForEachEntry(path_, [&](int dirFd, const char* name) {
-        if (!IsOwnEntry(name) && IsFileEntry(dirFd, name)) incoming.emplace_back(name);
-    });
-    if (!listed) return false;
+    bool listed = true;
+    if (!ForEachEntry(stagingFd_, [&](const char* name) {
+            if (IsOwnEntry(name)) return;
+            // A new set is made of plain files: anything else put into the
+            // staging folder (a link to elsewhere, a pipe) stops the commit.
+            if (!IsRegularEntry(stagingFd_, name)) listed = false;
+            incoming.emplace_back(name);
+        }) ||
+        !listed)
+        return false;
     const std::set<std::string> staged(incoming.begin(), incoming.end());
     for (const std::string& name : incoming) {
         // Only files of the set come in ...
@@ -356,13 +458,13 @@ bool StagingFolder::Commit(const FileSetRule& rule) {
         // ... and a folder standing where one goes would stop the set half
         // moved: both are found before anything moves.
         struct stat st {};
-        if (::lstat((folder_ / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+        if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
     }
-    listed = ForEachEntry(folder_, [&](int dirFd, const char* name) {
-        if ((staged.count(name) || (rule.belongs && rule.belongs(name))) && IsFileEntry(dirFd, name))
-            outgoing.emplace_back(name);
-    });
-    if (!listed) return false;
+    if (!ForEachEntry(folderFd_, [&](const char* name) {
+            if ((staged.count(name) || (rule.belongs && rule.belongs(name))) && IsFileEntry(folderFd_, name))
+                outgoing.emplace_back(name);
+        }))
+        return false;
     // Only files of the set leave.
     for (const std::string& name : outgoing)
         if (!accepted(name)) return false;
@@ -372,50 +474,55 @@ bool StagingFolder::Commit(const FileSetRule& rule) {
 
     // Every staged file on the disk before an earlier one moves: one flush
     // of their file system, not one a file.
-    if (::syncfs(lockFd_) != 0) return false;
-    const fs::path old = path_ / kOldFolder;
-    if (::mkdir(old.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::syncfs(stagingFd_) != 0) return false;
+    if (::mkdirat(stagingFd_, kOldFolder, 0700) != 0 && errno != EEXIST) return false;
+    Fd old = OpenSubfolder(stagingFd_, kOldFolder);
+    if (!old) return false;
     Journal j;
+    if (!IdentityAt(stagingFd_, kMark, j.mark)) return false;
     for (const std::string& name : incoming) {
         j.incoming.push_back({name, {}});
-        if (!Identity(path_ / name, j.incoming.back().id)) return false;
+        if (!IdentityAt(stagingFd_, name, j.incoming.back().id)) return false;
     }
     for (const std::string& name : outgoing) {
         j.outgoing.push_back({name, {}});
-        if (!Identity(folder_ / name, j.outgoing.back().id)) return false;
+        if (!IdentityAt(folderFd_, name, j.outgoing.back().id)) return false;
     }
     // The journal on the disk before the first move: written under another
     // name, flushed, then renamed, so a journal present is a whole one.
-    if (!WriteFlushed(lockFd_, kJournalPart, EncodeJournal(j)) ||
-        ::rename((path_ / kJournalPart).c_str(), (path_ / kJournal).c_str()) != 0 || !FlushFolder(lockFd_))
+    if (!WriteFlushed(stagingFd_, kJournalPart, EncodeJournal(j)) ||
+        ::renameat(stagingFd_, kJournalPart, stagingFd_, kJournal) != 0 || !FlushFolder(stagingFd_))
         return false;
 
     bool moved = true;
     for (const std::string& name : outgoing)
-        if (moved && ::rename((folder_ / name).c_str(), (old / name).c_str()) != 0) moved = false;
+        if (moved && !MoveIntoFreeName(folderFd_, name, old.get())) moved = false;
     for (const std::string& name : incoming)
-        if (moved && ::rename((path_ / name).c_str(), (folder_ / name).c_str()) != 0) moved = false;
+        if (moved && !MoveIntoFreeName(stagingFd_, name, folderFd_)) moved = false;
     // The moves on the disk before the journal says the commit is complete,
     // and that on the disk before the commit is answered complete and the
     // earlier files go.
-    const fs::path journal = path_ / kJournal, done = path_ / kDone;
-    moved = moved && SyncFolder(folder_) && SyncFolder(old) && FlushFolder(lockFd_) &&
-            ::rename(journal.c_str(), done.c_str()) == 0;
+    moved = moved && FlushFolder(folderFd_) && FlushFolder(old.get()) && FlushFolder(stagingFd_) &&
+            ::renameat(stagingFd_, kJournal, stagingFd_, kDone) == 0;
     if (moved) {
-        if (FlushFolder(lockFd_)) {
+        bool complete = FlushFolder(stagingFd_);
+        // Whether the record reached the disk is not known (a flush that
+        // failed once may answer success the next time without having
+        // written anything): the commit is taken back, as for a failed
+        // move. When even the record cannot be taken back, the commit
+        // stands as the record says, and is answered so: a recovery
+        // completes it the same way.
+        if (!complete && ::renameat(stagingFd_, kDone, stagingFd_, kJournal) != 0) complete = true;
+        if (complete) {
+            // The earlier files go; a clean-up cut short leaves the folder
+            // marked, with its record, for the next recovery to finish.
+            old.Reset();
             Discard();
             return true;
         }
-        // Whether the mark reached the disk is not known (a flush that
-        // failed once may answer success the next time without having
-        // written anything): the commit is taken back, as for a failed
-        // move, so the answer and the folder agree.
-        if (::rename(done.c_str(), journal.c_str()) != 0) {
-            Release();
-            return false;
-        }
     }
-    if (RollBack(folder_, path_, j)) {
+    old.Reset();
+    if (RollBack(folderFd_, stagingFd_, j, kJournal, true)) {
         Discard();
     } else {
         Release();
@@ -425,26 +532,19 @@ bool StagingFolder::Commit(const FileSetRule& rule) {
 
 void StagingFolder::Release() {
     path_.clear();
+    stagingName_.clear();
+    if (stagingFd_ >= 0) {
+        ::close(stagingFd_);
+        stagingFd_ = -1;
+    }
     if (folderFd_ >= 0) {
         ::close(folderFd_);
         folderFd_ = -1;
     }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
-    if (setLockFd_ >= 0) {
-        // Removed while still held: a waiter that gets the lock of the
-        // removed file sees so and takes the name afresh.
-        ::unlink(setLockPath_.c_str());
-        ::close(setLockFd_);
-        setLockFd_ = -1;
-        setLockPath_.clear();
-    }
 }
 
 void StagingFolder::Discard() {
-    if (!path_.empty()) RemoveStaging(path_);
+    if (stagingFd_ >= 0 && folderFd_ >= 0) RemoveStaging(folderFd_, stagingName_, stagingFd_);
     Release();
 }
 

@@ -103,17 +103,15 @@ private:
     // Lets go of the staging folder without removing it (a commit that
     // could not be undone whole, left for the next recovery).
     void Release();
-    // Waits for and takes the lock of the set `setName` in `folder`.
-    bool TakeSetLock(const std::filesystem::path& folder, const std::string& setName);
+    // Commit with the folder's lock held.
+    bool CommitLocked(const FileSetRule& rule);
 
-    int lockFd_ = -1;
-    int folderFd_ = -1;
+    int folderFd_ = -1;   // the folder of the set, opened once
+    int stagingFd_ = -1;  // the staging folder, locked while this lives
+    std::string stagingName_;
     Failure failure_ = Failure::None;
-    int setLockFd_ = -1;
-    std::string setLockPath_;
     std::string setName_;
     FileSetKind kind_;
-    std::filesystem::path folder_;
     std::filesystem::path path_;
 };
 
@@ -125,9 +123,15 @@ private:
 // that set, are touched (and an empty one of this user's, which a writer
 // killed as it made or removed it leaves); anything else is left as it
 // is, and a journal larger than the folder's files could need is not
-// read. A file goes back only when it is the one the journal names, and
-// only into a free name. A kill at any point of a recovery is recovered
-// the same way by the next call.
+// read. (On a disk whose owners and modes the mount makes up, FAT, exFAT
+// and NTFS, anybody who can write there could remove the files anyway, so
+// the owner and mode are not asked there.) A file goes back only when it
+// is the one the journal names, and only into a free name; a file is known
+// by its name, size and modification time, its inode number only where the
+// folder still has the numbers the journal saw (not in a copy, nor on a
+// FAT disk mounted again). A kill at any point of a recovery is recovered
+// the same way by the next call. Runs under the folder's lock, exclusive;
+// when another holds it past the wait, nothing is done.
 void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind);
 
 // True when `folder` holds a file that `rule` counts to the set.

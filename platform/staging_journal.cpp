@@ -12,7 +12,10 @@ namespace kdx::staging {
 
 namespace {
 
-constexpr char kJournalHead[] = "kdx file set 2";
+constexpr char kJournalHead[] = "kdx file set 3";
+// The earlier form, without the mark's identity: still read, so a commit
+// cut short before an update is recovered after it.
+constexpr char kJournalHeadWithoutMark[] = "kdx file set 2";
 constexpr char kMarkHead[] = "kdx staging folder 1";
 constexpr char kEnd[] = "end";
 
@@ -76,8 +79,17 @@ bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
     return true;
 }
 
+bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept) {
+    if (inodesKept) return now == then;
+    constexpr int64_t kFatTimeStepNs = 2000000000;
+    const int64_t apart = now.modifiedNs > then.modifiedNs ? now.modifiedNs - then.modifiedNs
+                                                           : then.modifiedNs - now.modifiedNs;
+    return now.size == then.size && apart < kFatTimeStepNs;
+}
+
 std::string EncodeJournal(const Journal& j) {
     std::string text(kJournalHead, sizeof kJournalHead);
+    text += EncodeEntry('m', {kMark, j.mark});
     for (const JournalEntry& e : j.incoming) text += EncodeEntry('n', e);
     for (const JournalEntry& e : j.outgoing) text += EncodeEntry('o', e);
     text.append(kEnd, sizeof kEnd);
@@ -86,9 +98,20 @@ std::string EncodeJournal(const Journal& j) {
 
 bool DecodeJournal(const std::string& text, Journal& j) {
     std::vector<std::string> fields;
-    if (!Fields(text, fields) || fields.size() < 2 || fields.front() != kJournalHead || fields.back() != kEnd)
+    if (!Fields(text, fields) || fields.size() < 2 || fields.back() != kEnd) return false;
+    size_t first = 1;
+    j.mark = {};
+    if (fields.front() == kJournalHead) {
+        JournalEntry mark;
+        if (fields.size() < 3 || fields[1].empty() || fields[1][0] != 'm' || !DecodeEntry(fields[1], mark) ||
+            mark.name != kMark)
+            return false;
+        j.mark = mark.id;
+        first = 2;
+    } else if (fields.front() != kJournalHeadWithoutMark) {
         return false;
-    for (size_t i = 1; i + 1 < fields.size(); ++i) {
+    }
+    for (size_t i = first; i + 1 < fields.size(); ++i) {
         JournalEntry e;
         const std::string& field = fields[i];
         if (field.empty() || (field[0] != 'n' && field[0] != 'o') || !DecodeEntry(field, e)) return false;
@@ -101,7 +124,7 @@ size_t JournalBound(size_t entries) {
     // The kind, three numbers of at most 20 digits and a sign, their
     // separators, the longest name and its end.
     constexpr size_t kLongestEntry = 1 + 3 * 21 + 3 + NAME_MAX + 1;
-    return sizeof kJournalHead + sizeof kEnd + entries * kLongestEntry;
+    return sizeof kJournalHead + sizeof kEnd + (entries + 1) * kLongestEntry;
 }
 
 std::string EncodeMark(const std::string& tag, const std::string& setName) {

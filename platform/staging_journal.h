@@ -27,6 +27,9 @@ constexpr const char* kUndone = ".kdx-undone";        // the commit was undone w
 // all three, another file under the name differs in at least one. (The
 // device is left out: every file of a commit is on the one file system of
 // its folder, and a removable disk may come back under another number.)
+// The inode number holds only while the folder keeps the numbers it had
+// (a copy of the folder, or a FAT disk mounted again, numbers its files
+// afresh): see SameFile.
 struct FileIdentity {
     uint64_t inode = 0;
     int64_t size = 0;
@@ -38,6 +41,13 @@ struct FileIdentity {
 // following a link; false when there is none.
 bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id);
 
+// True when `now` is the file the journal knew as `then`. With
+// `inodesKept` (the staging folder's mark still has the inode the journal
+// noted) all three must agree; otherwise the name (the caller's), size and
+// modification time decide, the time to within the two seconds a FAT disk
+// keeps it in.
+bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept);
+
 struct JournalEntry {
     std::string name;
     FileIdentity id;
@@ -48,6 +58,11 @@ struct JournalEntry {
 struct Journal {
     std::vector<JournalEntry> incoming;
     std::vector<JournalEntry> outgoing;
+    // The staging folder's mark as the journal was written: a recovery
+    // that finds it under another inode number works in a folder whose
+    // numbers changed. Zero in a journal of the earlier form, whose
+    // numbers are trusted.
+    FileIdentity mark;
 };
 
 std::string EncodeJournal(const Journal& j);

@@ -1,19 +1,25 @@
 // Staging folders through the real platform library: which folders a
 // recovery trusts and which it leaves as they are, forged journals, a
 // commit killed at every step followed by recoveries killed at every step,
-// flushes the file system refuses, names a set may not have, and two
-// writers of one set at once.
+// a failure at every operation of a commit and of its clean-up, a copied
+// folder and an exFAT disk mounted again, names a set may not have, and
+// writers of one set at once in processes of other environments and users.
 //
 // The program stands in for the calls that change a folder (rename,
-// renameat2, unlink, unlinkat, rmdir, remove) to count them and stop a
-// forked child before a chosen one, as a kill there would; and for fsync,
-// to answer for a folder as a file system that cannot flush one, or fail
-// the flush of a commit's done mark (flushes otherwise answer at once).
+// renameat, renameat2, unlink, unlinkat, rmdir, remove, mkdirat) to count
+// them and stop a forked child before a chosen one, as a kill there would,
+// or stop it with SIGSTOP there; and for these and the flushes (fsync,
+// fdatasync, syncfs) to fail a chosen one with a chosen error, as a disk
+// that fails or fills up would. Flushes otherwise answer at once: what a
+// kill leaves is in the page cache either way, and the kill tests make
+// thousands of them.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "platform/staging_folder.h"
 #include "platform/staging_journal.h"
 #include "tests/support/child_peak_memory.h"
@@ -50,6 +57,10 @@ constexpr int kKilled = 9;  // the exit status of a child stopped at its step
 struct Watch {
     int steps = 0;          // folder changes made since armed
     int killAt = 0;         // a forked child ends before this change; 0: never
+    int stopAt = 0;         // the process stops itself (SIGSTOP) before this change
+    int operations = 0;     // changes and flushes made since armed
+    int failAt = 0;         // this operation fails with `failError`; 0: none
+    int failError = EIO;
     bool folderFlushUnsupported = false;
     bool failDoneFlush = false;  // once
     std::string refuseRenameTo;  // a rename to a name ending so fails
@@ -60,9 +71,24 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// One operation: true when it is the one to fail (errno set).
+bool Fails() {
+    if (++g_watch.operations != g_watch.failAt) return false;
+    errno = g_watch.failError;
+    return true;
+}
+
 // One change of a folder: the child stops before the one it was told.
 void Step() {
-    if (g_watch.killAt != 0 && ++g_watch.steps == g_watch.killAt) ::_exit(kKilled);
+    ++g_watch.steps;
+    if (g_watch.killAt != 0 && g_watch.steps == g_watch.killAt) ::_exit(kKilled);
+    if (g_watch.stopAt != 0 && g_watch.steps == g_watch.stopAt) ::raise(SIGSTOP);
+}
+
+bool Refused(const char* to) {
+    if (g_watch.refuseRenameTo.empty() || !EndsWith(to, g_watch.refuseRenameTo)) return false;
+    errno = EIO;
+    return true;
 }
 
 template <typename Fn>
@@ -74,47 +100,62 @@ Fn Real(const char* name) {
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
-    if (!g_watch.refuseRenameTo.empty() && EndsWith(to, g_watch.refuseRenameTo)) {
-        errno = EIO;
-        return -1;
-    }
+    if (Refused(to) || Fails()) return -1;
     Step();
     return real(from, to);
 }
 
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (Refused(to) || Fails()) return -1;
+    Step();
+    return real(fromDir, from, toDir, to);
+}
+
 extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
     static const auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (Refused(to) || Fails()) return -1;
     Step();
     return real(fromDir, from, toDir, to, flags);
 }
 
 extern "C" int unlink(const char* path) noexcept {
     static const auto real = Real<int (*)(const char*)>("unlink");
+    if (Fails()) return -1;
     Step();
     return real(path);
 }
 
 extern "C" int unlinkat(int dir, const char* path, int flags) noexcept {
     static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    if (Fails()) return -1;
     Step();
     return real(dir, path, flags);
 }
 
 extern "C" int rmdir(const char* path) noexcept {
     static const auto real = Real<int (*)(const char*)>("rmdir");
+    if (Fails()) return -1;
     Step();
     return real(path);
 }
 
 extern "C" int remove(const char* path) noexcept {
     static const auto real = Real<int (*)(const char*)>("remove");
+    if (Fails()) return -1;
     Step();
     return real(path);
 }
 
-// The flushes answer without waiting for the disk: what a kill leaves is
-// in the page cache either way, and the kill tests make thousands of them.
+extern "C" int mkdirat(int dir, const char* path, mode_t mode) noexcept {
+    static const auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
+    if (Fails()) return -1;
+    Step();
+    return real(dir, path, mode);
+}
+
 extern "C" int fsync(int fd) {
+    if (Fails()) return -1;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (g_watch.failDoneFlush && ::faccessat(fd, kdx::staging::kDone, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -130,9 +171,9 @@ extern "C" int fsync(int fd) {
     return 0;
 }
 
-extern "C" int fdatasync(int) { return 0; }
+extern "C" int fdatasync(int) { return Fails() ? -1 : 0; }
 
-extern "C" int syncfs(int) noexcept { return 0; }
+extern "C" int syncfs(int) noexcept { return Fails() ? -1 : 0; }
 
 namespace {
 
@@ -165,17 +206,18 @@ kdx::FileSetRule RuleOf(const std::string& set) {
 // "name/", a link as "<link>" + target, each with its owner when not ours.
 using Tree = std::map<std::string, std::string>;
 
-void Add(Tree& tree, const fs::path& root, const fs::path& dir) {
+void Add(Tree& tree, const fs::path& root, const fs::path& dir, bool owners = true) {
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = fs::relative(e.path(), root).string();
         struct stat st {};
         ::lstat(e.path().c_str(), &st);
-        const std::string owner = st.st_uid == ::geteuid() ? "" : " owner " + std::to_string(st.st_uid);
+        const std::string owner =
+            !owners || st.st_uid == ::geteuid() ? "" : " owner " + std::to_string(st.st_uid);
         if (e.is_symlink()) {
             tree[name] = "<link>" + fs::read_symlink(e.path()).string() + owner;
         } else if (e.is_directory()) {
             tree[name] = "<folder>" + owner;
-            Add(tree, root, e.path());
+            Add(tree, root, e.path(), owners);
         } else if (st.st_size > (1 << 20)) {
             tree[name] = "<" + std::to_string(st.st_size) + " bytes>" + owner;
         } else {
@@ -185,9 +227,16 @@ void Add(Tree& tree, const fs::path& root, const fs::path& dir) {
     }
 }
 
-Tree TreeOf(const fs::path& dir) {
+Tree TreeOf(const fs::path& dir, bool owners = true) {
     Tree tree;
-    Add(tree, dir, dir);
+    Add(tree, dir, dir, owners);
+    return tree;
+}
+
+// The entries a user sees: hidden ones left out.
+Tree Visible(const fs::path& dir) {
+    Tree tree = TreeOf(dir);
+    std::erase_if(tree, [](const auto& entry) { return entry.first[0] == '.'; });
     return tree;
 }
 
@@ -219,6 +268,13 @@ bool CommitSet(const fs::path& folder, const std::string& set, const Tree& files
     return staging.Commit(RuleOf(set));
 }
 
+// The name in its folder of the staging folder a writer holds.
+std::string StagingName(const kdx::StagingFolder& staging) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(staging.Path(), ec);
+    return (ec ? staging.Path() : target).filename().string();
+}
+
 // Runs `work` in a forked child stopped before its `killAt`-th folder
 // change (0: never); its exit status: kKilled when stopped there.
 int InChild(int killAt, const std::function<void()>& work) {
@@ -248,7 +304,9 @@ fs::path LeftStaging(const fs::path& folder, const std::string& set, const Tree&
         kdx::StagingFolder staging;
         if (staging.Open(folder, set, TestKind())) {
             WriteTree(staging.Path(), staged);
-            const std::string path = staging.Path().string();
+            // The folder's own name, for the parent: the writer's path goes
+            // through its descriptor.
+            const std::string path = (folder / StagingName(staging)).string();
             (void)!::write(pipeFds[1], path.data(), path.size());
         }
         ::_exit(0);
@@ -618,19 +676,190 @@ TEST_F(StagingFolderTest, ACommitOfAFileOutsideTheSetIsRefusedBeforeAnyMove) {
     }
 }
 
-// ---- Two writers ----
+// ---- Failures ----
 
-// The inode of the one set lock file in the test's runtime folder.
-ino_t SetLockInode(const fs::path& runtime) {
-    for (const auto& e : fs::directory_iterator(runtime))
-        if (e.path().filename().string().rfind("kdx-set-", 0) == 0) {
-            struct stat st {};
-            if (::stat(e.path().c_str(), &st) == 0) return st.st_ino;
+// A disk that fails (EIO) or fills up (ENOSPC) at any one operation of a
+// commit or of its clean-up: the commit's answer is what the folder shows
+// at once and what a recovery then keeps, the earlier set or the new one
+// exactly, with nothing of the commit's left behind.
+TEST_F(StagingFolderTest, AFailureAtAnyOperationOfACommitOrItsCleanUpIsAnsweredAsARecoveryKeepsIt) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    for (const int error : {EIO, ENOSPC}) {
+        int operations = 0;
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << std::strerror(error) << " at operation " << k);
+            kdx::test::TempFolder folder("staging-fail");
+            const fs::path& d = folder.Path();
+            WriteTree(d, old);
+            bool answer = false;
+            {
+                kdx::StagingFolder staging;
+                ASSERT_TRUE(staging.Open(d, "rec", TestKind()));
+                WriteTree(staging.Path(), kNew);
+                g_watch = Watch{};
+                g_watch.failAt = k;
+                g_watch.failError = error;
+                answer = staging.Commit(RuleOf("rec"));
+                // The writer goes, as a save's does, its clean-up still
+                // on the failing disk.
+            }
+            operations = g_watch.operations;
+            g_watch = Watch{};
+            EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
+            kdx::RecoverFileSets(d, TestKind());
+            EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
+            // Past the last operation nothing failed: the commit held.
+            if (operations < k) {
+                EXPECT_TRUE(answer);
+                break;
+            }
+            if (HasFailure()) return;
         }
-    return 0;
+        EXPECT_GT(operations, 10);
+    }
 }
 
-// True once the kernel shows a writer waiting for a lock of file `inode`.
+// ---- Copies and other disks ----
+
+// Runs a program and waits for it; its exit status, -1 when it could not
+// run.
+int RunProgram(const std::vector<std::string>& argv) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A commit killed before each of its folder changes, its folder then
+// copied whole (`cp -a`: every file a new inode, the times kept): the
+// copy's recovery leaves the earlier set or the new one exactly.
+TEST_F(StagingFolderTest, ACommitCutShortRecoversInACopyOfItsFolder) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    int oldSeen = 0, newSeen = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        kdx::test::TempFolder folder("staging-copy");
+        const fs::path d = folder / "shots";
+        fs::create_directory(d);
+        WriteTree(d, old);
+        const int commit = InChild(k, [&] { CommitSet(d, "rec", kNew); });
+        if (commit == 0) break;
+        ASSERT_EQ(commit, kKilled);
+        const fs::path copy = folder / "copy";
+        ASSERT_EQ(RunProgram({"cp", "-a", d.string(), copy.string()}), 0);
+        kdx::RecoverFileSets(copy, TestKind());
+        const Tree after = TreeOf(copy);
+        EXPECT_TRUE(after == old || after == neu) << Names(after);
+        (after == old ? oldSeen : newSeen)++;
+        if (HasFailure()) break;
+    }
+    // Cut before and after the commit's turning point.
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// An exFAT disk (the kind a camera's removable disk carries), through the
+// user-space exFAT driver on a loop device: inode numbers made afresh at
+// each mount, every folder shown 0777. A commit killed before each of its
+// changes, the disk taken out and put back, then a recovery: one set whole.
+TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMountedAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
+    kdx::test::TempFolder work("staging-exfat");
+    const fs::path image = work / "disk.img";
+    const fs::path mount = work / "disk";
+    fs::create_directory(mount);
+    {
+        std::ofstream(image).close();
+        fs::resize_file(image, 8 << 20);
+    }
+    if (RunProgram({"mkfs.exfat", image.string()}) != 0) GTEST_SKIP() << "no mkfs.exfat (exfatprogs)";
+    // A loop device of its own, released with the test.
+    std::string device;
+    {
+        const std::string out = (work / "loop").string();
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::execlp("losetup", "losetup", "-f", "--show", image.c_str(), nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::ifstream in(out);
+        std::getline(in, device);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || device.empty()) GTEST_SKIP() << "no loop device";
+    }
+    struct Detach {
+        std::string device;
+        ~Detach() { RunProgram({"losetup", "-d", device}); }
+    } detach{device};
+    const auto mountDisk = [&] {
+        return RunProgram({"mount.exfat-fuse", "-o", "umask=000", device, mount.string()}) == 0;
+    };
+    const auto unmountDisk = [&] { return RunProgram({"umount", mount.string()}) == 0; };
+    if (!mountDisk()) GTEST_SKIP() << "no user-space exfat driver (exfat-fuse) or no FUSE here";
+    struct Unmount {
+        std::function<bool()> unmount;
+        bool mounted = true;
+        ~Unmount() {
+            if (mounted) unmount();
+        }
+    } unmount{unmountDisk};
+    struct stat st {};
+    ASSERT_EQ(::stat(mount.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 0777, 0777u) << "the mount makes every folder 0777";
+
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    int oldSeen = 0, newSeen = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        const fs::path d = mount / ("shots" + std::to_string(k));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        const int commit = InChild(k, [&] { CommitSet(d, "rec", kNew); });
+        if (commit == 0) {
+            EXPECT_EQ(TreeOf(d, false), neu);
+            break;
+        }
+        ASSERT_EQ(commit, kKilled);
+        // Out and in again: every file gets a new number.
+        ASSERT_TRUE(unmountDisk());
+        unmount.mounted = false;
+        ASSERT_TRUE(mountDisk());
+        unmount.mounted = true;
+        kdx::RecoverFileSets(d, TestKind());
+        const Tree after = TreeOf(d, false);
+        EXPECT_TRUE(after == old || after == neu) << Names(after);
+        (after == old ? oldSeen : newSeen)++;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// ---- Writers at once ----
+
+// The inode of a folder.
+ino_t InodeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// True once the kernel shows somebody waiting for a lock of file `inode`.
 bool WaiterOn(ino_t inode) {
     std::ifstream locks("/proc/locks");
     std::string line;
@@ -647,62 +876,70 @@ void WaitFor(const std::function<bool()>& condition) {
     while (!condition()) std::this_thread::yield();
 }
 
-// A second writer of the set, in another thread or another process, waits
-// in Open until the first is done, then replaces its set whole. No lock
-// file is left in the folder or the runtime folder.
-TEST_F(StagingFolderTest, ASecondWriterOfTheSetWaitsForTheFirst) {
+// The environment a process of another login has: no runtime folder,
+// another home and temporary folder.
+void OtherEnvironment(const fs::path& home) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("TMPDIR", home.c_str(), 1);
+}
+
+// A writer of another program and another environment stops in the middle
+// of its commit, holding the folder's lock: a second writer waits for it,
+// and gives up with Busy after the bounded wait, not forever; once the
+// first goes on, a waiting writer goes on after it and replaces its set
+// whole. No lock file is left anywhere.
+TEST_F(StagingFolderTest, AWriterWaitsForTheFolderLockOfAnotherEnvironmentAndGivesUpOnAStoppedOne) {
     if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting writer";
     const Tree first = {{"rec.hdr", "first"}, {"rec001.pic", "first 1"}, {"rec002.pic", "first 2"}};
     const Tree second = {{"rec.hdr", "second"}, {"rec001.pic", "second 1"}};
-    for (const bool process : {false, true}) {
-        SCOPED_TRACE(process ? "process" : "thread");
-        kdx::test::TempFolder folder("staging-writers");
-        const fs::path& d = folder.Path();
-        WriteTree(d, Merged(kNeighbours, kOld));
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    kdx::test::TempFolder home("staging-home");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another program: it shares none of this one's open files.
+        ::close_range(3, ~0u, 0);
+        OtherEnvironment(home.Path());
         kdx::StagingFolder one;
-        ASSERT_TRUE(one.Open(d, "rec", TestKind()));
+        if (!one.Open(d, "rec", TestKind())) ::_exit(2);
         WriteTree(one.Path(), first);
-        const ino_t lock = SetLockInode(runtime_.Path());
-        ASSERT_NE(lock, 0u);
-        std::atomic<bool> opened{false};
-        std::thread thread;
-        pid_t child = -1;
-        if (process) {
-            std::fflush(nullptr);
-            child = ::fork();
-            if (child == 0) {
-                // Another program: it shares none of the first writer's
-                // open files (a fork would share its locks).
-                ::close_range(3, ~0u, 0);
-                ::_exit(CommitSet(d, "rec", second) ? 0 : 1);
-            }
-        } else {
-            thread = std::thread([&] {
-                kdx::StagingFolder two;
-                if (!two.Open(d, "rec", TestKind())) return;
-                opened = true;
-                WriteTree(two.Path(), second);
-                two.Commit(RuleOf("rec"));
-            });
-        }
-        WaitFor([&] { return WaiterOn(lock); });
-        EXPECT_FALSE(opened);
-        EXPECT_TRUE(one.Commit(RuleOf("rec")));
-        if (process) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        } else {
-            thread.join();
-            EXPECT_TRUE(opened);
-        }
-        EXPECT_EQ(TreeOf(d), Merged(kNeighbours, second)) << Names(TreeOf(d));
-        EXPECT_TRUE(fs::is_empty(runtime_.Path()));
+        g_watch = Watch{};
+        g_watch.stopAt = 3;  // after the journal, before the first file moves
+        ::_exit(one.Commit(RuleOf("rec")) ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    // Bounded: a stopped holder is given up on.
+    kdx::StagingFolder busy;
+    EXPECT_FALSE(busy.Open(d, "rec", TestKind()));
+    EXPECT_EQ(busy.LastFailure(), kdx::StagingFolder::Failure::Busy);
+
+    // A waiter goes on once the holder does.
+    std::atomic<bool> committed{false};
+    std::thread waiter([&] {
+        kdx::StagingFolder two;
+        if (!two.Open(d, "rec", TestKind())) return;
+        WriteTree(two.Path(), second);
+        committed = two.Commit(RuleOf("rec"));
+    });
+    WaitFor([&] { return WaiterOn(InodeOf(d)); });
+    ::kill(child, SIGCONT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    waiter.join();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(TreeOf(d), Merged(kNeighbours, second)) << Names(TreeOf(d));
+    EXPECT_TRUE(fs::is_empty(runtime_.Path()));
+    EXPECT_TRUE(fs::is_empty(home.Path()));
 }
 
-// Writers in threads and processes at once, each with a set of its own
-// size: the folder ends with one writer's set whole.
+// Writers in threads and in processes of other environments (and, where
+// the test may, of another user) at once, each with a set of its own size:
+// the folder ends with one writer's set whole and nothing else of theirs.
 TEST_F(StagingFolderTest, WritersAtOnceEndWithOneWholeSet) {
     const fs::path& d = dir_.Path();
     WriteTree(d, Merged(kNeighbours, kOld));
@@ -715,12 +952,19 @@ TEST_F(StagingFolderTest, WritersAtOnceEndWithOneWholeSet) {
         }
         return set;
     };
+    // A folder that a group shares, as a second user's writer needs.
+    const bool otherUser = ::geteuid() == 0;
+    if (otherUser) ::chmod(d.c_str(), 0777);
+    kdx::test::TempFolder home("staging-home");
+    ::chmod(home.Path().c_str(), 0777);
     constexpr int kThreads = 4, kProcesses = 3, kRounds = 5;
     std::vector<pid_t> children;
     std::fflush(nullptr);
     for (int p = 0; p < kProcesses; ++p) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (p > 0) OtherEnvironment(home.Path());
+            if (p == 2 && otherUser && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
             bool all = true;
             for (int r = 0; r < kRounds; ++r) all = CommitSet(d, "rec", setOf(kThreads + p)) && all;
             ::_exit(all ? 0 : 1);
@@ -741,21 +985,51 @@ TEST_F(StagingFolderTest, WritersAtOnceEndWithOneWholeSet) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(failed, 0);
-    const Tree after = TreeOf(d);
+    const Tree after = TreeOf(d, false);
     bool whole = false;
     for (int w = 0; w < kThreads + kProcesses; ++w)
         if (after == Merged(kNeighbours, setOf(w))) whole = true;
     EXPECT_TRUE(whole) << Names(after);
+    EXPECT_TRUE(fs::is_empty(runtime_.Path()));
 }
 
-// A writer killed while it holds the set lets go of it with its life.
+// A writer killed while it holds the folder's lock lets go of it with its
+// life.
 TEST_F(StagingFolderTest, AKilledWritersLockGoesWithIt) {
     const fs::path& d = dir_.Path();
     WriteTree(d, Merged(kNeighbours, kOld));
+    const int killed = InChild(2, [&] { CommitSet(d, "rec", kNew); });
+    ASSERT_EQ(killed, kKilled);
     ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
     EXPECT_TRUE(CommitSet(d, "rec", kNew));
     EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
     EXPECT_TRUE(Hidden(d).empty());
+}
+
+// ---- The folder lock ----
+
+// Shared holders meet; an exclusive one waits for them, bounded.
+TEST(FolderLockTest, SharedHoldersMeetAndAnExclusiveOneWaitsBounded) {
+    kdx::test::TempFolder folder("folder-lock");
+    const int fd = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    using L = kdx::FolderLock;
+    L a, b, c;
+    EXPECT_EQ(a.Take(fd, L::Mode::Shared), L::Result::Taken);
+    EXPECT_EQ(b.Take(fd, L::Mode::Shared), L::Result::Taken);
+    EXPECT_EQ(c.Take(fd, L::Mode::Exclusive, 50), L::Result::Busy);
+    EXPECT_FALSE(c.Held());
+    a.Release();
+    std::thread release([&] {
+        WaitFor([&] { return WaiterOn(InodeOf(folder.Path())); });
+        b.Release();
+    });
+    EXPECT_EQ(c.Take(fd, L::Mode::Exclusive, 60 * 1000), L::Result::Taken);
+    release.join();
+    EXPECT_EQ(a.Take(fd, L::Mode::Shared, 50), L::Result::Busy);
+    c.Release();
+    EXPECT_EQ(a.Take(fd, L::Mode::Shared, 50), L::Result::Taken);
+    ::close(fd);
 }
 
 }  // namespace

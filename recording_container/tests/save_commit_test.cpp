@@ -7,9 +7,10 @@
 // one's, byte for byte, and once the folder is opened again nothing else
 // is left in it.
 //
-// The program stands in for rename and syncfs: it counts the moves of a
-// commit (renames with either end directly in the save's folder), can
-// refuse one, and can stop the process at a step to be killed there.
+// The program stands in for the renames, removals and syncfs: it counts
+// the moves of a commit (renames with either end directly in the save's
+// folder, named by path or relative to an open folder), can refuse one,
+// and can stop the process at a step to be killed there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -68,6 +69,24 @@ struct MoveWatch {
     int readyFd = -1;
 };
 MoveWatch g_watch;
+
+// The path a call names: relative to the open folder `dir`, or through
+// the process's name for an open folder (/proc/self/fd/N/...), as a
+// plain path.
+std::string FullPath(int dir, const char* path) {
+    static const std::string kThrough = "/proc/self/fd/";
+    std::error_code ec;
+    if (path[0] != '/') {
+        if (dir == AT_FDCWD) return path;
+        return (fs::read_symlink(kThrough + std::to_string(dir), ec) / path).string();
+    }
+    const std::string text = path;
+    if (text.compare(0, kThrough.size(), kThrough) != 0) return text;
+    const size_t slash = text.find('/', kThrough.size());
+    const fs::path folder = fs::read_symlink(text.substr(0, slash), ec);
+    if (ec) return text;
+    return slash == std::string::npos ? folder.string() : (folder / text.substr(slash + 1)).string();
+}
 
 bool DirectlyIn(const char* path, const std::string& folder) {
     return fs::path(path).parent_path().lexically_normal() == fs::path(folder).lexically_normal();
@@ -141,20 +160,30 @@ int WatchedMove(const char* from, const char* to, Move move) {
 extern "C" int rename(const char* from, const char* to) noexcept {
     using Rename = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
-    return WatchedMove(from, to, [&] { return real(from, to); });
+    const std::string a = FullPath(AT_FDCWD, from), b = FullPath(AT_FDCWD, to);
+    return WatchedMove(a.c_str(), b.c_str(), [&] { return real(from, to); });
 }
 
-// A recovery puts files back only into free names, with this call.
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+    using RenameAt = int (*)(int, const char*, int, const char*);
+    static const auto real = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
+    const std::string a = FullPath(fromDir, from), b = FullPath(toDir, to);
+    return WatchedMove(a.c_str(), b.c_str(), [&] { return real(fromDir, from, toDir, to); });
+}
+
+// Files move into free names with this call.
 extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
     using Rename2 = int (*)(int, const char*, int, const char*, unsigned);
     static const auto real = reinterpret_cast<Rename2>(::dlsym(RTLD_NEXT, "renameat2"));
-    return WatchedMove(from, to, [&] { return real(fromDir, from, toDir, to, flags); });
+    const std::string a = FullPath(fromDir, from), b = FullPath(toDir, to);
+    return WatchedMove(a.c_str(), b.c_str(), [&] { return real(fromDir, from, toDir, to, flags); });
 }
 
 // Removals: a recovery drops what a commit left, the files first.
 extern "C" int unlink(const char* path) noexcept {
     static const auto real = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "unlink"));
-    return WatchedChange(path, [&] { return real(path); });
+    const std::string full = FullPath(AT_FDCWD, path);
+    return WatchedChange(full.c_str(), [&] { return real(path); });
 }
 
 extern "C" int rmdir(const char* path) noexcept {
@@ -170,11 +199,7 @@ extern "C" int remove(const char* path) noexcept {
 extern "C" int unlinkat(int dir, const char* path, int flags) noexcept {
     static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(::dlsym(RTLD_NEXT, "unlinkat"));
     // A name in an open folder: its full path for the watch.
-    std::string full = path;
-    if (path[0] != '/' && dir != AT_FDCWD) {
-        std::error_code ec;
-        full = (fs::read_symlink("/proc/self/fd/" + std::to_string(dir), ec) / path).string();
-    }
+    const std::string full = FullPath(dir, path);
     return WatchedChange(full.c_str(), [&] { return real(dir, path, flags); });
 }
 
@@ -493,19 +518,37 @@ TEST_P(SaveCommitTest, AKillDuringTheRecoveryIsRecoveredTheSameWay) {
     }
 }
 
+// The changes (moves and removals) the recovery of the folder as it stands
+// makes: counted on a copy of it (`cp -a`, the times kept), opened here.
+int RecoveryChanges(Kind kind, const fs::path& dir) {
+    kdx::test::TempFolder scratch("commit-count");
+    const fs::path copy = scratch / "copy";
+    const std::string command = "cp -a '" + dir.string() + "' '" + copy.string() + "'";
+    if (std::system(command.c_str()) != 0) return -1;
+    g_watch = MoveWatch{};
+    g_watch.folder = copy.string();
+    g_watch.hold = Hold::Change;
+    OpenAgain(kind, copy);
+    const int changes = g_watch.changes;
+    g_watch = MoveWatch{};
+    return changes;
+}
+
 // A save killed at a random move of its commit (or once it is marked
 // complete), then opens killed at random changes of their recovery (moves
-// and removals), several
-// in a row, then an open that runs through: the folder holds the earlier
-// recording byte for byte (or, once the commit was marked complete, the
-// new one), and nothing else. Seeded; the seed shows with a failure and
-// KDX_SAVE_COMMIT_SEED repeats a run.
+// and removals), each planned inside the changes that recovery has left to
+// make, several in a row, then an open that runs through: the folder holds
+// the earlier recording byte for byte (or, once the commit was marked
+// complete, the new one), and nothing else. Every planned kill fires.
+// Seeded; the seed shows with a failure and KDX_SAVE_COMMIT_SEED repeats a
+// run.
 TEST_P(SaveCommitTest, RandomKillsOfTheCommitAndOfItsRecoveriesLeaveOneRecordingWhole) {
     const char* given = std::getenv("KDX_SAVE_COMMIT_SEED");
     const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed << " (KDX_SAVE_COMMIT_SEED)");
     std::mt19937 random(seed);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int planned = 0, fired = 0;
     for (int round = 0; round < 3; ++round) {
         auto dir = Earlier();
         // Any move of the commit, or after the mark.
@@ -516,12 +559,14 @@ TEST_P(SaveCommitTest, RandomKillsOfTheCommitAndOfItsRecoveriesLeaveOneRecording
         ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", marked ? Hold::Mark : Hold::Move, marked ? 0 : after))
             << path.str();
         for (int kills = pick(1, 3); kills > 0; --kills) {
-            // A recovery moves each file at most once and removes each
-            // at most once, besides its own few records.
-            const int m = pick(1, 2 * moves_ + 8);
-            path << ", open killed after change " << m;
-            // An open that finishes before that change is not held.
-            KillChildAt(GetParam(), dir->Path(), "open", Hold::Change, m);
+            const int left = RecoveryChanges(GetParam(), dir->Path());
+            ASSERT_GE(left, 0);
+            // Nothing left to recover: no kill can fall inside it.
+            if (left == 0) break;
+            const int m = pick(1, left);
+            path << ", open killed after change " << m << " of " << left;
+            ++planned;
+            if (KillChildAt(GetParam(), dir->Path(), "open", Hold::Change, m)) ++fired;
             ExpectOneRecordingInSight(Contents(dir->Path()), old_, new_);
         }
         OpenAgain(GetParam(), dir->Path());
@@ -529,6 +574,8 @@ TEST_P(SaveCommitTest, RandomKillsOfTheCommitAndOfItsRecoveriesLeaveOneRecording
         EXPECT_EQ(found, marked ? new_ : old_) << path.str() << ": " << Names(found);
         if (HasFailure()) return;
     }
+    EXPECT_EQ(fired, planned);
+    EXPECT_GT(planned, 0);
 }
 
 TEST_P(SaveCommitTest, ARefusedMoveUndoesTheCommitAtOnceAndFailsTheSave) {
