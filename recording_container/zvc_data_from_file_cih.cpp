@@ -309,7 +309,10 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     std::error_code error;
     const fs::path absolute = fs::absolute(cih, error);
     headerSeen_ = SeenHeader{error ? cih : absolute.string(), seen};
-    if (onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) {
+    // A header replaced while its files were listed or read (in a folder
+    // whose file system keeps no lock) leaves no whole recording to answer
+    // with.
+    if ((onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) || !HeaderStillSeen()) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;
         return 0;

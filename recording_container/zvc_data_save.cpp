@@ -397,7 +397,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     }
     // The whole set replaces every file of the earlier recording of the
     // title, the header last, once every file it names is there.
-    if (!CommitSaveSet(staging, destination, title, keptNames)) return fail();
+    if (!CommitSaveSet(staging, title, keptNames)) return fail();
     restore();
     if (bayerSave_) paletteFileName_ = (destination / pictureName).string();
     freeHeaderData();

@@ -183,7 +183,8 @@ TEST_F(LoadBesideSaveTest, AFifoNamedAsTheHeaderIsNoHeaderAndNothingWaitsOnIt) {
     EXPECT_EQ(*answer, 0);
     for (int noQuestion : {1, 0}) {
         SCOPED_TRACE(noQuestion);
-        if (!fs::exists(b->Path("shot.cih"))) ASSERT_EQ(::mkfifo(b->Path("shot.cih").c_str(), 0600), 0);
+        fs::remove(b->Path("shot.cih"));
+        ASSERT_EQ(::mkfifo(b->Path("shot.cih").c_str(), 0600), 0);
         b->ui->AnswerQuestions({IDYES});
         answer = AnswerWithin([b, noQuestion] {
             return b->camera.Save(b->folder.Path().c_str(), "shot", 0, 2, 1, CIH_FORMAT_BMP, 0, nullptr, noQuestion,
