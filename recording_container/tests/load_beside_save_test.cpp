@@ -217,6 +217,25 @@ TEST_F(LoadBesideSaveTest, AHeaderLargerThanAnySaveWritesIsRefused) {
     EXPECT_LT(fs::file_size(b.Path("shot.cih")), 64u * 1024);
 }
 
+// Relative to its folder a header is read only as the file of its name:
+// a link of the name is not followed there, so a save's rule never reads
+// another folder's recording as the title's. A user who opens a header by
+// a link loads what it points to.
+TEST_F(LoadBesideSaveTest, AHeaderReadRelativeToItsFolderIsNoLinkOfItsName) {
+    Bench& b = *bench_;
+    kdx::test::TempFolder elsewhere("load-beside-elsewhere");
+    ASSERT_EQ(b.camera.Save(elsewhere.Path().c_str(), "shot", 0, 2, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    fs::create_symlink(elsewhere / "shot.cih", b.Path("shot.cih"));
+    const int folder = ::open(b.folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    CAMERAINFOHEADER h;
+    EXPECT_EQ(CihFileLoadAt(folder, "shot.cih", &h), 0);
+    EXPECT_EQ(CihFileLoadAt(folder, "missing.cih", &h), 0);
+    ::close(folder);
+    EXPECT_EQ(CihFileLoad(b.Path("shot.cih").c_str(), &h), 1);
+    EXPECT_EQ(h.totalFrame, 3);
+}
+
 // Another process saves the title again and again, recording A and B in
 // turn; this one loads it and reads its frames meanwhile. A load answers 1
 // only with A or B whole, and every frame read is the loaded recording's
