@@ -128,5 +128,5 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
     }
     // The new file with its header and side files in place of the earlier
     // recording of the title, the header last.
-    return CommitSaveSet(staging, target.parent_path(), stem, keptNames) ? result : 0;
+    return CommitSaveSet(staging, stem, keptNames) ? result : 0;
 }

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -67,12 +69,21 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// The names in `folder` that begin with `title`, folders left out: one
-// pass over the folder, so every later count is bounded by what it holds.
-NameSet NamesOfTitle(const fs::path& folder, const std::string& title) {
+// The names in the folder open as `folderFd` that begin with `title`,
+// folders left out: one pass over the folder, so every later count is
+// bounded by what it holds.
+NameSet NamesOfTitle(int folderFd, const std::string& title) {
     NameSet names;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return names;
+    // The listing reads through a descriptor of its own, so the caller's
+    // keeps its place and stays open.
+    const int listing = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0) return names;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    ::rewinddir(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name(entry->d_name);
         if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) continue;
@@ -87,11 +98,11 @@ NameSet NamesOfTitle(const fs::path& folder, const std::string& title) {
     return names;
 }
 
-// The names of `reading` that are files of `folder` itself.
-NameSet NamesReadIn(const fs::path& folder, const std::vector<std::string>& reading) {
+// The names of `reading` that are files of the folder open as `folderFd`.
+NameSet NamesReadIn(int folderFd, const std::vector<std::string>& reading) {
     NameSet names;
     struct stat here {};
-    if (reading.empty() || ::stat(folder.c_str(), &here) != 0) return names;
+    if (reading.empty() || ::fstat(folderFd, &here) != 0) return names;
     std::map<std::string, bool> sameFolder;
     for (const std::string& file : reading) {
         const fs::path path(file);
@@ -106,21 +117,40 @@ NameSet NamesReadIn(const fs::path& folder, const std::vector<std::string>& read
     return names;
 }
 
+// A recording's frames in the numbers its header counts them by: the
+// displayed numbers with the 0 they skip taken back out, so the frame
+// after -1 is one on from it.
+int64_t FrameOrdinal(int32_t displayed) { return displayed >= 1 ? int64_t{displayed} - 1 : int64_t{displayed}; }
+
+// True when `next` is the part of a divided AVI that follows `part`: the
+// same recording (date, time and camera) and its first frame one save
+// step after `part`'s last.
+bool PartFollows(const CAMERAINFOHEADER& part, const CAMERAINFOHEADER& next) {
+    const bool sameRecording = part.dateYear == next.dateYear && part.dateMonth == next.dateMonth &&
+                               part.dateDay == next.dateDay && part.timeHour == next.timeHour &&
+                               part.timeMinute == next.timeMinute && part.cameraId == next.cameraId &&
+                               std::strncmp(part.cameraType, next.cameraType, kCihTextLength) == 0;
+    if (!sameRecording || part.saveStep < 1 || part.saveStep != next.saveStep || part.totalFrame < 1 ||
+        next.totalFrame < 1)
+        return false;
+    return FrameOrdinal(next.startFrame) ==
+           FrameOrdinal(part.startFrame) + int64_t{part.totalFrame} * int64_t{part.saveStep};
+}
+
 // The files of the earlier recording of a title, as its headers name them.
 class EarlierRecording {
 public:
-    EarlierRecording(const fs::path& folder, const NameSet& listed) : folder_(folder), listed_(listed) {}
+    EarlierRecording(int folderFd, const NameSet& listed) : folderFd_(folderFd), listed_(listed) {}
 
-    // The recording whose header is `base`.cih, with the files it names;
-    // false when there is no such header or (for a part of a divided AVI)
-    // it describes no AVI.
-    bool Add(const std::string& base, bool part) {
+    // The header `base`.cih when it is there and reads as one.
+    bool Header(const std::string& base, CAMERAINFOHEADER& h) const {
         const std::string header = base + ".cih";
-        if (!listed_.count(header)) return false;
-        CAMERAINFOHEADER h;
-        if (!CihFileLoad((folder_ / header).c_str(), &h)) return false;
-        if (part && h.fileFormat != CIH_FORMAT_AVI) return false;
-        names_.insert(header);
+        return listed_.count(header) && CihFileLoadAt(folderFd_, header.c_str(), &h);
+    }
+
+    // The recording whose header `h` is `base`.cih, with the files it names.
+    void Add(const std::string& base, const CAMERAINFOHEADER& h) {
+        names_.insert(base + ".cih");
         if (h.fileFormat == CIH_FORMAT_AVI) {
             Listed(base + ".avi");
         } else if (const char* extension = CihPictureExtension(h)) {
@@ -129,7 +159,6 @@ public:
         if (h.trvaMode == CIH_TRVA_FILE) Side(h.trvaFileName, base + ".trv");
         if (h.irigMode == CIH_IRIG_FILE) Side(h.irigFileName, base + ".irg");
         if (h.paletteMode != CIH_PALETTE_NONE) Side(h.paletteFileName, base + ".pal");
-        return true;
     }
 
     NameSet Take() { return std::move(names_); }
@@ -160,20 +189,61 @@ private:
         if (listed_.count(name)) names_.insert(name);
     }
 
-    fs::path folder_;
+    int folderFd_;
     const NameSet& listed_;
     NameSet names_;
 };
 
-NameSet EarlierRecordingNames(const fs::path& folder, const std::string& title,
-                              const std::vector<std::string>& reading, const NameSet& listed) {
-    EarlierRecording earlier(folder, listed);
-    earlier.Add(title, false);
-    for (int part = 0; part <= kLastAviPart && earlier.Add(AviPartBase(title, part), true); ++part) {
+// The earlier recording of `title`: the one its header title.cih names,
+// or, where no title.cih stands, a divided AVI: parts title-00, title-01,
+// ... of one recording, each part's frames following on from the last.
+// A lone title-00, or a title-NN of another recording, is a recording of
+// its own and none of the title's.
+NameSet EarlierRecordingNames(int folderFd, const std::string& title, const std::vector<std::string>& reading,
+                              const NameSet& listed) {
+    EarlierRecording earlier(folderFd, listed);
+    CAMERAINFOHEADER h;
+    if (listed.count(title + ".cih")) {
+        if (earlier.Header(title, h)) earlier.Add(title, h);
+    } else {
+        std::vector<CAMERAINFOHEADER> parts;
+        for (int part = 0; part <= kLastAviPart; ++part) {
+            if (!earlier.Header(AviPartBase(title, part), h) || h.fileFormat != CIH_FORMAT_AVI) break;
+            if (!parts.empty() && !PartFollows(parts.back(), h)) break;
+            parts.push_back(h);
+        }
+        if (parts.size() >= 2)
+            for (size_t part = 0; part < parts.size(); ++part)
+                earlier.Add(AviPartBase(title, static_cast<int>(part)), parts[part]);
     }
     NameSet names = earlier.Take();
-    for (const std::string& read : NamesReadIn(folder, reading)) names.erase(read);
+    for (const std::string& read : NamesReadIn(folderFd, reading)) names.erase(read);
     return names;
+}
+
+// Every name of `listed` a save writing `targets` into the folder writes
+// over.
+void AddTargetsListed(const std::string& title, const SaveTargets& targets, const NameSet& listed, NameSet& out) {
+    for (const std::string& name : targets.names)
+        if (listed.count(name)) out.insert(name);
+    // The save numbers its pictures on from its first number, 1 after -1.
+    const int first = targets.firstNumber == 0 ? 1 : targets.firstNumber;
+    for (const std::string& name : listed) {
+        int64_t number = 0;
+        if (targets.pictures > 0 && !targets.extension.empty() &&
+            PictureNumberOf(name, title, targets.extension, &number)) {
+            const int64_t index = PictureIndexOfNumber(number, first);
+            if (index >= 0 && index < targets.pictures) out.insert(name);
+        }
+        if (targets.parts) {
+            const std::string_view rest = std::string_view(name).substr(title.size());
+            const size_t dot = rest.rfind('.');
+            if (dot != std::string_view::npos && IsAviPartNumber(rest.substr(0, dot)) &&
+                (rest.substr(dot) == ".avi" || rest.substr(dot) == ".cih" || rest.substr(dot) == ".trv" ||
+                 rest.substr(dot) == ".irg"))
+                out.insert(name);
+        }
+    }
 }
 
 }  // namespace
@@ -183,10 +253,9 @@ const kdx::FileSetKind& RecordingSetKind() {
     return kind;
 }
 
-kdx::FileSetRule RecordingFileSet(const fs::path& folder, const std::string& title,
-                                  const std::vector<std::string>& reading) {
+kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title, const std::vector<std::string>& reading) {
     auto names = std::make_shared<const NameSet>(
-        EarlierRecordingNames(folder, title, reading, NamesOfTitle(folder, title)));
+        EarlierRecordingNames(folderFd, title, reading, NamesOfTitle(folderFd, title)));
     kdx::FileSetRule rule;
     rule.belongs = [names](const std::string& name) { return names->count(name) != 0; };
     rule.isHeader = [](const std::string& name) {
@@ -195,32 +264,15 @@ kdx::FileSetRule RecordingFileSet(const fs::path& folder, const std::string& tit
     return rule;
 }
 
-bool SaveReplacesFiles(const fs::path& folder, const std::string& title, const std::vector<std::string>& reading,
-                       const SaveTargets& targets) {
-    const NameSet listed = NamesOfTitle(folder, title);
-    if (listed.empty()) return false;
-    if (!EarlierRecordingNames(folder, title, reading, listed).empty()) return true;
-    for (const std::string& name : targets.names)
-        if (listed.count(name)) return true;
-    // The save numbers its pictures on from its first number, 1 after -1.
-    const int first = targets.firstNumber == 0 ? 1 : targets.firstNumber;
-    for (const std::string& name : listed) {
-        int64_t number = 0;
-        if (targets.pictures > 0 && !targets.extension.empty() &&
-            PictureNumberOf(name, title, targets.extension, &number)) {
-            const int64_t index = PictureIndexOfNumber(number, first);
-            if (index >= 0 && index < targets.pictures) return true;
-        }
-        if (targets.parts) {
-            const std::string_view rest = std::string_view(name).substr(title.size());
-            const size_t dot = rest.rfind('.');
-            if (dot != std::string_view::npos && IsAviPartNumber(rest.substr(0, dot)) &&
-                (rest.substr(dot) == ".avi" || rest.substr(dot) == ".cih" || rest.substr(dot) == ".trv" ||
-                 rest.substr(dot) == ".irg"))
-                return true;
-        }
-    }
-    return false;
+std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& title,
+                                            const std::vector<std::string>& reading, const SaveTargets& targets) {
+    const NameSet listed = NamesOfTitle(folderFd, title);
+    if (listed.empty()) return {};
+    NameSet going = EarlierRecordingNames(folderFd, title, reading, listed);
+    AddTargetsListed(title, targets, listed, going);
+    std::vector<std::string> names(going.begin(), going.end());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool IsSaveTitle(const std::string& title) {

@@ -6,7 +6,6 @@
 // headers and side files (title-00.avi, title-00.cih, ...).
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,17 @@
 // recording's staging folder accepts in its journal.
 const kdx::FileSetKind& RecordingSetKind();
 
-// The files of the earlier recording saved under `title` in `folder` that a
-// new save of the title replaces: those its header title.cih names (the
-// header, its AVI or the pictures of its format and numbering, the side
-// files and palette it names under the title), and the parts of a divided
-// AVI of the title, title-00 on, each with the files its own header names.
-// A file no header of the title names is none of them, nor is any file of
-// `reading` (the files the save reads its frames from).
-kdx::FileSetRule RecordingFileSet(const std::filesystem::path& folder, const std::string& title,
+// The files of the earlier recording saved under `title` in the folder
+// open as `folderFd` that a new save of the title replaces: those its
+// header title.cih names (the header, its AVI or the pictures of its format
+// and numbering, the side files and palette it names under the title), or,
+// where no title.cih stands, the parts of a divided AVI of the title,
+// title-00 on, each with the files its own header names, as long as their
+// headers tell one recording (one date, time and camera, each part's frames
+// following on from the part before). A file no such header names is none
+// of them, nor is any file of `reading` (the files the save reads its
+// frames from). Every header is read relative to `folderFd`.
+kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title,
                                   const std::vector<std::string>& reading = {});
 
 // The files a save of a title writes into its folder.
@@ -39,11 +41,12 @@ struct SaveTargets {
     bool parts = false;
 };
 
-// True when a save of `title` into `folder` that writes `targets` would
-// remove or write over a file there: one of the earlier recording of the
-// title (RecordingFileSet) or one the save writes.
-bool SaveReplacesFiles(const std::filesystem::path& folder, const std::string& title,
-                       const std::vector<std::string>& reading, const SaveTargets& targets);
+// The files of the folder open as `folderFd` that a save of `title`
+// writing `targets` would remove or write over, by name in sorted order:
+// those of the earlier recording of the title (RecordingFileSet) and those
+// the save writes. Empty when there are none.
+std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& title,
+                                            const std::vector<std::string>& reading, const SaveTargets& targets);
 
 // False for a title that names no file of its own in the folder: one
 // holding a path separator, "." or "..", or starting with the system's

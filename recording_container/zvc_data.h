@@ -596,12 +596,12 @@ protected:
         std::string irig;
     };
     SaveSideNames KeepSideFileNames() const;
-    // Moves the set a save staged in `staging` into `folder` in place of
-    // the earlier recording of `stem`, the header last. 1, or 0 after the
+    // Moves the set a save staged in `staging` into its folder in place of
+    // the earlier recording of `stem`, the header last; which files that
+    // recording holds is decided under the folder's lock. 1, or 0 after the
     // save error is posted and the header is given back the side-file
     // names `kept`, so that it names no file the save did not leave.
-    int CommitSaveSet(kdx::StagingFolder& staging, const std::filesystem::path& folder, const std::string& stem,
-                      const SaveSideNames& kept);
+    int CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept);
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);

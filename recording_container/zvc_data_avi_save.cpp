@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "recording_container/avi_codec_options.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_writer.h"
+#include "recording_container/folder_handle.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 #include "platform/staging_folder.h"
@@ -166,7 +168,7 @@ public:
             staging.Discard();
             return result;
         }
-        if (d_.CommitSaveSet(staging, folder, stem, kept_)) return result;
+        if (d_.CommitSaveSet(staging, stem, kept_)) return result;
         return 0;
     }
 
@@ -178,7 +180,12 @@ private:
         std::error_code ec;
         for (fs::directory_iterator it(staging.Path(), ec), last; !ec && it != last; it.increment(ec))
             staged.names.push_back(it->path().filename().string());
-        return ec || SaveReplacesFiles(folder, stem, d_.FilesBeingRead(), staged);
+        if (ec) return true;
+        // The staging folder's own handle of the folder, or one of ours.
+        std::optional<FolderHandle> own;
+        if (staging.FolderFd() < 0) own.emplace(folder);
+        const int folderFd = own ? own->Fd() : staging.FolderFd();
+        return folderFd < 0 || !FilesASaveReplaces(folderFd, stem, d_.FilesBeingRead(), staged).empty();
     }
 
     // Loads frame f, takes its picture, starts the file on the first frame

@@ -73,6 +73,7 @@ void CZvcDataFromFile::RemoveFiles() {
     waveData_ = 0;
     files_.clear();
     files_.shrink_to_fit();
+    headerSeen_.reset();
 }
 
 const char* CZvcDataFromFile::GetFileName(int index) const {

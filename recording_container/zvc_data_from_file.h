@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,8 @@ private:
 
     // ---- AVI reading (zvc_data_from_file_avi.cpp) ----
     struct AviSource;
+    // LoadAviFile once its folder is held.
+    int LoadAviFrames(const char* path, int progress);
     // 1, or 0 (after error -10 unless it hands over to the second path).
     int OpenAviFile(const char* path);
     int OpenODMLFile(const char* path);
@@ -193,6 +196,16 @@ private:
     int sizeSwappedForSave_ = 0;
     // The folder of the .cih being loaded: side files are found there.
     std::string cihFolder_;
+    // The header a sequence was loaded through, as the load saw it: a
+    // commit replacing the recording moves it first, so a frame read while
+    // it still stands unchanged is the loaded recording's own.
+    struct SeenHeader {
+        std::string path;
+        CihFileIdentity identity;
+    };
+    std::optional<SeenHeader> headerSeen_;
+    // False when the loaded header is gone or another file since.
+    bool HeaderStillSeen() const;
     // The open AVI file (shared: the type is private to the AVI source).
     std::shared_ptr<AviSource> aviSource_;
     int aviOpen_ = 0;

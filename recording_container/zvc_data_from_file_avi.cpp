@@ -11,10 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/staging_folder.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_reader.h"
-#include "recording_container/recording_file_set.h"
+#include "recording_container/load_folder.h"
 #include "recording_container/opendml_avi_option_dlg.h"
 #include "recording_container/zvc_data_from_file.h"
 
@@ -101,8 +100,17 @@ bool CZvcDataFromFile::TakeAviPictureFormat(const AviSource& source) {
 
 int CZvcDataFromFile::LoadAviFile(const char* path, int progress) {
     CloseAviFile();
-    // A save cut short in the file's folder is finished or undone first.
-    if (path) kdx::RecoverFileSets(std::filesystem::path(path).parent_path(), RecordingSetKind());
+    // A save cut short in the file's folder is finished or undone first, and
+    // no commit replaces the file while it is opened and, on memory, read.
+    LoadFolder folder;
+    if (path && !folder.Take(std::filesystem::path(path).parent_path())) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        return 0;
+    }
+    return LoadAviFrames(path, progress);
+}
+
+int CZvcDataFromFile::LoadAviFrames(const char* path, int progress) {
     if (!onMemory_) return OpenAviFile(path);
 
     auto source = std::make_shared<AviSource>();

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "camera_control/files/side_files.h"
-#include "platform/staging_folder.h"
 #include "recording_container/cih_picture_names.h"
-#include "recording_container/recording_file_set.h"
+#include "recording_container/load_folder.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace fs = std::filesystem;
@@ -217,14 +216,21 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
     CloseAviFile();
+    headerSeen_.reset();
     if (!path) return 0;
     // Side files are opened in the header's own folder, where a save cut
-    // short is first finished or undone, so the header names its own files.
+    // short is first finished or undone, so the header names its own files;
+    // the folder is held while the header and the pictures read at once are
+    // read, so no commit replaces the recording under the load.
     const std::string cih(path);
     const size_t slash = cih.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : cih.substr(0, slash);
-    kdx::RecoverFileSets(folder, RecordingSetKind());
-    if (!CihFileLoad(path, &header_)) {
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0                ? std::string("/")
+                                                           : cih.substr(0, slash);
+    const std::string name = slash == std::string::npos ? cih : cih.substr(slash + 1);
+    LoadFolder held;
+    CihFileIdentity seen;
+    if (!held.Take(folder) || !CihFileLoadSeen(held.Fd(), name.c_str(), true, &header_, &seen)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
@@ -240,7 +246,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
             return 0;
         }
         const std::string avi = cih.substr(0, cih.size() >= 3 ? cih.size() - 3 : 0) + "avi";
-        const int result = LoadAviFile(avi.c_str(), 1);
+        const int result = LoadAviFrames(avi.c_str(), 1);
         // The AVI's frames are the header's recording: its rate and trigger,
         // not the AVI's play rate.
         if (result != 0) SetCihFrameModel(GetInnerTotalFrame());
@@ -299,7 +305,14 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     SetCihFrameModel(count);
 
     fileFormat_ = format;
-    if (onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) {
+    // Frames read after the load are this header's only while it stands.
+    std::error_code error;
+    const fs::path absolute = fs::absolute(cih, error);
+    headerSeen_ = SeenHeader{error ? cih : absolute.string(), seen};
+    // A header replaced while its files were listed or read (in a folder
+    // whose file system keeps no lock) leaves no whole recording to answer
+    // with.
+    if ((onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) || !HeaderStillSeen()) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;
         return 0;

@@ -1,6 +1,8 @@
 // The file-fed recording's frames: one frame read from its file by format,
 // the display and save images (from the file or the on-memory copy), the
 // frame's IRIG time code, and the Bayer palette tables.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -77,7 +79,10 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
             loaded = LoadFile(name);
             break;
     }
-    if (!loaded) return 0;
+    // A frame file read while a commit replaced the recording, or after,
+    // may be another recording's picture: a read error, never shown as
+    // this one's.
+    if (!loaded || !HeaderStillSeen()) return 0;
     const int geometric = GetGeometricModeFileView();
     if (geometric != 0 && geometric != kGeometricNone) GeometricConvertion(geometric);
     // 16-bit frames are narrowed through the recording's 16-to-8-bit offset
@@ -90,6 +95,12 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     header_.colorBit = bmpInfo_.bmiHeader.biBitCount * (deepFrames_ ? 2 : 1);
     header_.isColor = header_.colorBit == 24 || header_.colorBit == 48 || header_.isRawBayer;
     return 1;
+}
+
+bool CZvcDataFromFile::HeaderStillSeen() const {
+    if (!headerSeen_) return true;
+    CihFileIdentity now;
+    return CihFileIdentityAt(AT_FDCWD, headerSeen_->path.c_str(), &now) && now == headerSeen_->identity;
 }
 
 int CZvcDataFromFile::Load16BitDataFromDevice(int frame) {

@@ -2,6 +2,7 @@
 // a frame range as a numbered image sequence with its header, in-header
 // data and side files, asking before anything is overwritten and showing
 // the progress dialog with Stop and Cancel.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "camera_control/files/image_file_names.h"
 #include "platform/staging_folder.h"
 #include "platform/ui_services.h"
+#include "recording_container/folder_handle.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
@@ -34,6 +36,33 @@ std::string Numbered(const char* title, int n, const char* extension) {
     char number[16];
     std::snprintf(number, sizeof number, "%06d", n);
     return std::string(title) + number + extension;
+}
+
+// The question before a save removes or writes over `going` (names in
+// `folder`, sorted): about the header of the title when it goes, for it
+// stands for its recording; else about the AVI of the title or the first
+// part of a divided one, with how many other files go with it.
+std::string OverwriteQuestion(const fs::path& folder, const std::string& title,
+                              const std::vector<std::string>& going) {
+    const std::string header = title + ".cih";
+    const auto has = [&](const std::string& name) { return std::find(going.begin(), going.end(), name) != going.end(); };
+    const auto isAvi = [](const std::string& name) {
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".avi") == 0;
+    };
+    std::string named = going.front();
+    if (has(header)) {
+        named = header;
+    } else if (has(title + ".avi")) {
+        named = title + ".avi";
+    } else if (const auto part = std::find_if(going.begin(), going.end(), isAvi); part != going.end()) {
+        named = *part;
+    }
+    const std::string path = (folder / named).string();
+    const size_t others = named == header ? 0 : going.size() - 1;
+    const char* const question = "\nDo you want to overwrite?";
+    if (others == 0) return path + " already exists." + question;
+    if (others == 1) return path + " and 1 other file already exist." + question;
+    return path + " and " + std::to_string(others) + " other files already exist." + question;
 }
 
 int AskOverwrite(HWND owner, const std::string& text) {
@@ -225,23 +254,27 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     };
 
     // The question is asked once, before anything is written, whenever the
-    // save would remove or write over a file: about the header when it
-    // stands, else about the AVI, else about the save's files.
+    // save would remove or write over a file, and names what would go.
     const int firstNumber = format != CIH_FORMAT_AVI && displayedFrameNumberSave_
                                 ? GetFileNameStartNumber(start, step, zeroBased)
                                 : 1;
-    if (!noQuestion &&
-        SaveReplacesFiles(destination, title, FilesBeingRead(),
-                          SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
-                                        aviDivide_ != 0, bayerSave_ != 0))) {
-        const fs::path headerPath = destination / (std::string(title) + ".cih");
-        const fs::path aviPath = destination / (std::string(title) + ".avi");
-        std::string text = "Save files already exist.\nDo you want to overwrite?";
-        if (fs::exists(headerPath, ec))
-            text = headerPath.string() + " already exists.\nDo you want to overwrite?";
-        else if (format == CIH_FORMAT_AVI && fs::exists(aviPath, ec))
-            text = aviPath.string() + " already exists.\nDo you want to overwrite?";
-        if (AskOverwrite(GetOwnerHwnd(), text) != IDYES) {
+    if (!noQuestion) {
+        // A portable anymap's kind, and so its names, follow the picture:
+        // the first frame is loaded before the names are worked out.
+        if (format == CIH_FORMAT_PNM && count > 0) {
+            if (!SetSaveImageData(start)) {
+                ReportError(errorCode_.load());
+                freeHeaderData();
+                return 0;
+            }
+            fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
+        }
+        const FolderHandle folderHandle(destination);
+        const std::vector<std::string> going =
+            FilesASaveReplaces(folderHandle.Fd(), title, FilesBeingRead(),
+                               SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
+                                             aviDivide_ != 0, bayerSave_ != 0));
+        if (!going.empty() && AskOverwrite(GetOwnerHwnd(), OverwriteQuestion(destination, title, going)) != IDYES) {
             closeDialogs();
             freeHeaderData();
             return 2;
@@ -364,7 +397,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     }
     // The whole set replaces every file of the earlier recording of the
     // title, the header last, once every file it names is there.
-    if (!CommitSaveSet(staging, destination, title, keptNames)) return fail();
+    if (!CommitSaveSet(staging, title, keptNames)) return fail();
     restore();
     if (bayerSave_) paletteFileName_ = (destination / pictureName).string();
     freeHeaderData();

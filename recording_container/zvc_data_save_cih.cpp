@@ -140,9 +140,9 @@ CZvcData::SaveSideNames CZvcData::KeepSideFileNames() const {
             std::string(header_.irigFileName, strnlen(header_.irigFileName, sizeof header_.irigFileName))};
 }
 
-int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::filesystem::path& folder,
-                            const std::string& stem, const SaveSideNames& kept) {
-    if (staging.Commit(RecordingFileSet(folder, stem, FilesBeingRead()))) return 1;
+int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept) {
+    const std::vector<std::string> reading = FilesBeingRead();
+    if (staging.Commit([&](int folderFd) { return RecordingFileSet(folderFd, stem, reading); })) return 1;
     CopyText(header_.trvaFileName, kept.trva);
     CopyText(header_.irigFileName, kept.irig);
     ReportError(ZVC_ERROR_SAVE);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <vector>
 #include "camera_control/zvclib_api.h"
 
@@ -152,6 +153,37 @@ struct CAMERAINFOHEADER {
     int32_t autoExposure = 0;
 };
 
+// The largest .cih file a save writes. Its text is a few hundred lines of
+// at most 255 characters a value (well under 64 KiB); what grows is the two
+// data blocks, 80 TRVA and 12 IRIG bytes a frame, each behind its 32-bit
+// byte count. A block's count is a positive 32-bit number, so a save holds
+// at most INT32_MAX / 80 frames of TRVA data: 26,843,545 frames, 92 bytes
+// each with both blocks, 2,469,606,140 bytes. An IRIG block alone stays
+// under INT32_MAX bytes. A larger file is no header.
+inline constexpr int64_t kCihMaxTextBytes = 64 * 1024;
+inline constexpr int64_t kCihMaxDataFrames = INT32_MAX / kCihTrvaBytesPerFrame;
+inline constexpr int64_t kCihMaxFileBytes =
+    kCihMaxTextBytes + 2 * 4 + kCihMaxDataFrames * (kCihTrvaBytesPerFrame + kCihIrigBytesPerFrame);
+static_assert(kCihMaxFileBytes == 2'469'671'684);
+
+// What a reader saw of a header file: a file replaced under its name, or
+// written again, no longer has it.
+struct CihFileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const CihFileIdentity&) const = default;
+};
+
+// CihFileLoadAt that may follow a link of the name (a header the user
+// opened by a link) and tells the identity of the file it read.
+ZVCLIB_API int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr,
+                               CihFileIdentity* seen);
+// The identity of the file `name` of the folder open as `dirFd` now; false
+// when there is none.
+ZVCLIB_API bool CihFileIdentityAt(int dirFd, const char* name, CihFileIdentity* seen);
+
 extern "C" {
 
 // Sets the defaults and releases both data blocks. fileFormat,
@@ -163,8 +195,14 @@ ZVCLIB_API int CihClear(CAMERAINFOHEADER* hdr);
 ZVCLIB_API int CihFileSave(const char* path, CAMERAINFOHEADER* hdr);
 
 // Clears the record and reads a .cih file into it; 1 when the file is a
-// header and at least one entry after its first line was read.
+// header and at least one entry after its first line was read. Only a
+// regular file is read (a FIFO or device of the name is refused at once,
+// never waited on), and only up to kCihMaxFileBytes.
 ZVCLIB_API int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr);
+
+// The same for the file `name` of the folder open as `dirFd`, a link of
+// that name not followed.
+ZVCLIB_API int CihFileLoadAt(int dirFd, const char* name, CAMERAINFOHEADER* hdr);
 
 // Replace the IRIG / TRVA data block by `size` zeroed bytes and set its
 // length; on failure the block is empty, its length 0 and the result 0.

@@ -5,6 +5,11 @@
 // an empty value has its own effect.
 #include "camera_control/files/cih.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,21 +29,54 @@ constexpr size_t kMaxKeptChars = 255;
 // key's empty action, not counted), or the file ended inside it.
 enum class Entry { Read, Empty, End };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// A descriptor closed when it goes.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    ~OwnedFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
-// The bytes of the file; empty on failure. A file whose first non-blank
-// bytes cannot start a header is not read past its beginning.
-bool ReadCihBytes(const char* path, std::vector<char>& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file)
+CihFileIdentity IdentityOf(const struct stat& st) {
+    CihFileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// The bytes of the open file; false when it is no regular file, is larger
+// than any header, or cannot be read. A file whose first non-blank bytes
+// cannot start a header is not read past its beginning.
+bool ReadCihBytes(int fd, std::vector<char>& bytes, CihFileIdentity* seen) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kCihMaxFileBytes)
         return false;
+    if (seen)
+        *seen = IdentityOf(st);
     constexpr size_t kChunk = 64 * 1024;
     std::vector<char> chunk(kChunk);
     bool checked = false;
     for (;;) {
-        size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        // A file that grew past the bound as it was read is no header either.
+        if (static_cast<int64_t>(bytes.size()) + got > kCihMaxFileBytes)
+            return false;
         bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
         if (!checked) {
             size_t i = 0;
@@ -52,9 +90,13 @@ bool ReadCihBytes(const char* path, std::vector<char>& bytes) {
                 checked = start.size() >= magic.size();
             }
         }
-        if (got < chunk.size())
-            return !std::ferror(file.get());
     }
+}
+
+// Opened without waiting: a FIFO or device of the name answers at once and
+// is then refused as no regular file.
+int OpenHeader(int dirFd, const char* name, bool followLink) {
+    return ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
 
 class CihLoader {
@@ -506,17 +548,17 @@ void PostProcess(CAMERAINFOHEADER& h, bool keyFrameRead) {
 }  // namespace
 }  // namespace kdx::cih
 
-extern "C" int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr) {
+namespace {
+
+int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
     using namespace kdx::cih;
     if (!hdr)
         return 0;
     hdr->paletteFileName[0] = '\0';
     CihClear(hdr);
-    if (!path)
-        return 0;
     try {
         std::vector<char> bytes;
-        if (!ReadCihBytes(path, bytes))
+        if (!ReadCihBytes(fd, bytes, seen))
             return 0;
         CihCursor in(std::move(bytes));
         CihLoader loader(in, *hdr);
@@ -529,4 +571,35 @@ extern "C" int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr) {
     } catch (...) {
         return 0;
     }
+}
+
+}  // namespace
+
+int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
+    if (!name) {
+        if (hdr) {
+            hdr->paletteFileName[0] = '\0';
+            CihClear(hdr);
+        }
+        return 0;
+    }
+    const kdx::cih::OwnedFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
+    return LoadFrom(fd.get(), hdr, seen);
+}
+
+bool CihFileIdentityAt(int dirFd, const char* name, CihFileIdentity* seen) {
+    struct stat st {};
+    if (!name || ::fstatat(dirFd, name, &st, 0) != 0)
+        return false;
+    if (seen)
+        *seen = kdx::cih::IdentityOf(st);
+    return true;
+}
+
+extern "C" int CihFileLoad(const char* path, CAMERAINFOHEADER* hdr) {
+    return CihFileLoadSeen(AT_FDCWD, path, true, hdr, nullptr);
+}
+
+extern "C" int CihFileLoadAt(int dirFd, const char* name, CAMERAINFOHEADER* hdr) {
+    return CihFileLoadSeen(dirFd, name, false, hdr, nullptr);
 }

@@ -229,7 +229,7 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
          {},
          {"shot000003.bmp"},
          {"shot.cih", "shot000001.bmp", "shot000002.bmp"},
-         {"Save files already exist.\nDo you want to overwrite?"}},
+         {"DIR/shot000001.bmp and 1 other file already exist.\nDo you want to overwrite?"}},
         {"a longer BMP recording, then a shorter TIFF one",
          "shot",
          [](SaveFileSetTest& t) { ASSERT_EQ(t.SaveCamera("shot", 0, 5, CIH_FORMAT_BMP), 1); },
@@ -263,7 +263,7 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
          {"rec-00.avi", "rec-00.cih", "rec-01.avi", "rec-01.cih", "rec-02.avi", "rec-02.cih"},
          {"rec-05.cih", "rec-05000001.bmp", "rec-05000002.bmp"},
          {"rec.cih", "rec000001.bmp", "rec000002.bmp"},
-         {"Save files already exist.\nDo you want to overwrite?"}},
+         {"DIR/rec-00.avi and 5 other files already exist.\nDo you want to overwrite?"}},
         {"a divided rec of three parts, then one of two",
          "rec",
          [](SaveFileSetTest& t) { ASSERT_EQ(t.SaveCamera("rec", 0, 8, CIH_FORMAT_AVI), 1); },
@@ -271,7 +271,7 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
          {"rec-02.avi", "rec-02.cih"},
          {},
          {"rec-00.avi", "rec-00.cih", "rec-01.avi", "rec-01.cih"},
-         {"Save files already exist.\nDo you want to overwrite?"}},
+         {"DIR/rec-00.avi and 5 other files already exist.\nDo you want to overwrite?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,8 +284,10 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
         EXPECT_EQ(c.save(*this), 1);
 
         std::vector<std::string> questions = c.questions;
-        for (std::string& q : questions)
+        for (std::string& q : questions) {
             if (q == "HEADER") q = HeaderQuestion(c.title);
+            if (q.rfind("DIR/", 0) == 0) q = (Dir() / q.substr(4)).string();
+        }
         EXPECT_EQ(Questions(), questions);
         const Files after = Contents(Dir());
         for (const std::string& name : c.gone) EXPECT_FALSE(after.count(name)) << name;
@@ -502,6 +504,126 @@ TEST_F(SaveFileSetTest, ACancelledDividedSaveKeepsTheEarlierRecordingWhole) {
         ExpectSameFiles(Contents(Dir()), expected);
         ExpectBystandersUnchanged();
     }
+}
+
+// Recordings named title-NN are recordings of their own unless their
+// headers tell the parts of one divided AVI of the title: one date, time
+// and camera, each part's frames following on from the part before. A save
+// of the title leaves the others byte for byte and asks nothing about them.
+TEST_F(SaveFileSetTest, RecordingsNamedTitleNNGoOnlyAsThePartsOfOneDividedAvi) {
+    // A real divided save of rec in three parts, then one part's header
+    // changed as another recording's would be.
+    const auto dividedWith = [](int part, std::function<void(CAMERAINFOHEADER&)> edit) {
+        return [part, edit](SaveFileSetTest& t) {
+            ASSERT_EQ(t.SaveCamera("rec", 0, 8, CIH_FORMAT_AVI), 1);
+            const fs::path header = t.Dir() / ("rec-0" + std::to_string(part) + ".cih");
+            CAMERAINFOHEADER h;
+            ASSERT_EQ(CihFileLoad(header.c_str(), &h), 1);
+            edit(h);
+            ASSERT_EQ(CihFileSave(header.c_str(), &h), 1);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string title;
+        std::function<void(SaveFileSetTest&)> before;
+        std::vector<std::string> gone;  // everything else stays byte for byte
+        std::vector<std::string> questions;
+    };
+    const std::vector<Case> cases = {
+        {"shot-00 (an AVI with its header and side files), shot-01 (AVI 2.0) and shot-02 (TIFF)",
+         "shot",
+         [](SaveFileSetTest& t) {
+             t.camera_.Header().trvaMode = CIH_TRVA_FILE;
+             t.camera_.Header().irigMode = CIH_IRIG_FILE;
+             t.camera_.AllocTrvaBuffer(12);
+             t.camera_.AllocIrigBuffer(12);
+             ASSERT_EQ(t.SaveCamera("shot-00", 0, 2, CIH_FORMAT_AVI), 1);
+             t.camera_.Header().trvaMode = CIH_TRVA_NONE;
+             t.camera_.Header().irigMode = CIH_IRIG_NONE;
+             ASSERT_TRUE(fs::exists(t.Dir() / "shot-00.trv") && fs::exists(t.Dir() / "shot-00.irg"));
+             ASSERT_EQ(t.SaveCamera("shot-01", 0, 3, CIH_FORMAT_AVI, true, false), 1);
+             ASSERT_EQ(t.SaveCamera("shot-02", 0, 1, CIH_FORMAT_TIFF), 1);
+         },
+         {},
+         {}},
+        {"part 01 of another day", "rec", dividedWith(1, [](CAMERAINFOHEADER& h) { ++h.dateDay; }), {}, {}},
+        {"part 01 of another minute", "rec", dividedWith(1, [](CAMERAINFOHEADER& h) { ++h.timeMinute; }), {}, {}},
+        {"part 01 of another camera number", "rec", dividedWith(1, [](CAMERAINFOHEADER& h) { ++h.cameraId; }), {},
+         {}},
+        {"part 01 of another camera type", "rec",
+         dividedWith(1, [](CAMERAINFOHEADER& h) { std::snprintf(h.cameraType, sizeof h.cameraType, "Other"); }), {},
+         {}},
+        {"part 01 whose frames do not follow on", "rec",
+         dividedWith(1, [](CAMERAINFOHEADER& h) { ++h.startFrame; }), {}, {}},
+        {"part 02 whose frames do not follow on: parts 00 and 01 go", "rec",
+         dividedWith(2, [](CAMERAINFOHEADER& h) { h.startFrame += 2; }),
+         {"rec-00.avi", "rec-00.cih", "rec-01.avi", "rec-01.cih"},
+         {"DIR/rec-00.avi and 3 other files already exist.\nDo you want to overwrite?"}},
+        {"a lone rec-00 with its header", "rec",
+         [](SaveFileSetTest& t) {
+             ASSERT_EQ(t.SaveCamera("rec", 0, 8, CIH_FORMAT_AVI), 1);
+             for (const char* name : {"rec-01.avi", "rec-01.cih", "rec-02.avi", "rec-02.cih"})
+                 ASSERT_TRUE(fs::remove(t.Dir() / name));
+         },
+         {},
+         {}},
+        {"a whole divided rec", "rec", [](SaveFileSetTest& t) { ASSERT_EQ(t.SaveCamera("rec", 0, 8, CIH_FORMAT_AVI), 1); },
+         {"rec-00.avi", "rec-00.cih", "rec-01.avi", "rec-01.cih", "rec-02.avi", "rec-02.cih"},
+         {"DIR/rec-00.avi and 5 other files already exist.\nDo you want to overwrite?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshFolder("save-set-parts");
+        PutBystanders(c.title);
+        c.before(*this);
+        if (HasFatalFailure()) return;
+        const Files before = Contents(Dir());
+        std::vector<std::string> questions = c.questions;
+        for (std::string& q : questions) q = (Dir() / q.substr(4)).string();
+        EXPECT_EQ(SaveAsking(camera_, c.title, 0, 1, CIH_FORMAT_BMP, std::vector<int>(questions.size(), IDYES)), 1);
+        EXPECT_EQ(Questions(), questions);
+        Files expected = before;
+        for (const std::string& name : c.gone) {
+            ASSERT_TRUE(expected.count(name)) << name;
+            expected.erase(name);
+        }
+        const Files after = Contents(Dir());
+        for (const std::string& name : {c.title + ".cih", Numbered(c.title, 1, ".bmp"), Numbered(c.title, 2, ".bmp")}) {
+            ASSERT_TRUE(after.count(name)) << name;
+            expected[name] = after.at(name);
+        }
+        ExpectSameFiles(after, expected);
+        ExpectBystandersUnchanged();
+    }
+}
+
+// The question before a PNM save is worked out from the names the save
+// writes: an 8-bit recording read from files writes .pgm pictures, so
+// loose .pgm pictures of the title are asked about before they are
+// written over.
+TEST_F(SaveFileSetTest, APnmSaveOfAFileFedRecordingAsksAboutThePicturesItWritesOver) {
+    kdx::test::TempFolder in("save-set-pnm-source");
+    ASSERT_EQ(camera_.Save(in.Path().c_str(), "source", 0, 2, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(file_.Init(owner_.Hwnd(), 0), 1);
+    ASSERT_EQ(file_.LoadCihFile((in.Path() / "source.cih").c_str(), 0), 1);
+    for (int n : {1, 2}) std::ofstream(Dir() / Numbered("again", n, ".pgm")) << "loose " << n;
+    const Files before = Contents(Dir());
+    const std::vector<std::string> asked = {(Dir() / "again000001.pgm").string() +
+                                            " and 1 other file already exist.\nDo you want to overwrite?"};
+
+    EXPECT_EQ(SaveAsking(file_, "again", 0, 1, CIH_FORMAT_PNM, {IDNO}), 2);
+    EXPECT_EQ(Questions(), asked);
+    ExpectSameFiles(Contents(Dir()), before);
+
+    EXPECT_EQ(SaveAsking(file_, "again", 0, 1, CIH_FORMAT_PNM, {IDYES}), 1);
+    EXPECT_EQ(Questions(), asked);
+    const Files after = Contents(Dir());
+    for (const char* name : {"again000001.pgm", "again000002.pgm"}) {
+        ASSERT_TRUE(after.count(name) && after.at(name).size() > 2) << name;
+        EXPECT_EQ(std::string(after.at(name).begin(), after.at(name).begin() + 2), "P5") << name;
+    }
+    EXPECT_FALSE(after.count("again000001.ppm"));
 }
 
 }  // namespace

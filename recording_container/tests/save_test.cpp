@@ -221,14 +221,15 @@ TEST_F(SaveTest, OverwriteQuestions) {
     EXPECT_EQ(Header().totalFrame, 4);
     EXPECT_GT(ReadSavedBytes(dir_ / "title000001.bmp").size(), 9u);
 
-    // Image files without a header: one question about the sequence.
+    // Image files without a header: one question naming the pictures.
     fs::remove(dir_ / "title.cih");
     ui_->ClearLog();
     ui_->AnswerQuestions({IDNO});
     EXPECT_EQ(Save(0, 3, 1, 1), 2);
     EXPECT_EQ(Questions(), 1);
-    EXPECT_EQ(LogLines("question owner=" + std::to_string(owner_.Hwnd()) +
-                       " caption=Warning ! style=52 text=Save files already exist.\nDo you want to overwrite?"),
+    EXPECT_EQ(LogLines("question owner=" + std::to_string(owner_.Hwnd()) + " caption=Warning ! style=52 text=" +
+                       (dir_ / "title000001.bmp").string() +
+                       " and 3 other files already exist.\nDo you want to overwrite?"),
               1);
     EXPECT_FALSE(fs::exists(dir_ / "title.cih"));
     // No questions at all when asked not to.
