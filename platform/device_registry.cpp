@@ -160,6 +160,7 @@ void DeviceRegistry::Clear() {
     }
     std::lock_guard<std::mutex> lock(hardwareMutex_);
     hardwareLoaded_ = false;
+    hardwareFile_ = HardwareFileState{};
 }
 
 std::vector<std::string> DeviceRegistry::Interfaces(const GUID& interfaceClass) {
@@ -231,6 +232,13 @@ bool DeviceRegistry::LoadHardwareOnce() {
     } done;
     const char* file = std::getenv("KDX_HARDWARE");
     if (!file || !*file) return true;
+    hardwareFile_.path = file;
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
+        hardwareFile_.problem = std::string(file) + " does not exist";
+        std::fprintf(stderr, "kdx: hardware file %s does not exist, no simulated devices\n", file);
+        return false;
+    }
     void* host = nullptr;
     for (const auto& dir : HostSearchFolders()) {
         auto candidate = dir / kHostFile;
@@ -243,15 +251,27 @@ bool DeviceRegistry::LoadHardwareOnce() {
         std::fprintf(stderr, "kdx: cannot load %s: %s\n", candidate.c_str(), dlerror());
     }
     if (!host) {
+        hardwareFile_.problem = std::string(kHostFile) + " was not found";
         std::fprintf(stderr, "kdx: hardware file %s named, but %s was not found\n", file, kHostFile);
         return false;
     }
     auto attach = reinterpret_cast<KdxAttachHardwareFn>(dlsym(host, kKdxAttachHardwareName));
     if (!attach) {
+        hardwareFile_.problem = std::string(kHostFile) + " has no " + kKdxAttachHardwareName;
         std::fprintf(stderr, "kdx: %s has no %s\n", kHostFile, kKdxAttachHardwareName);
         return false;
     }
-    return attach(file) >= 0;
+    char why[512] = {};
+    if (attach(file, why, sizeof why) >= 0) return true;
+    why[sizeof why - 1] = '\0';
+    hardwareFile_.problem = why;
+    return false;
+}
+
+DeviceRegistry::HardwareFileState DeviceRegistry::HardwareFile() {
+    LoadHardwareOnce();
+    std::lock_guard<std::mutex> lock(hardwareMutex_);
+    return hardwareFile_;
 }
 
 }  // namespace kdx

@@ -155,6 +155,15 @@ public:
     // could not be brought up (the reason is written to stderr).
     bool LoadHardwareOnce();
 
+    // The hardware file named by $KDX_HARDWARE (empty when none is named)
+    // and, when it could not be used, why: the file does not exist, or the
+    // reason it was refused. Reads the file first if that was not done yet.
+    struct HardwareFileState {
+        std::string path;
+        std::string problem;
+    };
+    HardwareFileState HardwareFile();
+
 private:
     DeviceRegistry() = default;
     struct Entry {
@@ -165,6 +174,7 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
     bool hardwareLoaded_ = false;
+    HardwareFileState hardwareFile_;
     std::mutex hardwareMutex_;
 };
 
@@ -172,8 +182,9 @@ private:
 
 // The entry point the simulated hardware host exports: registers the devices
 // of the hardware file at `path`, answers the number of devices registered,
-// or -1 when the file could not be used.
-using KdxAttachHardwareFn = int (*)(const char* path);
+// or -1 when the file could not be used, with the reason written to `why`
+// (at most whySize bytes, terminated).
+using KdxAttachHardwareFn = int (*)(const char* path, char* why, size_t whySize);
 constexpr const char* kKdxAttachHardwareName = "KdxAttachHardware";
 
 KDX_PLATFORM_API_END

@@ -41,9 +41,17 @@ int PlugBoards(const std::vector<Config>& configs, Plug plug, const char* kind,
     return count;
 }
 
+// A refused file: told on the standard error and to the caller, no device.
+int Refuse(const std::string& error, char* why, size_t whySize) {
+    std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
+    if (why && whySize > 0) std::snprintf(why, whySize, "%s", error.c_str());
+    return -1;
+}
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path) {
+extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const char* path, char* why,
+                                                                      size_t whySize) {
     std::string error;
     auto hw = kdx::sim::LoadHardwareFile(path ? path : "", error);
     std::vector<kdx::sim::RhoBoardConfig> rhoBoards;
@@ -54,17 +62,12 @@ extern "C" __attribute__((visibility("default"))) int KdxAttachHardware(const ch
     if (hw && hw->document && !kdx::sim::ParseTauSection(*hw->document, tauBoards, error)) hw.reset();
     std::vector<kdx::sim::Pci2BoardConfig> pci2Boards;
     if (hw && hw->document && !kdx::sim::ParsePci2Section(*hw->document, pci2Boards, error)) hw.reset();
-    if (!hw) {
-        std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
-        return -1;
-    }
+    if (!hw) return Refuse(error, why, whySize);
     // The first PCI boards' section is read before anything is brought up,
     // so a bad entry there refuses the whole file too.
     std::vector<kdx::sim::FirstCameraIdentity> firstConfigs;
-    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, error)) {
-        std::fprintf(stderr, "kdx: hardware file refused, no simulated devices: %s\n", error.c_str());
-        return -1;
-    }
+    if (hw->document && !kdx::sim::ParseFirstPciSection(*hw->document, firstConfigs, error))
+        return Refuse(error, why, whySize);
     int count = 0;
     for (const auto& entry : hw->ieee1394) {
         if (kdx::sim::IsLegacyIdentity(entry.identity)) {

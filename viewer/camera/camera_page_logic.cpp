@@ -156,8 +156,11 @@ void CameraPageLogic::UpdateFromCamera() {
         view_.SetSceneText(SceneNameOf(camera));
         view_.EnableControl(kSceneName, true);
     }
-    EnableControls();
+    // The radios first: the enable rules read the Memory radio, which must
+    // already show what the window really does (after another page put it
+    // into camera-memory display, say).
     CheckMode(mode);
+    EnableControls();
     if (mode == kViewMemory) {
         host_.SetControlBarMode(1);
         host_.SetControlBarData(camera, TRUE);

@@ -76,12 +76,15 @@ KdxCameraTable::~KdxCameraTable() {
 
 void KdxCameraTable::Discover(const KdxSettings& settings, const NetDetectionSettings& net) {
     count_ = 0;
+    boundInterface_ = 0;
     auto first = std::make_unique<CZvcDataFromCamera>(settings.CameraDevice);
     CZvcDataFromCamera::LockedCamera control = first->LockCamera();
     if (!control) return;
 
     int interfaceType = 0;
     control->GetInterfaceType(interfaceType);
+    // An unbound camera answers a failure code here.
+    boundInterface_ = std::max(interfaceType, 0);
     // The list the network modules take: a header word, then the addresses.
     std::vector<uint32_t> list = NetDetectionListWords(net);
     if (interfaceType == IT_ETHERNET) {

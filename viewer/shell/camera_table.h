@@ -61,6 +61,9 @@ public:
     int Count() const { return count_; }
     int Initialized() const { return initialized_; }
     int DeviceType() const { return deviceType_; }
+    // The interface type of the module camera 1 was bound to at discovery;
+    // 0 when no module was bound.
+    int BoundInterface() const { return boundInterface_; }
     const std::string& DeviceName() const { return deviceName_; }
 
 private:
@@ -68,6 +71,7 @@ private:
     int count_ = 0;
     int initialized_ = 0;
     int deviceType_ = 0;
+    int boundInterface_ = 0;
     std::string deviceName_;
 };
 

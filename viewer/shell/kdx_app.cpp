@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/clock.h"
+#include "platform/device_registry.h"
 #include "platform/named_mutex.h"
 #include "platform/pointer.h"
 #include "platform/power_watch.h"
@@ -39,6 +40,7 @@
 #include "viewer/shell/exit_signals.h"
 #include "viewer/shell/folder_dialog_form.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/no_camera_message.h"
 #include "viewer/shell/qt_platform_ui_services.h"
 #include "viewer/shell/qt_pointer_source.h"
 #include "viewer/shell/qt_ui_services.h"
@@ -172,6 +174,11 @@ void CKDXApp::InitApplication() {
     kdx::viewer::ReadUseIpAddressList((std::filesystem::path(appDirectory_) / "UseIpAddressList.dat").string(),
                                       net_);
     cameras_.Discover(settings_, net_);
+    if (cameras_.Count() == 0) {
+        const kdx::DeviceRegistry::HardwareFileState hardware = kdx::DeviceRegistry::Instance().HardwareFile();
+        noCameraMessage_ = kdx::viewer::NoCameraMessage(
+            {hardware.path, hardware.problem, settings_.CameraDevice, cameras_.BoundInterface()});
+    }
 
     settings_.AvailableAnalogBoards = kdx::viewer::ProbeAnalogBoards();
     settings_.PiezoWord = 0;
@@ -302,9 +309,20 @@ int CKDXApp::Run() {
     // the start-up does so as soon as the loop runs.
     running_ = true;
     if (exitRequested_) QTimer::singleShot(0, [this] { EndOnSignal(); });
+    // A start without cameras is told once the loop runs: over the shown
+    // main window, after the camera window has closed itself.
+    else if (!noCameraMessage_.empty() && !StartedByAnotherProgram())
+        QTimer::singleShot(0, [this] { TellNoCamera(); });
     const int code = QApplication::exec();
     running_ = false;
     return code;
+}
+
+void CKDXApp::TellNoCamera() {
+    if (exitRequested_) return;
+    // The topmost splash would hide the box.
+    CloseSplash();
+    messageBoxes_->Show(noCameraMessage_, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
 }
 
 int CKDXApp::ExitInstance() {

@@ -164,6 +164,8 @@ private:
     void OnExitSignal();
     // Ends the event loop as File > Exit does.
     void EndOnSignal();
+    // Tells the user that start-up found no camera, and why.
+    void TellNoCamera();
 
     std::unique_ptr<QApplication> ownApplication_;
     std::vector<std::string> parameters_;
@@ -183,6 +185,9 @@ private:
     std::string appDirectory_;
     int smallScreen_ = 1;
     kdx::viewer::KdxCameraTable cameras_;
+    // What the user is told once the loop runs when no camera was found;
+    // empty when there are cameras.
+    std::string noCameraMessage_;
     // The system's sleep notices for the main window (nothing without a
     // system bus); it goes after the main window.
     std::unique_ptr<kdx::SystemPowerWatch> powerWatch_;

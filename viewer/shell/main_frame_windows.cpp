@@ -26,10 +26,22 @@ QRect ToQRect(const RECT& r) {
                  static_cast<int>(r.bottom - r.top));
 }
 
+// A child window placed in a cell, never below the size at which it is
+// usable: its minimum size and what its contents need (the camera window's
+// panes, a viewer's picture and bars).
 void PlaceAt(QMdiSubWindow* window, const RECT& cell) {
     if (!window) return;
     if (window->isMinimized() || window->isMaximized()) window->showNormal();
-    window->setGeometry(ToQRect(cell));
+    QRect place = ToQRect(cell);
+    place.setSize(place.size().expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint()));
+    window->setGeometry(place);
+}
+
+// The step between cascaded windows: a scroll bar's width and a title bar's
+// height, each with a little room.
+CascadeStep CascadeStepOf(const QWidget& widget) {
+    return CascadeStep{widget.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5,
+                       widget.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3};
 }
 
 }  // namespace
@@ -239,9 +251,8 @@ BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
         area = ToRect(mdiArea_->viewport()->rect());
     else if (viewers_.WindowAt(1))
         area = ToRect(viewers_.WindowAt(1)->geometry());
-    const CascadeStep step{style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5,
-                           style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3};
-    const POINT at = kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, step);
+    const POINT at =
+        kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, CascadeStepOf(*this));
     window->move(static_cast<int>(at.x), static_cast<int>(at.y));
     window->show();
     return TRUE;
@@ -433,7 +444,15 @@ void CMainFrame::TileWindows(UINT command) {
 }
 
 void CMainFrame::CascadeWindows() {
-    mdiArea_->cascadeSubWindows();
+    // Every child window that is neither hidden nor minimised, the front one
+    // last; each keeps a usable size (the toolkit's own cascade would shrink
+    // a window to its size hint, a bare title bar for the camera window).
+    std::vector<QMdiSubWindow*> cascaded;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (!window->isHidden() && !window->isMinimized()) cascaded.push_back(window);
+    const std::vector<RECT> places = kdx::viewer::CascadeRects(ToRect(mdiArea_->viewport()->rect()),
+                                                              static_cast<int>(cascaded.size()), CascadeStepOf(*this));
+    for (size_t i = 0; i < cascaded.size() && i < places.size(); ++i) PlaceAt(cascaded[i], places[i]);
     std::vector<QMdiSubWindow*> open;
     for (const GraphWindowSlot& g : graphWindows_)
         if (g.window) open.push_back(g.window);
@@ -443,10 +462,8 @@ void CMainFrame::CascadeWindows() {
         const QRect first = viewers_.WindowAt(1)->geometry();
         start = POINT{first.left(), first.top()};
     }
-    const CascadeStep step{style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 5,
-                           style()->pixelMetric(QStyle::PM_TitleBarHeight) + 3};
     const std::vector<POINT> at = kdx::viewer::CascadePositions(start, static_cast<int>(open.size()),
-                                                               mdiArea_->viewport()->height(), step);
+                                                               mdiArea_->viewport()->height(), CascadeStepOf(*this));
     for (size_t i = 0; i < open.size(); ++i) open[i]->move(static_cast<int>(at[i].x), static_cast<int>(at[i].y));
 }
 

@@ -30,10 +30,20 @@ QWidget* CXSplitterWnd::GetPane(int row, int column) const {
     return panes_[static_cast<size_t>(Index(row, column))];
 }
 
-void CXSplitterWnd::SetRowCount(int rows) { rows_ = std::clamp(rows, std::min(1, maxRows_), maxRows_); }
+void CXSplitterWnd::SetRowCount(int rows) {
+    rows_ = std::clamp(rows, std::min(1, maxRows_), maxRows_);
+    updateGeometry();
+}
 
 void CXSplitterWnd::SetColumnCount(int columns) {
     columns_ = std::clamp(columns, std::min(1, maxColumns_), maxColumns_);
+    updateGeometry();
+}
+
+QSize CXSplitterWnd::minimumSizeHint() const {
+    const int rows = std::max(rows_, 1);
+    const int columns = std::max(columns_, 1);
+    return QSize(columns * kMinPaneWidth + (columns - 1) * kBarSize, rows * kMinPaneHeight + (rows - 1) * kBarSize);
 }
 
 void CXSplitterWnd::SetRowInfo(int row, int idealHeight, int minHeight) {

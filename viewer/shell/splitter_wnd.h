@@ -40,7 +40,13 @@ public:
     // with other maxima.
     void DestroyGrid();
 
+    // The least size at which every pane in use still shows a picture:
+    // kMinPaneWidth x kMinPaneHeight a pane, with the bars between them.
+    QSize minimumSizeHint() const override;
+
     static constexpr int kBarSize = 6;
+    static constexpr int kMinPaneWidth = 80;
+    static constexpr int kMinPaneHeight = 60;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,7 @@
 #include "viewer/shell/window_arrangement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kdx::viewer {
 
@@ -52,6 +53,24 @@ std::vector<POINT> CascadePositions(const POINT& start, int count, int clientHei
         positions.push_back(POINT{start.x + step.x * (inRun + run), start.y + step.y * inRun});
     }
     return positions;
+}
+
+std::vector<RECT> CascadeRects(const RECT& area, int count, CascadeStep step) {
+    std::vector<RECT> rects;
+    if (count <= 0) return rects;
+    const int areaWidth = std::max(0, static_cast<int>(area.right - area.left));
+    const int areaHeight = std::max(0, static_cast<int>(area.bottom - area.top));
+    const int64_t spread = static_cast<int64_t>(count) - 1;
+    const int width = static_cast<int>(
+        std::max<int64_t>(areaWidth - spread * std::max(step.x, 0), static_cast<int64_t>(areaWidth) * 2 / 3));
+    const int height = static_cast<int>(
+        std::max<int64_t>(areaHeight - spread * std::max(step.y, 0), static_cast<int64_t>(areaHeight) * 2 / 3));
+    // A run holds the windows whose bottom edge stays inside the area.
+    const std::vector<POINT> corners =
+        CascadePositions(POINT{area.left, area.top}, count, areaHeight - height + step.y, step);
+    rects.reserve(corners.size());
+    for (const POINT& at : corners) rects.push_back(RECT{at.x, at.y, at.x + width, at.y + height});
+    return rects;
 }
 
 POINT NewGraphWindowPosition(const RECT& area, int k, CascadeStep step) {

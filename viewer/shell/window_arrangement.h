@@ -41,6 +41,13 @@ struct CascadeStep {
 // the client height holds (at least one), each run one step further right.
 std::vector<POINT> CascadePositions(const POINT& start, int count, int clientHeight, CascadeStep step);
 
+// The places of `count` cascaded child windows over `area`: each one step
+// right and down from the previous, all of one size that keeps the window
+// usable: what the area leaves beside the last window's offset, but never
+// less than two thirds of the area each way. Runs wrap at the area's
+// height as CascadePositions does.
+std::vector<RECT> CascadeRects(const RECT& area, int count, CascadeStep step);
+
 // Top-left corner of new graph window k (0-based) in `area`: positions per
 // column = area height / step (15 from 14 on, at least 3).
 POINT NewGraphWindowPosition(const RECT& area, int k, CascadeStep step);

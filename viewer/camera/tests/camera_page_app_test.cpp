@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
@@ -144,6 +145,56 @@ TEST_F(CameraPageAppTest, DisplayRadiosFollowTheCameraWindowsViewMode) {
     ASSERT_EQ(frame->SetViewMode(kViewSnapshot), 1);
     app.OnIdle();
     EXPECT_EQ(checked(), std::vector<int>{1052}) << "Snapshot";
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// The Data Save page shows camera memory; back on the Camera page the
+// window returns to the display the page left (live, snapshot or memory),
+// and the page selects it and allows what it allows: the parameter
+// buttons, More..., Update and Record in live and snapshot display, not in
+// memory display. The idle pass while the Data Save page is up has checked
+// Memory by then.
+TEST_F(CameraPageAppTest, BackFromDataSaveThePageAgreesWithTheWindow) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    QTabBar* tabs = main->GetControlBar()->GetSheet()->TabBar();
+    const auto show = [tabs](int index) {
+        tabs->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+    };
+    static constexpr int kNotInMemory[] = {1168, 1160, 1161, 1162, 1165, 1163, 1164, 1167, 1166};
+    struct Case {
+        int radio;
+        int mode;
+    };
+    for (const int listed : {0, 1}) {  // all cameras, then camera 1 alone
+        for (const Case c : {Case{1009, kViewLive}, Case{1052, kViewSnapshot}, Case{1010, kViewMemory}}) {
+            SCOPED_TRACE(testing::Message() << "list entry " << listed << ", radio " << c.radio);
+            ShowCameraAlone(page, listed, c.radio);
+            ASSERT_EQ(frame->GetViewMode(), c.mode);
+
+            show(CKDXPropSheet::kDataSavePage);
+            ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+            app.OnIdle();
+            ASSERT_TRUE(FindControl<QAbstractButton>(page, 1010)->isChecked());
+
+            show(CKDXPropSheet::kCameraPage);
+            app.OnIdle();
+            EXPECT_EQ(frame->GetViewMode(), c.mode);
+            for (const int radio : {1052, 1009, 1010})
+                EXPECT_EQ(FindControl<QAbstractButton>(page, radio)->isChecked(), radio == c.radio) << radio;
+            for (const int id : kNotInMemory)
+                EXPECT_EQ(FindControl<QWidget>(page, id)->isEnabled(), c.mode != kViewMemory) << id;
+            CZvcDataFromCamera* camera = app.GetCamera(1);
+            const bool liveThread = listed == 0 ? camera->IsMultiLiveThread() != 0 : camera->IsLiveThread() != 0;
+            EXPECT_EQ(liveThread, c.mode == kViewLive) << "the pictures move in live display only";
+        }
+    }
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
 #include "platform/clock.h"
+#include "platform/device_registry.h"
 #include "platform/window_messages.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/aux_bars.h"
@@ -94,6 +96,72 @@ TEST(KdxApp, MainWindowTakesPostsFromOtherThreads) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// Boxes answered at once; the first one ends the event loop.
+class BoxThatEndsTheLoop : public kdx::viewer::ScriptedMessageBox {
+public:
+    int Show(const std::string& text, const std::string& caption, UINT style) override {
+        QTimer::singleShot(0, [] { QApplication::exit(0); });
+        return ScriptedMessageBox::Show(text, caption, style);
+    }
+};
+
+// A start that finds no camera tells so in one box, with the reason, once
+// the event loop runs; then the viewer goes on without cameras: no camera
+// window, the File Viewer page in front.
+TEST(KdxApp, NoCameraFoundIsToldWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* hardware;  // the file's text; null: the variable unset; "-": a file that is not there
+        int cameraDevice;
+        std::vector<std::string> reason;
+    };
+    const Case cases[] = {
+        {"no hardware file", nullptr, 0, {"KDX_HARDWARE is not set"}},
+        {"missing file", "-", 0, {"could not be used", "hardware.json does not exist"}},
+        {"refused file", R"({ "ieee1394": 5 })", 0, {"could not be used", "hardware.json", "ieee1394"}},
+        {"network cameras, Auto Distinction",
+         R"({ "ethernet": [ { "address": "127.0.0.2", "kind": 20, "width": 64, "height": 64 } ] })", 0,
+         {"Auto Distinction", "Setup > Configuration"}},
+        {"IEEE 1394 chosen, none there", R"({ "ieee1394": [] })", IT_IEEE1394, {"found no camera"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppEnvironment env;
+        kdx::DeviceRegistry::Instance().Clear();
+        const std::string file = (env / "hardware.json").string();
+        if (c.hardware && std::string(c.hardware) != "-") env.Write("hardware.json", c.hardware);
+        std::optional<ScopedEnv> hardware;
+        if (c.hardware) hardware.emplace("KDX_HARDWARE", file.c_str());
+        else unsetenv("KDX_HARDWARE");
+        {
+            KdxSettings stored{};
+            kdx::viewer::KdxAppStoredValues values{};
+            kdx::viewer::LoadKdxSettings(stored, values);
+            stored.CameraDevice = c.cameraDevice;
+            ASSERT_TRUE(kdx::viewer::SaveKdxSettings(stored, values, 0));
+        }
+        CKDXApp app(g_argc, g_argv);
+        ASSERT_TRUE(app.Start());
+        EXPECT_EQ(app.GetCameraCount(), 0);
+        auto boxes = std::make_shared<BoxThatEndsTheLoop>();
+        app.SetMessageBoxes(boxes);
+        QTimer::singleShot(10000, [] { QApplication::exit(99); });
+        EXPECT_EQ(app.Run(), 0) << "the box was shown";
+        ASSERT_EQ(boxes->Boxes().size(), 1u);
+        const std::string& text = boxes->Boxes()[0].text;
+        EXPECT_EQ(text.rfind("No camera was found.", 0), 0u) << text;
+        for (const std::string& words : c.reason) EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+        EXPECT_NE(text.find("File Viewer"), std::string::npos) << text;
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+        EXPECT_EQ(frame->GetCameraFrame(), nullptr);
+        EXPECT_EQ(frame->GetControlBar()->GetActivePage(), 2);
+        app.ExitInstance();
+        kdx::DeviceRegistry::Instance().Clear();
+    }
+}
+
 // A logout (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) ends
 // the event loop as File > Exit does, and the settings are saved; the
 // handlers are gone once the loop has ended.
@@ -103,6 +171,8 @@ TEST(KdxApp, EndingSignalsExitAsFileExitAndKeepTheSettings) {
         {
             CKDXApp app(g_argc, g_argv);
             ASSERT_TRUE(app.Start());
+            // The start without cameras is told in a box the loop shows.
+            app.SetMessageBoxes(std::make_shared<kdx::viewer::ScriptedMessageBox>());
             KdxSettings settings = app.GetSettings();
             settings.SavePath = "/data/signal-" + std::to_string(signal);
             app.SetSettings(settings);

@@ -14,6 +14,7 @@
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
 #include "recording_container/tests/support/test_recording.h"
+#include "viewer/camera/camera_frame.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
 #include "viewer/shell/main_frame.h"
@@ -412,6 +413,68 @@ TEST_F(MainFrameWindowsLive, CameraWindowSharesWithGraphWindowsAndFillsTheClient
         return now != client && camera->geometry() == QRect(-3, -3, now.width() + 3, now.height() - 100);
     };
     EXPECT_TRUE(ProcessEventsUntil(placed, std::chrono::seconds(5)));
+}
+
+// Window > Cascade keeps every window usable: the camera window and two
+// viewers each get at least two thirds of the client area and never less
+// than their minimum, and the camera window shows its panes. Auto Tile
+// (the viewers only) and Horizontal Tile (every window) keep each window
+// at its minimum size at least.
+TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* frame = running.app.GetMainFrame();
+    frame->resize(1000, 800);
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+    Log log;
+    kdx::viewer::ChildFrameFactories factories;
+    factories.viewer = [&log] { return std::make_unique<FakeViewer>(log); };
+    frame->SetChildFrameFactories(factories);
+    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+    QCoreApplication::processEvents();
+    QMdiSubWindow* camera = nullptr;
+    for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
+        if (window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) &&
+            window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
+            camera = window;
+    ASSERT_NE(camera, nullptr);
+    auto* pane = dynamic_cast<QWidget*>(frame->GetCameraFrame()->GetPane(0, 0));
+    ASSERT_NE(pane, nullptr);
+    const QRect client = frame->MdiArea()->viewport()->rect();
+
+    const auto usable = [&](const char* command) {
+        SCOPED_TRACE(command);
+        QCoreApplication::processEvents();
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+            EXPECT_GE(window->width(), window->minimumSizeHint().width());
+            EXPECT_GE(window->height(), window->minimumSizeHint().height());
+        }
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_GE(pane->width(), 80) << "the camera window shows its panes";
+        EXPECT_GE(pane->height(), 60);
+    };
+    ASSERT_TRUE(frame->Router().Execute(cmd::kCascade));
+    EXPECT_FALSE(camera->isMaximized());
+    EXPECT_GE(camera->width(), client.width() * 2 / 3);
+    EXPECT_GE(camera->height(), client.height() * 2 / 3);
+    for (int n = 1; n <= 2; ++n) {
+        const QMdiSubWindow* viewer = nullptr;
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
+            if (window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(n))) viewer = window;
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_GE(viewer->width(), client.width() * 2 / 3) << n;
+        EXPECT_GE(viewer->height(), client.height() * 2 / 3) << n;
+    }
+    usable("Cascade");
+    const QRect cascaded = camera->geometry();
+    ASSERT_TRUE(frame->Router().Execute(cmd::kAutoTile));
+    usable("Auto Tile");
+    EXPECT_EQ(camera->geometry(), cascaded) << "Auto Tile places the viewers only";
+    ASSERT_TRUE(frame->Router().Execute(cmd::kTileHorizontal));
+    usable("Horizontal Tile");
 }
 
 }  // namespace

@@ -69,6 +69,43 @@ TEST(WindowArrangement, CascadeRunsWrapAtTheClientHeight) {
     EXPECT_EQ(low[1].y, 0);
 }
 
+// Cascaded child windows share one size: what the area leaves beside the
+// last offset, but never below two thirds of the area; when that does not
+// fit, the runs wrap at the area's height.
+TEST(WindowArrangement, CascadedWindowsKeepAUsableSize) {
+    const CascadeStep step{20, 25};
+    const RECT area{10, 5, 910, 605};  // 900 x 600
+    const std::vector<RECT> three = CascadeRects(area, 3, step);
+    ASSERT_EQ(three.size(), 3u);
+    for (size_t i = 0; i < three.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(three[i].left, 10 + static_cast<LONG>(i) * 20);
+        EXPECT_EQ(three[i].top, 5 + static_cast<LONG>(i) * 25);
+        EXPECT_EQ(three[i].right - three[i].left, 900 - 2 * 20);
+        EXPECT_EQ(three[i].bottom - three[i].top, 600 - 2 * 25);
+    }
+    EXPECT_EQ(three[2].right, area.right);
+    EXPECT_EQ(three[2].bottom, area.bottom);
+
+    // Twenty windows: two thirds of the area each, nine per run (the ninth
+    // ends on the area's bottom edge), the second run one step further right.
+    const std::vector<RECT> many = CascadeRects(area, 20, step);
+    ASSERT_EQ(many.size(), 20u);
+    for (const RECT& r : many) {
+        EXPECT_EQ(r.right - r.left, 600);
+        EXPECT_EQ(r.bottom - r.top, 400);
+    }
+    EXPECT_LE(many[8].bottom, area.bottom);
+    EXPECT_EQ(many[9].top, area.top);
+    EXPECT_EQ(many[9].left, area.left + 20);
+
+    EXPECT_TRUE(CascadeRects(area, 0, step).empty());
+    const std::vector<RECT> one = CascadeRects(area, 1, step);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].right, area.right);
+    EXPECT_EQ(one[0].bottom, area.bottom);
+}
+
 TEST(WindowArrangement, NewGraphWindowPositions) {
     const CascadeStep step{21, 23};
     struct Case {
