@@ -259,10 +259,8 @@ CameraPane* CKDXCameraFrame::GetCameraPane(int n) {
 
 bool CKDXCameraFrame::IsLastAnsweringCamera(int n) {
     if (!ValidCamera(n)) return false;
-    for (int k = n + 1; k <= layoutCameraCount_; ++k) {
-        const CameraPane* pane = GetCameraPane(k);
-        if (!pane || !pane->HasNoAnswerNotice()) return false;
-    }
+    for (int k = n + 1; k <= layoutCameraCount_; ++k)
+        if (CameraAnswers(k)) return false;
     return true;
 }
 
@@ -294,6 +292,7 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
     if (!camera->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
     pane->SetCameraNo(n);
     pane->SetMultiDisplayMark(false);
+    ShowOwnPicture(pane, n);
     WriteInfoText(pane, camera);
     pane->SetMultiLock(0);
     multiDisplay_ = 0;
@@ -307,7 +306,9 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
                             settings.Area[n - 1] && settings.AreaDisp[n - 1] && settings.IIPowerEnable);
     }
 
-    camera->OnLiveThread(liveThread_[n - 1], -1);
+    // A camera known not to answer gets no live thread: starting one would
+    // hold the window thread on the camera.
+    if (CameraAnswers(n)) camera->OnLiveThread(liveThread_[n - 1], -1);
     pane->SetZoomRate(zoomRate_[n - 1]);
     anyColour_ = camera->IsColor() ? 1 : 0;
     int width = 0;
@@ -348,6 +349,7 @@ int CKDXCameraFrame::ShowAllCameras() {
         if (!c || !pane || !c->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
         pane->SetCameraNo(n);
         pane->SetMultiDisplayMark(true);
+        ShowOwnPicture(pane, n);
         WriteInfoText(pane, c);
         pane->SetZoomRate(zoomRate_[n - 1]);
         if (c->IsColor()) ++colour;
@@ -465,6 +467,15 @@ void CKDXCameraFrame::TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* cam
     pane->SetDibData(bits, bits ? described : nullptr);
 }
 
+void CKDXCameraFrame::ShowOwnPicture(CameraPane* pane, int n) {
+    CZvcDataFromCamera* c = Camera(n);
+    if (!pane || !c) return;
+    pane->SetNoAnswerNotice(!CameraAnswers(n));
+    TakeDisplayImage(pane, c);
+    pane->Invalidate();
+    c->UnLockBuffer();
+}
+
 void CKDXCameraFrame::RedrawCameraImage(int n) {
     CameraPane* pane = multiDisplay_ ? GetCameraPane(n) : grid_.GetPane(0, 0);
     CZvcDataFromCamera* c = Camera(n);
@@ -483,6 +494,11 @@ void CKDXCameraFrame::UpdatePlayOnMonitor() {
     for (int n = 1; n <= count; ++n) {
         CZvcDataFromCamera* c = Camera(n);
         if (!c) break;
+        // A camera known not to answer keeps its setting and is not asked.
+        if (!CameraAnswers(n)) {
+            any |= c->GetPlayOnMonitor();
+            continue;
+        }
         if (PlaysOnMonitor(static_cast<uint32_t>(c->GetDeviceType()))) {
             int width = 0;
             int height = 0;
