@@ -290,9 +290,8 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
     }
 
     if (!camera->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
-    pane->SetCameraNo(n);
+    BindPane(pane, n);
     pane->SetMultiDisplayMark(false);
-    ShowOwnPicture(pane, n);
     WriteInfoText(pane, camera);
     pane->SetMultiLock(0);
     multiDisplay_ = 0;
@@ -347,9 +346,8 @@ int CKDXCameraFrame::ShowAllCameras() {
         CZvcDataFromCamera* c = Camera(n);
         CameraPane* pane = GetCameraPane(n);
         if (!c || !pane || !c->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
-        pane->SetCameraNo(n);
+        BindPane(pane, n);
         pane->SetMultiDisplayMark(true);
-        ShowOwnPicture(pane, n);
         WriteInfoText(pane, c);
         pane->SetZoomRate(zoomRate_[n - 1]);
         if (c->IsColor()) ++colour;
@@ -467,10 +465,24 @@ void CKDXCameraFrame::TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* cam
     pane->SetDibData(bits, bits ? described : nullptr);
 }
 
+void CKDXCameraFrame::BindPane(CameraPane* pane, int n) {
+    const bool rebound = pane->GetCameraNo() != n;
+    pane->SetCameraNo(n);
+    // A pane that showed another camera shows this one's last picture in
+    // place of the other's.
+    if (rebound) ShowOwnPicture(pane, n);
+    pane->SetNoAnswerNotice(!CameraAnswers(n));
+}
+
 void CKDXCameraFrame::ShowOwnPicture(CameraPane* pane, int n) {
     CZvcDataFromCamera* c = Camera(n);
     if (!pane || !c) return;
     pane->SetNoAnswerNotice(!CameraAnswers(n));
+    // A camera not drawn yet has no picture to show.
+    if (!drawn_[static_cast<size_t>(n - 1)]) {
+        pane->SetDibData(nullptr, nullptr);
+        return;
+    }
     TakeDisplayImage(pane, c);
     pane->Invalidate();
     c->UnLockBuffer();

@@ -216,7 +216,10 @@ private:
     void WriteInfoText(CameraPane* pane, CZvcDataFromCamera* camera);
     void ShowTime(CameraPane* pane, CZvcDataFromCamera* camera);
     void TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* camera);
-    // A pane bound to camera n shows n's own last picture and n's mark.
+    // Binds a pane to camera n: it shows n's mark, and n's own last
+    // picture when it showed another camera before.
+    void BindPane(CameraPane* pane, int n);
+    // The pane shows camera n's own last picture and n's mark.
     void ShowOwnPicture(CameraPane* pane, int n);
     void OnNewImage(WPARAM wParam, LPARAM lParam);
     // Marks a camera that stopped answering and tells the user, once for
@@ -270,6 +273,8 @@ private:
     std::array<int, 6> aeParameters_{};
     // Per camera: found not answering (see CameraAnswers).
     std::array<bool, kMaxCameras> noAnswer_{};
+    // Per camera: a picture of it has been drawn.
+    std::array<bool, kMaxCameras> drawn_{};
     CameraApplyServices services_;
     CameraToolState tools_;
     // The camera of the last pop-up menu (0: all cameras) and its base.

@@ -105,6 +105,7 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
         // its copy later.
         c->SetStopLive(1);
         TakeDisplayImage(pane, c);
+        drawn_[static_cast<size_t>(pane->GetCameraNo() - 1)] = true;
         pane->Invalidate();
         c->UnLockBuffer();
         MoveGraphWindows(host_, *c, c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
@@ -128,6 +129,7 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
             }
             c->SetStopLive(1);
             TakeDisplayImage(pane, c);
+            drawn_[static_cast<size_t>(n - 1)] = true;
             pane->Invalidate();
         }
         for (int n = 1; n <= count; ++n) {
