@@ -84,22 +84,24 @@ public:
     // format and side-data buffers. 1, or 0.
     int InitCamera(int device);
     int IsCameraInit() const { return cameraInit_; }
-    CCameraControl* GetCameraControl() { return camera_.get(); }
 
     // The camera with the camera record lock held while the handle lives
-    // (see WithCamera), for the viewer's own calls on the camera. Empty
+    // (see WithCamera), for the viewer's own calls on the camera: the one
+    // way to reach the camera object from outside, so no caller reads its
+    // cached records beside a live thread's copy without the lock. Empty
     // without a camera. Held only across calls on the camera: never across
     // a frame transfer, nor across anything that waits for a live thread.
     class LockedCamera {
     public:
         LockedCamera() = default;
-        LockedCamera(std::unique_lock<std::recursive_mutex> lock, CCameraControl* camera)
-            : lock_(std::move(lock)), camera_(camera) {}
         explicit operator bool() const { return camera_ != nullptr; }
         CCameraControl* operator->() const { return camera_; }
         CCameraControl& operator*() const { return *camera_; }
 
     private:
+        friend class CZvcDataFromCamera;
+        LockedCamera(std::unique_lock<std::recursive_mutex> lock, CCameraControl* camera)
+            : lock_(std::move(lock)), camera_(camera) {}
         std::unique_lock<std::recursive_mutex> lock_;
         CCameraControl* camera_ = nullptr;
     };

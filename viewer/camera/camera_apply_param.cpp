@@ -531,6 +531,9 @@ BOOL CKDXCameraFrame::ApplyCameraParameter(int camera, int id, int value, void* 
     }
     CZvcDataFromCamera* c = Camera(camera);
     if (!pane || !c) return FALSE;
+    // A camera known not to answer is refused at once: each exchange with it
+    // would wait out the whole command time-out on the window thread.
+    if (!CameraAnswers(camera)) return FALSE;
     const CAMERA_PARAMS lists = c->GetCameraParams();
     ApplyArgs a{id, camera, c, pane, &lists, value, pointer, false};
     switch (CameraParamApply::Run(*this, a)) {

@@ -53,9 +53,12 @@ CameraPane* PaneShowing(CKDXCameraFrame& f, int n) {
 
 }  // namespace
 
-bool CKDXCameraFrame::CameraAnswers(int n) {
-    const CameraPane* pane = PaneShowing(*this, n);
-    return !pane || !pane->HasNoAnswerNotice();
+bool CKDXCameraFrame::CameraAnswers(int n) { return !ValidCamera(n) || !noAnswer_[static_cast<size_t>(n - 1)]; }
+
+bool CKDXCameraFrame::RecordingAnswers(const CZvcData* recording) {
+    for (int n = 1; n <= layoutCameraCount_; ++n)
+        if (recording && static_cast<const CZvcData*>(Camera(n)) == recording) return CameraAnswers(n);
+    return true;
 }
 
 BOOL CKDXCameraFrame::ApplyCameraParameterAll(int id, int value, void* pointer, int extra) {

@@ -259,10 +259,8 @@ CameraPane* CKDXCameraFrame::GetCameraPane(int n) {
 
 bool CKDXCameraFrame::IsLastAnsweringCamera(int n) {
     if (!ValidCamera(n)) return false;
-    for (int k = n + 1; k <= layoutCameraCount_; ++k) {
-        const CameraPane* pane = GetCameraPane(k);
-        if (!pane || !pane->HasNoAnswerNotice()) return false;
-    }
+    for (int k = n + 1; k <= layoutCameraCount_; ++k)
+        if (CameraAnswers(k)) return false;
     return true;
 }
 
@@ -292,7 +290,7 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
     }
 
     if (!camera->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
-    pane->SetCameraNo(n);
+    BindPane(pane, n);
     pane->SetMultiDisplayMark(false);
     WriteInfoText(pane, camera);
     pane->SetMultiLock(0);
@@ -307,7 +305,9 @@ int CKDXCameraFrame::ShowSingleCamera(int n) {
                             settings.Area[n - 1] && settings.AreaDisp[n - 1] && settings.IIPowerEnable);
     }
 
-    camera->OnLiveThread(liveThread_[n - 1], -1);
+    // A camera known not to answer gets no live thread: starting one would
+    // hold the window thread on the camera.
+    if (CameraAnswers(n)) camera->OnLiveThread(liveThread_[n - 1], -1);
     pane->SetZoomRate(zoomRate_[n - 1]);
     anyColour_ = camera->IsColor() ? 1 : 0;
     int width = 0;
@@ -346,7 +346,7 @@ int CKDXCameraFrame::ShowAllCameras() {
         CZvcDataFromCamera* c = Camera(n);
         CameraPane* pane = GetCameraPane(n);
         if (!c || !pane || !c->SetOwnerHwnd(pane->Hwnd(), pane->Hwnd())) return 0;
-        pane->SetCameraNo(n);
+        BindPane(pane, n);
         pane->SetMultiDisplayMark(true);
         WriteInfoText(pane, c);
         pane->SetZoomRate(zoomRate_[n - 1]);
@@ -465,6 +465,29 @@ void CKDXCameraFrame::TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* cam
     pane->SetDibData(bits, bits ? described : nullptr);
 }
 
+void CKDXCameraFrame::BindPane(CameraPane* pane, int n) {
+    const bool rebound = pane->GetCameraNo() != n;
+    pane->SetCameraNo(n);
+    // A pane that showed another camera shows this one's last picture in
+    // place of the other's.
+    if (rebound) ShowOwnPicture(pane, n);
+    pane->SetNoAnswerNotice(!CameraAnswers(n));
+}
+
+void CKDXCameraFrame::ShowOwnPicture(CameraPane* pane, int n) {
+    CZvcDataFromCamera* c = Camera(n);
+    if (!pane || !c) return;
+    pane->SetNoAnswerNotice(!CameraAnswers(n));
+    // A camera not drawn yet has no picture to show.
+    if (!drawn_[static_cast<size_t>(n - 1)]) {
+        pane->SetDibData(nullptr, nullptr);
+        return;
+    }
+    TakeDisplayImage(pane, c);
+    pane->Invalidate();
+    c->UnLockBuffer();
+}
+
 void CKDXCameraFrame::RedrawCameraImage(int n) {
     CameraPane* pane = multiDisplay_ ? GetCameraPane(n) : grid_.GetPane(0, 0);
     CZvcDataFromCamera* c = Camera(n);
@@ -483,6 +506,11 @@ void CKDXCameraFrame::UpdatePlayOnMonitor() {
     for (int n = 1; n <= count; ++n) {
         CZvcDataFromCamera* c = Camera(n);
         if (!c) break;
+        // A camera known not to answer keeps its setting and is not asked.
+        if (!CameraAnswers(n)) {
+            any |= c->GetPlayOnMonitor();
+            continue;
+        }
         if (PlaysOnMonitor(static_cast<uint32_t>(c->GetDeviceType()))) {
             int width = 0;
             int height = 0;

@@ -23,6 +23,7 @@
 #include "viewer/camera/view_messages.h"
 #include "viewer/shell/command_router.h"
 
+class CZvcData;
 class CZvcDataFromCamera;
 
 namespace kdx::viewer {
@@ -69,9 +70,11 @@ public:
     int GetCameraNo() const;
     CameraPane* GetSinglePane(int* camera);
     CameraPane* GetCameraPane(int n);
-    // All-cameras layout: camera n is the last camera whose pane does not
-    // say that its camera stopped answering.
+    // All-cameras layout: camera n is the last camera that has not been
+    // found to stop answering.
     bool IsLastAnsweringCamera(int n);
+    // Camera n delivered a picture: its no-answer mark goes.
+    void OnCameraAnswers(int n);
     CameraPane* GetPane(int row, int column);
     int GetLayoutCameraCount() const { return layoutCameraCount_; }
 
@@ -157,9 +160,16 @@ public:
     // One camera (in single display: the shown one) or every camera.
     BOOL ApplyCameraParameter(int camera, int id, int value, void* pointer = nullptr, int extra = 0);
     BOOL ApplyCameraParameterAll(int id, int value, void* pointer = nullptr, int extra = 0);
-    // False while camera n's pane says that the camera stopped answering:
-    // the all-cameras apply and the Detailed Setup sheet leave it out.
+    // False from the time camera n was found to stop answering (a camera
+    // call that waited out the busy wait) until it delivers a picture
+    // again. The window thread then calls nothing on it: the all-cameras
+    // apply and the Detailed Setup sheet leave it out, the one-camera apply
+    // refuses it, the view modes and the camera choice show its last own
+    // picture with its mark, and the control bar is bound to it without
+    // asking it.
     bool CameraAnswers(int n);
+    // The same for the camera whose recording this is (true for any other).
+    bool RecordingAnswers(const CZvcData* recording);
     void SetApplyServices(const CameraApplyServices& services) { services_ = services; }
     // The intensifier safety area of camera n after its window or its
     // turn changed; the settings are stored.
@@ -206,8 +216,14 @@ private:
     void WriteInfoText(CameraPane* pane, CZvcDataFromCamera* camera);
     void ShowTime(CameraPane* pane, CZvcDataFromCamera* camera);
     void TakeDisplayImage(CameraPane* pane, CZvcDataFromCamera* camera);
+    // Binds a pane to camera n: it shows n's mark, and n's own last
+    // picture when it showed another camera before.
+    void BindPane(CameraPane* pane, int n);
+    // The pane shows camera n's own last picture and n's mark.
+    void ShowOwnPicture(CameraPane* pane, int n);
     void OnNewImage(WPARAM wParam, LPARAM lParam);
-    // Tells the user that a camera stopped answering.
+    // Marks a camera that stopped answering and tells the user, once for
+    // each loss.
     void TellNoAnswer(int camera);
     // The view's cross-cursor point and pixel value, passed on to the main
     // window's pixel-defects tool while it is active.
@@ -255,6 +271,10 @@ private:
     int partitionStep_ = 0;
     std::vector<std::string> subFolders_;
     std::array<int, 6> aeParameters_{};
+    // Per camera: found not answering (see CameraAnswers).
+    std::array<bool, kMaxCameras> noAnswer_{};
+    // Per camera: a picture of it has been drawn.
+    std::array<bool, kMaxCameras> drawn_{};
     CameraApplyServices services_;
     CameraToolState tools_;
     // The camera of the last pop-up menu (0: all cameras) and its base.

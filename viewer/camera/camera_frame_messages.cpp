@@ -69,10 +69,17 @@ LRESULT CKDXCameraFrame::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CKDXCameraFrame::TellNoAnswer(int camera) {
-    if (camera < 1 || camera > layoutCameraCount_) return;
+    if (!ValidCamera(camera) || !CameraAnswers(camera)) return;
+    noAnswer_[static_cast<size_t>(camera - 1)] = true;
+    CameraPane* pane = multiDisplay_ ? GetCameraPane(camera) : grid_.GetPane(0, 0);
+    if (pane && pane->GetCameraNo() == camera) pane->SetNoAnswerNotice(true);
     host_.MessageBoxes().Show("No answer from camera " + std::to_string(camera) +
                                   ".\nIts picture is no longer updated. Check the camera and its connection.",
                               "KDX", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CKDXCameraFrame::OnCameraAnswers(int n) {
+    if (ValidCamera(n)) noAnswer_[static_cast<size_t>(n - 1)] = false;
 }
 
 void CKDXCameraFrame::ShowTime(CameraPane* pane, CZvcDataFromCamera* camera) {
@@ -98,6 +105,7 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
         // its copy later.
         c->SetStopLive(1);
         TakeDisplayImage(pane, c);
+        drawn_[static_cast<size_t>(pane->GetCameraNo() - 1)] = true;
         pane->Invalidate();
         c->UnLockBuffer();
         MoveGraphWindows(host_, *c, c->GetDisplayCurrentFrame(c->GetInnerFrame(), 0));
@@ -121,6 +129,7 @@ void CKDXCameraFrame::OnNewImage(WPARAM wParam, LPARAM lParam) {
             }
             c->SetStopLive(1);
             TakeDisplayImage(pane, c);
+            drawn_[static_cast<size_t>(n - 1)] = true;
             pane->Invalidate();
         }
         for (int n = 1; n <= count; ++n) {

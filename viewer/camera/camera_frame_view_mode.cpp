@@ -50,6 +50,23 @@ int CKDXCameraFrame::SetViewMode(int mode) {
         const int n = pane ? pane->GetCameraNo() : 0;
         CZvcDataFromCamera* c = Camera(n);
         if (!c) return 0;
+        if (!CameraAnswers(n)) {
+            // Nothing is asked of a camera known not to answer: the pane
+            // keeps its last own picture with its mark, and the control bar
+            // shows what the recording holds.
+            ShowOwnPicture(pane, n);
+            WriteInfoText(pane, c);
+            if (mode == kViewMemory) {
+                host_.SetControlBarMode(1);
+                host_.SetControlBarData(c, 1);
+            } else {
+                BindControlBar(c);
+            }
+            ShowIIBar(false);
+            host_.SetPiezoBarState(mode == kViewMemory ? 2 : 1);
+            UpdatePlayOnMonitor();
+            return 1;
+        }
         switch (mode) {
             case kViewMemory:
                 c->OnLiveThread(0, -1);
@@ -113,7 +130,9 @@ int CKDXCameraFrame::SetViewMode(int mode) {
     switch (mode) {
         case kViewMemory: {
             first->OnMultiLiveThread(0, -1);
-            const bool ok = eachCamera([&](int, CZvcDataFromCamera* c, CameraPane* pane) {
+            const bool ok = eachCamera([&](int n, CZvcDataFromCamera* c, CameraPane* pane) {
+                // A camera known not to answer keeps its last picture.
+                if (!CameraAnswers(n)) return WriteInfoText(pane, c);
                 c->OnLive(0);
                 c->RefreshPartitionInnerFrame();
                 if (c->IsData()) c->GoAnyFrame(c->GetInnerCurrentFrame());
@@ -133,7 +152,8 @@ int CKDXCameraFrame::SetViewMode(int mode) {
             if (mode == kViewSnapshot) first->OnMultiLiveThread(0, -1);
             const int smallest = smallestPartitionCount();
             bool lastHasII = false;
-            const bool ok = eachCamera([&](int, CZvcDataFromCamera* c, CameraPane* pane) {
+            const bool ok = eachCamera([&](int n, CZvcDataFromCamera* c, CameraPane* pane) {
+                if (!CameraAnswers(n)) return WriteInfoText(pane, c);
                 c->OnLive(1);
                 if (mode == kViewSnapshot) c->UpdateLiveImage();
                 AdvancePartition(c, previous, smallest);

@@ -172,8 +172,10 @@ void CameraPageLogic::UpdateFromCamera() {
     view_.CheckControl(kAutoDownloadOn, f->GetAutoDownload() != 0);
     view_.CheckControl(kLoop, f->GetLoopRec() != 0);
     view_.CheckControl(kAlert, f->GetSaveAlert() != 0);
-    const bool trva = camera->GetEnableTRVA() != 0 || host_.GetAnalogBoard() != nullptr;
-    view_.EnableControl(kShowTrva, mode == kViewMemory && trva);
+    // A camera known not to answer is not asked whether it records TRVA data.
+    const bool trva = mode == kViewMemory && ((f->RecordingAnswers(camera) && camera->GetEnableTRVA() != 0) ||
+                                              host_.GetAnalogBoard() != nullptr);
+    view_.EnableControl(kShowTrva, trva);
 }
 
 void CameraPageLogic::EnableControls() {

@@ -29,8 +29,10 @@ public:
     // false: the pane of the one-camera layout (always passes them on).
     virtual void SetMultiDisplayMark(bool on) = 0;
     // The pane says that its camera stopped answering (until the camera
-    // delivers a picture again).
+    // delivers a picture again). The mark is the camera's: the window sets
+    // it on whichever pane shows the camera.
     virtual bool HasNoAnswerNotice() const { return false; }
+    virtual void SetNoAnswerNotice(bool on) { (void)on; }
     virtual void SetMultiLock(int on) = 0;
     virtual void SetToolMode(int mode) = 0;
     virtual void SetLutPlane(int plane) = 0;

@@ -49,6 +49,9 @@ public:
     bool IsLastAnsweringCamera(int camera) override {
         return frame_ ? frame_->IsLastAnsweringCamera(camera) : camera == GetCameraCount();
     }
+    void OnCameraAnswers(int camera) override {
+        if (frame_) frame_->OnCameraAnswers(camera);
+    }
     int GetFrameViewMode() const override { return frame_ ? frame_->GetViewMode() : 0; }
     void RedrawImage(int camera) override {
         if (frame_) frame_->RedrawCameraImage(camera);

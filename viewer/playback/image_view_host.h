@@ -31,6 +31,8 @@ public:
     // answering. The window draws all panes when that camera's picture
     // arrives.
     virtual bool IsLastAnsweringCamera(int camera) { return camera == GetCameraCount(); }
+    // Camera n delivered a picture: it answers (again).
+    virtual void OnCameraAnswers(int camera) { (void)camera; }
     // The camera window's view mode (0 for a viewer window).
     virtual int GetFrameViewMode() const { return 0; }
     // Draws the recording's current image again (camera n, or 0: the

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "driver_api/driver_proc.h"
+#include "platform/window_messages.h"
 #include "recording_container/zvc_data.h"
 #include "recording_container/zvc_messages.h"
 #include "viewer/camera/view_messages.h"
@@ -78,8 +79,22 @@ void CKDXZoomView::SendToParent(UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL CKDXZoomView::SetCameraNo(int camera) {
     const int count = host_ ? host_->GetCameraCount() : 0;
     if (camera < 1 || camera > count) return FALSE;
+    if (camera != m_nCameraNo) {
+        // What the previous camera's recording posted and the view has not
+        // handled yet is not the new camera's: its pictures, sizes and
+        // losses would be taken for the new camera's.
+        for (UINT msg : {WM_ZVC_NEWFRAME, WM_ZVC_PLAYPAUSED, WM_ZVC_ERROR, WM_ZVC_IMAGESIZE})
+            RemovePostedMessages(Hwnd(), msg);
+        SetNoAnswerNotice(false);
+    }
     m_nCameraNo = camera;
     return TRUE;
+}
+
+void CKDXZoomView::SetNoAnswerNotice(bool on) {
+    if (noAnswerNotice_ == on) return;
+    noAnswerNotice_ = on;
+    update();
 }
 
 void CKDXZoomView::SetMultiDisplayMark(bool on) {
@@ -102,11 +117,9 @@ LRESULT CKDXZoomView::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                                  (!recording->IsLiveThread() && !recording->IsMultiLiveThread() &&
                                   recording->GetPlayMode() == 0);
             if (forward) Send(msg, wParam, lParam);
-            // The camera answers again.
-            if (noAnswerNotice_) {
-                noAnswerNotice_ = false;
-                update();
-            }
+            // The camera answers (again).
+            SetNoAnswerNotice(false);
+            if (host_ && m_nCameraNo >= 1) host_->OnCameraAnswers(m_nCameraNo);
             const bool notice = recording->GetPlayOnMonitor() && !recording->IsLive();
             if (notice != monitorNotice_) {
                 monitorNotice_ = notice;
@@ -122,8 +135,7 @@ LRESULT CKDXZoomView::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // window hears of it once per loss (camera number in lParam).
             if (m_nCameraNo < 1 || static_cast<intptr_t>(wParam) != ZVC_TIMEOUT) return 0;
             if (noAnswerNotice_) return 1;
-            noAnswerNotice_ = true;
-            update();
+            SetNoAnswerNotice(true);
             Send(WM_ZVC_ERROR, wParam, m_nCameraNo);
             return 1;
         }

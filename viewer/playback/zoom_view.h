@@ -105,6 +105,7 @@ public:
     // until it delivers a picture again.
     static constexpr const char* kNoAnswerNotice = "No Answer from the Camera";
     bool HasNoAnswerNotice() const override { return noAnswerNotice_; }
+    void SetNoAnswerNotice(bool on) override;
 
     // Members the frames and tools read and write directly.
     int m_nCameraNo = 0;

@@ -85,10 +85,11 @@ void PixelGainBlock::OnCalibration() {
     MessageBoxService& boxes = ctx.host->MessageBoxes();
     if (boxes.Show("O.K.?", "", MB_OKCANCEL) != IDOK || page_.GetCameraNo() == 0) return;
     CZvcDataFromCamera* camera = page_.CameraData();
-    CCameraControl* control = camera ? camera->GetCameraControl() : nullptr;
-    if (!control) return;
-    // The frame transfers go without the camera record lock, as the
-    // recording's own transfers do; the table goes to the camera under it.
+    if (!camera || !camera->LockCamera()) return;
+    // Each frame transfer holds the camera record lock for itself only (the
+    // live picture taken before it takes the image lock first, as the live
+    // paths do); live display is stopped meanwhile, so no live thread waits
+    // on the lock.
 
     CKDXSetupProgressDlg progress;
     progress.caption = QStringLiteral("Auto Pixel Gain");
@@ -104,7 +105,8 @@ void PixelGainBlock::OnCalibration() {
     int captured = 0;
     for (int k = 0; k < kPixelGainFrames && !progress.CancelRequested(); ++k) {
         camera->UpdateLiveImage();
-        control->TransferFrameUseGain(capture_.data() + static_cast<size_t>(k) * kPixelGainWords);
+        if (CZvcDataFromCamera::LockedCamera control = camera->LockCamera())
+            control->TransferFrameUseGain(capture_.data() + static_cast<size_t>(k) * kPixelGainWords);
         progress.SetPos(k);
         ++captured;
     }
@@ -123,7 +125,7 @@ void PixelGainBlock::OnCalibration() {
 void PixelGainBlock::OnDataSave() {
     const SetupContext& ctx = page_.Context();
     CZvcDataFromCamera* camera = page_.CameraData();
-    if (!ctx.files || !camera || !camera->GetCameraControl()) return;
+    if (!ctx.files || !camera || !camera->LockCamera()) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(true));
     if (!path) return;
     // A table the camera did not give, or a file not written whole, is
@@ -138,7 +140,7 @@ void PixelGainBlock::OnDataSave() {
 void PixelGainBlock::OnDataLoad() {
     const SetupContext& ctx = page_.Context();
     CZvcDataFromCamera* camera = page_.CameraData();
-    if (!ctx.files || !camera || !camera->GetCameraControl()) return;
+    if (!ctx.files || !camera || !camera->LockCamera()) return;
     const std::optional<std::string> path = ctx.files->Choose(GainFileRequest(false));
     if (!path) return;
     switch (ReadGainFile(*path, table_)) {

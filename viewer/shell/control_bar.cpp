@@ -304,6 +304,10 @@ int CKDXControlBar::SetData(CZvcData* data, int flag) {
     FRAME_PARAMS f = data->GetInnerFrame();
     const CAMERAINFOHEADER header = data->GetCameraInfoHeader();
     auto* camera = dynamic_cast<CZvcDataFromCamera*>(data);
+    // A camera the camera window knows not to answer is not asked: the bar
+    // shows what its recording holds, as for a saved recording.
+    kdx::viewer::CameraWindowArea* window = targets_ ? targets_->CameraWindow() : nullptr;
+    if (camera && window && !window->RecordingAnswers(data)) camera = nullptr;
     const int triggerMode = (mode_ != 3 && camera) ? camera->GetTriggerMode() : header.triggerMode;
     if (mode_ == 2 && camera) {
         // The camera's whole memory at its present settings.

@@ -18,6 +18,7 @@ public:
         frame_->GetControlBarArea(start, end, current);
     }
     int GetPlayOnMonitor() const override { return frame_->GetPlayOnMonitor(); }
+    bool RecordingAnswers(const CZvcData* recording) override { return frame_->RecordingAnswers(recording); }
 
 private:
     CKDXCameraFrame* frame_ = nullptr;

@@ -6,6 +6,8 @@
 // exist, and the bar then drops the command.
 #pragma once
 
+class CZvcData;
+
 namespace kdx::viewer {
 
 class PlayCommandTarget {
@@ -22,6 +24,12 @@ public:
     virtual void GetControlBarArea(int* start, int* end, int* current) = 0;
     // The camera window shows frames on the camera's own monitor output.
     virtual int GetPlayOnMonitor() const = 0;
+    // False for the recording of a camera the window knows not to answer:
+    // the bar then asks that camera nothing.
+    virtual bool RecordingAnswers(const CZvcData* recording) {
+        (void)recording;
+        return true;
+    }
 };
 
 class ControlBarTargets {

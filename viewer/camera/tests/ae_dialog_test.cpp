@@ -73,7 +73,7 @@ protected:
 
 TEST_F(AeDialogTest, ReadsTheCameraAndOkWithoutAChangeAppliesNothing) {
     ASSERT_NO_FATAL_FAILURE(Open(Camera(33), 1));
-    ASSERT_EQ(host_->GetCamera(1)->GetCameraControl()->ExtraCommand(97, 2050), ZVC_SUCCESS);
+    ASSERT_EQ(host_->GetCamera(1)->LockCamera()->ExtraCommand(97, 2050), ZVC_SUCCESS);
     ASSERT_EQ(dlg_->OnInitDialog(), 1);
     EXPECT_TRUE(dlg_->Logic().Initialised());
     int w = 0, h = 0;

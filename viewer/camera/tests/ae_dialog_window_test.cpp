@@ -123,7 +123,9 @@ TEST_F(AeDialogWindowTest, OkInMultiDisplaySendsTheNineSettingsToEachCamera) {
         SCOPED_TRACE(n);
         AeDialogLogic readBack;
         readBack.SetCameraNo(n);
-        ASSERT_EQ(readBack.Init(host_->GetCamera(n)->GetCameraControl()), 1);
+        CZvcDataFromCamera::LockedCamera control = host_->GetCamera(n)->LockCamera();
+        ASSERT_TRUE(control);
+        ASSERT_EQ(readBack.Init(&*control), 1);
         EXPECT_EQ(readBack.Originals(), sent);
     }
 }

@@ -108,7 +108,7 @@ protected:
     static std::string ExpectedValue(CZvcDataFromCamera* camera, int x, int y) {
         if (GetParam().rawLimit) {
             uint32_t value = 0;
-            camera->GetCameraControl()->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,
+            camera->LockCamera()->SendCommand(static_cast<uint32_t>(DP_PIXEL_ACCESS), nullptr,
                                                     reinterpret_cast<void*>(static_cast<intptr_t>(x)),
                                                     reinterpret_cast<void*>(static_cast<intptr_t>(y)), value);
             const RawLevels v = SplitRawPixel(value, GetParam().colour);

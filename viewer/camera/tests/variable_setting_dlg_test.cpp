@@ -39,10 +39,10 @@ protected:
         s.modal = &modal_;
         dialogs_ = MakeQtCameraPopupDialogs(s);
     }
-    CCameraControl& Control(int n) { return *host_->GetCamera(n)->GetCameraControl(); }
+    CZvcDataFromCamera::LockedCamera Control(int n) { return host_->GetCamera(n)->LockCamera(); }
     VariableSettingLogic::Channel Stored(int n, int channel) {
         VariableSettingLogic::Channel c;
-        Control(n).GetVariableSetting(channel, &c.rate, &c.width, &c.height, &c.x, &c.y);
+        Control(n)->GetVariableSetting(channel, &c.rate, &c.width, &c.height, &c.x, &c.y);
         return c;
     }
     static void Spin(QDialog& d, int id, bool up) { FindControl<UpDownControl>(&d, id)->stepBy(up ? 1 : -1); }
@@ -80,7 +80,7 @@ TEST_F(VariableSettingTest, FromARecordRateIntoAChannel) {
         rates->setCurrentRow(3);
         rate = rates->currentItem()->text().toInt();
         emit rates->itemDoubleClicked(rates->currentItem());
-        Control(1).GetVariableMaxResolution(rate, &maxW, &maxH);
+        Control(1)->GetVariableMaxResolution(rate, &maxW, &maxH);
         EXPECT_EQ(Text(&d, 1358).toInt(), rate);
         EXPECT_EQ(Area(d), (std::vector<int>{maxW, maxH, 0, 0}));
         EXPECT_TRUE(FindControl<QPushButton>(&d, 1364)->isEnabled());
@@ -114,12 +114,12 @@ TEST_F(VariableSettingTest, FromARecordRateIntoAChannel) {
     int outHeight = 0;
     EXPECT_EQ(dialogs_->GetVariableMaxWidth(16, &outHeight), std::min(1024, [&] {
                   int w = 0;
-                  Control(1).GetVariableMaxWidth(rate, 16, &w);
+                  Control(1)->GetVariableMaxWidth(rate, 16, &w);
                   return w;
               }()));
     EXPECT_GE(outHeight, 16);
     int outWidth = 0, expected = 0;
-    Control(1).GetVariableMaxHeight(rate, 128, &expected);
+    Control(1)->GetVariableMaxHeight(rate, 128, &expected);
     EXPECT_EQ(dialogs_->GetVariableMaxHeight(128, &outWidth), std::clamp(expected, 16, 1024));
     EXPECT_GE(outWidth, 128);
 }
@@ -174,7 +174,7 @@ TEST_F(VariableSettingTest, AreaRulesOfTheSpinsAndCentring) {
         for (int i = 0; i < 60; ++i) Spin(d, 1385, true);
         EXPECT_EQ(Area(d), (std::vector<int>{1024, 1024, 0, 0}));
         int maxRate = 0;
-        Control(1).GetVariableMaxFrameRate(1024, 1024, &maxRate);
+        Control(1)->GetVariableMaxFrameRate(1024, 1024, &maxRate);
         auto* rates = FindControl<QListWidget>(&d, 1357);
         ASSERT_GT(rates->count(), 0);
         for (int i = 0; i < rates->count(); ++i) EXPECT_LE(rates->item(i)->text().toInt(), maxRate);
