@@ -319,7 +319,7 @@
     </message>
     <message>
         <source>KDX Camera Setup File</source>
-        <translation>KDX Camera Setup File</translation>
+        <translation>Fichier de réglage caméra KDX</translation>
     </message>
     <message>
         <source>Load</source>
@@ -802,7 +802,7 @@
     </message>
     <message>
         <source>Set trigger point at current frame</source>
-        <translation>Set trigger point at current frame</translation>
+        <translation>Placer le point de déclenchement sur l&apos;image courante</translation>
     </message>
     <message>
         <source>Step backward</source>
@@ -1182,18 +1182,6 @@
         <translation>FOCUS MODE TIME OUT ON</translation>
     </message>
     <message>
-        <source>REMAINING %1 SECOND</source>
-        <translation>REMAINING %1 SECOND</translation>
-    </message>
-    <message>
-        <source>REMAINING %1 SECONDS</source>
-        <translation>REMAINING %1 SECONDS</translation>
-    </message>
-    <message>
-        <source>TIME OUT !!</source>
-        <translation>TIME OUT !!</translation>
-    </message>
-    <message>
         <source>GAIN</source>
         <translation>GAIN</translation>
     </message>
@@ -1224,6 +1212,18 @@
     <message>
         <source>OPTION</source>
         <translation>OPTION</translation>
+    </message>
+    <message>
+        <source>REMAINING %1 SECOND</source>
+        <translation>REMAINING %1 SECOND</translation>
+    </message>
+    <message>
+        <source>REMAINING %1 SECONDS</source>
+        <translation>REMAINING %1 SECONDS</translation>
+    </message>
+    <message>
+        <source>TIME OUT !!</source>
+        <translation>TIME OUT !!</translation>
     </message>
     <message>
         <source>V</source>
@@ -1650,7 +1650,7 @@
     </message>
     <message>
         <source>IP Address Register</source>
-        <translation>IP Address Register</translation>
+        <translation>Registre des adresses IP</translation>
     </message>
     <message>
         <source>IP address</source>
@@ -2237,7 +2237,7 @@
     </message>
     <message>
         <source>Show &quot;Camera Setup File&quot; dialog</source>
-        <translation>Afficher le dialogue &quot;Camera Setup File&quot;</translation>
+        <translation>Afficher le dialogue &quot;Fichier de réglage caméra&quot;</translation>
     </message>
     <message>
         <source>Show Comment</source>
@@ -2337,11 +2337,11 @@ fixe</translation>
     <name>CKDXPropCameraSetupGeometric</name>
     <message>
         <source>Geometric Conversion</source>
-        <translation>Geometric Conversion</translation>
+        <translation>Conversion géométrique</translation>
     </message>
     <message>
         <source>Horizontal Mirror</source>
-        <translation>Horizontal Mirror</translation>
+        <translation>Miroir horizontal</translation>
     </message>
     <message>
         <source>Image</source>
@@ -2353,11 +2353,11 @@ fixe</translation>
     </message>
     <message>
         <source>Rotate %1</source>
-        <translation>Rotate %1</translation>
+        <translation>Rotation %1</translation>
     </message>
     <message>
         <source>Vertical Mirror</source>
-        <translation>Vertical Mirror</translation>
+        <translation>Miroir vertical</translation>
     </message>
 </context>
 <context>
@@ -3583,11 +3583,11 @@ fixe</translation>
     </message>
     <message>
         <source>%1Bit Color</source>
-        <translation>%1Bit Color</translation>
+        <translation>%1 bits couleur</translation>
     </message>
     <message>
         <source>%1Bit Gray</source>
-        <translation>%1Bit Gray</translation>
+        <translation>%1 bits gris</translation>
     </message>
     <message>
         <source>%1Bit Option ( %2bit -&gt; %3bit )</source>
@@ -3990,6 +3990,10 @@ fixe</translation>
         <translation>Incrément auto de la partition.</translation>
     </message>
     <message>
+        <source>Camera %1</source>
+        <translation>Caméra %1</translation>
+    </message>
+    <message>
         <source>Camera No</source>
         <translation>Caméra No</translation>
     </message>
@@ -4015,7 +4019,7 @@ fixe</translation>
     </message>
     <message>
         <source>Recording Option</source>
-        <translation>Recording Option</translation>
+        <translation>Option d&apos;enregistrement</translation>
     </message>
     <message>
         <source>Select</source>
@@ -4131,6 +4135,49 @@ fixe</translation>
     <message>
         <source>The trigger symbol is %1 x %2 black or white pixels in the upper-left corner of the image (white: the trigger frame).</source>
         <translation>Le symbole de déclenchement est un carré de %1 x %2 pixels noirs ou blancs dans le coin supérieur gauche de l&apos;image (blanc : l&apos;image de déclenchement).</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXTextOverlayWnd</name>
+    <message>
+        <source>%1 usec</source>
+        <translation>%1 µs</translation>
+    </message>
+    <message>
+        <source>%1/%2 sec</source>
+        <translation>%1/%2 s</translation>
+    </message>
+    <message>
+        <source>%1/image sec</source>
+        <translation>%1/image s</translation>
+    </message>
+    <message>
+        <source>Auto Exposure</source>
+        <translation>Exposition automatique</translation>
+    </message>
+    <message>
+        <source>Current Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>File Info.</source>
+        <translation>Fichier Info.</translation>
+    </message>
+    <message>
+        <source>IRIG Time</source>
+        <translation>Heure IRIG</translation>
+    </message>
+    <message>
+        <source>Live Info.</source>
+        <translation>Direct Info.</translation>
+    </message>
+    <message>
+        <source>No Sync (E-Sync)</source>
+        <translation>Sans synchro (E-Sync)</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
     </message>
 </context>
 <context>
@@ -4462,6 +4509,17 @@ fixe</translation>
     <message>
         <source>x</source>
         <translation>x</translation>
+    </message>
+</context>
+<context>
+    <name>CKDXViewerFrameWnd</name>
+    <message>
+        <source> VIEWER No. %1</source>
+        <translation> SÉQUENCE No. %1</translation>
+    </message>
+    <message>
+        <source> VIEWER No.%1</source>
+        <translation> SÉQUENCE No.%1</translation>
     </message>
 </context>
 <context>
@@ -4867,11 +4925,11 @@ fixe</translation>
     </message>
     <message>
         <source>%1 to %2.%3V</source>
-        <translation>%1 to %2.%3V</translation>
+        <translation>%1 à %2.%3V</translation>
     </message>
     <message>
         <source>%1 to %2V</source>
-        <translation>%1 to %2V</translation>
+        <translation>%1 à %2V</translation>
     </message>
     <message>
         <source>%1 x %2</source>
@@ -5023,11 +5081,11 @@ fixe</translation>
     </message>
     <message>
         <source>-%1 to %2V</source>
-        <translation>-%1 to %2V</translation>
+        <translation>-%1 à %2V</translation>
     </message>
     <message>
         <source>-%1.%2 to %3.%4V</source>
-        <translation>-%1.%2 to %3.%4V</translation>
+        <translation>-%1.%2 à %3.%4V</translation>
     </message>
     <message>
         <source>About KDX</source>
@@ -5299,6 +5357,33 @@ fixe</translation>
     <message>
         <source>Video Compression</source>
         <translation>Compression vidéo</translation>
+    </message>
+</context>
+<context>
+    <name>QMessageBox</name>
+    <message>
+        <source>File save completed.   </source>
+        <translation>Sauvegarde terminée.</translation>
+    </message>
+    <message>
+        <source>File save error !</source>
+        <translation>Erreur de sauvegarde !</translation>
+    </message>
+    <message>
+        <source>File save was canceled.</source>
+        <translation>Sauvegarde annulée.</translation>
+    </message>
+    <message>
+        <source>File save was stoped.</source>
+        <translation>Sauvegarde arrêtée.</translation>
+    </message>
+    <message>
+        <source>There is no camera of a master synchronous setup </source>
+        <translation>Aucune caméra n&apos;est réglée en maître de synchronisation.</translation>
+    </message>
+    <message>
+        <source>There is two or more master synchronous setup. </source>
+        <translation>Plusieurs caméras sont réglées en maître de synchronisation.</translation>
     </message>
 </context>
 <context>

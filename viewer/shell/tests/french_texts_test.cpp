@@ -4,8 +4,13 @@
 // menus, bars and dialogs, and every text a person reads on them (captions,
 // labels, buttons, group boxes, tabs, list items, headers, menu items with
 // their status-bar texts, tool tips) must be a French text of the catalogue
-// (translations/kdx_fr.ts) for that window or carry no word at all. Every window that shows while the test runs is
-// walked when it shows; modal dialogs and menus are then closed unanswered.
+// (translations/kdx_fr.ts) for that window or carry no English word. A text
+// the catalogue lists with itself as its French wording counts only in the
+// windows whose templates the viewer keeps in English, or when it holds no
+// English word (names, acronyms, units, numbers). Every window that shows
+// while the test runs is walked when it shows, message boxes and the text
+// panes over the pictures among them; modal dialogs and menus are then
+// closed unanswered, message boxes with their first button.
 //
 // With KDX_MISSING_TEXTS set to a file name, the texts still missing are
 // also added to it, one "context<TAB>English" a line (numbers as %1, %2,
@@ -41,6 +46,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include "camera_control/files/cih.h"
@@ -76,6 +82,7 @@
 #include "viewer/camera/download_partition_dlg.h"
 #include "viewer/camera/lut_curve_widget.h"
 #include "viewer/playback/save_option_dlgs.h"
+#include "viewer/playback/text_overlay_wnd.h"
 #include "viewer/setup/ii_control_bar.h"
 #include "viewer/setup/ii_control_bar_logic.h"
 #include "viewer/setup/ip_address_dlg.h"
@@ -121,20 +128,24 @@ char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
 // The French texts of the catalogue by context, as written and with their
-// numbers as %1, %2, ...
-std::map<QString, std::set<QString>> FrenchTexts() {
+// numbers as %1, %2, ...; with `keptEnglish` the texts it lists with
+// themselves as their French wording, else those it words in French.
+std::map<QString, std::set<QString>> FrenchTexts(bool keptEnglish = false) {
     std::map<QString, std::set<QString>> texts;
     QFile file(QStringLiteral(KDX_FRENCH_TS));
     if (!file.open(QIODevice::ReadOnly)) return texts;
     QXmlStreamReader xml(&file);
     QString context;
+    QString source;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             const QString text = xml.readElementText();
-            if (!text.isEmpty()) texts[context].insert(text);
+            if (!text.isEmpty() && (text == source) == keptEnglish) texts[context].insert(text);
         }
     }
     return texts;
@@ -197,7 +208,7 @@ public:
     ~WindowWalker() override { qApp->removeEventFilter(this); }
 
     void Walk(QWidget* window) {
-        if (!window || qobject_cast<QMessageBox*>(window)) return;
+        if (!window) return;
         window->ensurePolished();
         // What the window shows now (texts are put right as they are drawn);
         // the events may close it (the splash window goes when idle).
@@ -230,6 +241,8 @@ public:
             if (top->menu()) ShowMenu(top->menu());
     }
     const std::set<Seen>& SeenTexts() const { return seen_; }
+    // The texts of the message boxes shown, in order.
+    const QStringList& MessageBoxTexts() const { return boxes_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -241,7 +254,11 @@ protected:
         QTimer::singleShot(0, this, [this, shown] {
             if (!shown || !shown->isVisible()) return;
             if (auto* box = qobject_cast<QMessageBox*>(shown.data())) {
-                box->reject();
+                // Answered as the scripted boxes answer: the first button.
+                Walk(box);
+                boxes_.push_back(box->text());
+                if (QAbstractButton* first = box->defaultButton()) first->click();
+                else box->reject();
                 return;
             }
             if (auto* menu = qobject_cast<QMenu*>(shown.data())) {
@@ -270,9 +287,20 @@ private:
                 if (HasWord(tabs->tabText(i))) seen_.insert({TextContext(sheet->GetPage(i)), tabs->tabText(i)});
             return;
         }
-        ForEachWidgetText(widget, [this](const QString& context, const QString& text, const auto&) {
+        auto see = [this](const QString& context, const QString& text) {
             if (HasWord(text)) seen_.insert({context, text});
-        });
+        };
+        ForEachWidgetText(widget, [&see](const QString& context, const QString& text, const auto&) { see(context, text); });
+        // The rows of a list view, and the rows a text pane writes over a
+        // picture.
+        if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int column = 0; column < list->columnCount(); ++column)
+                    see(TextContext(list), list->topLevelItem(i)->text(column));
+        } else if (auto* pane = qobject_cast<CKDXTextOverlayWnd*>(widget)) {
+            for (int row = 0; row <= pane->GetRows(); ++row)
+                see(QStringLiteral("CKDXTextOverlayWnd"), QString::fromStdString(pane->RowText(row)));
+        }
     }
     void WalkSheet(PropertySheet& walked) {
         const QPointer<PropertySheet> sheet(&walked);
@@ -303,26 +331,87 @@ private:
     }
 
     std::set<Seen> seen_;
+    QStringList boxes_;
 };
 
-// Every text seen is a French text of the catalogue for its window (where a
-// template is English only, its texts are listed with themselves as their
-// translation), a French label of the UI label table, or carries no word;
-// names of files and folders aside.
+// The windows whose templates the viewer keeps in English: their texts stand
+// in the catalogue with themselves as their French wording (some translate
+// only their Cancel button).
+const std::set<QString>& EnglishWindows() {
+    static const std::set<QString> windows = {
+        "CKDXAnalogBoardOpenDlg", "CKDXAutoExposureDlg", "CKDXCaptionEditorDlg", "CKDXContecSetupDlg",
+        "CKDXExportAdBoardDlg", "CKDXExportTrvaDlg", "CKDXGraphFrameWnd", "CKDXGraphScaleDlg", "CKDXIIControlBar",
+        "CKDXIIOptionsDlg", "CKDXInterfaceSetupDlg", "CKDXJpegOptionDlg", "CKDXPiezoBar", "CKDXPiezoOptionDlg",
+        "CKDXPixelDefectsDlg", "CKDXPngOptionDlg", "CKDXPropCameraSetupColortemp", "CKDXPropCameraSetupLYNG1",
+        "CKDXPropCameraSetupPCI", "CKDXPropCameraSetupPCI2", "CKDXPropCameraSetupRhoPCI",
+        "CKDXPropCameraSetupRhoPCILut", "CKDXPropCameraSetupSigPCIG1", "CKDXPropCameraSetupSigPCIG2",
+        "CKDXPropCameraSetupTauPCI", "CKDXRawwOptionDlg", "CKDXSampleOffsetDlg", "CKDXSelectDeviceDlg",
+        "CKDXTiffOptionDlg", "CKDXTrvaDownloadDlg", "CKDXVariableRateDlg", "CKDXVariableResolutionDlg",
+        "CKDXWaveChannelDlg", "GraphViewerDlg", "IIOptionsPageWidget", "TrvaGraphSetupDlg", "UnitConvertDlg",
+    };
+    return windows;
+}
+
+// Words that read the same in French, and names of things (makes, codecs,
+// interfaces, colour names of the graphs).
+const std::set<QString>& WordsOfBothLanguages() {
+    static const std::set<QString> words = {
+        "Auto", "Bayer", "Brenta", "Cascade", "Chroma", "Codec", "Cyan", "Ethernet", "Extra", "Gain", "Gamma",
+        "Gigabit", "Huffyuv", "Image", "Images", "Magenta", "Mode", "Motion", "Multi", "No", "Normal", "Option",
+        "Partition", "Position", "Stop", "Style", "Total", "Type", "Variable",
+    };
+    return words;
+}
+
+// Units the windows write after their numbers.
+const std::set<QString>& Units() {
+    static const std::set<QString> units = {"Bit", "bit", "fps", "Hz", "mm", "ms", "msec", "mV", "ns", "sec",
+                                            "um", "us", "usec"};
+    return units;
+}
+
+// Whether `text` holds an English word: a word of letters that is neither
+// an acronym, a unit, a word of both languages, nor accented. The English
+// entries of the UI label table that have no French text are names the
+// windows keep in English (graph colours, channels, units).
+bool HasEnglishWord(QString text) {
+    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i)
+        text.remove(QString::fromUtf8(UiLabelTable[i]).trimmed());
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (auto m = word.globalMatch(text); m.hasNext();) {
+        const QString w = m.next().captured();
+        const bool accented = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x7F; });
+        if (w.size() < 2 || w == w.toUpper() || accented || WordsOfBothLanguages().count(w) || Units().count(w))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Every text seen is a French text of the catalogue for its window, a French
+// label of the UI label table, or holds no English word; names of files and
+// folders aside. A text the catalogue lists with itself as its French wording
+// counts only in a window kept in English.
 void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
     const std::map<QString, std::set<QString>> french = FrenchTexts();
     ASSERT_FALSE(french.empty()) << KDX_FRENCH_TS;
+    const std::map<QString, std::set<QString>> kept = FrenchTexts(/*keptEnglish=*/true);
     const std::vector<QRegularExpression> labels = FrenchLabels();
     std::set<Seen> missing;
     for (const Seen& s : seen) {
         // A French text of the window's own context: a text translated for
         // another window does not count for this one.
-        const auto own = french.find(s.context);
-        auto known = [&own](const QString& text) { return own->second.count(text) != 0; };
         const QStringList patterns = TextPatterns(s.text);
-        if (own != french.end() && (known(s.text) || std::any_of(patterns.cbegin(), patterns.cend(), known)))
-            continue;
-        if (NamesAPath(s.text) || !HasWord(WithoutLabels(s.text, labels))) continue;
+        auto listed = [&s, &patterns](const std::map<QString, std::set<QString>>& texts) {
+            const auto own = texts.find(s.context);
+            if (own == texts.end()) return false;
+            auto known = [&own](const QString& text) { return own->second.count(text) != 0; };
+            return known(s.text) || std::any_of(patterns.cbegin(), patterns.cend(), known);
+        };
+        if (listed(french)) continue;
+        if (EnglishWindows().count(s.context) && listed(kept)) continue;
+        const QString rest = WithoutLabels(s.text, labels);
+        if (NamesAPath(s.text) || !HasWord(rest) || !HasEnglishWord(rest)) continue;
         missing.insert({s.context, TextPattern(s.text).isEmpty() ? s.text : TextPattern(s.text)});
     }
     std::string report;
@@ -394,7 +483,8 @@ protected:
     // however slowly a loaded machine lets it, and a clock raced ahead
     // would end the viewer's waits for it first.
     static void StartViewer(CKDXApp& app, bool networkCameras = false) {
-        app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
+        // Real boxes, which the walker reads and answers.
+        app.SetMessageBoxes(std::make_shared<QtMessageBox>());
         {
             camtest::VirtualClockDriver clock = networkCameras
                                                      ? camtest::VirtualClockDriver(1, std::chrono::milliseconds(1))
