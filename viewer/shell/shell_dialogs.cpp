@@ -76,7 +76,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
     AddOkCancel(this, layout, false);
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
     ShowTitleWhole(*this);
+    QDialog::showEvent(event);
 }
 
 CKDXDeviceInfoDlg::CKDXDeviceInfoDlg(int count, const std::function<CZvcDataFromCamera*(int)>& cameraOf,

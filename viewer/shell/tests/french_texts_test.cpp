@@ -112,6 +112,7 @@
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scoped_env.h"
 #include "viewer/shell/ui_labels.h"
+#include "viewer/shell/window_title_width.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -216,6 +217,8 @@ public:
         QCoreApplication::processEvents();
         if (!root) return;
         if (root->isVisible()) root->repaint();
+        if (root->isWindow() && !root->windowTitle().isEmpty())
+            titles_[root->windowTitle()] = root->width() >= TitleBarWidth(*root, root->windowTitle());
         WalkOne(root);
         for (QWidget* child : root->findChildren<QWidget*>()) WalkOne(child);
         // Switching pages runs events too: each sheet is held by a guarded
@@ -241,6 +244,8 @@ public:
             if (top->menu()) ShowMenu(top->menu());
     }
     const std::set<Seen>& SeenTexts() const { return seen_; }
+    // Whether each window title seen showed whole in its window's width.
+    const std::map<QString, bool>& Titles() const { return titles_; }
     // The texts of the message boxes shown, in order.
     const QStringList& MessageBoxTexts() const { return boxes_; }
 
@@ -331,6 +336,7 @@ private:
     }
 
     std::set<Seen> seen_;
+    std::map<QString, bool> titles_;
     QStringList boxes_;
 };
 
@@ -659,9 +665,20 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     auto seen = [&walker](const char* context, const QString& text) {
         return walker.SeenTexts().count({QString::fromLatin1(context), text}) != 0;
     };
-    EXPECT_TRUE(kdx::test::ProcessEventsUntil(
-        [&] { return seen("CKDXMoreSetupDlg", QStringLiteral("Réglage détaillé Caméra No.001::") + device); }))
-        << name;
+    const QString setupTitle = QStringLiteral("Réglage détaillé Caméra No.001::") + device;
+    EXPECT_TRUE(kdx::test::ProcessEventsUntil([&] { return seen("CKDXMoreSetupDlg", setupTitle); })) << name;
+    // The sheet's title and the About box's show whole in their title bars;
+    // the sheet's closing told of the master-sync arrangement in French.
+    for (const QString& title : {setupTitle, QStringLiteral("À propos de KDX")}) {
+        const auto shown = walker.Titles().find(title);
+        ASSERT_NE(shown, walker.Titles().end()) << title.toStdString();
+        EXPECT_TRUE(shown->second) << title.toStdString() << " is cut in its title bar";
+    }
+    EXPECT_TRUE(walker.MessageBoxTexts().contains(
+        QStringLiteral("Aucune caméra n'est réglée en maître de synchronisation.")) ||
+                walker.MessageBoxTexts().contains(
+                    QStringLiteral("Plusieurs caméras sont réglées en maître de synchronisation.")))
+        << walker.MessageBoxTexts().join(QLatin1Char('|')).toStdString();
     if (IsDeviceType(GetParam())) {
         CKDXCameraFrame* frame = main->GetCameraFrame();
         constexpr int kParamTrva = 20;
