@@ -9,7 +9,6 @@
 
 #include "viewer/shell/control_id.h"
 #include "viewer/shell/kit_list_view.h"
-#include "viewer/shell/language_texts.h"
 
 namespace kdx::viewer {
 
@@ -123,32 +122,21 @@ void CKDXRecordingOptionDlg::OnCheck(int id) {
     }
 }
 
-QString CKDXRecordingOptionDlg::Shown(const std::string& english) const {
-    return TranslateText(TextContext(this), QString::fromStdString(english));
-}
-
 void CKDXRecordingOptionDlg::FillList() {
     auto* list = FindControl<DataListView>(this, kIdList);
     list->clear();
     const auto& selection = logic_.Selection();
     for (int i = 0; i < static_cast<int>(selection.size()); ++i) {
-        const int row = list->InsertItem(i, Shown(RecordingOptionLogic::RowName(i + 1)), i);
-        list->SetItemText(row, 1, Shown(RecordingOptionLogic::SelectText(selection[static_cast<size_t>(i)])));
+        const int row = list->InsertItem(i, QString::fromStdString(RecordingOptionLogic::RowName(i + 1)), i);
+        list->SetItemText(row, 1, RecordingOptionLogic::SelectText(selection[static_cast<size_t>(i)]));
     }
 }
 
 void CKDXRecordingOptionDlg::SelectRows(int value) {
     auto* list = FindControl<DataListView>(this, kIdList);
-    const int cameras = static_cast<int>(logic_.Selection().size());
     for (int row : list->GetSelectedRows()) {
-        // The row names its camera in the user's language: the logic is
-        // given the English name of the camera whose shown name it is.
-        const QString name = list->GetItemText(row, 0);
-        std::string english = name.toStdString();
-        for (int n = 1; n <= cameras; ++n)
-            if (name.compare(Shown(RecordingOptionLogic::RowName(n)), Qt::CaseInsensitive) == 0)
-                english = RecordingOptionLogic::RowName(n);
-        if (logic_.SetSelection(english, value)) list->SetItemText(row, 1, Shown(RecordingOptionLogic::SelectText(value)));
+        if (logic_.SetSelection(list->GetItemText(row, 0).toStdString(), value))
+            list->SetItemText(row, 1, RecordingOptionLogic::SelectText(value));
     }
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include <QDialog>
 
@@ -30,8 +29,6 @@ private:
     RecordingOptionLogic::Checks Ticks() const;
     // A check box changed: the boxes that depend on it follow.
     void OnCheck(int id);
-    // `english`, a text the list builds, in the user's language.
-    QString Shown(const std::string& english) const;
     void FillList();
     void SelectRows(int value);
     void SortColumn(int column);

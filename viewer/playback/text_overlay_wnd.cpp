@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "viewer/shell/font_holder.h"
-#include "viewer/shell/language_texts.h"
 #include "viewer/shell/qt_font.h"
 
 namespace kdx::viewer {
@@ -27,11 +26,7 @@ CKDXTextOverlayWnd::CKDXTextOverlayWnd(QWidget* parent, int x, int y, int id) : 
 int CKDXTextOverlayWnd::DrawRowText(const char* text, int row, BOOL bold, BOOL italic, BOOL underline,
                                     COLORREF colour, COLORREF shadow) {
     if (row > rows_ || row < 0) return 0;
-    // The views build their rows in English; the pane shows them in the
-    // user's language.
-    const std::string shown =
-        TranslateText(QStringLiteral("CKDXTextOverlayWnd"), QString::fromUtf8(text ? text : "")).toStdString();
-    Row next{shown, bold != 0, italic != 0, underline != 0, colour, shadow};
+    Row next{text ? text : "", bold != 0, italic != 0, underline != 0, colour, shadow};
     auto it = text_.find(row);
     const bool same = it != text_.end() && it->second.text == next.text && it->second.bold == next.bold &&
                       it->second.italic == next.italic && it->second.underline == next.underline &&

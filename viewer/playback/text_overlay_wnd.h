@@ -5,9 +5,7 @@
 // below right) until it is written or cleared again. A cleared span is
 // blanked in black until the view paints its picture under the pane again:
 // every paint of the view rewrites the rows over a fresh picture. Mouse
-// input passes through to the view under it. Rows are written in English
-// and shown in the user's language (translation context
-// "CKDXTextOverlayWnd").
+// input passes through to the view under it.
 #pragma once
 
 #include <map>

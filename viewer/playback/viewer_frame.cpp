@@ -22,7 +22,6 @@
 #include "viewer/shell/camera_table.h"
 #include "viewer/shell/control_bar.h"
 #include "viewer/shell/kdx_app.h"
-#include "viewer/shell/language_texts.h"
 #include "viewer/shell/main_frame.h"
 #include "viewer/shell/ui_services.h"
 
@@ -139,12 +138,11 @@ void CKDXViewerFrameWnd::ShowFileInfo(int show) {
 }
 
 void CKDXViewerFrameWnd::RewriteTitle() {
-    // The window's name in the user's language; the file's name as it is.
-    QString title = TranslateText(QStringLiteral("CKDXViewerFrameWnd"),
-                                  QString::fromStdString(Format(" %s No.%2d", "VIEWER", windowNo_)));
-    if (!fileName_.empty()) title += QStringLiteral(" ( %1 )").arg(QString::fromStdString(fileName_));
-    setWindowTitle(title);
-    if (QMdiSubWindow* window = SubWindow()) window->setWindowTitle(title);
+    const std::string title = fileName_.empty()
+                                  ? Format(" %s No.%2d", "VIEWER", windowNo_)
+                                  : Format(" %s No.%2d ( %s )", "VIEWER", windowNo_, fileName_.c_str());
+    setWindowTitle(QString::fromStdString(title));
+    if (QMdiSubWindow* window = SubWindow()) window->setWindowTitle(QString::fromStdString(title));
 }
 
 void CKDXViewerFrameWnd::Fail() {

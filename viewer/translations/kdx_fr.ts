@@ -319,7 +319,7 @@
     </message>
     <message>
         <source>KDX Camera Setup File</source>
-        <translation>Fichier de réglage caméra KDX</translation>
+        <translation>KDX Camera Setup File</translation>
     </message>
     <message>
         <source>Load</source>
@@ -1182,6 +1182,18 @@
         <translation>FOCUS MODE TIME OUT ON</translation>
     </message>
     <message>
+        <source>REMAINING %1 SECOND</source>
+        <translation>REMAINING %1 SECOND</translation>
+    </message>
+    <message>
+        <source>REMAINING %1 SECONDS</source>
+        <translation>REMAINING %1 SECONDS</translation>
+    </message>
+    <message>
+        <source>TIME OUT !!</source>
+        <translation>TIME OUT !!</translation>
+    </message>
+    <message>
         <source>GAIN</source>
         <translation>GAIN</translation>
     </message>
@@ -1212,18 +1224,6 @@
     <message>
         <source>OPTION</source>
         <translation>OPTION</translation>
-    </message>
-    <message>
-        <source>REMAINING %1 SECOND</source>
-        <translation>REMAINING %1 SECOND</translation>
-    </message>
-    <message>
-        <source>REMAINING %1 SECONDS</source>
-        <translation>REMAINING %1 SECONDS</translation>
-    </message>
-    <message>
-        <source>TIME OUT !!</source>
-        <translation>TIME OUT !!</translation>
     </message>
     <message>
         <source>V</source>
@@ -1650,7 +1650,7 @@
     </message>
     <message>
         <source>IP Address Register</source>
-        <translation>Registre des adresses IP</translation>
+        <translation>IP Address Register</translation>
     </message>
     <message>
         <source>IP address</source>
@@ -2237,7 +2237,7 @@
     </message>
     <message>
         <source>Show &quot;Camera Setup File&quot; dialog</source>
-        <translation>Afficher le dialogue &quot;Fichier de réglage caméra&quot;</translation>
+        <translation>Afficher le dialogue &quot;Camera Setup File&quot;</translation>
     </message>
     <message>
         <source>Show Comment</source>
@@ -2337,11 +2337,11 @@ fixe</translation>
     <name>CKDXPropCameraSetupGeometric</name>
     <message>
         <source>Geometric Conversion</source>
-        <translation>Conversion géométrique</translation>
+        <translation>Geometric Conversion</translation>
     </message>
     <message>
         <source>Horizontal Mirror</source>
-        <translation>Miroir horizontal</translation>
+        <translation>Horizontal Mirror</translation>
     </message>
     <message>
         <source>Image</source>
@@ -2353,11 +2353,11 @@ fixe</translation>
     </message>
     <message>
         <source>Rotate %1</source>
-        <translation>Rotation %1</translation>
+        <translation>Rotate %1</translation>
     </message>
     <message>
         <source>Vertical Mirror</source>
-        <translation>Miroir vertical</translation>
+        <translation>Vertical Mirror</translation>
     </message>
 </context>
 <context>
@@ -3990,10 +3990,6 @@ fixe</translation>
         <translation>Incrément auto de la partition.</translation>
     </message>
     <message>
-        <source>Camera %1</source>
-        <translation>Caméra %1</translation>
-    </message>
-    <message>
         <source>Camera No</source>
         <translation>Caméra No</translation>
     </message>
@@ -4019,7 +4015,7 @@ fixe</translation>
     </message>
     <message>
         <source>Recording Option</source>
-        <translation>Option d&apos;enregistrement</translation>
+        <translation>Recording Option</translation>
     </message>
     <message>
         <source>Select</source>
@@ -4135,49 +4131,6 @@ fixe</translation>
     <message>
         <source>The trigger symbol is %1 x %2 black or white pixels in the upper-left corner of the image (white: the trigger frame).</source>
         <translation>Le symbole de déclenchement est un carré de %1 x %2 pixels noirs ou blancs dans le coin supérieur gauche de l&apos;image (blanc : l&apos;image de déclenchement).</translation>
-    </message>
-</context>
-<context>
-    <name>CKDXTextOverlayWnd</name>
-    <message>
-        <source>%1 usec</source>
-        <translation>%1 µs</translation>
-    </message>
-    <message>
-        <source>%1/%2 sec</source>
-        <translation>%1/%2 s</translation>
-    </message>
-    <message>
-        <source>%1/image sec</source>
-        <translation>%1/image s</translation>
-    </message>
-    <message>
-        <source>Auto Exposure</source>
-        <translation>Exposition automatique</translation>
-    </message>
-    <message>
-        <source>Current Time</source>
-        <translation>Heure</translation>
-    </message>
-    <message>
-        <source>File Info.</source>
-        <translation>Fichier Info.</translation>
-    </message>
-    <message>
-        <source>IRIG Time</source>
-        <translation>Heure IRIG</translation>
-    </message>
-    <message>
-        <source>Live Info.</source>
-        <translation>Direct Info.</translation>
-    </message>
-    <message>
-        <source>No Sync (E-Sync)</source>
-        <translation>Sans synchro (E-Sync)</translation>
-    </message>
-    <message>
-        <source>Unknown</source>
-        <translation>Inconnu</translation>
     </message>
 </context>
 <context>
@@ -4509,17 +4462,6 @@ fixe</translation>
     <message>
         <source>x</source>
         <translation>x</translation>
-    </message>
-</context>
-<context>
-    <name>CKDXViewerFrameWnd</name>
-    <message>
-        <source> VIEWER No. %1</source>
-        <translation> SÉQUENCE No. %1</translation>
-    </message>
-    <message>
-        <source> VIEWER No.%1</source>
-        <translation> SÉQUENCE No.%1</translation>
     </message>
 </context>
 <context>
@@ -5357,33 +5299,6 @@ fixe</translation>
     <message>
         <source>Video Compression</source>
         <translation>Compression vidéo</translation>
-    </message>
-</context>
-<context>
-    <name>QMessageBox</name>
-    <message>
-        <source>File save completed.   </source>
-        <translation>Sauvegarde terminée.</translation>
-    </message>
-    <message>
-        <source>File save error !</source>
-        <translation>Erreur de sauvegarde !</translation>
-    </message>
-    <message>
-        <source>File save was canceled.</source>
-        <translation>Sauvegarde annulée.</translation>
-    </message>
-    <message>
-        <source>File save was stoped.</source>
-        <translation>Sauvegarde arrêtée.</translation>
-    </message>
-    <message>
-        <source>There is no camera of a master synchronous setup </source>
-        <translation>Aucune caméra n&apos;est réglée en maître de synchronisation.</translation>
-    </message>
-    <message>
-        <source>There is two or more master synchronous setup. </source>
-        <translation>Plusieurs caméras sont réglées en maître de synchronisation.</translation>
     </message>
 </context>
 <context>
