@@ -403,7 +403,8 @@ bool IsKeptEnglish(const QString& context, const QString& text) {
 // interfaces, colour names of the graphs).
 const std::set<QString>& WordsOfBothLanguages() {
     static const std::set<QString> words = {
-        "Auto", "Bayer", "Brenta", "Cascade", "Chroma", "Codec", "Cyan", "Ethernet", "Extra", "Gain", "Gamma",
+        "Auto", "Base", "Bayer", "Brenta", "Cascade", "Chroma", "Codec", "Configuration", "Cyan", "Ethernet",
+        "Extra", "Gain", "Gamma",
         "Gigabit", "Huffyuv", "Image", "Images", "Magenta", "Mode", "Motion", "Multi", "No", "Normal", "Option",
         "Partition", "Position", "Stop", "Style", "Total", "Type", "Variable",
     };
@@ -422,8 +423,11 @@ const std::set<QString>& Units() {
 // entries of the UI label table that have no French text are names the
 // windows keep in English (graph colours, channels, units).
 bool HasEnglishWord(QString text) {
-    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i)
-        text.remove(QString::fromUtf8(UiLabelTable[i]).trimmed());
+    // Longest first, so that "Dark Red" goes before "Red".
+    QStringList names;
+    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i) names << QString::fromUtf8(UiLabelTable[i]).trimmed();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& name : names) text.remove(name);
     static const QRegularExpression word(QStringLiteral("\\p{L}+"));
     for (auto m = word.globalMatch(text); m.hasNext();) {
         const QString w = m.next().captured();
