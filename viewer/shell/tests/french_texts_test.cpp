@@ -8,10 +8,10 @@
 // English (one list, KeptInEnglish below), or carry no English word (names,
 // acronyms, units, numbers). A text the catalogue gives with itself as its
 // French wording counts as English, so a page that never reaches the
-// catalogue's French is found as surely as one missing from it. Every window that shows
-// while the test runs is walked when it shows, message boxes and the text
-// panes over the pictures among them; modal dialogs and menus are then
-// closed unanswered, message boxes with their first button.
+// catalogue's French is found as surely as one missing from it. Every
+// window that shows while the test runs is walked when it shows, message
+// boxes and the text panes over the pictures among them; modal dialogs and
+// menus are then closed unanswered, message boxes with their default button.
 //
 // With KDX_MISSING_TEXTS set to a file name, the texts still missing are
 // also added to it, one "context<TAB>English" a line (numbers as %1, %2,
@@ -260,7 +260,7 @@ protected:
         QTimer::singleShot(0, this, [this, shown] {
             if (!shown || !shown->isVisible()) return;
             if (auto* box = qobject_cast<QMessageBox*>(shown.data())) {
-                // Answered as the scripted boxes answer: the first button.
+                // Answered as Enter answers it: its default button.
                 Walk(box);
                 boxes_.push_back(box->text());
                 if (QAbstractButton* first = box->defaultButton()) first->click();
@@ -404,9 +404,8 @@ bool IsKeptEnglish(const QString& context, const QString& text) {
 const std::set<QString>& WordsOfBothLanguages() {
     static const std::set<QString> words = {
         "Auto", "Base", "Bayer", "Brenta", "Cascade", "Chroma", "Codec", "Configuration", "Cyan", "Ethernet",
-        "Extra", "Gain", "Gamma",
-        "Gigabit", "Huffyuv", "Image", "Images", "Magenta", "Mode", "Motion", "Multi", "No", "Normal", "Option",
-        "Partition", "Position", "Stop", "Style", "Total", "Type", "Variable",
+        "Extra", "Gain", "Gamma", "Gigabit", "Huffyuv", "Image", "Images", "Magenta", "Mode", "Motion", "Multi",
+        "No", "Normal", "Option", "Partition", "Position", "Stop", "Style", "Total", "Type", "Variable",
     };
     return words;
 }
