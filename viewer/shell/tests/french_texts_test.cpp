@@ -296,7 +296,8 @@ private:
         auto see = [this](const QString& context, const QString& text) {
             if (HasWord(text)) seen_.insert({context, text});
         };
-        ForEachWidgetText(widget, [&see](const QString& context, const QString& text, const auto&) { see(context, text); });
+        ForEachWidgetText(widget,
+                          [&see](const QString& context, const QString& text, const auto&) { see(context, text); });
         // The rows of a list view, and the rows a text pane writes over a
         // picture.
         if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
@@ -424,7 +425,8 @@ const std::set<QString>& Units() {
 bool HasEnglishWord(QString text) {
     // Longest first, so that "Dark Red" goes before "Red".
     QStringList names;
-    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i) names << QString::fromUtf8(UiLabelTable[i]).trimmed();
+    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i)
+        names << QString::fromUtf8(UiLabelTable[i]).trimmed();
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& name : names) text.remove(name);
     static const QRegularExpression word(QStringLiteral("\\p{L}+"));
@@ -716,9 +718,10 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
         ASSERT_NE(shown, walker.Titles().end()) << title.toStdString();
         EXPECT_TRUE(shown->second) << title.toStdString() << " is cut in its title bar";
     }
-    EXPECT_TRUE(walker.MessageBoxTexts().contains(QStringLiteral("There is no camera of a master synchronous setup ")) ||
-                walker.MessageBoxTexts().contains(QStringLiteral("There is two or more master synchronous setup. ")))
-        << walker.MessageBoxTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList& boxes = walker.MessageBoxTexts();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("There is no camera of a master synchronous setup ")) ||
+                boxes.contains(QStringLiteral("There is two or more master synchronous setup. ")))
+        << boxes.join(QLatin1Char('|')).toStdString();
     if (IsDeviceType(GetParam())) {
         CKDXCameraFrame* frame = main->GetCameraFrame();
         constexpr int kParamTrva = 20;
