@@ -25,6 +25,7 @@
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_labels.h"
+#include "viewer/shell/window_title_width.h"
 
 namespace kdx::viewer {
 
@@ -136,6 +137,9 @@ int CKDXMoreSetupDlg::OnInitDialog() {
         pagesReady_ = 1;
         SetActivePageIndex(lastPageIndex_);
     }
+    // The title names the camera by its device name: the sheet is made wide
+    // enough to show it whole.
+    ShowTitleWhole(*this);
     return pagesReady_;
 }
 

@@ -16,6 +16,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/shell/device_info.h"
 #include "viewer/shell/ui_services.h"
+#include "viewer/shell/window_title_width.h"
 
 namespace kdx::viewer {
 
@@ -75,6 +76,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
     AddOkCancel(this, layout, false);
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+    ShowTitleWhole(*this);
+    QDialog::showEvent(event);
 }
 
 CKDXDeviceInfoDlg::CKDXDeviceInfoDlg(int count, const std::function<CZvcDataFromCamera*(int)>& cameraOf,

@@ -29,6 +29,10 @@ class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
+
+protected:
+    // Wide enough for its title, in the language it shows in.
+    void showEvent(QShowEvent* event) override;
 };
 
 class CKDXDeviceInfoDlg : public QDialog {

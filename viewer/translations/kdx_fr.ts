@@ -802,7 +802,7 @@
     </message>
     <message>
         <source>Set trigger point at current frame</source>
-        <translation>Set trigger point at current frame</translation>
+        <translation>Placer le point de déclenchement sur l&apos;image courante</translation>
     </message>
     <message>
         <source>Step backward</source>
@@ -3583,11 +3583,11 @@ fixe</translation>
     </message>
     <message>
         <source>%1Bit Color</source>
-        <translation>%1Bit Color</translation>
+        <translation>%1 bits couleur</translation>
     </message>
     <message>
         <source>%1Bit Gray</source>
-        <translation>%1Bit Gray</translation>
+        <translation>%1 bits gris</translation>
     </message>
     <message>
         <source>%1Bit Option ( %2bit -&gt; %3bit )</source>
@@ -4867,11 +4867,11 @@ fixe</translation>
     </message>
     <message>
         <source>%1 to %2.%3V</source>
-        <translation>%1 to %2.%3V</translation>
+        <translation>%1 à %2.%3V</translation>
     </message>
     <message>
         <source>%1 to %2V</source>
-        <translation>%1 to %2V</translation>
+        <translation>%1 à %2V</translation>
     </message>
     <message>
         <source>%1 x %2</source>
@@ -5023,11 +5023,11 @@ fixe</translation>
     </message>
     <message>
         <source>-%1 to %2V</source>
-        <translation>-%1 to %2V</translation>
+        <translation>-%1 à %2V</translation>
     </message>
     <message>
         <source>-%1.%2 to %3.%4V</source>
-        <translation>-%1.%2 to %3.%4V</translation>
+        <translation>-%1.%2 à %3.%4V</translation>
     </message>
     <message>
         <source>About KDX</source>

@@ -11,6 +11,7 @@
 #include "viewer/setup/prop_setup_colortemp.h"
 #include "viewer/setup/prop_setup_geometric.h"
 #include "viewer/setup/tests/setup_sheet_fixture.h"
+#include "viewer/shell/window_title_width.h"
 
 namespace {
 
@@ -63,19 +64,21 @@ TEST_F(SetupSheetTest, PageSetFollowsTheDeviceType) {
     }
 }
 
-TEST_F(SetupSheetTest, TitleNamesTheCameraOrAllCameras) {
+TEST_F(SetupSheetTest, TitleNamesTheCameraOrAllCamerasAndShowsWhole) {
+    // A device name as long as the cameras report theirs.
     OpenCameras(3, [] {
         for (int n = 1; n <= 3; ++n) scripted::Camera(n).Property(CP_DEVICE_TYPE, 21);
-        scripted::Camera(3).DeviceName("Third Head");
+        scripted::Camera(3).DeviceName("Third Head QUILLOX 1024 PCI 120KC");
     });
     std::vector<std::string> captions;
     auto take = [&](CKDXMoreSetupDlg& d) {
         captions.push_back(d.windowTitle().toStdString());
+        EXPECT_GE(d.width(), TitleBarWidth(d, d.windowTitle())) << captions.back() << " is cut in its title bar";
         return kdx::viewer::IDCANCEL;
     };
     RunSheet(3, take);
     RunSheet(0, take);
-    EXPECT_EQ(captions, (std::vector<std::string>{"Camera No.003::Third Head Detailed Setup",
+    EXPECT_EQ(captions, (std::vector<std::string>{"Camera No.003::Third Head QUILLOX 1024 PCI 120KC Detailed Setup",
                                                   "All cameras Detailed Setup"}));
 }
 

@@ -1,7 +1,7 @@
 // Dialog, page and menu texts follow the locale at start-up: the running
 // viewer, offscreen, under a French and under an English locale, with its
-// control-sheet pages, a menu, the export dialogs it opens and the Auto
-// Exposure dialog checked by control id.
+// control-sheet pages, a menu, the export dialogs it opens, the Auto
+// Exposure dialog checked by control id, and the About box's title.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -28,9 +28,11 @@
 #include "viewer/shell/kit_property_sheet.h"
 #include "viewer/shell/language_texts.h"
 #include "viewer/shell/main_frame.h"
+#include "viewer/shell/shell_dialogs.h"
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scoped_env.h"
 #include "viewer/shell/tests/scripted_app.h"
+#include "viewer/shell/window_title_width.h"
 
 namespace {
 
@@ -77,12 +79,15 @@ struct Language {
     const char* exportButton;
     const char* cameraList;
     const char* rangeGroup;
+    const char* about;  // the About box's title, which the start-up box shows too
 };
 
 const Language kFrench = {"fr_CA.UTF-8", {"Caméra", "Sauvegarde", "Visionneuse"}, "Barre de &I.I.", "Annuler",
-                          "Fermer", "Exporter", "Caméra List", "Output image range"};
+                          "Fermer", "Exporter", "Caméra List", "Output image range",
+                          "À propos de KDX"};
 const Language kEnglish = {"en_US.UTF-8", {"Camera", "Data Save", "File Viewer"}, "&I.I. Toolbar", "CANCEL",
-                           "Close", "Export", "Camera List", "Output frame range"};
+                           "Close", "Export", "Camera List", "Output frame range",
+                           "About KDX"};
 
 class DialogLanguage : public ::testing::TestWithParam<const Language*> {
 protected:
@@ -116,6 +121,14 @@ TEST_P(DialogLanguage, PagesMenusAndDialogsShowTheTextsOfTheLocale) {
     ae.ensurePolished();
     EXPECT_EQ(ControlText(ae, 2), lang.cancel);
     EXPECT_EQ(ControlText(ae, 1), "OK");
+
+    // The About box, also the start-up box, shows its title whole.
+    {
+        kdx::viewer::CAboutDlg about(&frame);
+        about.show();
+        EXPECT_EQ(about.windowTitle().toStdString(), lang.about);
+        EXPECT_GE(about.width(), kdx::viewer::TitleBarWidth(about, about.windowTitle())) << "title cut";
+    }
 
     // The export dialogs the viewer window opens, as they are shown.
     auto dialogs = std::make_shared<kdx::viewer::ScriptedFileDialogs>();

@@ -4,8 +4,14 @@
 // menus, bars and dialogs, and every text a person reads on them (captions,
 // labels, buttons, group boxes, tabs, list items, headers, menu items with
 // their status-bar texts, tool tips) must be a French text of the catalogue
-// (translations/kdx_fr.ts) for that window or carry no word at all. Every window that shows while the test runs is
-// walked when it shows; modal dialogs and menus are then closed unanswered.
+// (translations/kdx_fr.ts) for that window, a text that the windows keep in
+// English (one list, KeptInEnglish below), or carry no English word (names,
+// acronyms, units, numbers). A text the catalogue gives with itself as its
+// French wording counts as English, so a page that never reaches the
+// catalogue's French is found as surely as one missing from it. Every
+// window that shows while the test runs is walked when it shows, message
+// boxes and the text panes over the pictures among them; modal dialogs and
+// menus are then closed unanswered, message boxes with their default button.
 //
 // With KDX_MISSING_TEXTS set to a file name, the texts still missing are
 // also added to it, one "context<TAB>English" a line (numbers as %1, %2,
@@ -41,6 +47,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QXmlStreamReader>
 
 #include "camera_control/files/cih.h"
@@ -76,6 +83,7 @@
 #include "viewer/camera/download_partition_dlg.h"
 #include "viewer/camera/lut_curve_widget.h"
 #include "viewer/playback/save_option_dlgs.h"
+#include "viewer/playback/text_overlay_wnd.h"
 #include "viewer/setup/ii_control_bar.h"
 #include "viewer/setup/ii_control_bar_logic.h"
 #include "viewer/setup/ip_address_dlg.h"
@@ -105,6 +113,7 @@
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scoped_env.h"
 #include "viewer/shell/ui_labels.h"
+#include "viewer/shell/window_title_width.h"
 #include "tests/support/child_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -121,20 +130,24 @@ char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
 // The French texts of the catalogue by context, as written and with their
-// numbers as %1, %2, ...
+// numbers as %1, %2, ...: those it words in French. An entry that gives the
+// English text as its French wording is a text that never reached French.
 std::map<QString, std::set<QString>> FrenchTexts() {
     std::map<QString, std::set<QString>> texts;
     QFile file(QStringLiteral(KDX_FRENCH_TS));
     if (!file.open(QIODevice::ReadOnly)) return texts;
     QXmlStreamReader xml(&file);
     QString context;
+    QString source;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             const QString text = xml.readElementText();
-            if (!text.isEmpty()) texts[context].insert(text);
+            if (!text.isEmpty() && text != source) texts[context].insert(text);
         }
     }
     return texts;
@@ -197,7 +210,7 @@ public:
     ~WindowWalker() override { qApp->removeEventFilter(this); }
 
     void Walk(QWidget* window) {
-        if (!window || qobject_cast<QMessageBox*>(window)) return;
+        if (!window) return;
         window->ensurePolished();
         // What the window shows now (texts are put right as they are drawn);
         // the events may close it (the splash window goes when idle).
@@ -205,6 +218,8 @@ public:
         QCoreApplication::processEvents();
         if (!root) return;
         if (root->isVisible()) root->repaint();
+        if (root->isWindow() && !root->windowTitle().isEmpty())
+            titles_[root->windowTitle()] = root->width() >= TitleBarWidth(*root, root->windowTitle());
         WalkOne(root);
         for (QWidget* child : root->findChildren<QWidget*>()) WalkOne(child);
         // Switching pages runs events too: each sheet is held by a guarded
@@ -230,6 +245,10 @@ public:
             if (top->menu()) ShowMenu(top->menu());
     }
     const std::set<Seen>& SeenTexts() const { return seen_; }
+    // Whether each window title seen showed whole in its window's width.
+    const std::map<QString, bool>& Titles() const { return titles_; }
+    // The texts of the message boxes shown, in order.
+    const QStringList& MessageBoxTexts() const { return boxes_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -241,7 +260,11 @@ protected:
         QTimer::singleShot(0, this, [this, shown] {
             if (!shown || !shown->isVisible()) return;
             if (auto* box = qobject_cast<QMessageBox*>(shown.data())) {
-                box->reject();
+                // Answered as Enter answers it: its default button.
+                Walk(box);
+                boxes_.push_back(box->text());
+                if (QAbstractButton* first = box->defaultButton()) first->click();
+                else box->reject();
                 return;
             }
             if (auto* menu = qobject_cast<QMenu*>(shown.data())) {
@@ -270,9 +293,21 @@ private:
                 if (HasWord(tabs->tabText(i))) seen_.insert({TextContext(sheet->GetPage(i)), tabs->tabText(i)});
             return;
         }
-        ForEachWidgetText(widget, [this](const QString& context, const QString& text, const auto&) {
+        auto see = [this](const QString& context, const QString& text) {
             if (HasWord(text)) seen_.insert({context, text});
-        });
+        };
+        ForEachWidgetText(widget,
+                          [&see](const QString& context, const QString& text, const auto&) { see(context, text); });
+        // The rows of a list view, and the rows a text pane writes over a
+        // picture.
+        if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int column = 0; column < list->columnCount(); ++column)
+                    see(TextContext(list), list->topLevelItem(i)->text(column));
+        } else if (auto* pane = qobject_cast<CKDXTextOverlayWnd*>(widget)) {
+            for (int row = 0; row <= pane->GetRows(); ++row)
+                see(QStringLiteral("CKDXTextOverlayWnd"), QString::fromStdString(pane->RowText(row)));
+        }
     }
     void WalkSheet(PropertySheet& walked) {
         const QPointer<PropertySheet> sheet(&walked);
@@ -303,12 +338,113 @@ private:
     }
 
     std::set<Seen> seen_;
+    std::map<QString, bool> titles_;
+    QStringList boxes_;
 };
 
-// Every text seen is a French text of the catalogue for its window (where a
-// template is English only, its texts are listed with themselves as their
-// translation), a French label of the UI label table, or carries no word;
-// names of files and folders aside.
+// What the viewer shows in English under a French interface, as its windows
+// are described: this list is the one place that says so. A window given
+// with no texts keeps every text in English; a window given with texts keeps
+// those (numbers written %1, %2, ...) and shows the rest in French.
+struct KeptEnglish {
+    QString context;
+    std::set<QString> texts;
+};
+const std::vector<KeptEnglish>& KeptInEnglish() {
+    static const std::vector<KeptEnglish> kept = {
+        // Dialogs, pages and bars whose templates exist in English only
+        // (the colour and image pages of the Detailed Setup among them);
+        // some word only their Cancel and Apply buttons in French, from the
+        // UI label table.
+        {"CKDXAnalogBoardOpenDlg", {}}, {"CKDXAutoExposureDlg", {}}, {"CKDXCaptionEditorDlg", {}},
+        {"CKDXContecSetupDlg", {}}, {"CKDXExportAdBoardDlg", {}}, {"CKDXExportTrvaDlg", {}},
+        {"CKDXGraphFrameWnd", {}}, {"CKDXGraphScaleDlg", {}}, {"CKDXIIControlBar", {}}, {"CKDXIIOptionsDlg", {}},
+        {"CKDXInterfaceSetupDlg", {}}, {"CKDXJpegOptionDlg", {}}, {"CKDXPiezoBar", {}},
+        {"CKDXPiezoOptionDlg", {}}, {"CKDXPixelDefectsDlg", {}}, {"CKDXPngOptionDlg", {}},
+        {"CKDXPropCameraSetupColortemp", {}}, {"CKDXPropCameraSetupGeometric", {}},
+        {"CKDXPropCameraSetupLYNG1", {}}, {"CKDXPropCameraSetupPCI", {}}, {"CKDXPropCameraSetupPCI2", {}},
+        {"CKDXPropCameraSetupRhoPCI", {}}, {"CKDXPropCameraSetupRhoPCILut", {}},
+        {"CKDXPropCameraSetupSigPCIG1", {}}, {"CKDXPropCameraSetupSigPCIG2", {}},
+        {"CKDXPropCameraSetupTauPCI", {}}, {"CKDXRawwOptionDlg", {}}, {"CKDXSampleOffsetDlg", {}},
+        {"CKDXSelectDeviceDlg", {}}, {"CKDXTiffOptionDlg", {}}, {"CKDXTrvaDownloadDlg", {}},
+        {"CKDXVariableRateDlg", {}}, {"CKDXVariableResolutionDlg", {}}, {"CKDXWaveChannelDlg", {}},
+        {"GraphViewerDlg", {}}, {"IIOptionsPageWidget", {}}, {"TrvaGraphSetupDlg", {}}, {"UnitConvertDlg", {}},
+        // Failures and results are told in message boxes with fixed English
+        // texts.
+        {"QMessageBox", {}},
+        // French templates with the same title as the English ones; the
+        // Recording Option list names its cameras and their choice in
+        // English, and finds a row's camera by that name.
+        {"CKDXRecordingOptionDlg", {"Recording Option", "Camera %1", "Download", "Not"}},
+        {"CKDXCameraSetupFileDlg", {"KDX Camera Setup File"}},
+        {"CKDXIpAddressDlg", {"IP Address Register"}},
+        // Texts the windows build at run time that the UI label table has
+        // no French for: the panes over the pictures and the viewer
+        // window's name.
+        {"CKDXTextOverlayWnd",
+         {"Live Info.", "File Info.", "Current Time", "IRIG Time", "Auto Exposure", "No Sync (E-Sync)", "Unknown"}},
+        {"CKDXViewerFrameWnd", {" VIEWER No.%1", " VIEWER No. %1"}},
+    };
+    return kept;
+}
+
+// Whether the list above keeps `text` of window `context` in English.
+bool IsKeptEnglish(const QString& context, const QString& text) {
+    const QStringList patterns = TextPatterns(text);
+    for (const KeptEnglish& window : KeptInEnglish()) {
+        if (window.context != context) continue;
+        if (window.texts.empty() || window.texts.count(text)) return true;
+        return std::any_of(patterns.cbegin(), patterns.cend(),
+                           [&window](const QString& p) { return window.texts.count(p) != 0; });
+    }
+    return false;
+}
+
+// Words that read the same in French, and names of things (makes, codecs,
+// interfaces, colour names of the graphs).
+const std::set<QString>& WordsOfBothLanguages() {
+    static const std::set<QString> words = {
+        "Auto", "Base", "Bayer", "Brenta", "Cascade", "Chroma", "Codec", "Configuration", "Cyan", "Ethernet",
+        "Extra", "Gain", "Gamma", "Gigabit", "Huffyuv", "Image", "Images", "Magenta", "Mode", "Motion", "Multi",
+        "No", "Normal", "Option", "Partition", "Position", "Stop", "Style", "Total", "Type", "Variable",
+    };
+    return words;
+}
+
+// Units the windows write after their numbers.
+const std::set<QString>& Units() {
+    static const std::set<QString> units = {"Bit", "bit", "fps", "Hz", "mm", "ms", "msec", "mV", "ns", "sec",
+                                            "um", "us", "usec"};
+    return units;
+}
+
+// Whether `text` holds an English word: a word of letters that is neither
+// an acronym, a unit, a word of both languages, nor accented. The English
+// entries of the UI label table that have no French text are names the
+// windows keep in English (graph colours, channels, units).
+bool HasEnglishWord(QString text) {
+    // Longest first, so that "Dark Red" goes before "Red".
+    QStringList names;
+    for (size_t i = kFrenchUiLabels; i < UiLabelTable.size(); ++i)
+        names << QString::fromUtf8(UiLabelTable[i]).trimmed();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& name : names) text.remove(name);
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (auto m = word.globalMatch(text); m.hasNext();) {
+        const QString w = m.next().captured();
+        const bool accented = std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.unicode() > 0x7F; });
+        if (w.size() < 2 || w == w.toUpper() || accented || WordsOfBothLanguages().count(w) || Units().count(w))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Every text seen is a French text of the catalogue for its window, a French
+// label of the UI label table, a text the list above keeps in English, or
+// holds no English word; names of files and folders aside. A text the
+// catalogue does not word in French (missing, unfinished, or given as
+// itself) counts as English.
 void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
     const std::map<QString, std::set<QString>> french = FrenchTexts();
     ASSERT_FALSE(french.empty()) << KDX_FRENCH_TS;
@@ -322,7 +458,9 @@ void ExpectOnlyFrenchTexts(const std::set<Seen>& seen) {
         const QStringList patterns = TextPatterns(s.text);
         if (own != french.end() && (known(s.text) || std::any_of(patterns.cbegin(), patterns.cend(), known)))
             continue;
-        if (NamesAPath(s.text) || !HasWord(WithoutLabels(s.text, labels))) continue;
+        if (IsKeptEnglish(s.context, s.text)) continue;
+        const QString rest = WithoutLabels(s.text, labels);
+        if (NamesAPath(s.text) || !HasWord(rest) || !HasEnglishWord(rest)) continue;
         missing.insert({s.context, TextPattern(s.text).isEmpty() ? s.text : TextPattern(s.text)});
     }
     std::string report;
@@ -394,7 +532,8 @@ protected:
     // however slowly a loaded machine lets it, and a clock raced ahead
     // would end the viewer's waits for it first.
     static void StartViewer(CKDXApp& app, bool networkCameras = false) {
-        app.SetMessageBoxes(std::make_shared<ScriptedMessageBox>());
+        // Real boxes, which the walker reads and answers.
+        app.SetMessageBoxes(std::make_shared<QtMessageBox>());
         {
             camtest::VirtualClockDriver clock = networkCameras
                                                      ? camtest::VirtualClockDriver(1, std::chrono::milliseconds(1))
@@ -569,9 +708,20 @@ TEST_P(FrenchViewer, EveryWindowShowsOnlyFrenchTexts) {
     auto seen = [&walker](const char* context, const QString& text) {
         return walker.SeenTexts().count({QString::fromLatin1(context), text}) != 0;
     };
-    EXPECT_TRUE(kdx::test::ProcessEventsUntil(
-        [&] { return seen("CKDXMoreSetupDlg", QStringLiteral("Réglage détaillé Caméra No.001::") + device); }))
-        << name;
+    const QString setupTitle = QStringLiteral("Réglage détaillé Caméra No.001::") + device;
+    EXPECT_TRUE(kdx::test::ProcessEventsUntil([&] { return seen("CKDXMoreSetupDlg", setupTitle); })) << name;
+    // The sheet's title and the About box's show whole in their title bars;
+    // the sheet's closing told of the master-sync arrangement in its fixed
+    // English words.
+    for (const QString& title : {setupTitle, QStringLiteral("À propos de KDX")}) {
+        const auto shown = walker.Titles().find(title);
+        ASSERT_NE(shown, walker.Titles().end()) << title.toStdString();
+        EXPECT_TRUE(shown->second) << title.toStdString() << " is cut in its title bar";
+    }
+    const QStringList& boxes = walker.MessageBoxTexts();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("There is no camera of a master synchronous setup ")) ||
+                boxes.contains(QStringLiteral("There is two or more master synchronous setup. ")))
+        << boxes.join(QLatin1Char('|')).toStdString();
     if (IsDeviceType(GetParam())) {
         CKDXCameraFrame* frame = main->GetCameraFrame();
         constexpr int kParamTrva = 20;
