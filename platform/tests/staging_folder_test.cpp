@@ -71,15 +71,20 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// One operation: true when it is the one to fail (errno set).
+// One operation: true when it is the one to fail (errno set). Counted
+// only while a failure is planned: writers on several threads leave the
+// watch alone.
 bool Fails() {
-    if (++g_watch.operations != g_watch.failAt) return false;
+    if (g_watch.failAt == 0 || ++g_watch.operations != g_watch.failAt) return false;
     errno = g_watch.failError;
     return true;
 }
 
 // One change of a folder: the child stops before the one it was told.
+// Counted only while a stop is planned (a plan of -1 counts and never
+// stops).
 void Step() {
+    if (g_watch.killAt == 0 && g_watch.stopAt == 0) return;
     ++g_watch.steps;
     if (g_watch.killAt != 0 && g_watch.steps == g_watch.killAt) ::_exit(kKilled);
     if (g_watch.stopAt != 0 && g_watch.steps == g_watch.stopAt) ::raise(SIGSTOP);
