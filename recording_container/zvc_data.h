@@ -54,6 +54,10 @@ struct ZvcPartitionEntry {
 };
 static_assert(sizeof(ZvcPartitionEntry) == 5 * 4);
 
+namespace zvc {
+class LiveProbe;
+}  // namespace zvc
+
 class CZvcData : public CImageData {
 public:
     // Bytes of the image buffer a container starts with.
@@ -785,4 +789,9 @@ protected:
     // The recording's live thread and its running flag.
     std::unique_ptr<kdx::Thread> liveWorkerThread_;
     std::atomic<int> liveThreadRunning_{0};
+    // The multi-window live thread found the camera not answering, and no
+    // probe has fetched a picture from it since: a new round of the thread
+    // leaves it to a probe from the start.
+    std::atomic<bool> liveLost_{false};
+    friend class zvc::LiveProbe;
 };

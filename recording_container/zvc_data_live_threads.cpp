@@ -12,6 +12,7 @@
 // that answers again is refreshed and told about as before.
 #include <cmath>
 
+#include "camera_control/camera/camera_control_advanced_retry.h"
 #include "platform/clock.h"
 #include "platform/thread_messages.h"
 #include "recording_container/camera_busy_flag.h"
@@ -103,8 +104,12 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
         // OnLive changes the picture's geometry under the image lock.
         if (m && !m->OnLive(1)) m = nullptr;
     }
-    // One probe for each member that stopped answering.
+    // One probe for each member that stopped answering; a camera already
+    // known lost from an earlier round of the thread is left to its probe
+    // from the start, so the thread itself never waits on it.
     std::vector<std::unique_ptr<zvc::LiveProbe>> probes(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        if (members[i] && members[i]->liveLost_.load()) probes[i] = std::make_unique<zvc::LiveProbe>(members[i]);
     DWORD last = GetTickCount();
     slot.running.store(1);
     zvc::RunningFlag running(slot.running);
@@ -141,7 +146,9 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
             // is refreshed in its place in the round.
             if (probe && !probe->Answered()) continue;
             probe.reset();
-            if (!m->UpdateLiveImage()) probe = std::make_unique<zvc::LiveProbe>(m);
+            const bool answered = m->UpdateLiveImage() != 0;
+            m->liveLost_.store(!answered);
+            if (!answered) probe = std::make_unique<zvc::LiveProbe>(m);
             stop = zvc::TakeThreadMessage(&msg) && stopped(msg);
         }
         if (stop) break;
@@ -248,11 +255,13 @@ LiveProbe::LiveProbe(CZvcData* camera) : camera_(camera), firstTry_(GetTickCount
 
 LiveProbe::~LiveProbe() {
     if (!thread_.IsStarted()) return;
+    stopping_.store(true);
     PostThreadMessage(thread_.Id(), WM_ZVC_LIVE_STOP, 0, 0);
     thread_.Join(INFINITE);
 }
 
 DWORD LiveProbe::Run() {
+    kdx::zvc::ScopedBusyRetryGiveUp giveUp(stopping_);
     DWORD due = firstTry_;
     for (;;) {
         MSG msg{};
@@ -262,7 +271,8 @@ DWORD LiveProbe::Run() {
             continue;
         }
         // A camera parameter is being changed: the try waits for it.
-        if (ZvcCameraBusyFlag().load() != 1 && camera_->UpdateLiveImage()) {
+        if (ZvcCameraBusyFlag().load() != 1 && !stopping_.load() && camera_->UpdateLiveImage()) {
+            camera_->liveLost_.store(false);
             answered_.store(true);
             return 0;
         }

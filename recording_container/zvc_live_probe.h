@@ -24,7 +24,8 @@ public:
     // Starts trying the camera; the first try comes one retry period after
     // the failure that made it lost.
     explicit LiveProbe(CZvcData* camera);
-    // Stops trying and waits for a try in progress to end.
+    // Stops trying: a try in progress gives up its busy wait, and the
+    // probe's thread is waited for.
     ~LiveProbe();
     LiveProbe(const LiveProbe&) = delete;
     LiveProbe& operator=(const LiveProbe&) = delete;
@@ -39,6 +40,8 @@ private:
     // Counted from the failure, not from the start of the probe's thread.
     DWORD firstTry_;
     std::atomic<bool> answered_{false};
+    // Set as the probe is stopped: the try in progress gives up.
+    std::atomic<bool> stopping_{false};
     kdx::Thread thread_;
 };
 

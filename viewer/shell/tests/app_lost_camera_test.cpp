@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(LostCamera, KdxAppLostCamera, testing::Values(1, 2),
 // Camera 2 of two live cameras stops answering and the user is told. From
 // then on the window thread asks it nothing: choosing it in the Camera
 // page's list, More..., Update, Snapshot and Live in its one-camera
-// display, and going back to all cameras each return long before the
+// display, going back to all cameras, and stopping the live display while
+// the lost camera is being tried on the side each return long before the
 // camera's busy wait (5000 ms) would have ended. Its pane shows only its
 // own last picture (monochrome, where camera 1's is colour) with its mark;
 // camera 1, which answers, is never marked and its picture goes on moving;
@@ -229,6 +230,18 @@ TEST_F(KdxAppLostCameraChoice, TheWindowThreadAsksALostCameraNothing) {
     EXPECT_FALSE(first->HasNoAnswerNotice()) << "camera 1 answers";
     std::cout << "[ measured ] choosing the lost camera held the window " << chooseMs
               << " ms, going back to all cameras " << backMs << " ms\n";
+
+    // Two seconds on, camera 2 is in the middle of a try on the side (one
+    // each retry period, each up to the busy wait): stopping the live
+    // display for a snapshot waits for no try of it.
+    const uint64_t since = kdx::Clock::Instance().NowMs();
+    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 2000; }));
+    const uint64_t stopMs = HeldMs([&] { click(1052); });
+    EXPECT_LT(stopMs, kAnswerMs) << "stopping the live display waited on the lost camera";
+    EXPECT_NE(frame->GetViewMode(), kdx::viewer::kViewLive);
+    EXPECT_FALSE(first->HasNoAnswerNotice()) << "camera 1 answers";
+    std::cout << "[ measured ] stopping the live display beside a try of the lost camera held the window " << stopMs
+              << " ms\n";
 
     {
         camtest::VirtualClockDriver clock;
