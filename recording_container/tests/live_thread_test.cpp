@@ -245,7 +245,13 @@ TEST_F(LiveThreadTest, TheMultiLiveThreadRefreshesEveryLiveCamera) {
     EXPECT_EQ(live_[0].updates.load(), failed);
     Advance(zvc::kLostCameraRetryMs);
     ASSERT_TRUE(WaitForFlag([&] { return live_[0].updates.load() > failed ? 1 : 0; }, 1));
-    Advance(66);
+    // The probe's answer is taken at the next tick after the probe has
+    // returned, which may be a tick after its update.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Notes(window_[0]).size() <= starterNotes && std::chrono::steady_clock::now() < deadline) {
+        Advance(66);
+        ASSERT_TRUE(Settle(ZvcMultiLiveThread().ThreadId()));
+    }
     ASSERT_TRUE(WaitForNotes(window_[0], starterNotes + 1));
     EXPECT_EQ(CZvcData::IsMultiLiveThreadRunning(), 1);
     EXPECT_TRUE(Notes(fileWindow).empty());
