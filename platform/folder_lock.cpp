@@ -58,7 +58,7 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
     if (fd < 0) return Result::Failed;
     const int operation = mode == Mode::Exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(fd, operation | LOCK_NB) == 0) {
-        fd_ = fd;
+        fd_ = UniqueFd(fd);
         return Result::Taken;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -79,14 +79,8 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
         ::close(fd);
         return NotKept(wait->error) ? Result::Unsupported : Result::Failed;
     }
-    fd_ = fd;
+    fd_ = UniqueFd(fd);
     return Result::Taken;
-}
-
-void FolderLock::Release() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
 }
 
 }  // namespace kdx

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/platform_api.h"
+#include "platform/unique_fd.h"
 
 KDX_PLATFORM_API_BEGIN
 
@@ -38,11 +39,11 @@ public:
     // already held is let go first.
     Result Take(int dirFd, Mode mode, int waitMs = kWaitMs);
     // True while Take's lock is held.
-    bool Held() const { return fd_ >= 0; }
-    void Release();
+    bool Held() const { return fd_.Valid(); }
+    void Release() { fd_.Reset(); }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace kdx

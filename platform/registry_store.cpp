@@ -22,6 +22,7 @@
 #include "platform/registry_store.h"
 
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,6 +45,7 @@ namespace kdx::registry {
 namespace {
 
 namespace fs = std::filesystem;
+using kdx::UniqueFd;
 
 constexpr size_t kMaxFileSize = 64u << 20;
 
@@ -75,33 +77,6 @@ constexpr RootSpec kRoots[] = {
     {0x80000002u, "HKEY_LOCAL_MACHINE", true},
 };
 constexpr int kRootCount = 2;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    UniqueFd& operator=(UniqueFd&& o) noexcept {
-        if (this != &o) {
-            Reset();
-            fd_ = o.fd_;
-            o.fd_ = -1;
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct FileStamp {
     bool exists = false;

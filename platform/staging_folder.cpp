@@ -22,6 +22,7 @@
 
 #include "platform/folder_lock.h"
 #include "platform/staging_journal.h"
+#include "platform/unique_fd.h"
 
 namespace kdx {
 
@@ -56,36 +57,9 @@ bool UsableSetName(const std::string& name) {
            name.find('\0') == std::string::npos && !IsOwnEntry(name);
 }
 
-// An open folder descriptor, closed with its owner.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    // Hands the descriptor over to the caller.
-    int Take() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-    void Reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // The folder `name` inside the folder open as `dirFd`, never through a link.
-Fd OpenSubfolder(int dirFd, const char* name) {
-    return Fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd OpenSubfolder(int dirFd, const char* name) {
+    return UniqueFd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool ExistsAt(int dirFd, const std::string& name) {
@@ -93,23 +67,10 @@ bool ExistsAt(int dirFd, const std::string& name) {
     return dirFd >= 0 && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The entries of the folder open as `dirFd` ("." and ".." left out), read
-// through a description of its own so the caller's stays where it was.
+// The names of the entries of the folder open as `dirFd`.
 template <typename Visit>
 bool ForEachEntry(int dirFd, Visit visit) {
-    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) return false;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        visit(entry->d_name);
-    }
-    ::closedir(dir);
-    return true;
+    return ForEachFolderEntry(dirFd, [&](const dirent& entry) { visit(entry.d_name); });
 }
 
 size_t CountEntries(int dirFd) {
@@ -153,10 +114,10 @@ bool RemoveEntry(int dirFd, const char* name, int depth) {
     if (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT) return true;
     if (errno != EISDIR && errno != EPERM) return false;
     if (depth <= 0) return false;
-    Fd sub = OpenSubfolder(dirFd, name);
+    UniqueFd sub = OpenSubfolder(dirFd, name);
     if (!sub) return false;
     bool emptied = true;
-    ForEachEntry(sub.get(), [&](const char* inner) { emptied = RemoveEntry(sub.get(), inner, depth - 1) && emptied; });
+    ForEachEntry(sub.Get(), [&](const char* inner) { emptied = RemoveEntry(sub.Get(), inner, depth - 1) && emptied; });
     return emptied && (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
@@ -202,20 +163,20 @@ bool NewOneInFolder(int folderFd, int oldFd, const JournalEntry& e, const std::s
 // no new one is left in the folder, and that is on the disk with the
 // record `record` renamed to the undone one.
 bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept) {
-    Fd old = OpenSubfolder(stagingFd, kOldFolder);
+    UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     std::set<std::string> leaving;
     for (const JournalEntry& e : j.outgoing) leaving.insert(e.name);
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
-        if (NewOneInFolder(folderFd, old.get(), *e, leaving, inodesKept)) MoveIntoFreeName(folderFd, e->name, stagingFd);
+        if (NewOneInFolder(folderFd, old.Get(), *e, leaving, inodesKept)) MoveIntoFreeName(folderFd, e->name, stagingFd);
     if (old)
         for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
-            if (IsFileAt(old.get(), e->name, e->id, inodesKept)) MoveIntoFreeName(old.get(), e->name, folderFd);
+            if (IsFileAt(old.Get(), e->name, e->id, inodesKept)) MoveIntoFreeName(old.Get(), e->name, folderFd);
     bool whole = true;
     for (const JournalEntry& e : j.incoming)
-        if (NewOneInFolder(folderFd, old.get(), e, leaving, inodesKept)) whole = false;
+        if (NewOneInFolder(folderFd, old.Get(), e, leaving, inodesKept)) whole = false;
     for (const JournalEntry& e : j.outgoing)
-        if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.get(), e.name)) whole = false;
-    return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.get())) &&
+        if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.Get(), e.name)) whole = false;
+    return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.Get())) &&
            ::renameat(stagingFd, record, stagingFd, kUndone) == 0 && FlushFolder(stagingFd);
 }
 
@@ -236,13 +197,13 @@ bool ModesMadeUp(int folderFd) {
 // (not a link), the user's own, that nobody else can write into (so
 // nobody else can have put its mark or journal there); on a disk whose
 // modes are made up, any real folder.
-Fd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
-    Fd fd = OpenSubfolder(folderFd, name);
+UniqueFd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
+    UniqueFd fd = OpenSubfolder(folderFd, name);
     if (!fd) return fd;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         (!modesMadeUp && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)))
-        return Fd();
+        return UniqueFd();
     return fd;
 }
 
@@ -267,13 +228,13 @@ void RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
     }
     // Earlier files stand only in a real folder of the staging folder's
     // own: one that is anything else was not made by a commit.
-    Fd old = OpenSubfolder(stagingFd, kOldFolder);
+    UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     if (!old && ExistsAt(stagingFd, kOldFolder)) return;
     if (record) {
         // Every file a journal names stands in the folder, the staging
         // folder or its folder of earlier files: it can be no longer
         // than a journal of all of them.
-        const size_t entries = folderEntries + CountEntries(stagingFd) + CountEntries(old.get());
+        const size_t entries = folderEntries + CountEntries(stagingFd) + CountEntries(old.Get());
         std::string text;
         Journal j;
         if (!ReadBounded(stagingFd, record, JournalBound(entries), text) || !DecodeJournal(text, j)) return;
@@ -299,7 +260,7 @@ void RecoverLocked(int folderFd, const FileSetKind& kind) {
     struct Left {
         std::string name;
         std::string setName;
-        Fd fd;
+        UniqueFd fd;
     };
     std::vector<Left> left;
     size_t entries = 0;
@@ -308,22 +269,18 @@ void RecoverLocked(int folderFd, const FileSetKind& kind) {
         ++entries;
         std::string setName;
         if (!StagingSetName(name, setName)) return;
-        Fd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
+        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
         if (!fd) return;
-        if (MarkedFor(fd.get(), kind, setName) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        if (MarkedFor(fd.Get(), kind, setName) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
             left.push_back({name, setName, std::move(fd)});
             return;
         }
         // An empty one nobody holds is what a writer killed as it made its
         // staging folder, or as it removed the last of one, leaves: with
         // nothing in it, removing it can lose nothing.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name, AT_REMOVEDIR);
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name, AT_REMOVEDIR);
     });
-    for (const Left& l : left) RecoverStaging(folderFd, l.name, l.fd.get(), kind, l.setName, entries);
-}
-
-Fd OpenFolder(const fs::path& folder) {
-    return Fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const Left& l : left) RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries);
 }
 
 // Six characters for a staging folder's name.
@@ -355,21 +312,21 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
 }  // namespace
 
 void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
-    Fd fd = OpenFolder(folder);
+    UniqueFd fd = OpenFolder(folder);
     if (!fd) return;
     FolderLock lock;
-    const FolderLock::Result taken = lock.Take(fd.get(), FolderLock::Mode::Exclusive);
+    const FolderLock::Result taken = lock.Take(fd.Get(), FolderLock::Mode::Exclusive);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
-    RecoverLocked(fd.get(), kind);
+    RecoverLocked(fd.Get(), kind);
 }
 
 bool FolderHoldsSet(const fs::path& folder, const FileSetRule& rule) {
     bool holds = false;
     if (!rule.belongs) return false;
-    Fd fd = OpenFolder(folder);
+    UniqueFd fd = OpenFolder(folder);
     if (!fd) return false;
-    ForEachEntry(fd.get(), [&](const char* name) {
-        if (!holds && rule.belongs(name) && IsFileEntry(fd.get(), name)) holds = true;
+    ForEachEntry(fd.Get(), [&](const char* name) {
+        if (!holds && rule.belongs(name) && IsFileEntry(fd.Get(), name)) holds = true;
     });
     return holds;
 }
@@ -380,36 +337,36 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     Discard();
     failure_ = Failure::Other;
     if (!UsableSetName(setName)) return false;
-    Fd folderFd = OpenFolder(folder);
+    UniqueFd folderFd = OpenFolder(folder);
     if (!folderFd) return false;
     FolderLock lock;
-    const FolderLock::Result taken = lock.Take(folderFd.get(), FolderLock::Mode::Exclusive);
+    const FolderLock::Result taken = lock.Take(folderFd.Get(), FolderLock::Mode::Exclusive);
     if (taken == FolderLock::Result::Busy) failure_ = Failure::Busy;
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
-    RecoverLocked(folderFd.get(), kind);
+    RecoverLocked(folderFd.Get(), kind);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = "." + setName + kStagingMark + RandomSuffix();
-        if (::mkdirat(folderFd.get(), name.c_str(), 0700) != 0) {
+        if (::mkdirat(folderFd.Get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
-        Fd fd = OpenSubfolder(folderFd.get(), name.c_str());
+        UniqueFd fd = OpenSubfolder(folderFd.Get(), name.c_str());
         // The mark, on the disk, before anything is written into the
         // folder: what a recovery trusts the folder by. The folder's own
         // lock says a living writer holds it.
-        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !WriteFlushed(fd.get(), kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd.get())) {
-            if (fd) ::unlinkat(fd.get(), kMark, 0);
-            ::unlinkat(folderFd.get(), name.c_str(), AT_REMOVEDIR);
+        if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
+            !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd.Get())) {
+            if (fd) ::unlinkat(fd.Get(), kMark, 0);
+            ::unlinkat(folderFd.Get(), name.c_str(), AT_REMOVEDIR);
             return false;
         }
         kind_ = kind;
         setName_ = setName;
         stagingName_ = name;
-        path_ = PathThrough(fd.get(), folder / name);
+        path_ = PathThrough(fd.Get(), folder / name);
         // Handed over: the members own them from here on.
-        folderFd_ = folderFd.Take();
-        stagingFd_ = fd.Take();
+        folderFd_ = folderFd.Release();
+        stagingFd_ = fd.Release();
         failure_ = Failure::None;
         return true;
     }
@@ -476,7 +433,7 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
     // of their file system, not one a file.
     if (::syncfs(stagingFd_) != 0) return false;
     if (::mkdirat(stagingFd_, kOldFolder, 0700) != 0 && errno != EEXIST) return false;
-    Fd old = OpenSubfolder(stagingFd_, kOldFolder);
+    UniqueFd old = OpenSubfolder(stagingFd_, kOldFolder);
     if (!old) return false;
     Journal j;
     if (!IdentityAt(stagingFd_, kMark, j.mark)) return false;
@@ -496,13 +453,13 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
 
     bool moved = true;
     for (const std::string& name : outgoing)
-        if (moved && !MoveIntoFreeName(folderFd_, name, old.get())) moved = false;
+        if (moved && !MoveIntoFreeName(folderFd_, name, old.Get())) moved = false;
     for (const std::string& name : incoming)
         if (moved && !MoveIntoFreeName(stagingFd_, name, folderFd_)) moved = false;
     // The moves on the disk before the journal says the commit is complete,
     // and that on the disk before the commit is answered complete and the
     // earlier files go.
-    moved = moved && FlushFolder(folderFd_) && FlushFolder(old.get()) && FlushFolder(stagingFd_) &&
+    moved = moved && FlushFolder(folderFd_) && FlushFolder(old.Get()) && FlushFolder(stagingFd_) &&
             ::renameat(stagingFd_, kJournal, stagingFd_, kDone) == 0;
     if (moved) {
         bool complete = FlushFolder(stagingFd_);

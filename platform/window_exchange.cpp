@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/top_level_windows.h"
+#include "platform/unique_fd.h"
 #include "platform/window_messages.h"
 
 namespace kdx {
@@ -45,21 +46,6 @@ struct Request {
     uint32_t reserved;
 };
 static_assert(sizeof(Request) == 32);
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -140,7 +126,7 @@ bool SocketAddress(const fs::path& path, sockaddr_un& address) {
 int Connect(const fs::path& path, bool* stale = nullptr) {
     sockaddr_un address;
     if (!SocketAddress(path, address)) return -1;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.Get() < 0) return -1;
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (stale) *stale = errno == ECONNREFUSED;
@@ -151,7 +137,7 @@ int Connect(const fs::path& path, bool* stale = nullptr) {
 }
 
 bool IsTitled(const fs::path& path, const std::string& title, bool& stale) {
-    Fd fd(Connect(path, &stale));
+    UniqueFd fd(Connect(path, &stale));
     if (fd.Get() < 0) return false;
     SetReceiveTimeout(fd.Get(), kTitleWaitSeconds);
     const Request ask{kMagic, kAskTitle, 0, 0, 0, 0};
@@ -181,7 +167,7 @@ public:
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (msg != WM_COPYDATA || !data || data->cbData > kMaxCopyDataBytes) return 0;
         if (data->cbData > 0 && !data->lpData) return 0;
-        Fd fd(Connect(path_));
+        UniqueFd fd(Connect(path_));
         if (fd.Get() < 0) return 0;
         const Request request{kMagic, kCopyData, wParam, data->dwData, data->cbData, 0};
         int64_t result = 0;
@@ -219,12 +205,12 @@ std::unique_ptr<ExchangeEndpoint> ExchangeEndpoint::Publish(HWND hwnd, const std
     const fs::path path = *folder / name;
     sockaddr_un address;
     if (!SocketAddress(path, address)) return nullptr;
-    Fd listenFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd listenFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listenFd.Get() < 0) return nullptr;
     ::unlink(path.c_str());
     if (::bind(listenFd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return nullptr;
     ::chmod(path.c_str(), 0600);
-    Fd stopFd(::eventfd(0, EFD_CLOEXEC));
+    UniqueFd stopFd(::eventfd(0, EFD_CLOEXEC));
     if (::listen(listenFd.Get(), 8) != 0 || stopFd.Get() < 0) {
         ::unlink(path.c_str());
         return nullptr;
@@ -258,7 +244,7 @@ void ExchangeEndpoint::Serve() {
         }
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
-        Fd fd(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd fd(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
         if (fd.Get() >= 0) ServeOne(fd.Get());
     }
 }

@@ -5,8 +5,9 @@
 
 bool LoadFolder::Take(const std::filesystem::path& folder) {
     kdx::RecoverFileSets(folder, RecordingSetKind());
-    if (!folder_.Open(folder)) return false;
-    switch (lock_.Take(folder_.Fd(), kdx::FolderLock::Mode::Shared)) {
+    folder_ = kdx::OpenFolder(folder);
+    if (!folder_) return false;
+    switch (lock_.Take(folder_.Get(), kdx::FolderLock::Mode::Shared)) {
         case kdx::FolderLock::Result::Taken:
         case kdx::FolderLock::Result::Unsupported: return true;
         case kdx::FolderLock::Result::Busy:

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/folder_lock.h"
-#include "recording_container/folder_handle.h"
+#include "platform/unique_fd.h"
 
 class LoadFolder {
 public:
@@ -16,9 +16,9 @@ public:
     // folder whose file system keeps no such lock is read without it.
     bool Take(const std::filesystem::path& folder);
     // The folder's handle, -1 before Take succeeded.
-    int Fd() const { return folder_.Fd(); }
+    int Fd() const { return folder_.Get(); }
 
 private:
-    FolderHandle folder_;
+    kdx::UniqueFd folder_;
     kdx::FolderLock lock_;
 };

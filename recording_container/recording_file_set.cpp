@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <unordered_set>
 
 #include "camera_control/files/cih.h"
+#include "platform/unique_fd.h"
 #include "recording_container/cih_picture_names.h"
 
 namespace fs = std::filesystem;
@@ -65,36 +65,21 @@ bool RecordingMayHold(const std::string& title, const std::string& name) {
            PictureNumberOf(rest, "", extension, &picture);
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The names in the folder open as `folderFd` that begin with `title`,
 // folders left out: one pass over the folder, so every later count is
 // bounded by what it holds.
 NameSet NamesOfTitle(int folderFd, const std::string& title) {
     NameSet names;
-    // The listing reads through a descriptor of its own, so the caller's
-    // keeps its place and stays open.
-    const int listing = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) return names;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    ::rewinddir(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) continue;
-        bool folderEntry = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
+    kdx::ForEachFolderEntry(folderFd, [&](const dirent& entry) {
+        const std::string_view name(entry.d_name);
+        if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) return;
+        bool folderEntry = entry.d_type == DT_DIR;
+        if (entry.d_type == DT_UNKNOWN) {
             struct stat st {};
-            folderEntry = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                          S_ISDIR(st.st_mode);
+            folderEntry = ::fstatat(folderFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode);
         }
         if (!folderEntry) names.emplace(name);
-    }
+    });
     return names;
 }
 

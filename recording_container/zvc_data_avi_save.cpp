@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "recording_container/avi_codec_options.h"
 #include "recording_container/avi_frame_coder.h"
 #include "recording_container/avi_riff_writer.h"
-#include "recording_container/folder_handle.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 #include "platform/staging_folder.h"
@@ -162,8 +160,8 @@ public:
     // a cancelled or failed one only the finished parts of a divided save
     // are kept, and only where they neither replace an earlier recording
     // of the title nor write over any file.
-    int Finish(kdx::StagingFolder& staging, const fs::path& folder, const std::string& stem, int result) {
-        const bool keep = result == 1 || result == 3 || (finished_ > 0 && !ReplacesAnything(staging, folder, stem));
+    int Finish(kdx::StagingFolder& staging, const std::string& stem, int result) {
+        const bool keep = result == 1 || result == 3 || (finished_ > 0 && !ReplacesAnything(staging, stem));
         if (!keep) {
             staging.Discard();
             return result;
@@ -174,18 +172,14 @@ public:
 
 private:
     // True when committing the staged files would remove or write over a
-    // file of `folder`.
-    bool ReplacesAnything(const kdx::StagingFolder& staging, const fs::path& folder, const std::string& stem) const {
+    // file of the staging folder's folder.
+    bool ReplacesAnything(const kdx::StagingFolder& staging, const std::string& stem) const {
         SaveTargets staged;
         std::error_code ec;
         for (fs::directory_iterator it(staging.Path(), ec), last; !ec && it != last; it.increment(ec))
             staged.names.push_back(it->path().filename().string());
-        if (ec) return true;
-        // The staging folder's own handle of the folder, or one of ours.
-        std::optional<FolderHandle> own;
-        if (staging.FolderFd() < 0) own.emplace(folder);
-        const int folderFd = own ? own->Fd() : staging.FolderFd();
-        return folderFd < 0 || !FilesASaveReplaces(folderFd, stem, d_.FilesBeingRead(), staged).empty();
+        return ec || staging.FolderFd() < 0 ||
+               !FilesASaveReplaces(staging.FolderFd(), stem, d_.FilesBeingRead(), staged).empty();
     }
 
     // Loads frame f, takes its picture, starts the file on the first frame
@@ -332,7 +326,7 @@ int CZvcData::SaveAviFile(const char* title, const char* path, int start, int en
     }
     AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);
     const int result = run.Save(start, end);
-    return run.Finish(staging, target.parent_path(), stem, result);
+    return run.Finish(staging, stem, result);
 }
 
 int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, int end, int step,
@@ -355,7 +349,7 @@ int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, 
     }
     AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);
     const int result = run.Divide(start, end, first);
-    return run.Finish(staging, target.parent_path(), stem, result);
+    return run.Finish(staging, stem, result);
 }
 
 int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int start, int end, int step,

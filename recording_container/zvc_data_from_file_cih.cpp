@@ -223,18 +223,16 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // the folder is held while the header and the pictures read at once are
     // read, so no commit replaces the recording under the load.
     const std::string cih(path);
-    const size_t slash = cih.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0                ? std::string("/")
-                                                           : cih.substr(0, slash);
-    const std::string name = slash == std::string::npos ? cih : cih.substr(slash + 1);
+    const fs::path cihPath(cih);
+    const fs::path folder = cihPath.has_parent_path() ? cihPath.parent_path() : fs::path(".");
     LoadFolder held;
     CihFileIdentity seen;
-    if (!held.Take(folder) || !CihFileLoadSeen(held.Fd(), name.c_str(), true, &header_, &seen)) {
+    if (!held.Take(folder) ||
+        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
-    cihFolder_ = folder;
+    cihFolder_ = folder.string();
     LoadCihSideData(cihFolder_);
 
     headerLoaded_ = 1;

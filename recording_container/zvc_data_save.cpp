@@ -13,8 +13,8 @@
 #include "camera_control/files/bmp_file.h"
 #include "camera_control/files/image_file_names.h"
 #include "platform/staging_folder.h"
+#include "platform/unique_fd.h"
 #include "platform/ui_services.h"
-#include "recording_container/folder_handle.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/zvc_data.h"
 
@@ -269,9 +269,9 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
             }
             fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
         }
-        const FolderHandle folderHandle(destination);
+        const kdx::UniqueFd folderHandle = kdx::OpenFolder(destination);
         const std::vector<std::string> going =
-            FilesASaveReplaces(folderHandle.Fd(), title, FilesBeingRead(),
+            FilesASaveReplaces(folderHandle.Get(), title, FilesBeingRead(),
                                SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
                                              aviDivide_ != 0, bayerSave_ != 0));
         if (!going.empty() && AskOverwrite(GetOwnerHwnd(), OverwriteQuestion(destination, title, going)) != IDYES) {

@@ -19,6 +19,7 @@
 
 #include "camera_control/files/cih_scan.h"
 #include "driver_api/driver_proc.h"
+#include "platform/unique_fd.h"
 
 namespace kdx::cih {
 namespace {
@@ -28,22 +29,6 @@ constexpr size_t kMaxKeptChars = 255;
 // How one entry ended: its value was taken, it was empty (taken by the
 // key's empty action, not counted), or the file ended inside it.
 enum class Entry { Read, Empty, End };
-
-// A descriptor closed when it goes.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 CihFileIdentity IdentityOf(const struct stat& st) {
     CihFileIdentity id;
@@ -583,8 +568,8 @@ int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEAD
         }
         return 0;
     }
-    const kdx::cih::OwnedFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
-    return LoadFrom(fd.get(), hdr, seen);
+    const kdx::UniqueFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
+    return LoadFrom(fd.Get(), hdr, seen);
 }
 
 bool CihFileIdentityAt(int dirFd, const char* name, CihFileIdentity* seen) {

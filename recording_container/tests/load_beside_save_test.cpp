@@ -83,10 +83,7 @@ struct Bench {
     }
     std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
     std::vector<int> Errors() const {
-        std::vector<int> codes;
-        for (const MSG& m : owner.Posted())
-            if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-        return codes;
+        return zvctest::PostedErrors(owner);
     }
 
     kdx::test::TempFolder folder{"load-beside"};

@@ -82,10 +82,7 @@ protected:
     }
     fs::path File() const { return dir_ / "title.avi"; }
     std::vector<int> Errors() {
-        std::vector<int> codes;
-        for (const MSG& m : owner_.Posted())
-            if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-        return codes;
+        return zvctest::PostedErrors(owner_);
     }
     // Frame numbers of the saved file's frames, decoded by the stream's
     // own decoder (ours for compressed streams).

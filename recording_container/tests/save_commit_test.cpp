@@ -221,6 +221,7 @@ namespace {
 
 using kdx::testing::ScriptedUiServices;
 using zvctest::OwnerWindow;
+using zvctest::PostedErrors;
 using zvctest::SaveRecording;
 
 enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet };
@@ -231,13 +232,6 @@ constexpr int kFrames = 12;
 // The earlier recording is frames 0-7, the new one frames 8-11: fewer
 // files (pictures, parts, channels), so none of the earlier may stay.
 constexpr int kOldFirst = 0, kOldLast = 7, kNewFirst = 8, kNewLast = 11;
-
-std::vector<int> PostedErrors(const OwnerWindow& owner) {
-    std::vector<int> codes;
-    for (const MSG& m : owner.Posted())
-        if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-    return codes;
-}
 
 // A fixed recording time (the header's own is the clock's at Init, which
 // would part two saves a minute apart) and TRVA records that differ by

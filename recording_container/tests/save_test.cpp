@@ -96,10 +96,7 @@ protected:
     }
     int Questions() { return LogLines("question"); }
     std::vector<int> Errors() {
-        std::vector<int> codes;
-        for (const MSG& m : owner_.Posted())
-            if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-        return codes;
+        return zvctest::PostedErrors(owner_);
     }
 
     kdx::test::TempFolder dir_{"save"};

@@ -56,8 +56,9 @@ CameraPane* PaneShowing(CKDXCameraFrame& f, int n) {
 bool CKDXCameraFrame::CameraAnswers(int n) { return !ValidCamera(n) || !noAnswer_[static_cast<size_t>(n - 1)]; }
 
 bool CKDXCameraFrame::RecordingAnswers(const CZvcData* recording) {
+    if (!recording) return true;
     for (int n = 1; n <= layoutCameraCount_; ++n)
-        if (recording && static_cast<const CZvcData*>(Camera(n)) == recording) return CameraAnswers(n);
+        if (static_cast<const CZvcData*>(Camera(n)) == recording) return CameraAnswers(n);
     return true;
 }
 

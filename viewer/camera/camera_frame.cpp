@@ -470,8 +470,10 @@ void CKDXCameraFrame::BindPane(CameraPane* pane, int n) {
     pane->SetCameraNo(n);
     // A pane that showed another camera shows this one's last picture in
     // place of the other's.
-    if (rebound) ShowOwnPicture(pane, n);
-    pane->SetNoAnswerNotice(!CameraAnswers(n));
+    if (rebound)
+        ShowOwnPicture(pane, n);
+    else
+        pane->SetNoAnswerNotice(!CameraAnswers(n));
 }
 
 void CKDXCameraFrame::ShowOwnPicture(CameraPane* pane, int n) {

@@ -2,9 +2,12 @@
 // records every message posted to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/window_messages.h"
+#include "recording_container/zvc_messages.h"
 
 namespace zvctest {
 
@@ -21,5 +24,13 @@ private:
     std::shared_ptr<kdx::RecordingMessageSink> sink_;
     kdx::WindowBinding binding_;
 };
+
+// The error codes posted to the window (WM_ZVC_ERROR), oldest first.
+inline std::vector<int> PostedErrors(const OwnerWindow& owner) {
+    std::vector<int> codes;
+    for (const MSG& m : owner.Posted())
+        if (m.message == WM_ZVC_ERROR) codes.push_back(static_cast<int>(static_cast<intptr_t>(m.wParam)));
+    return codes;
+}
 
 }  // namespace zvctest
