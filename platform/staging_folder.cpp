@@ -50,13 +50,6 @@ bool StagingSetName(const std::string& name, std::string& setName) {
     return true;
 }
 
-// A set's name becomes part of file names in the folder: it stays inside
-// the folder and clear of the entries of our own.
-bool UsableSetName(const std::string& name) {
-    return name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos && !IsOwnEntry(name);
-}
-
 // The folder `name` inside the folder open as `dirFd`, never through a link.
 UniqueFd OpenSubfolder(int dirFd, const char* name) {
     return UniqueFd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -311,24 +304,37 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
 
 }  // namespace
 
-void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
-    UniqueFd fd = OpenFolder(folder);
-    if (!fd) return;
-    FolderLock lock;
-    const FolderLock::Result taken = lock.Take(fd.Get(), FolderLock::Mode::Exclusive);
-    if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
-    RecoverLocked(fd.Get(), kind);
+// A set's name becomes part of file names in the folder: it stays inside
+// the folder and clear of the entries of our own.
+bool UsableSetName(const std::string& name) {
+    return name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos && !IsOwnEntry(name);
 }
 
-bool FolderHoldsSet(const fs::path& folder, const FileSetRule& rule) {
-    bool holds = false;
-    if (!rule.belongs) return false;
+void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
     UniqueFd fd = OpenFolder(folder);
-    if (!fd) return false;
-    ForEachEntry(fd.Get(), [&](const char* name) {
-        if (!holds && rule.belongs(name) && IsFileEntry(fd.Get(), name)) holds = true;
+    if (fd) RecoverFileSets(fd.Get(), kind);
+}
+
+void RecoverFileSets(int folderFd, const FileSetKind& kind) {
+    FolderLock lock;
+    const FolderLock::Result taken = lock.Take(folderFd, FolderLock::Mode::Exclusive);
+    if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
+    RecoverLocked(folderFd, kind);
+}
+
+bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
+    bool left = false;
+    const bool modesMadeUp = ModesMadeUp(folderFd);
+    // A listing that fails hides what it did not reach: a recovery looks.
+    const bool listed = ForEachEntry(folderFd, [&](const char* name) {
+        std::string setName;
+        if (left || !StagingSetName(name, setName)) return;
+        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
+        // Only a try: the lock goes again with the descriptor.
+        if (fd && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) left = true;
     });
-    return holds;
+    return left || !listed;
 }
 
 StagingFolder::~StagingFolder() { Discard(); }

@@ -133,9 +133,19 @@ private:
 // the same way by the next call. Runs under the folder's lock, exclusive;
 // when another holds it past the wait, nothing is done.
 void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind);
+// The same in the folder open as `folderFd`.
+void RecoverFileSets(int folderFd, const FileSetKind& kind);
 
-// True when `folder` holds a file that `rule` counts to the set.
-bool FolderHoldsSet(const std::filesystem::path& folder, const FileSetRule& rule);
+// True when the folder open as `folderFd` holds a staging folder of `kind`
+// that no living writer holds: one RecoverFileSets would finish, undo or
+// remove. Asks without the folder's lock and changes nothing, so a load
+// takes the lock exclusive only when there is something to recover.
+bool FileSetsLeft(int folderFd, const FileSetKind& kind);
+
+// False for a set name that names no file of its own in its folder: one
+// holding a path separator or NUL, "." or "..", or starting with the
+// system's own ".kdx-".
+bool UsableSetName(const std::string& name);
 
 }  // namespace kdx
 

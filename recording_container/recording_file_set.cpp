@@ -259,7 +259,3 @@ std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& tit
     std::sort(names.begin(), names.end());
     return names;
 }
-
-bool IsSaveTitle(const std::string& title) {
-    return title.find('/') == std::string::npos && title != "." && title != ".." && title.rfind(".kdx-", 0) != 0;
-}

@@ -47,8 +47,3 @@ struct SaveTargets {
 // the save writes. Empty when there are none.
 std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& title,
                                             const std::vector<std::string>& reading, const SaveTargets& targets);
-
-// False for a title that names no file of its own in the folder: one
-// holding a path separator, "." or "..", or starting with the system's
-// own ".kdx-".
-bool IsSaveTitle(const std::string& title);

@@ -364,7 +364,7 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     }
     full = path;
     if (!EndsWithAvi(full)) full += ".avi";
-    if (!IsSaveTitle(fs::path(full).stem().string())) {
+    if (!kdx::UsableSetName(fs::path(full).stem().string())) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }

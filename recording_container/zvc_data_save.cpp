@@ -220,7 +220,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     if (!folder || !title) return 0;
     // A title names files of the destination folder alone, never the
     // system's own staging names there.
-    if (!IsSaveTitle(title)) {
+    if (!kdx::UsableSetName(title)) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }
