@@ -15,10 +15,6 @@ namespace kdx {
 
 namespace {
 
-// A lock the system answers with one of these is one the file system does
-// not keep (flock over some network folders).
-bool NotKept(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF; }
-
 // One wait for a lock held by another: a thread blocks in flock on the
 // descriptor while the caller waits for it with a deadline. A caller that
 // gives up leaves the descriptor to the thread, which lets the lock go as
@@ -49,6 +45,10 @@ void BlockFor(const std::shared_ptr<Wait>& wait, int operation) {
 
 }  // namespace
 
+bool FlockNotKept(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EBADF;
+}
+
 FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
     Release();
     // A descriptor of its own: an open folder description of the lock's
@@ -64,7 +64,7 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
         const int error = errno;
         ::close(fd);
-        return NotKept(error) ? Result::Unsupported : Result::Failed;
+        return FlockNotKept(error) ? Result::Unsupported : Result::Failed;
     }
     auto wait = std::make_shared<Wait>();
     wait->fd = fd;
@@ -77,7 +77,7 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
     }
     if (wait->error != 0) {
         ::close(fd);
-        return NotKept(wait->error) ? Result::Unsupported : Result::Failed;
+        return FlockNotKept(wait->error) ? Result::Unsupported : Result::Failed;
     }
     fd_ = UniqueFd(fd);
     return Result::Taken;

@@ -15,6 +15,11 @@ KDX_PLATFORM_API_BEGIN
 
 namespace kdx {
 
+// True for an answer of flock that says the file system keeps no such lock
+// (some network folders, some user-space file systems): the caller goes on
+// without it.
+bool FlockNotKept(int error);
+
 class FolderLock {
 public:
     enum class Mode { Shared, Exclusive };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -25,11 +26,19 @@ namespace kdx {
 namespace {
 
 // The temporary names of `target`: "." + its file name + "." + 16 hex
-// digits + ".tmp".
+// digits + ".tmp", the file name cut short where the whole would pass the
+// file system's name limit, so any name that fits can be replaced.
+constexpr size_t kTemporaryExtra = 1 + 1 + 16 + 4;
+
+std::string TemporaryStem(const std::string& targetName) {
+    return targetName.substr(0, std::min(targetName.size(), size_t{NAME_MAX} - kTemporaryExtra));
+}
+
 bool IsTemporaryOf(const char* name, const std::string& targetName) {
-    const size_t n = targetName.size();
-    if (std::strlen(name) != 1 + n + 1 + 16 + 4 || name[0] != '.') return false;
-    if (std::strncmp(name + 1, targetName.c_str(), n) != 0 || name[1 + n] != '.') return false;
+    const std::string stem = TemporaryStem(targetName);
+    const size_t n = stem.size();
+    if (std::strlen(name) != n + kTemporaryExtra || name[0] != '.') return false;
+    if (std::strncmp(name + 1, stem.c_str(), n) != 0 || name[1 + n] != '.') return false;
     for (size_t i = 0; i < 16; ++i) {
         const char c = name[2 + n + i];
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -80,7 +89,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
         const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random() ^ now));
-        std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + suffix);
+        std::filesystem::path temp = path.parent_path() / ("." + TemporaryStem(path.filename().string()) + suffix);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
         if (fd >= 0) {
             // Locked at once, so other writers of the target see it live;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,8 +32,13 @@ using namespace staging;
 
 namespace {
 
-// Staging folders: "." + the set's name + ".save." + 6 characters.
-constexpr const char* kStagingMark = ".save.";
+// Staging folders: ".kdx-save." + 6 characters, a name of the system's
+// own (no set's name starts with ".kdx-"), so no folder of the user's is
+// ever taken for one. Earlier versions named them "." + the set's name +
+// ".save." + 6 characters: such a folder is still recovered when it bears
+// the mark of its set, and otherwise left alone.
+constexpr const char* kStagingPrefix = ".kdx-save.";
+constexpr const char* kEarlierStagingMark = ".save.";
 constexpr size_t kStagingSuffix = 6;
 // A staging folder holds files and its folder of earlier files; anything
 // deeper is none of ours and is left where it is.
@@ -40,14 +46,23 @@ constexpr int kRemoveDepth = 2;
 
 bool IsOwnEntry(const std::string& name) { return name.rfind(kOwnPrefix, 0) == 0; }
 
-// The set a staging folder's name is for; false for any other name.
-bool StagingSetName(const std::string& name, std::string& setName) {
-    const size_t m = std::strlen(kStagingMark);
-    if (name.size() < 1 + m + kStagingSuffix || name[0] != '.' ||
-        name.compare(name.size() - kStagingSuffix - m, m, kStagingMark) != 0)
-        return false;
+enum class StagingForm {
+    None,     // no staging folder's name
+    Own,      // ".kdx-save." + 6 characters
+    Earlier,  // an earlier version's, its set's name in it
+};
+
+// What `name` is as a staging folder's name; `setName` the set an earlier
+// form's name is for.
+StagingForm StagingFormOf(const std::string& name, std::string& setName) {
+    const size_t own = std::strlen(kStagingPrefix);
+    if (name.size() == own + kStagingSuffix && name.compare(0, own, kStagingPrefix) == 0) return StagingForm::Own;
+    const size_t m = std::strlen(kEarlierStagingMark);
+    if (name.size() < 1 + m + kStagingSuffix || name[0] != '.' || IsOwnEntry(name) ||
+        name.compare(name.size() - kStagingSuffix - m, m, kEarlierStagingMark) != 0)
+        return StagingForm::None;
     setName = name.substr(1, name.size() - 1 - m - kStagingSuffix);
-    return true;
+    return StagingForm::Earlier;
 }
 
 // The folder `name` inside the folder open as `dirFd`, never through a link.
@@ -110,7 +125,8 @@ bool RemoveEntry(int dirFd, const char* name, int depth) {
     UniqueFd sub = OpenSubfolder(dirFd, name);
     if (!sub) return false;
     bool emptied = true;
-    ForEachEntry(sub.Get(), [&](const char* inner) { emptied = RemoveEntry(sub.Get(), inner, depth - 1) && emptied; });
+    if (!ForEachEntry(sub.Get(), [&](const char* inner) { emptied = RemoveEntry(sub.Get(), inner, depth - 1) && emptied; }))
+        return false;
     return emptied && (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
@@ -118,17 +134,18 @@ bool RemoveEntry(int dirFd, const char* name, int depth) {
 // next and its mark last, then the folder. A step that fails stops it
 // there: what is left is still a marked staging folder, with the record
 // that tells a recovery what the rest was for, and the next recovery
-// removes it the same way. True once the folder is gone.
+// removes it the same way; so does a listing that fails, which may not
+// have shown every entry. True once the folder is gone.
 bool RemoveStaging(int folderFd, const std::string& name, int stagingFd) {
     const char* const records[] = {kJournalPart, kJournal, kDone, kUndone};
     bool emptied = true;
-    ForEachEntry(stagingFd, [&](const char* entry) {
+    const bool listed = ForEachEntry(stagingFd, [&](const char* entry) {
         if (std::strcmp(entry, kMark) == 0) return;
         for (const char* record : records)
             if (std::strcmp(entry, record) == 0) return;
         emptied = RemoveEntry(stagingFd, entry, kRemoveDepth) && emptied;
     });
-    if (!emptied) return false;
+    if (!listed || !emptied) return false;
     for (const char* record : records)
         if (::unlinkat(stagingFd, record, 0) != 0 && errno != ENOENT) return false;
     if (::unlinkat(stagingFd, kMark, 0) != 0 && errno != ENOENT) return false;
@@ -147,30 +164,63 @@ bool NewOneInFolder(int folderFd, int oldFd, const JournalEntry& e, const std::s
     return !leaving.count(e.name) || ExistsAt(oldFd, e.name);
 }
 
+// True when a name the earlier set left is taken by a file that is
+// neither that set's own nor one this commit brought in: another commit
+// replaced the set after this one was cut short (or a file of the set's
+// name was put there since). The earlier set then has a newer one over it
+// and nothing of it may go back beside that.
+bool EarlierSetReplaced(int folderFd, const Journal& j, bool inodesKept) {
+    std::map<std::string, FileIdentity> incoming;
+    for (const JournalEntry& e : j.incoming) incoming.emplace(e.name, e.id);
+    for (const JournalEntry& e : j.outgoing) {
+        if (!ExistsAt(folderFd, e.name) || IsFileAt(folderFd, e.name, e.id, inodesKept)) continue;
+        const auto in = incoming.find(e.name);
+        if (in == incoming.end() || !IsFileAt(folderFd, e.name, in->second, inodesKept)) return true;
+    }
+    return false;
+}
+
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
 // headers last. A file moves only when it is the one the journal names
 // and only into a free name, so the undoing can run again over a folder it
-// already set right, at any point. True once every earlier file is back,
-// no new one is left in the folder, and that is on the disk with the
-// record `record` renamed to the undone one.
+// already set right, at any point. Where a newer set has taken names of
+// the earlier one since (EarlierSetReplaced), nothing goes back: the new
+// files that went in come out again, what still stands of the earlier set
+// leaves as well, and the commit is marked done, the staging folder's
+// files no longer wanted. True once that is whole and on the disk, with
+// `record` renamed to the undone (or done) one: the staging folder may
+// then go.
 bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept) {
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     std::set<std::string> leaving;
     for (const JournalEntry& e : j.outgoing) leaving.insert(e.name);
+    const bool replaced = EarlierSetReplaced(folderFd, j, inodesKept);
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
         if (NewOneInFolder(folderFd, old.Get(), *e, leaving, inodesKept)) MoveIntoFreeName(folderFd, e->name, stagingFd);
-    if (old)
+    bool whole = true;
+    if (replaced) {
+        // Files of the earlier set still in their places leave with the
+        // staging folder; told apart from the newer set's only where the
+        // folder kept its inode numbers, else left where they are.
+        if (!old) return false;
+        if (inodesKept)
+            for (const JournalEntry& e : j.outgoing)
+                if (IsFileAt(folderFd, e.name, e.id, true)) MoveIntoFreeName(folderFd, e.name, old.Get());
+        for (const JournalEntry& e : j.outgoing)
+            if (inodesKept && IsFileAt(folderFd, e.name, e.id, true)) whole = false;
+    } else if (old) {
         for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
             if (IsFileAt(old.Get(), e->name, e->id, inodesKept)) MoveIntoFreeName(old.Get(), e->name, folderFd);
-    bool whole = true;
+    }
     for (const JournalEntry& e : j.incoming)
         if (NewOneInFolder(folderFd, old.Get(), e, leaving, inodesKept)) whole = false;
-    for (const JournalEntry& e : j.outgoing)
-        if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.Get(), e.name)) whole = false;
+    if (!replaced)
+        for (const JournalEntry& e : j.outgoing)
+            if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.Get(), e.name)) whole = false;
     return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.Get())) &&
-           ::renameat(stagingFd, record, stagingFd, kUndone) == 0 && FlushFolder(stagingFd);
+           ::renameat(stagingFd, record, stagingFd, replaced ? kDone : kUndone) == 0 && FlushFolder(stagingFd);
 }
 
 // True for a folder on a disk whose owners and modes the mount makes up
@@ -200,12 +250,69 @@ UniqueFd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
     return fd;
 }
 
-// True when the staging folder open as `fd` bears the mark of `kind` for
-// the set its name is for.
-bool MarkedFor(int fd, const FileSetKind& kind, const std::string& setName) {
-    std::string text, tag, marked;
-    return ReadBounded(fd, kMark, kMarkBound, text) && DecodeMark(text, tag, marked) && tag == kind.tag &&
-           marked == setName;
+// What the mark of the staging folder open as `fd` says.
+struct Mark {
+    std::string tag;
+    std::string setName;
+    Writer writer;
+};
+bool ReadMark(int fd, Mark& mark) {
+    std::string text;
+    return ReadBounded(fd, kMark, kMarkBound, text) && DecodeMark(text, mark.tag, mark.setName, mark.writer);
+}
+
+// True when no living writer holds the staging folder open as `fd`: its
+// lock is free (and held by this process from here on, with `fd`), or,
+// where the file system keeps no lock, the writer its mark names is known
+// to be gone.
+bool NobodyHolds(int fd, const Writer& writer) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    return FlockNotKept(errno) && !WriterMayLive(writer);
+}
+
+// A staging folder of the kind in the folder, that no living writer holds.
+struct Left {
+    std::string name;
+    std::string setName;
+    UniqueFd fd;
+    bool marked = false;  // false: an own-form folder without a whole mark
+};
+
+// Calls `found` with each staging folder of `kind` in the folder open as
+// `folderFd` that a recovery may act on: a folder this user may have made
+// (OpenOwnStaging), that no living writer holds, bearing the mark of the
+// kind for a set (its name's set in the earlier form), or of the own form
+// without a whole mark (what a writer killed as it made or removed one
+// leaves). False when the listing failed: what it did not reach is left
+// for the next recovery.
+template <typename Found>
+bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
+    const bool modesMadeUp = ModesMadeUp(folderFd);
+    return ForEachEntry(folderFd, [&](const char* name) {
+        std::string namedSet;
+        const StagingForm form = StagingFormOf(name, namedSet);
+        if (form == StagingForm::None) return;
+        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
+        if (!fd) return;
+        Mark mark;
+        if (!ReadMark(fd.Get(), mark)) {
+            if (form == StagingForm::Own && NobodyHolds(fd.Get(), Writer{})) found(Left{name, {}, std::move(fd), false});
+            return;
+        }
+        const bool forThisSet = form == StagingForm::Own ? UsableSetName(mark.setName) : mark.setName == namedSet;
+        if (mark.tag == kind.tag && forThisSet && NobodyHolds(fd.Get(), mark.writer))
+            found(Left{name, mark.setName, std::move(fd), true});
+    });
+}
+
+// An own-form staging folder without a whole mark: it can hold no more
+// than the mark begun, so anything else in it is none of ours and it
+// stays.
+void RemoveUnmarked(int folderFd, const Left& l) {
+    bool ours = true;
+    if (!ForEachEntry(l.fd.Get(), [&](const char* entry) { ours = ours && std::strcmp(entry, kMark) == 0; }) || !ours)
+        return;
+    if (::unlinkat(l.fd.Get(), kMark, 0) == 0 || errno == ENOENT) ::unlinkat(folderFd, l.name.c_str(), AT_REMOVEDIR);
 }
 
 // One marked staging folder nobody holds (this process holds its lock
@@ -224,13 +331,13 @@ void RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     if (!old && ExistsAt(stagingFd, kOldFolder)) return;
     if (record) {
-        // Every file a journal names stands in the folder, the staging
-        // folder or its folder of earlier files: it can be no longer
-        // than a journal of all of them.
+        // A journal of the earlier form names only files that stand in the
+        // folder, the staging folder or its folder of earlier files: it can
+        // be no longer than a journal of all of them. One of this form
+        // says itself how long it is.
         const size_t entries = folderEntries + CountEntries(stagingFd) + CountEntries(old.Get());
-        std::string text;
         Journal j;
-        if (!ReadBounded(stagingFd, record, JournalBound(entries), text) || !DecodeJournal(text, j)) return;
+        if (!ReadJournal(stagingFd, record, entries, j)) return;
         for (const auto* moves : {&j.incoming, &j.outgoing})
             for (const JournalEntry& e : *moves)
                 if (IsOwnEntry(e.name) || !kind.mayHold || !kind.mayHold(setName, e.name)) return;
@@ -250,30 +357,15 @@ void RecoverLocked(int folderFd, const FileSetKind& kind) {
     // A writer holds a lock on its staging folder for as long as it lives;
     // this one takes the lock of each left by a writer that died and keeps
     // it while it recovers, so a living writer's folder is never touched.
-    struct Left {
-        std::string name;
-        std::string setName;
-        UniqueFd fd;
-    };
     std::vector<Left> left;
-    size_t entries = 0;
-    const bool modesMadeUp = ModesMadeUp(folderFd);
-    ForEachEntry(folderFd, [&](const char* name) {
-        ++entries;
-        std::string setName;
-        if (!StagingSetName(name, setName)) return;
-        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
-        if (!fd) return;
-        if (MarkedFor(fd.Get(), kind, setName) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
-            left.push_back({name, setName, std::move(fd)});
-            return;
-        }
-        // An empty one nobody holds is what a writer killed as it made its
-        // staging folder, or as it removed the last of one, leaves: with
-        // nothing in it, removing it can lose nothing.
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name, AT_REMOVEDIR);
-    });
-    for (const Left& l : left) RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries);
+    ForEachLeft(folderFd, kind, [&](Left&& l) { left.push_back(std::move(l)); });
+    const size_t entries = CountEntries(folderFd);
+    for (const Left& l : left) {
+        if (l.marked)
+            RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries);
+        else
+            RemoveUnmarked(folderFd, l);
+    }
 }
 
 // Six characters for a staging folder's name.
@@ -325,15 +417,10 @@ void RecoverFileSets(int folderFd, const FileSetKind& kind) {
 
 bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
     bool left = false;
-    const bool modesMadeUp = ModesMadeUp(folderFd);
     // A listing that fails hides what it did not reach: a recovery looks.
-    const bool listed = ForEachEntry(folderFd, [&](const char* name) {
-        std::string setName;
-        if (left || !StagingSetName(name, setName)) return;
-        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
-        // Only a try: the lock goes again with the descriptor.
-        if (fd && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) left = true;
-    });
+    // The lock of a staging folder found is only tried: it goes again with
+    // the descriptor.
+    const bool listed = ForEachLeft(folderFd, kind, [&](Left&&) { left = true; });
     return left || !listed;
 }
 
@@ -351,7 +438,7 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
     RecoverLocked(folderFd.Get(), kind);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string name = "." + setName + kStagingMark + RandomSuffix();
+        const std::string name = kStagingPrefix + RandomSuffix();
         if (::mkdirat(folderFd.Get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return false;
@@ -359,9 +446,11 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
         UniqueFd fd = OpenSubfolder(folderFd.Get(), name.c_str());
         // The mark, on the disk, before anything is written into the
         // folder: what a recovery trusts the folder by. The folder's own
-        // lock says a living writer holds it.
-        if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
-            !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName)) || !FlushFolder(fd.Get())) {
+        // lock says a living writer holds it; where the file system keeps
+        // no lock, the writer the mark names does.
+        const bool locked = fd && (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 || FlockNotKept(errno));
+        if (!locked || !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName, ThisWriter())) ||
+            !FlushFolder(fd.Get())) {
             if (fd) ::unlinkat(fd.Get(), kMark, 0);
             ::unlinkat(folderFd.Get(), name.c_str(), AT_REMOVEDIR);
             return false;
@@ -402,6 +491,7 @@ bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeR
 }
 
 bool StagingFolder::CommitLocked(const FileSetRule& rule) {
+    if (!rule.known) return false;
     const auto accepted = [&](const std::string& name) { return kind_.mayHold && kind_.mayHold(setName_, name); };
     std::vector<std::string> incoming, outgoing;
     bool listed = true;
@@ -428,7 +518,11 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
                 outgoing.emplace_back(name);
         }))
         return false;
-    // Only files of the set leave.
+    // Only files of the set leave, and none where nothing may.
+    if (rule.replacesNothing && !outgoing.empty()) {
+        failure_ = Failure::Replaces;
+        return false;
+    }
     for (const std::string& name : outgoing)
         if (!accepted(name)) return false;
     const auto header = [&](const std::string& name) { return rule.isHeader && rule.isHeader(name); };

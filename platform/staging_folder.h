@@ -1,7 +1,8 @@
 // Replacing a set of files as a whole (a recording's pictures, header and
 // side files, say). The new files are written into a hidden staging folder
-// beside the set, marked when it is made with the kind and name of its
-// set; Commit flushes them to the disk once, writes a journal of the moves
+// beside the set (".kdx-save." and six characters: a name of the system's
+// own, which no set may take), marked when it is made with the kind and
+// name of its set and the process that made it; Commit flushes them to the disk once, writes a journal of the moves
 // (each file with its identity) into the staging folder, moves the earlier
 // files of the set aside into it, the new ones into place (the headers
 // last), marks the commit complete on the disk and only then drops the
@@ -51,6 +52,13 @@ struct FileSetRule {
     // True for a header, the file a reader opens first and that names the
     // others: headers leave first and come in last. Empty: none.
     std::function<bool(const std::string&)> isHeader;
+    // False when the files of the earlier set could not all be told (a
+    // listing of the folder that failed): the commit fails before anything
+    // moves, the earlier set as it was.
+    bool known = true;
+    // True for a commit that may replace nothing: one that would remove or
+    // write over any file fails before anything moves (Failure::Replaces).
+    bool replacesNothing = false;
 };
 
 class StagingFolder {
@@ -65,7 +73,9 @@ public:
         None,
         Busy,   // another save, recovery or load held the folder's lock for
                 // the whole wait
-        Other,  // refused, or the file system failed
+        Replaces,  // the rule let nothing be replaced, and something
+                   // would have been
+        Other,     // refused, or the file system failed
     };
 
     // Opens `folder` and keeps its handle for every later step, finishes or

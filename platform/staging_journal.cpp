@@ -5,18 +5,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 
 namespace kdx::staging {
 
 namespace {
 
-constexpr char kJournalHead[] = "kdx file set 3";
-// The earlier form, without the mark's identity: still read, so a commit
-// cut short before an update is recovered after it.
+constexpr char kJournalHead[] = "kdx file set 4";
+// The earlier forms, without the count of entries, and the earliest also
+// without the mark's identity: still read, so a commit cut short before an
+// update is recovered after it.
+constexpr char kJournalHeadWithoutCount[] = "kdx file set 3";
 constexpr char kJournalHeadWithoutMark[] = "kdx file set 2";
-constexpr char kMarkHead[] = "kdx staging folder 1";
+constexpr char kMarkHead[] = "kdx staging folder 2";
+// The earlier mark, without its writer.
+constexpr char kMarkHeadWithoutWriter[] = "kdx staging folder 1";
+// A count: at most 20 digits.
+constexpr size_t kLongestCount = 20;
 constexpr char kEnd[] = "end";
 
 // A decimal number as std::to_chars writes it, the whole of `text`.
@@ -68,6 +78,59 @@ bool DecodeEntry(const std::string& field, JournalEntry& e) {
            ParseNumber(numbers.substr(b + 1), e.id.modifiedNs) && PlainName(e.name);
 }
 
+// Up to `most` bytes from the start of the plain file `name` of the folder
+// open as `dirFd`.
+bool ReadPrefix(int dirFd, const char* name, size_t most, std::string& text) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    text.assign(most, '\0');
+    ssize_t n = -1;
+    while (read && (n = ::pread(fd, text.data(), most, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (!read || n < 0) return false;
+    text.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// The first line of the small text file `path` of the system (files of
+// /proc tell no size: what one read gives).
+std::string FirstLine(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) return {};
+    const std::string text(buffer, static_cast<size_t>(n));
+    return text.substr(0, text.find('\n'));
+}
+
+// This boot of the machine.
+std::string BootId() { return FirstLine("/proc/sys/kernel/random/boot_id"); }
+
+// When the process `pid` started, in clock ticks since the boot; 0 when
+// it is not known.
+uint64_t StartTimeOf(pid_t pid) {
+    const std::string stat = FirstLine(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    // The name in parentheses may hold anything: the fields follow its end.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    size_t at = close + 1;
+    // `at` is the space before the 3rd field; the start time is the 22nd.
+    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return 0;
+    const size_t end = stat.find(' ', at + 1);
+    uint64_t started = 0;
+    return ParseNumber(stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1), started)
+               ? started
+               : 0;
+}
+
 }  // namespace
 
 bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
@@ -89,6 +152,7 @@ bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept
 
 std::string EncodeJournal(const Journal& j) {
     std::string text(kJournalHead, sizeof kJournalHead);
+    text += Text(j.incoming.size() + j.outgoing.size()) + '\0';
     text += EncodeEntry('m', {kMark, j.mark});
     for (const JournalEntry& e : j.incoming) text += EncodeEntry('n', e);
     for (const JournalEntry& e : j.outgoing) text += EncodeEntry('o', e);
@@ -100,14 +164,21 @@ bool DecodeJournal(const std::string& text, Journal& j) {
     std::vector<std::string> fields;
     if (!Fields(text, fields) || fields.size() < 2 || fields.back() != kEnd) return false;
     size_t first = 1;
-    j.mark = {};
+    j = Journal{};
+    bool counted = false;
+    size_t count = 0;
     if (fields.front() == kJournalHead) {
+        if (fields.size() < 3 || !ParseNumber(fields[1], count)) return false;
+        counted = true;
+        first = 2;
+    }
+    if (counted || fields.front() == kJournalHeadWithoutCount) {
         JournalEntry mark;
-        if (fields.size() < 3 || fields[1].empty() || fields[1][0] != 'm' || !DecodeEntry(fields[1], mark) ||
-            mark.name != kMark)
+        if (fields.size() < first + 2 || fields[first].empty() || fields[first][0] != 'm' ||
+            !DecodeEntry(fields[first], mark) || mark.name != kMark)
             return false;
         j.mark = mark.id;
-        first = 2;
+        ++first;
     } else if (fields.front() != kJournalHeadWithoutMark) {
         return false;
     }
@@ -117,25 +188,76 @@ bool DecodeJournal(const std::string& text, Journal& j) {
         if (field.empty() || (field[0] != 'n' && field[0] != 'o') || !DecodeEntry(field, e)) return false;
         (field[0] == 'n' ? j.incoming : j.outgoing).push_back(std::move(e));
     }
-    return true;
+    return !counted || count == j.incoming.size() + j.outgoing.size();
 }
 
 size_t JournalBound(size_t entries) {
     // The kind, three numbers of at most 20 digits and a sign, their
     // separators, the longest name and its end.
     constexpr size_t kLongestEntry = 1 + 3 * 21 + 3 + NAME_MAX + 1;
-    return sizeof kJournalHead + sizeof kEnd + (entries + 1) * kLongestEntry;
+    constexpr size_t kHead = sizeof kJournalHead + kLongestCount + 1 + sizeof kEnd;
+    if (entries > (SIZE_MAX - kHead) / kLongestEntry - 1) return SIZE_MAX;
+    return kHead + (entries + 1) * kLongestEntry;
 }
 
-std::string EncodeMark(const std::string& tag, const std::string& setName) {
+bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j) {
+    // The head and count, read first: they say how long the journal can be.
+    std::string head;
+    size_t bound = JournalBound(standingEntries);
+    if (ReadPrefix(dirFd, name, sizeof kJournalHead + kLongestCount + 1, head) &&
+        head.compare(0, sizeof kJournalHead, kJournalHead, sizeof kJournalHead) == 0) {
+        const size_t end = head.find('\0', sizeof kJournalHead);
+        size_t count = 0;
+        if (end == std::string::npos ||
+            !ParseNumber(head.substr(sizeof kJournalHead, end - sizeof kJournalHead), count))
+            return false;
+        bound = std::min(JournalBound(count), kJournalReadLimit);
+    }
+    std::string text;
+    return ReadBounded(dirFd, name, bound, text) && DecodeJournal(text, j);
+}
+
+Writer ThisWriter() {
+    Writer w;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) w.host = host;
+    w.boot = BootId();
+    w.pid = ::getpid();
+    w.started = StartTimeOf(::getpid());
+    return w;
+}
+
+bool WriterMayLive(const Writer& w) {
+    if (w.host.empty() || w.boot.empty() || w.pid <= 0) return true;
+    const Writer me = ThisWriter();
+    if (w.host != me.host || me.boot.empty()) return true;
+    if (w.boot != me.boot) return false;
+    // The same boot: the process of that number, started at that time.
+    if (::kill(static_cast<pid_t>(w.pid), 0) != 0 && errno == ESRCH) return false;
+    const uint64_t started = StartTimeOf(static_cast<pid_t>(w.pid));
+    return started == 0 || started == w.started;
+}
+
+std::string EncodeMark(const std::string& tag, const std::string& setName, const Writer& writer) {
     std::string text(kMarkHead, sizeof kMarkHead);
-    text += tag + '\0' + setName + '\0';
+    text += tag + '\0' + setName + '\0' + writer.host + '\0' + writer.boot + '\0' + Text(writer.pid) + '\0' +
+            Text(writer.started) + '\0';
     return text;
 }
 
-bool DecodeMark(const std::string& text, std::string& tag, std::string& setName) {
+bool DecodeMark(const std::string& text, std::string& tag, std::string& setName, Writer& writer) {
     std::vector<std::string> fields;
-    if (!Fields(text, fields) || fields.size() != 3 || fields[0] != kMarkHead) return false;
+    writer = Writer{};
+    if (!Fields(text, fields) || fields.empty()) return false;
+    if (fields[0] == kMarkHeadWithoutWriter) {
+        if (fields.size() != 3) return false;
+    } else if (fields[0] != kMarkHead || fields.size() != 7 || !ParseNumber(fields[5], writer.pid) ||
+               !ParseNumber(fields[6], writer.started)) {
+        return false;
+    } else {
+        writer.host = fields[3];
+        writer.boot = fields[4];
+    }
     tag = fields[1];
     setName = fields[2];
     return true;

@@ -65,15 +65,46 @@ struct Journal {
     FileIdentity mark;
 };
 
+// The journal's text: its head counts its entries, so a reader bounds
+// what it reads by the journal alone, however many of the files it names
+// are gone since.
 std::string EncodeJournal(const Journal& j);
 // False for anything EncodeJournal did not make, or a name that is not a
 // plain name of one folder entry (empty, ".", "..", holding '/').
 bool DecodeJournal(const std::string& text, Journal& j);
 // The most bytes a journal of `entries` files can take.
 size_t JournalBound(size_t entries);
+// The most bytes any journal is read to: more than the journal of a
+// recording of millions of pictures takes.
+constexpr size_t kJournalReadLimit = size_t{256} << 20;
+// Reads and decodes the journal `name` of the staging folder open as
+// `dirFd`. A journal bounds itself by the count at its head (never past
+// kJournalReadLimit); one of the earlier form, without a count, by
+// `standingEntries`, the files that stand in the folders a journal can
+// name.
+bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j);
 
-std::string EncodeMark(const std::string& tag, const std::string& setName);
-bool DecodeMark(const std::string& text, std::string& tag, std::string& setName);
+// The process that made a staging folder, written into its mark: where
+// the file system keeps no lock, whether that writer still lives is asked
+// of the system (same machine, same boot, a process of that number started
+// at that time).
+struct Writer {
+    std::string host;
+    std::string boot;
+    int64_t pid = 0;
+    uint64_t started = 0;
+    bool operator==(const Writer&) const = default;
+};
+// This process.
+Writer ThisWriter();
+// False only when `w` is known to be gone: made on this machine in an
+// earlier boot, or in this boot by a process that no longer runs. A
+// writer of another machine, or of a mark without one, may live.
+bool WriterMayLive(const Writer& w);
+
+std::string EncodeMark(const std::string& tag, const std::string& setName, const Writer& writer);
+// `writer` is left empty for a mark of the earlier form, without one.
+bool DecodeMark(const std::string& text, std::string& tag, std::string& setName, Writer& writer);
 // The most bytes a mark can take.
 constexpr size_t kMarkBound = 4096;
 

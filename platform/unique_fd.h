@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -53,7 +54,9 @@ inline UniqueFd OpenFolder(const std::filesystem::path& folder) {
 // Calls `visit` with each entry ("." and ".." left out) of the folder open
 // as `dirFd`, read through an open description of its own, so the
 // caller's descriptor keeps its place and stays open. False when the
-// folder cannot be listed.
+// folder cannot be listed, or its listing ends with an error: the entries
+// visited are then only some of the folder's, which no caller may take for
+// all of them.
 template <typename Visit>
 bool ForEachFolderEntry(int dirFd, Visit visit) {
     const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -63,12 +66,21 @@ bool ForEachFolderEntry(int dirFd, Visit visit) {
         ::close(own);
         return false;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    // readdir answers the end and an error alike; only errno tells them
+    // apart, and only when it was cleared before the call.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         visit(*entry);
     }
     ::closedir(dir);
-    return true;
+    return error == 0;
 }
 
 }  // namespace kdx

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -67,10 +69,10 @@ bool RecordingMayHold(const std::string& title, const std::string& name) {
 
 // The names in the folder open as `folderFd` that begin with `title`,
 // folders left out: one pass over the folder, so every later count is
-// bounded by what it holds.
-NameSet NamesOfTitle(int folderFd, const std::string& title) {
-    NameSet names;
-    kdx::ForEachFolderEntry(folderFd, [&](const dirent& entry) {
+// bounded by what it holds. False when the listing failed: the names are
+// then only some of them.
+bool NamesOfTitle(int folderFd, const std::string& title, NameSet& names) {
+    return kdx::ForEachFolderEntry(folderFd, [&](const dirent& entry) {
         const std::string_view name(entry.d_name);
         if (name.size() <= title.size() || name.compare(0, title.size(), title) != 0) return;
         bool folderEntry = entry.d_type == DT_DIR;
@@ -80,26 +82,6 @@ NameSet NamesOfTitle(int folderFd, const std::string& title) {
         }
         if (!folderEntry) names.emplace(name);
     });
-    return names;
-}
-
-// The names of `reading` that are files of the folder open as `folderFd`.
-NameSet NamesReadIn(int folderFd, const std::vector<std::string>& reading) {
-    NameSet names;
-    struct stat here {};
-    if (reading.empty() || ::fstat(folderFd, &here) != 0) return names;
-    std::map<std::string, bool> sameFolder;
-    for (const std::string& file : reading) {
-        const fs::path path(file);
-        const std::string parent = path.has_parent_path() ? path.parent_path().string() : std::string(".");
-        auto [at, added] = sameFolder.emplace(parent, false);
-        if (added) {
-            struct stat st {};
-            at->second = ::stat(parent.c_str(), &st) == 0 && st.st_dev == here.st_dev && st.st_ino == here.st_ino;
-        }
-        if (at->second) names.insert(path.filename().string());
-    }
-    return names;
 }
 
 // A recording's frames in the numbers its header counts them by: the
@@ -183,9 +165,9 @@ private:
 // or, where no title.cih stands, a divided AVI: parts title-00, title-01,
 // ... of one recording, each part's frames following on from the last.
 // A lone title-00, or a title-NN of another recording, is a recording of
-// its own and none of the title's.
-NameSet EarlierRecordingNames(int folderFd, const std::string& title, const std::vector<std::string>& reading,
-                              const NameSet& listed) {
+// its own and none of the title's. Every file the header names goes,
+// whatever format the new recording is saved in.
+NameSet EarlierRecordingNames(int folderFd, const std::string& title, const NameSet& listed) {
     EarlierRecording earlier(folderFd, listed);
     CAMERAINFOHEADER h;
     if (listed.count(title + ".cih")) {
@@ -201,9 +183,7 @@ NameSet EarlierRecordingNames(int folderFd, const std::string& title, const std:
             for (size_t part = 0; part < parts.size(); ++part)
                 earlier.Add(AviPartBase(title, static_cast<int>(part)), parts[part]);
     }
-    NameSet names = earlier.Take();
-    for (const std::string& read : NamesReadIn(folderFd, reading)) names.erase(read);
-    return names;
+    return earlier.Take();
 }
 
 // Every name of `listed` a save writing `targets` into the folder writes
@@ -238,10 +218,11 @@ const kdx::FileSetKind& RecordingSetKind() {
     return kind;
 }
 
-kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title, const std::vector<std::string>& reading) {
-    auto names = std::make_shared<const NameSet>(
-        EarlierRecordingNames(folderFd, title, reading, NamesOfTitle(folderFd, title)));
+kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title) {
+    NameSet listed;
     kdx::FileSetRule rule;
+    rule.known = NamesOfTitle(folderFd, title, listed);
+    auto names = std::make_shared<const NameSet>(EarlierRecordingNames(folderFd, title, listed));
     rule.belongs = [names](const std::string& name) { return names->count(name) != 0; };
     rule.isHeader = [](const std::string& name) {
         return name.size() > 4 && name.compare(name.size() - 4, 4, ".cih") == 0;
@@ -249,13 +230,36 @@ kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title, const 
     return rule;
 }
 
-std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& title,
-                                            const std::vector<std::string>& reading, const SaveTargets& targets) {
-    const NameSet listed = NamesOfTitle(folderFd, title);
-    if (listed.empty()) return {};
-    NameSet going = EarlierRecordingNames(folderFd, title, reading, listed);
+std::optional<std::vector<std::string>> FilesASaveReplaces(int folderFd, const std::string& title,
+                                                           const SaveTargets& targets) {
+    NameSet listed;
+    if (!NamesOfTitle(folderFd, title, listed)) return std::nullopt;
+    NameSet going = EarlierRecordingNames(folderFd, title, listed);
     AddTargetsListed(title, targets, listed, going);
     std::vector<std::string> names(going.begin(), going.end());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool SaveNamesFit(const std::string& title, const SaveTargets& targets) {
+    size_t longest = 0;
+    for (const std::string& name : targets.names) longest = std::max(longest, name.size());
+    // Header, side files and palette beside the pictures or parts.
+    const size_t side = title.size() + 4;
+    if (targets.pictures > 0) {
+        // The widest numbers of the run, 0 skipped: its first and last.
+        const int64_t first = targets.firstNumber == 0 ? 1 : targets.firstNumber;
+        int64_t last = first + targets.pictures - 1;
+        if (first < 0 && last >= 0) ++last;
+        for (const int64_t number : {first, last}) {
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(number));
+            longest = std::max(longest, title.size() + std::strlen(digits) + targets.extension.size());
+        }
+        longest = std::max(longest, side);
+    }
+    // The parts of a divided AVI: title-00 up to title-100, each with its
+    // header and side files.
+    if (targets.parts) longest = std::max(longest, title.size() + std::strlen("-100.avi"));
+    return longest <= NAME_MAX;
 }

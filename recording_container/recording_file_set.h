@@ -6,6 +6,7 @@
 // headers and side files (title-00.avi, title-00.cih, ...).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@ const kdx::FileSetKind& RecordingSetKind();
 // title-00 on, each with the files its own header names, as long as their
 // headers tell one recording (one date, time and camera, each part's frames
 // following on from the part before). A file no such header names is none
-// of them, nor is any file of `reading` (the files the save reads its
-// frames from). Every header is read relative to `folderFd`.
-kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title,
-                                  const std::vector<std::string>& reading = {});
+// of them; every file one names is, whatever the new save's format. Every
+// header is read relative to `folderFd`. A listing of the folder that
+// fails makes the rule unknown (FileSetRule::known), so the commit fails.
+kdx::FileSetRule RecordingFileSet(int folderFd, const std::string& title);
 
 // The files a save of a title writes into its folder.
 struct SaveTargets {
@@ -44,6 +45,12 @@ struct SaveTargets {
 // The files of the folder open as `folderFd` that a save of `title`
 // writing `targets` would remove or write over, by name in sorted order:
 // those of the earlier recording of the title (RecordingFileSet) and those
-// the save writes. Empty when there are none.
-std::vector<std::string> FilesASaveReplaces(int folderFd, const std::string& title,
-                                            const std::vector<std::string>& reading, const SaveTargets& targets);
+// the save writes. Empty when there are none; none at all when the folder
+// could not be listed whole.
+std::optional<std::vector<std::string>> FilesASaveReplaces(int folderFd, const std::string& title,
+                                                           const SaveTargets& targets);
+
+// True when every name a save of `title` writing `targets` gives a file
+// (its pictures with the widest numbers of the run, its header, side
+// files, palette and parts) fits the file system's name limit.
+bool SaveNamesFit(const std::string& title, const SaveTargets& targets);

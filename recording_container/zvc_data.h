@@ -605,7 +605,8 @@ protected:
     // recording holds is decided under the folder's lock. 1, or 0 after the
     // save error is posted and the header is given back the side-file
     // names `kept`, so that it names no file the save did not leave.
-    int CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept);
+    int CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept,
+                      bool replacesNothing = false);
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);
@@ -637,11 +638,6 @@ protected:
         (void)format;
         return 1;
     }
-
-    // The files a save reads its frames from (a file-fed recording's
-    // pictures or AVI): a save never removes them with the earlier
-    // recording of its title. None for a camera's recording.
-    virtual std::vector<std::string> FilesBeingRead() const { return {}; }
 
     // ---- AVI and divided AVI save (zvc_data_avi_save.cpp) ----
     // Frames start, start + step, ... <= end as one AVI file at `path`

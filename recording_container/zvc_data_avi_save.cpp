@@ -159,29 +159,23 @@ public:
     // earlier recording of `stem` for a save that succeeded or stopped; of
     // a cancelled or failed one only the finished parts of a divided save
     // are kept, and only where they neither replace an earlier recording
-    // of the title nor write over any file.
+    // of the title nor write over any file, as the folder stands when its
+    // lock is held for the commit.
     int Finish(kdx::StagingFolder& staging, const std::string& stem, int result) {
-        const bool keep = result == 1 || result == 3 || (finished_ > 0 && !ReplacesAnything(staging, stem));
-        if (!keep) {
+        const bool whole = result == 1 || result == 3;
+        if (!whole && finished_ == 0) {
             staging.Discard();
             return result;
         }
-        if (d_.CommitSaveSet(staging, stem, kept_)) return result;
+        if (d_.CommitSaveSet(staging, stem, kept_, !whole)) return result;
+        if (!whole && staging.LastFailure() == kdx::StagingFolder::Failure::Replaces) {
+            staging.Discard();
+            return result;
+        }
         return 0;
     }
 
 private:
-    // True when committing the staged files would remove or write over a
-    // file of the staging folder's folder.
-    bool ReplacesAnything(const kdx::StagingFolder& staging, const std::string& stem) const {
-        SaveTargets staged;
-        std::error_code ec;
-        for (fs::directory_iterator it(staging.Path(), ec), last; !ec && it != last; it.increment(ec))
-            staged.names.push_back(it->path().filename().string());
-        return ec || staging.FolderFd() < 0 ||
-               !FilesASaveReplaces(staging.FolderFd(), stem, d_.FilesBeingRead(), staged).empty();
-    }
-
     // Loads frame f, takes its picture, starts the file on the first frame
     // of a file and writes the picture as its next sample; `bytes` gets
     // the frame's size in the file.
@@ -364,7 +358,11 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     }
     full = path;
     if (!EndsWithAvi(full)) full += ".avi";
-    if (!kdx::UsableSetName(fs::path(full).stem().string())) {
+    const std::string stem = fs::path(full).stem().string();
+    SaveTargets targets;
+    targets.names = {stem + ".avi", stem + ".cih"};
+    targets.parts = aviDivide_ != 0;
+    if (!kdx::UsableSetName(stem) || !SaveNamesFit(stem, targets)) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }

@@ -59,7 +59,6 @@ public:
              int zeroBased) override;
     // The palette of a raw Bayer re-save, from the loaded tables.
     int WriteSavePalette(const char* path, int format) override;
-    std::vector<std::string> FilesBeingRead() const override;
 
     // ---- Operations this class adds ----
     virtual int Exit();

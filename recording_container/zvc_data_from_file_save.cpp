@@ -77,12 +77,6 @@ int CZvcDataFromFile::WriteSavePalette(const char* path, int format) {
     return 1;
 }
 
-std::vector<std::string> CZvcDataFromFile::FilesBeingRead() const {
-    std::vector<std::string> files = files_;
-    if (aviOpen_ && !aviFileName_.empty()) files.push_back(aviFileName_);
-    return files;
-}
-
 const BYTE* CZvcDataFromFile::SavedFrameTrvaBlock() const {
     const uint64_t at = static_cast<uint64_t>(frameBeingSaved_) * kCihTrvaBytesPerFrame;
     if (frameBeingSaved_ >= 0 && at + kCihTrvaBytesPerFrame <= trvaOnHeader_.size())

@@ -218,9 +218,19 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     }
     if (end - start < 1) showProgress = 0;
     if (!folder || !title) return 0;
+    const bool withHeader = saveOutputCih_ != 0;
+    const int count = start <= end ? (end - start) / step + 1 : 0;
+    const int firstNumber = format != CIH_FORMAT_AVI && displayedFrameNumberSave_
+                                ? GetFileNameStartNumber(start, step, zeroBased)
+                                : 1;
+    const auto targetsOf = [&] {
+        return SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_, aviDivide_ != 0,
+                             bayerSave_ != 0);
+    };
     // A title names files of the destination folder alone, never the
-    // system's own staging names there.
-    if (!kdx::UsableSetName(title)) {
+    // system's own staging names there, and every name it gives a file
+    // fits the file system: refused before anything is made.
+    if (!kdx::UsableSetName(title) || !SaveNamesFit(title, targetsOf())) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }
@@ -236,8 +246,6 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         if (ec && ec != std::errc::permission_denied) return 0;
     }
 
-    const bool withHeader = saveOutputCih_ != 0;
-    const int count = start <= end ? (end - start) / step + 1 : 0;
     if (withHeader) {
         if (header_.irigMode == CIH_IRIG_EVERY_FRAME) CihAllocateIRIGBuffer(&header_, count * kCihIrigBytesPerFrame);
         if (header_.trvaMode == CIH_TRVA_ON_CIH) CihAllocateTRVABuffer(&header_, count * kCihTrvaBytesPerFrame);
@@ -255,9 +263,6 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
 
     // The question is asked once, before anything is written, whenever the
     // save would remove or write over a file, and names what would go.
-    const int firstNumber = format != CIH_FORMAT_AVI && displayedFrameNumberSave_
-                                ? GetFileNameStartNumber(start, step, zeroBased)
-                                : 1;
     if (!noQuestion) {
         // A portable anymap's kind, and so its names, follow the picture:
         // the first frame is loaded before the names are worked out.
@@ -270,11 +275,16 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
             fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
         }
         const kdx::UniqueFd folderHandle = kdx::OpenFolder(destination);
-        const std::vector<std::string> going =
-            FilesASaveReplaces(folderHandle.Get(), title, FilesBeingRead(),
-                               SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
-                                             aviDivide_ != 0, bayerSave_ != 0));
-        if (!going.empty() && AskOverwrite(GetOwnerHwnd(), OverwriteQuestion(destination, title, going)) != IDYES) {
+        const std::optional<std::vector<std::string>> going = FilesASaveReplaces(folderHandle.Get(), title, targetsOf());
+        // A folder that cannot be listed whole cannot be asked about.
+        if (!going) {
+            ReportError(ZVC_ERROR_SAVE);
+            closeDialogs();
+            freeHeaderData();
+            return 0;
+        }
+        if (!going->empty() &&
+            AskOverwrite(GetOwnerHwnd(), OverwriteQuestion(destination, title, *going)) != IDYES) {
             closeDialogs();
             freeHeaderData();
             return 2;

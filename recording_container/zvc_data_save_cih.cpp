@@ -140,12 +140,21 @@ CZvcData::SaveSideNames CZvcData::KeepSideFileNames() const {
             std::string(header_.irigFileName, strnlen(header_.irigFileName, sizeof header_.irigFileName))};
 }
 
-int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept) {
-    const std::vector<std::string> reading = FilesBeingRead();
-    if (staging.Commit([&](int folderFd) { return RecordingFileSet(folderFd, stem, reading); })) return 1;
+int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept,
+                            bool replacesNothing) {
+    // What the set replaces is found once the folder's lock is held, from
+    // what stands then.
+    const bool committed = staging.Commit([&](int folderFd) {
+        kdx::FileSetRule rule = RecordingFileSet(folderFd, stem);
+        rule.replacesNothing = replacesNothing;
+        return rule;
+    });
+    if (committed) return 1;
     CopyText(header_.trvaFileName, kept.trva);
     CopyText(header_.irigFileName, kept.irig);
-    ReportError(ZVC_ERROR_SAVE);
+    // A set that was to replace nothing and would have is no failure of
+    // the disk: its caller says what it means.
+    if (staging.LastFailure() != kdx::StagingFolder::Failure::Replaces) ReportError(ZVC_ERROR_SAVE);
     return 0;
 }
 

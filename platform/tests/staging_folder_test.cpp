@@ -13,8 +13,10 @@
 // that fails or fills up would. Flushes otherwise answer at once: what a
 // kill leaves is in the page cache either way, and the kill tests make
 // thousands of them.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -24,8 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +68,10 @@ struct Watch {
     bool folderFlushUnsupported = false;
     bool failDoneFlush = false;  // once
     std::string refuseRenameTo;  // a rename to a name ending so fails
+    int listings = 0;            // entries read (readdir) since armed
+    int failListingAt = 0;       // this read ends its listing with EIO; 0: none
+    int flockError = 0;          // every flock fails with this error; 0: none
+    std::string killRenameTo;    // a forked child ends before a rename to a name ending so
 };
 Watch g_watch;
 
@@ -91,6 +99,7 @@ void Step() {
 }
 
 bool Refused(const char* to) {
+    if (!g_watch.killRenameTo.empty() && EndsWith(to, g_watch.killRenameTo)) ::_exit(kKilled);
     if (g_watch.refuseRenameTo.empty() || !EndsWith(to, g_watch.refuseRenameTo)) return false;
     errno = EIO;
     return true;
@@ -178,6 +187,36 @@ extern "C" int fsync(int fd) {
 
 extern "C" int fdatasync(int) { return Fails() ? -1 : 0; }
 
+// A listing that fails partway, as a disk that fails under a folder does:
+// readdir answers no entry with errno set.
+extern "C" struct dirent* readdir(DIR* dir) {
+    static const auto real = Real<struct dirent* (*)(DIR*)>("readdir");
+    if (g_watch.failListingAt != 0 && ++g_watch.listings == g_watch.failListingAt) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real(dir);
+}
+
+extern "C" struct dirent64* readdir64(DIR* dir) {
+    static const auto real = Real<struct dirent64* (*)(DIR*)>("readdir64");
+    if (g_watch.failListingAt != 0 && ++g_watch.listings == g_watch.failListingAt) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real(dir);
+}
+
+// A file system that keeps no flock (some network and user-space ones).
+extern "C" int flock(int fd, int operation) noexcept {
+    static const auto real = Real<int (*)(int, int)>("flock");
+    if (g_watch.flockError != 0) {
+        errno = g_watch.flockError;
+        return -1;
+    }
+    return real(fd, operation);
+}
+
 extern "C" int syncfs(int) noexcept { return Fails() ? -1 : 0; }
 
 namespace {
@@ -190,9 +229,9 @@ bool TestMayHold(const std::string& set, const std::string& name) {
     if (name.size() <= set.size() || name.compare(0, set.size(), set) != 0) return false;
     const std::string rest = name.substr(set.size());
     if (rest == ".hdr" || rest == ".side") return true;
-    return rest.size() == 7 && std::isdigit(static_cast<unsigned char>(rest[0])) &&
-           std::isdigit(static_cast<unsigned char>(rest[1])) && std::isdigit(static_cast<unsigned char>(rest[2])) &&
-           rest.compare(3, 4, ".pic") == 0;
+    // Three to five digits.
+    if (rest.size() < 7 || rest.size() > 9 || rest.compare(rest.size() - 4, 4, ".pic") != 0) return false;
+    return std::all_of(rest.begin(), rest.end() - 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 const kdx::FileSetKind& TestKind() {
@@ -336,7 +375,7 @@ std::vector<std::string> Hidden(const fs::path& dir) {
 
 // A mark as the system writes it, into a folder made by hand.
 void MarkAs(const fs::path& staging, const std::string& tag, const std::string& set) {
-    WriteFile(staging / kdx::staging::kMark, kdx::staging::EncodeMark(tag, set));
+    WriteFile(staging / kdx::staging::kMark, kdx::staging::EncodeMark(tag, set, kdx::staging::Writer{}));
 }
 
 kdx::staging::FileIdentity IdentityOf(const fs::path& path) {
@@ -393,6 +432,11 @@ TEST_F(StagingFolderTest, ARecoveryTouchesOnlyMarkedStagingFoldersOfItsUserAndKi
     WriteFile(d / ".thesis.save.backup" / "figures" / "plot.png", "plot");
     fs::create_directory(d / ".game.save.slot01");
     WriteFile(d / ".game.save.slot01" / "save.dat", "level 3");
+    // Empty ones, named as staging folders of earlier versions were.
+    for (const char* empty : {".game.save.slot02", ".rec.save.abcdef", ".x.save.123456"}) {
+        fs::create_directory(d / empty);
+        ::chmod((d / empty).c_str(), 0700);
+    }
     // Named like one, holding a journal, never marked.
     fs::create_directory(d / ".rec.save.nomark");
     WriteFile(d / ".rec.save.nomark" / "rec.hdr", "staged");
@@ -447,6 +491,7 @@ TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
     struct Forged {
         const char* what;
         std::function<void(const fs::path& d, const fs::path& staging)> forge;
+        bool overtaken = false;
     };
     const auto journal = [](const fs::path& staging, const Journal& j, const char* name = kdx::staging::kJournal) {
         WriteFile(staging / name, kdx::staging::EncodeJournal(j));
@@ -465,7 +510,8 @@ TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
              Journal j;
              j.outgoing.push_back({"rec.hdr", IdentityOf(s / kdx::staging::kOldFolder / "rec.hdr")});
              journal(s, j);
-         }},
+         },
+         true},
         {"names reaching out of the folder",
          [&](const fs::path& d, const fs::path& s) {
              Journal j;
@@ -487,6 +533,15 @@ TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
          [&](const fs::path& d, const fs::path& s) { WriteFile(s / kdx::staging::kJournal, std::string("kdx file set 1\0nnotes.txt\0end\0", 31)); }},
         {"a journal that links to a file elsewhere",
          [&](const fs::path& d, const fs::path& s) { fs::create_symlink(d / "notes.txt", s / kdx::staging::kJournal); }},
+        {"a journal whose head counts millions of entries, 3 GB (sparse)",
+         [&](const fs::path& d, const fs::path& s) {
+             const int fd = ::open((s / kdx::staging::kJournal).c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_GE(fd, 0);
+             const std::string head("kdx file set 4\0" "40000000\0", 24);
+             ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+             ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+             ::close(fd);
+         }},
         {"a journal of 3 GB (sparse)",
          [&](const fs::path& d, const fs::path& s) {
              const int fd = ::open((s / kdx::staging::kJournal).c_str(), O_WRONLY | O_CREAT, 0600);
@@ -512,7 +567,13 @@ TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
         });
         ASSERT_TRUE(peak.ran);
         EXPECT_LT(peak.growthKiB, 64 * 1024);
-        EXPECT_EQ(TreeOf(dd), before) << Names(TreeOf(dd));
+        // A journal that says the header left, with another header in its
+        // place, reads as a commit cut short and then overtaken by a newer
+        // save: the staging folder's files may go, none of the user's.
+        Tree expected = before;
+        if (f.overtaken)
+            std::erase_if(expected, [&](const auto& e) { return e.first.rfind(staging.filename().string(), 0) == 0; });
+        EXPECT_EQ(TreeOf(dd), expected) << Names(TreeOf(dd));
     }
 }
 
@@ -647,6 +708,12 @@ TEST_F(StagingFolderTest, NamesThatLeaveTheFolderOrAreTheSystemsOwnAreRefused) {
         EXPECT_TRUE(staging.Open(d, set, TestKind()));
     }
     EXPECT_EQ(TreeOf(d), before);
+    // A set whose own files take names up to the limit: its staging folder
+    // needs no longer one.
+    const std::string longest(NAME_MAX - std::strlen("00001.pic"), 'r');
+    const Tree set = {{longest + ".hdr", "header"}, {longest + "00001.pic", "picture"}};
+    EXPECT_TRUE(CommitSet(d, longest, set));
+    EXPECT_EQ(TreeOf(d), Merged(before, set)) << Names(TreeOf(d));
 }
 
 // A commit of a file the kind does not give the set, coming in or leaving,
@@ -864,6 +931,9 @@ ino_t InodeOf(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// True where the kernel shows its locks and their waiters.
+bool LocksShown() { return std::ifstream("/proc/locks").good(); }
+
 // True once the kernel shows somebody waiting for a lock of file `inode`.
 bool WaiterOn(ino_t inode) {
     std::ifstream locks("/proc/locks");
@@ -876,9 +946,16 @@ bool WaiterOn(ino_t inode) {
     return false;
 }
 
-// Waits, without a time limit of its own, for `condition`.
-void WaitFor(const std::function<bool()>& condition) {
-    while (!condition()) std::this_thread::yield();
+// Waits for `condition`, looking again every millisecond, for at most a
+// minute (far longer than any step here takes on a loaded machine); false
+// when it never came.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // The environment a process of another login has: no runtime folder,
@@ -923,19 +1000,27 @@ TEST_F(StagingFolderTest, AWriterWaitsForTheFolderLockOfAnotherEnvironmentAndGiv
     EXPECT_FALSE(busy.Open(d, "rec", TestKind()));
     EXPECT_EQ(busy.LastFailure(), kdx::StagingFolder::Failure::Busy);
 
-    // A waiter goes on once the holder does.
-    std::atomic<bool> committed{false};
+    // A waiter goes on once the holder does, and not before.
+    if (!LocksShown()) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        GTEST_SKIP() << "the kernel shows no locks to see a waiter by";
+    }
+    std::atomic<bool> committed{false}, continued{false}, openedAfterContinue{false};
     std::thread waiter([&] {
         kdx::StagingFolder two;
         if (!two.Open(d, "rec", TestKind())) return;
+        openedAfterContinue = continued.load();
         WriteTree(two.Path(), second);
         committed = two.Commit(RuleOf("rec"));
     });
-    WaitFor([&] { return WaiterOn(InodeOf(d)); });
+    EXPECT_TRUE(WaitFor([&] { return WaiterOn(InodeOf(d)); }));
+    continued = true;
     ::kill(child, SIGCONT);
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     waiter.join();
+    EXPECT_TRUE(openedAfterContinue);
     EXPECT_TRUE(committed);
     EXPECT_EQ(TreeOf(d), Merged(kNeighbours, second)) << Names(TreeOf(d));
     EXPECT_TRUE(fs::is_empty(runtime_.Path()));
@@ -1011,6 +1096,229 @@ TEST_F(StagingFolderTest, AKilledWritersLockGoesWithIt) {
     EXPECT_TRUE(Hidden(d).empty());
 }
 
+// ---- Listings that fail ----
+
+// A listing that ends with an error partway (EIO from readdir) at every
+// entry read by a commit, its clean-up and the recoveries before and
+// after: the commit's answer is what the folder then holds, the earlier set
+// or the new one exactly, and the next recovery leaves nothing hidden.
+TEST_F(StagingFolderTest, AListingThatFailsAnywhereIsAFailureNeverAnEnd) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    int reads = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "listing fails at entry read " << k);
+        kdx::test::TempFolder folder("staging-listing");
+        const fs::path& d = folder.Path();
+        WriteTree(d, old);
+        // A staging folder a writer left, for the recovery to list too.
+        ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
+        g_watch = Watch{};
+        g_watch.failListingAt = k;
+        bool answer = false;
+        {
+            kdx::StagingFolder staging;
+            if (staging.Open(d, "rec", TestKind())) {
+                WriteTree(staging.Path(), kNew);
+                answer = staging.Commit(RuleOf("rec"));
+            }
+        }
+        reads = g_watch.listings;
+        g_watch = Watch{};
+        EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
+        kdx::RecoverFileSets(d, TestKind());
+        EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
+        // Past the last entry read nothing failed: the commit held.
+        if (reads < k) {
+            EXPECT_TRUE(answer);
+            break;
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(reads, 10);
+}
+
+// ---- File systems without flock ----
+
+// Where every flock is refused as a file system that keeps none refuses
+// it, a commit goes on without the locks, and a recovery tells a staging
+// folder a writer left from a living writer's by the writer its mark
+// names: the dead one's goes, the living one's stays.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesAndRecoveriesGoOn) {
+    for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+        SCOPED_TRACE(std::strerror(error));
+        kdx::test::TempFolder folder("staging-noflock");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        g_watch = Watch{};
+        g_watch.flockError = error;
+        // A writer that died, in a process of its own.
+        ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
+        // A living writer, in this process.
+        kdx::StagingFolder living;
+        ASSERT_TRUE(living.Open(d, "rec", TestKind()));
+        WriteTree(living.Path(), {{"rec.hdr", "living"}});
+        const std::string livingName = StagingName(living);
+        EXPECT_TRUE(CommitSet(d, "rec", kNew));
+        EXPECT_EQ(Visible(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
+        EXPECT_EQ(Hidden(d), std::vector<std::string>{livingName});
+        EXPECT_EQ(TreeOf(d / livingName).count("rec.hdr"), 1u);
+        living.Discard();
+        g_watch = Watch{};
+        EXPECT_TRUE(Hidden(d).empty());
+    }
+}
+
+// ---- Large clean-ups ----
+
+// The folder changes `work` makes in a child, counted.
+int ChangesOf(const std::function<void()>& work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return 0;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        g_watch = Watch{};
+        g_watch.killAt = -1;
+        work();
+        const int steps = g_watch.steps;
+        (void)!::write(pipeFds[1], &steps, sizeof steps);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int steps = 0;
+    if (::read(pipeFds[0], &steps, sizeof steps) != static_cast<ssize_t>(sizeof steps)) steps = 0;
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return steps;
+}
+
+Tree Pictures(const std::string& text, int count) {
+    Tree set = {{"rec.hdr", text + " header"}};
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "rec%05d.pic", i);
+        set[name] = text + " " + std::to_string(i);
+    }
+    return set;
+}
+
+// A commit over a recording of thousands of files killed late in the
+// clean-up of the earlier files, and a recovery killed late in the removal
+// of what an undone commit brought: the journal is read however many of
+// the files it names are gone, and the next recovery finishes the work.
+TEST_F(StagingFolderTest, ALargeCleanUpOrUndoCutShortLateIsFinished) {
+    constexpr int kMany = 5000;
+    const Tree manyOld = Merged(kNeighbours, Pictures("old", kMany));
+    const Tree manyNew = Pictures("new", kMany);
+    // A few files over many: the clean-up removes thousands.
+    const auto fewOverMany = [&](const fs::path& d) { WriteTree(d, manyOld); };
+    // Many files over a few, the commit killed just before its done mark,
+    // so the next recovery undoes it and removes the thousands it brought.
+    const auto undoneCommit = [&](const fs::path& d) {
+        WriteTree(d, Merged(kNeighbours, kOld));
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_watch = Watch{};
+            g_watch.killRenameTo = kdx::staging::kDone;
+            CommitSet(d, "rec", manyNew);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+    };
+    int cleanUpChanges = 0, undoChanges = 0;
+    {
+        kdx::test::TempFolder folder("staging-large-count");
+        fewOverMany(folder.Path());
+        cleanUpChanges = ChangesOf([&] { CommitSet(folder.Path(), "rec", kNew); });
+    }
+    {
+        kdx::test::TempFolder folder("staging-large-count");
+        ASSERT_TRUE(undoneCommit(folder.Path()));
+        undoChanges = ChangesOf([&] { kdx::RecoverFileSets(folder.Path(), TestKind()); });
+    }
+    ASSERT_GT(cleanUpChanges, 2 * kMany);
+    ASSERT_GT(undoChanges, 2 * kMany);
+    for (const double share : {0.86, 0.90, 0.98, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "killed at " << share * 100 << " % of its changes");
+        {
+            kdx::test::TempFolder folder("staging-large");
+            const fs::path& d = folder.Path();
+            fewOverMany(d);
+            const int killAt = static_cast<int>(cleanUpChanges * share);
+            EXPECT_EQ(InChild(killAt, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+            kdx::RecoverFileSets(d, TestKind());
+            EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d)).substr(0, 400);
+        }
+        {
+            kdx::test::TempFolder folder("staging-large-undo");
+            const fs::path& d = folder.Path();
+            ASSERT_TRUE(undoneCommit(d));
+            const int killAt = static_cast<int>(undoChanges * share);
+            EXPECT_EQ(InChild(killAt, [&] { kdx::RecoverFileSets(d, TestKind()); }), kKilled);
+            kdx::RecoverFileSets(d, TestKind());
+            EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d)).substr(0, 400);
+        }
+        if (HasFailure()) return;
+    }
+}
+
+// ---- Another user's newer set ----
+
+// Two users in a shared sticky folder: user A's commit is killed before
+// each of its changes, then user B saves the set, then A's recovery runs.
+// The folder ends with one set whole, nothing of A's older set beside B's,
+// and no staging folder of A's left.
+TEST_F(StagingFolderTest, ARecoveryPutsNothingBackBesideAnotherUsersNewerSet) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+    constexpr uid_t kUserA = 65534, kUserB = 65533;
+    const Tree setB = {{"rec.hdr", "user B"}, {"rec001.pic", "user B 1"}};
+    const fs::path& shared = dir_.Path();
+    ::chmod(shared.c_str(), 01777);
+    const auto asUser = [](uid_t user, int killAt, const std::function<void()>& work) {
+        return InChild(killAt, [&] {
+            if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(3);
+            work();
+        });
+    };
+    int steps = 0;
+    {
+        kdx::test::TempFolder probe("staging-sticky-count");
+        ::chmod(probe.Path().c_str(), 01777);
+        WriteTree(probe.Path(), Merged(kNeighbours, kOld));
+        for (const auto& [name, bytes] : kOld) ::chown((probe.Path() / name).c_str(), kUserA, kUserA);
+        steps = ChangesOf([&] {
+            if (::setgid(kUserA) != 0 || ::setuid(kUserA) != 0) ::_exit(3);
+            CommitSet(probe.Path(), "rec", kNew);
+        });
+    }
+    ASSERT_GT(steps, 5);
+    int bWon = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(testing::Message() << "A killed before change " << k);
+        const fs::path d = shared / ("round" + std::to_string(k));
+        fs::create_directory(d);
+        ::chmod(d.c_str(), 01777);
+        WriteTree(d, Merged(kNeighbours, kOld));
+        for (const auto& [name, bytes] : kOld) ::chown((d / name).c_str(), kUserA, kUserA);
+        asUser(kUserA, k, [&] { CommitSet(d, "rec", kNew); });
+        const bool bSaved = asUser(kUserB, 0, [&] { ::_exit(CommitSet(d, "rec", setB) ? 0 : 1); }) == 0;
+        asUser(kUserA, 0, [&] { kdx::RecoverFileSets(d, TestKind()); });
+        const Tree after = TreeOf(d, false);
+        if (bSaved) {
+            ++bWon;
+            EXPECT_EQ(after, Merged(kNeighbours, setB)) << Names(after);
+        } else {
+            EXPECT_TRUE(after == Merged(kNeighbours, kOld) || after == Merged(kNeighbours, kNew)) << Names(after);
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(bWon, 0);
+}
+
 // ---- The folder lock ----
 
 // Shared holders meet; an exclusive one waits for them, bounded.
@@ -1025,11 +1333,20 @@ TEST(FolderLockTest, SharedHoldersMeetAndAnExclusiveOneWaitsBounded) {
     EXPECT_EQ(c.Take(fd, L::Mode::Exclusive, 50), L::Result::Busy);
     EXPECT_FALSE(c.Held());
     a.Release();
+    if (!LocksShown()) {
+        ::close(fd);
+        GTEST_SKIP() << "the kernel shows no locks to see a waiter by";
+    }
+    // The exclusive one is taken only once the last shared one went: it
+    // waited for it.
+    std::atomic<bool> released{false};
     std::thread release([&] {
-        WaitFor([&] { return WaiterOn(InodeOf(folder.Path())); });
+        EXPECT_TRUE(WaitFor([&] { return WaiterOn(InodeOf(folder.Path())); }));
+        released = true;
         b.Release();
     });
     EXPECT_EQ(c.Take(fd, L::Mode::Exclusive, 60 * 1000), L::Result::Taken);
+    EXPECT_TRUE(released);
     release.join();
     EXPECT_EQ(a.Take(fd, L::Mode::Shared, 50), L::Result::Busy);
     c.Release();

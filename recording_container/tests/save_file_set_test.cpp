@@ -198,6 +198,8 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
          {"shot.avi"},
          {"shot.cih", "shot000001.bmp", "shot000002.bmp", "shot000003.bmp"},
          {}},
+        // The recording it reads from is the earlier one of the title: its
+        // pictures go with its header, whatever the new format.
         {"a BMP recording opened and saved as AVI under its own title",
          "shot",
          [](SaveFileSetTest& t) {
@@ -207,9 +209,22 @@ TEST_F(SaveFileSetTest, ASaveReplacesOnlyTheEarlierRecordingItsHeaderNames) {
              t.file_.SetAviDivide(1);
          },
          [](SaveFileSetTest& t) { return t.SaveAsking(t.file_, "shot", 0, 3, CIH_FORMAT_AVI, {IDYES}); },
-         {},
          {"shot000001.bmp", "shot000002.bmp", "shot000003.bmp", "shot000004.bmp"},
+         {},
          {"shot.avi", "shot.cih"},
+         {"HEADER"}},
+        {"a BMP recording opened on memory and saved as TIFF under its own title",
+         "shot",
+         [](SaveFileSetTest& t) {
+             ASSERT_EQ(t.SaveCamera("shot", 0, 3, CIH_FORMAT_BMP), 1);
+             ASSERT_EQ(t.file_.Init(t.owner_.Hwnd(), 0), 1);
+             t.file_.SetUseOnMemory(1);
+             ASSERT_EQ(t.file_.LoadCihFile((t.Dir() / "shot.cih").c_str(), 0), 1);
+         },
+         [](SaveFileSetTest& t) { return t.SaveAsking(t.file_, "shot", 0, 1, CIH_FORMAT_TIFF, {IDYES}); },
+         {"shot000001.bmp", "shot000002.bmp", "shot000003.bmp", "shot000004.bmp"},
+         {},
+         {"shot.cih", "shot000001.tif", "shot000002.tif"},
          {"HEADER"}},
         {"a loose series, then an AVI of the title",
          "shot",
