@@ -189,8 +189,9 @@ extern "C" int fdatasync(int) { return Fails() ? -1 : 0; }
 
 // A listing that fails partway, as a disk that fails under a folder does:
 // readdir answers no entry with errno set.
-extern "C" struct dirent* readdir(DIR* dir) {
-    static const auto real = Real<struct dirent* (*)(DIR*)>("readdir");
+template <typename Entry>
+Entry* ReadEntry(const char* name, DIR* dir) {
+    static const auto real = Real<Entry* (*)(DIR*)>(name);
     if (g_watch.failListingAt != 0 && ++g_watch.listings == g_watch.failListingAt) {
         errno = EIO;
         return nullptr;
@@ -198,14 +199,9 @@ extern "C" struct dirent* readdir(DIR* dir) {
     return real(dir);
 }
 
-extern "C" struct dirent64* readdir64(DIR* dir) {
-    static const auto real = Real<struct dirent64* (*)(DIR*)>("readdir64");
-    if (g_watch.failListingAt != 0 && ++g_watch.listings == g_watch.failListingAt) {
-        errno = EIO;
-        return nullptr;
-    }
-    return real(dir);
-}
+extern "C" struct dirent* readdir(DIR* dir) { return ReadEntry<struct dirent>("readdir", dir); }
+
+extern "C" struct dirent64* readdir64(DIR* dir) { return ReadEntry<struct dirent64>("readdir64", dir); }
 
 // A file system that keeps no flock (some network and user-space ones).
 extern "C" int flock(int fd, int operation) noexcept {
@@ -750,44 +746,67 @@ TEST_F(StagingFolderTest, ACommitOfAFileOutsideTheSetIsRefusedBeforeAnyMove) {
 
 // ---- Failures ----
 
-// A disk that fails (EIO) or fills up (ENOSPC) at any one operation of a
-// commit or of its clean-up: the commit's answer is what the folder shows
-// at once and what a recovery then keeps, the earlier set or the new one
-// exactly, with nothing of the commit's left behind.
-TEST_F(StagingFolderTest, AFailureAtAnyOperationOfACommitOrItsCleanUpIsAnsweredAsARecoveryKeepsIt) {
+// A commit of kNew over kOld beside the user's files, in a folder of its
+// own, with the k-th call the test watches failing, for k = 1 on until the
+// work makes fewer than k of them: the commit's answer is what the folder
+// shows at once and what a recovery then keeps, the earlier set or the new
+// one exactly, with nothing of the commit's left behind. `arm` plans the
+// failure, `made` counts the watched calls since, `prepare` adds to the
+// folder first; with `fromOpen` the failure may also come in Open and the
+// recovery it runs. The calls the last run made.
+int FailEachCall(const std::function<void(int k)>& arm, const std::function<int()>& made,
+                 const std::function<void(const fs::path&)>& prepare, bool fromOpen) {
     const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
-    for (const int error : {EIO, ENOSPC}) {
-        int operations = 0;
-        for (int k = 1;; ++k) {
-            SCOPED_TRACE(testing::Message() << std::strerror(error) << " at operation " << k);
-            kdx::test::TempFolder folder("staging-fail");
-            const fs::path& d = folder.Path();
-            WriteTree(d, old);
-            bool answer = false;
-            {
-                kdx::StagingFolder staging;
-                ASSERT_TRUE(staging.Open(d, "rec", TestKind()));
+    int calls = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "failing at call " << k);
+        kdx::test::TempFolder folder("staging-fail");
+        const fs::path& d = folder.Path();
+        WriteTree(d, old);
+        prepare(d);
+        bool answer = false;
+        {
+            g_watch = Watch{};
+            if (fromOpen) arm(k);
+            kdx::StagingFolder staging;
+            const bool opened = staging.Open(d, "rec", TestKind());
+            EXPECT_TRUE(opened || fromOpen);
+            if (opened) {
                 WriteTree(staging.Path(), kNew);
-                g_watch = Watch{};
+                if (!fromOpen) arm(k);
+                answer = staging.Commit(RuleOf("rec"));
+            }
+            // The writer goes, as a save's does, its clean-up still on the
+            // failing disk.
+        }
+        calls = made();
+        g_watch = Watch{};
+        EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
+        kdx::RecoverFileSets(d, TestKind());
+        EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
+        // Past the last call nothing failed: the commit held.
+        if (calls < k) {
+            EXPECT_TRUE(answer);
+            break;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    return calls;
+}
+
+// A disk that fails (EIO) or fills up (ENOSPC) at any one operation of a
+// commit or of its clean-up.
+TEST_F(StagingFolderTest, AFailureAtAnyOperationOfACommitOrItsCleanUpIsAnsweredAsARecoveryKeepsIt) {
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        const int operations = FailEachCall(
+            [&](int k) {
                 g_watch.failAt = k;
                 g_watch.failError = error;
-                answer = staging.Commit(RuleOf("rec"));
-                // The writer goes, as a save's does, its clean-up still
-                // on the failing disk.
-            }
-            operations = g_watch.operations;
-            g_watch = Watch{};
-            EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
-            kdx::RecoverFileSets(d, TestKind());
-            EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
-            // Past the last operation nothing failed: the commit held.
-            if (operations < k) {
-                EXPECT_TRUE(answer);
-                break;
-            }
-            if (HasFailure()) return;
-        }
+            },
+            [] { return g_watch.operations; }, [](const fs::path&) {}, false);
         EXPECT_GT(operations, 10);
+        if (HasFailure()) return;
     }
 }
 
@@ -1098,42 +1117,15 @@ TEST_F(StagingFolderTest, AKilledWritersLockGoesWithIt) {
 
 // ---- Listings that fail ----
 
-// A listing that ends with an error partway (EIO from readdir) at every
-// entry read by a commit, its clean-up and the recoveries before and
-// after: the commit's answer is what the folder then holds, the earlier set
-// or the new one exactly, and the next recovery leaves nothing hidden.
+// A listing that ends with an error partway (EIO from readdir) at any
+// entry read by a commit, its clean-up and the recovery before it (of a
+// staging folder a writer left): a failure, never the listing's end.
 TEST_F(StagingFolderTest, AListingThatFailsAnywhereIsAFailureNeverAnEnd) {
-    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
-    int reads = 0;
-    for (int k = 1;; ++k) {
-        SCOPED_TRACE(testing::Message() << "listing fails at entry read " << k);
-        kdx::test::TempFolder folder("staging-listing");
-        const fs::path& d = folder.Path();
-        WriteTree(d, old);
-        // A staging folder a writer left, for the recovery to list too.
-        ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
-        g_watch = Watch{};
-        g_watch.failListingAt = k;
-        bool answer = false;
-        {
-            kdx::StagingFolder staging;
-            if (staging.Open(d, "rec", TestKind())) {
-                WriteTree(staging.Path(), kNew);
-                answer = staging.Commit(RuleOf("rec"));
-            }
-        }
-        reads = g_watch.listings;
-        g_watch = Watch{};
-        EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
-        kdx::RecoverFileSets(d, TestKind());
-        EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
-        // Past the last entry read nothing failed: the commit held.
-        if (reads < k) {
-            EXPECT_TRUE(answer);
-            break;
-        }
-        if (HasFailure()) return;
-    }
+    const int reads = FailEachCall([](int k) { g_watch.failListingAt = k; }, [] { return g_watch.listings; },
+                                   [](const fs::path& d) {
+                                       ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
+                                   },
+                                   true);
     EXPECT_GT(reads, 10);
 }
 
