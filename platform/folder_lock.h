@@ -1,9 +1,10 @@
 // The one lock of a folder of recordings: a save's commit and every
 // recovery take it exclusive while files move, a load takes it shared while
-// it reads a header and its pictures. It is a lock on the folder itself, so
-// every process and every user on the machine meets the same lock whatever
-// its environment, and no file of ours is left in the user's folder; the
-// system lets it go with the process that held it. A wait for it is bounded:
+// it reads a header and lists or opens what the header names. It is a lock
+// on the folder itself, so every process and every user on the machine
+// meets the same lock whatever its environment, and no file of ours is left
+// in the user's folder; the system lets it go with the process that held
+// it. A wait for it is bounded:
 // a holder that never lets go (a stopped process) makes the waiter give up,
 // never hang.
 #pragma once

@@ -148,8 +148,11 @@ void RecoverFileSets(int folderFd, const FileSetKind& kind);
 
 // True when the folder open as `folderFd` holds a staging folder of `kind`
 // that no living writer holds: one RecoverFileSets would finish, undo or
-// remove. Asks without the folder's lock and changes nothing, so a load
-// takes the lock exclusive only when there is something to recover.
+// remove. Changes nothing and needs the folder's lock only shared, so a
+// load takes the lock exclusive only when there is something to recover.
+// Ask it under that shared lock: it tries the lock of each staging folder
+// it finds, and a writer takes the lock of the one it makes while it holds
+// the folder's lock exclusive, so the two never meet.
 bool FileSetsLeft(int folderFd, const FileSetKind& kind);
 
 // False for a set name that names no file of its own in its folder: one

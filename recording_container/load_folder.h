@@ -1,7 +1,10 @@
-// The folder a recording is loaded from, held for the load: a save of it
-// cut short is first finished or undone, then the folder's lock is held
-// shared while the load reads the header and the pictures it reads at once,
-// so a load never meets a recording half replaced by another's commit.
+// The folder a recording is loaded from, held while the load sees one
+// recording: a save of it cut short is first finished or undone, then the
+// folder's lock is held shared while the load reads the header and lists
+// (or opens) what the header names, so a load never meets a recording half
+// replaced by another's commit. The load lets it go before it reads the
+// pictures: loads side by side never wait for each other, and a save's
+// commit never waits for a long read.
 #pragma once
 
 #include <filesystem>
@@ -11,14 +14,22 @@
 
 class LoadFolder {
 public:
-    // Recovers `folder` and takes its lock shared. False when the folder
-    // cannot be opened or a commit kept the lock for the whole wait; a
-    // folder whose file system keeps no such lock is read without it.
+    // Opens `folder` once and takes its lock shared; only when a save cut
+    // short left a staging folder there is the lock taken exclusive, for
+    // the time of its recovery. False when the folder cannot be opened or a
+    // commit kept the lock for the whole wait; a folder whose file system
+    // keeps no such lock is read without it.
     bool Take(const std::filesystem::path& folder);
+    // Lets the lock go once the load has seen its recording; the folder
+    // stays open.
+    void Release() { lock_.Release(); }
     // The folder's handle, -1 before Take succeeded.
     int Fd() const { return folder_.Get(); }
 
 private:
+    // The lock, shared; false when a commit kept it for the whole wait.
+    bool TakeShared();
+
     kdx::UniqueFd folder_;
     kdx::FolderLock lock_;
 };

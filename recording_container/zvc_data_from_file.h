@@ -22,6 +22,8 @@
 #include "recording_container/wave_data_file.h"
 #include "recording_container/zvc_data.h"
 
+class LoadFolder;
+
 class CZvcDataFromFile : public CZvcData {
 public:
     // The export header of frames first..last from the recording's header
@@ -152,8 +154,10 @@ private:
 
     // ---- AVI reading (zvc_data_from_file_avi.cpp) ----
     struct AviSource;
-    // LoadAviFile once its folder is held.
-    int LoadAviFrames(const char* path, int progress);
+    // LoadAviFile once `folder` is held: it is let go once the file is
+    // open, before frames are read into memory (the open file is read,
+    // whatever a commit puts under its name since).
+    int LoadAviFrames(const char* path, int progress, LoadFolder& folder);
     // 1, or 0 (after error -10 unless it hands over to the second path).
     int OpenAviFile(const char* path);
     int OpenODMLFile(const char* path);

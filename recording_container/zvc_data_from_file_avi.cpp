@@ -101,16 +101,16 @@ bool CZvcDataFromFile::TakeAviPictureFormat(const AviSource& source) {
 int CZvcDataFromFile::LoadAviFile(const char* path, int progress) {
     CloseAviFile();
     // A save cut short in the file's folder is finished or undone first, and
-    // no commit replaces the file while it is opened and, on memory, read.
+    // no commit replaces the file while it is opened.
     LoadFolder folder;
     if (path && !folder.Take(std::filesystem::path(path).parent_path())) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
-    return LoadAviFrames(path, progress);
+    return LoadAviFrames(path, progress, folder);
 }
 
-int CZvcDataFromFile::LoadAviFrames(const char* path, int progress) {
+int CZvcDataFromFile::LoadAviFrames(const char* path, int progress, LoadFolder& folder) {
     if (!onMemory_) return OpenAviFile(path);
 
     auto source = std::make_shared<AviSource>();
@@ -118,6 +118,10 @@ int CZvcDataFromFile::LoadAviFrames(const char* path, int progress) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
+    // The file is open: its frames are read from it, whatever a save puts
+    // under its name meanwhile, so the folder is free for other loads and
+    // for commits while they are read.
+    folder.Release();
     ClearOnMemoryData();
     // Every frame: the store grows as far as the file goes.
     const int frames = static_cast<int>(std::min<uint32_t>(source->reader.FrameCount(), 0x7FFFFFFF));

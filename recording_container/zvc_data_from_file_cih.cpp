@@ -220,8 +220,10 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     if (!path) return 0;
     // Side files are opened in the header's own folder, where a save cut
     // short is first finished or undone, so the header names its own files;
-    // the folder is held while the header and the pictures read at once are
-    // read, so no commit replaces the recording under the load.
+    // the folder is held while the header and its side files are read and
+    // the pictures it names are listed (or its AVI opened), so no commit
+    // replaces the recording under the load. Pictures read afterwards are
+    // checked against the header seen.
     const std::string cih(path);
     const fs::path cihPath(cih);
     const fs::path folder = cihPath.has_parent_path() ? cihPath.parent_path() : fs::path(".");
@@ -244,7 +246,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
             return 0;
         }
         const std::string avi = cih.substr(0, cih.size() >= 3 ? cih.size() - 3 : 0) + "avi";
-        const int result = LoadAviFrames(avi.c_str(), 1);
+        const int result = LoadAviFrames(avi.c_str(), 1, held);
         // The AVI's frames are the header's recording: its rate and trigger,
         // not the AVI's play rate.
         if (result != 0) SetCihFrameModel(GetInnerTotalFrame());
@@ -307,9 +309,11 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     std::error_code error;
     const fs::path absolute = fs::absolute(cih, error);
     headerSeen_ = SeenHeader{error ? cih : absolute.string(), seen};
-    // A header replaced while its files were listed or read (in a folder
-    // whose file system keeps no lock) leaves no whole recording to answer
-    // with.
+    // The recording is seen: other loads and commits go on while its
+    // pictures are read. A header replaced meanwhile (or while its files
+    // were listed, in a folder whose file system keeps no lock) leaves no
+    // whole recording to answer with.
+    held.Release();
     if ((onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) || !HeaderStillSeen()) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;

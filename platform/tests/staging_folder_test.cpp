@@ -48,11 +48,15 @@
 #include "platform/staging_folder.h"
 #include "platform/staging_journal.h"
 #include "tests/support/child_peak_memory.h"
+#include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kdx::test::InodeOf;
+using kdx::test::LocksShown;
+using kdx::test::WaiterOn;
 
 // ---- The file system as the test sees it ----
 
@@ -943,27 +947,6 @@ TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMoun
 }
 
 // ---- Writers at once ----
-
-// The inode of a folder.
-ino_t InodeOf(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// True where the kernel shows its locks and their waiters.
-bool LocksShown() { return std::ifstream("/proc/locks").good(); }
-
-// True once the kernel shows somebody waiting for a lock of file `inode`.
-bool WaiterOn(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    const std::string tail = ":" + std::to_string(inode) + " ";
-    while (std::getline(locks, line))
-        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
-            line.find(tail) != std::string::npos)
-            return true;
-    return false;
-}
 
 // Waits for `condition`, looking again every millisecond, for at most a
 // minute (far longer than any step here takes on a loaded machine); false

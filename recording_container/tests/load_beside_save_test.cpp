@@ -1,9 +1,10 @@
 // Loads beside saves. A load of a recording that a commit is replacing
 // answers with the earlier or the newer recording whole, never a mix, and
 // a frame read after a load is the loaded recording's own picture or a
-// read error, never another recording's. A header that is a FIFO, or
-// larger than any save writes, is refused at once. Real saves write real
-// files; the other process is a real one.
+// read error, never another recording's. Loads side by side never wait for
+// each other, and a save never waits for a long load. A header that is a
+// FIFO, or larger than any save writes, is refused at once. Real saves
+// write real files; the other process is a real one.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,20 +14,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/unique_fd.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -44,16 +50,81 @@ constexpr int kFramesA = 30, kFramesB = 20;
 // Longer than any answer takes on a loaded machine, short of a hang.
 constexpr auto kAnswerLimit = std::chrono::seconds(60);
 
-// Runs `call` on a thread of its own and waits a bounded time for its
-// answer; none when it did not come. What the call uses it must own, so a
-// call that hangs keeps it alive.
-std::optional<int> AnswerWithin(std::function<int()> call) {
+// Runs `call` on a thread of its own; its answer comes through the future.
+// What the call uses it must own, so a call that hangs keeps it alive.
+std::future<int> Started(std::function<int()> call) {
     auto task = std::make_shared<std::packaged_task<int()>>(std::move(call));
     std::future<int> answer = task->get_future();
     std::thread([task] { (*task)(); }).detach();
+    return answer;
+}
+
+// Waits a bounded time for the answer; none when it did not come.
+std::optional<int> AnswerOf(std::future<int>& answer) {
     if (answer.wait_for(kAnswerLimit) != std::future_status::ready) return std::nullopt;
     return answer.get();
 }
+
+// Runs `call` on a thread of its own and waits a bounded time for its
+// answer; none when it did not come.
+std::optional<int> AnswerWithin(std::function<int()> call) {
+    std::future<int> answer = Started(std::move(call));
+    return AnswerOf(answer);
+}
+
+// Runs `call` as AnswerWithin does, watching meanwhile whether the kernel
+// shows anybody waiting for the lock of the folder `inode`.
+std::optional<int> AnswerWatched(std::function<int()> call, ino_t inode, bool* waited) {
+    std::future<int> answer = Started(std::move(call));
+    const auto limit = std::chrono::steady_clock::now() + kAnswerLimit;
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        if (kdx::test::WaiterOn(inode)) *waited = true;
+        if (std::chrono::steady_clock::now() > limit) return std::nullopt;
+    }
+    return answer.get();
+}
+
+// Scripted services whose message pump can hold a load inside its read:
+// an on-memory load with its progress window pumps the thread's messages
+// after each picture it reads, and the pump, once told to, stops there
+// until the test lets it go on (or a bounded time has passed).
+class PausingUi : public ScriptedUiServices {
+public:
+    // The `count`-th pump from now stops.
+    void PauseAt(int count) {
+        std::lock_guard<std::mutex> lock(pauseMutex_);
+        pauseIn_ = count;
+        paused_ = resumed_ = false;
+    }
+    // Waits a bounded time for a pump to stop; false when none did.
+    bool WaitPaused() {
+        std::unique_lock<std::mutex> lock(pauseMutex_);
+        return changed_.wait_for(lock, kAnswerLimit, [&] { return paused_; });
+    }
+    void Resume() {
+        std::lock_guard<std::mutex> lock(pauseMutex_);
+        resumed_ = true;
+        changed_.notify_all();
+    }
+    void DispatchWaitingMessages() override {
+        {
+            std::unique_lock<std::mutex> lock(pauseMutex_);
+            if (pauseIn_ > 0 && --pauseIn_ == 0) {
+                paused_ = true;
+                changed_.notify_all();
+                changed_.wait_for(lock, kAnswerLimit, [&] { return resumed_; });
+            }
+        }
+        ScriptedUiServices::DispatchWaitingMessages();
+    }
+
+private:
+    std::mutex pauseMutex_;
+    std::condition_variable changed_;
+    int pauseIn_ = 0;
+    bool paused_ = false;
+    bool resumed_ = false;
+};
 
 // The frame the recording shows at `index`: -1 for a read error.
 int Shown(CZvcDataFromFile& r, int index) {
@@ -77,9 +148,18 @@ struct Bench {
     }
     // A save of recording A or B as `title`, without a question.
     int Save(bool b, const std::string& title, int format, bool divide = false) {
+        return SaveInto(folder.Path(), b, title, format, divide);
+    }
+    int SaveInto(const fs::path& dir, bool b, const std::string& title, int format, bool divide) {
         camera.SetAviDivide(divide ? 1 : 0);
-        return camera.Save(folder.Path().c_str(), title.c_str(), b ? kFramesA : 0,
-                           b ? kFramesA + kFramesB - 1 : kFramesA - 1, 1, format, 0, nullptr, 1, 0, 0);
+        return camera.Save(dir.c_str(), title.c_str(), b ? kFramesA : 0, b ? kFramesA + kFramesB - 1 : kFramesA - 1,
+                           1, format, 0, nullptr, 1, 0, 0);
+    }
+    // A load of `header` in its own recording, on memory with its progress
+    // window when asked (the load that can be held inside its read).
+    int Load(const std::string& header, bool onMemory) {
+        file.SetUseOnMemory(onMemory ? 1 : 0);
+        return file.LoadCihFile(Path(header).c_str(), onMemory ? 1 : 0);
     }
     std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
     std::vector<int> Errors() const {
@@ -87,7 +167,7 @@ struct Bench {
     }
 
     kdx::test::TempFolder folder{"load-beside"};
-    std::shared_ptr<ScriptedUiServices> ui = std::make_shared<ScriptedUiServices>();
+    std::shared_ptr<PausingUi> ui = std::make_shared<PausingUi>();
     kdx::ScopedUiServices installed{ui};
     OwnerWindow owner;
     SaveRecording camera;
@@ -162,6 +242,123 @@ TEST_F(LoadBesideSaveTest, ALoadFailsWithItsErrorWhileTheFolderStaysLocked) {
     lock->Release();
     EXPECT_EQ(b->file.LoadCihFile(b->Path("shot.cih").c_str(), 0), 1);
     EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+}
+
+// The names in `dir` of files of recording `title`, and every hidden entry
+// (a staging folder left, say).
+std::set<std::string> NamesOf(const fs::path& dir, const std::string& title) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(title, 0) == 0 || name[0] == '.') names.insert(name);
+    }
+    return names;
+}
+
+// A lazy load of `header` in a recording of its own: the frames it answers
+// with, when frame 18 is recording A's; -1 otherwise.
+int LazyLoad(const std::shared_ptr<Bench>& b, const std::string& header) {
+    CZvcDataFromFile r;
+    if (r.Init(b->owner.Hwnd(), 0) != 1) return -1;
+    const int answer = r.LoadCihFile(b->Path(header).c_str(), 0);
+    const int frames = answer == 1 && Shown(r, 18) == 18 ? r.GetInnerFrame().Total : -1;
+    r.Exit();
+    return frames;
+}
+
+// Loads side by side never wait for each other: a lazy load beside an
+// on-memory load held inside its read, and beside a load that holds the
+// folder's lock shared while it reads a header, answers with its recording
+// while the other is still at it, and nobody waits for the folder's lock
+// meanwhile (the kernel shows every waiter). The long load then answers
+// with its recording whole.
+TEST_F(LoadBesideSaveTest, LoadsSideBySideNeverWaitForEachOther) {
+    if (!kdx::test::LocksShown()) GTEST_SKIP() << "the kernel shows no locks to see a waiter by";
+    auto b = bench_;
+    ASSERT_EQ(b->Save(false, "shot", CIH_FORMAT_BMP), 1);
+    const ino_t folder = kdx::test::InodeOf(b->folder.Path());
+    for (const bool inRead : {true, false}) {
+        SCOPED_TRACE(inRead ? "beside an on-memory load inside its read" : "beside a load holding the lock shared");
+        std::future<int> held;
+        kdx::FolderLock shared;
+        if (inRead) {
+            b->ui->PauseAt(10);
+            held = Started([b] { return b->Load("shot.cih", true); });
+            ASSERT_TRUE(b->ui->WaitPaused()) << "the on-memory load never read its pictures";
+        } else {
+            const kdx::UniqueFd fd = kdx::OpenFolder(b->folder.Path());
+            ASSERT_EQ(shared.Take(fd.Get(), kdx::FolderLock::Mode::Shared, 0), kdx::FolderLock::Result::Taken);
+        }
+        bool waited = false;
+        const auto lazy = AnswerWatched([b] { return LazyLoad(b, "shot.cih"); }, folder, &waited);
+        ASSERT_TRUE(lazy.has_value()) << "the lazy load did not answer";
+        EXPECT_EQ(*lazy, kFramesA);
+        EXPECT_FALSE(waited) << "a load waited for the folder's lock";
+        if (!inRead) continue;
+        EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the long load was no longer inside its read";
+        b->ui->Resume();
+        const auto answer = AnswerOf(held);
+        ASSERT_TRUE(answer.has_value()) << "the long load did not answer";
+        EXPECT_EQ(*answer, 1);
+        EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+        for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(Shown(b->file, frame), frame);
+    }
+}
+
+// A save whose commit comes while an on-memory load is inside its read
+// commits at once and leaves the newer recording whole and alone. The load
+// answers with the earlier recording whole where it reads the file it
+// opened (an AVI), or fails with its file-load error where the pictures
+// under its names are the newer recording's now (a sequence): never a mix.
+TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
+    struct Case {
+        const char* title;
+        int format;
+        bool divide;
+        bool earlierWhole;
+    };
+    auto b = bench_;
+    for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP, false, false}, Case{"avi", CIH_FORMAT_AVI, true, true},
+                          Case{"odml", CIH_FORMAT_AVI, false, true}}) {
+        SCOPED_TRACE(c.title);
+        const std::string title = c.title, header = title + ".cih";
+        // What a save of the newer recording alone leaves.
+        kdx::test::TempFolder alone("load-beside-alone");
+        ASSERT_EQ(b->SaveInto(alone.Path(), true, title, c.format, c.divide), 1);
+        const std::set<std::string> newer = NamesOf(alone.Path(), title);
+
+        ASSERT_EQ(b->Save(false, title, c.format, c.divide), 1);
+        b->ui->PauseAt(10);
+        auto held = Started([b, header] { return b->Load(header, true); });
+        ASSERT_TRUE(b->ui->WaitPaused()) << "the on-memory load never read its frames";
+        const auto saved = AnswerWithin([b, c, title] { return b->Save(true, title, c.format, c.divide); });
+        ASSERT_TRUE(saved.has_value()) << "the save did not answer";
+        EXPECT_EQ(*saved, 1);
+        EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the long load was no longer inside its read";
+        EXPECT_EQ(NamesOf(b->folder.Path(), title), newer);
+
+        b->ui->Resume();
+        const auto answer = AnswerOf(held);
+        ASSERT_TRUE(answer.has_value()) << "the long load did not answer";
+        if (c.earlierWhole) {
+            EXPECT_EQ(*answer, 1);
+            EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+            for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(Shown(b->file, frame), frame);
+        } else {
+            EXPECT_EQ(*answer, 0);
+            ASSERT_FALSE(b->Errors().empty());
+            EXPECT_EQ(b->Errors().back(), ZVC_ERROR_FILE_LOAD);
+        }
+        // A load now gives the newer recording whole.
+        CZvcDataFromFile again;
+        ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
+        ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
+        EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
+        EXPECT_EQ(Shown(again, 18), kFramesA + 18);
+        again.Exit();
+    }
 }
 
 // A FIFO named as the title's header neither hangs a load nor a save of

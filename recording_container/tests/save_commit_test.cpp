@@ -312,21 +312,29 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
 // Opens the recording in `dir` as the viewer does (which first finishes
 // or undoes what a save left): a sequence or divided AVI by its header,
 // one AVI file by itself; the ISO set has no reader, and the next
-// export's recovery stands in.
-void OpenAgain(Kind kind, const fs::path& dir) {
+// export's recovery stands in. The camera frame the opened recording
+// shows first; -1 when it did not open (or has no reader).
+int OpenAgain(Kind kind, const fs::path& dir) {
     if (kind == Kind::IsoSet) {
         ExportFileSet next(IsoSetNamesOf((dir / "title.ISO").string()));
-        return;
+        return -1;
     }
     OwnerWindow owner;
     CZvcDataFromFile f;
     f.Init(owner.Hwnd(), 0);
+    int loaded;
     if (kind == Kind::Avi || kind == Kind::Avi2) {
-        f.LoadAviFile((dir / "title.avi").c_str(), 0);
+        loaded = f.LoadAviFile((dir / "title.avi").c_str(), 0);
     } else {
-        f.LoadCihFile((dir / (kind == Kind::DividedAvi ? "title-00.cih" : "title.cih")).c_str(), 0);
+        loaded = f.LoadCihFile((dir / (kind == Kind::DividedAvi ? "title-00.cih" : "title.cih")).c_str(), 0);
+    }
+    int first = -1;
+    if (loaded == 1 && f.SetDisplayImageData(0)) {
+        const BYTE* picture = f.GetWindowsImage(nullptr, nullptr);
+        if (picture) first = zvctest::TestRecording::FrameNumberOfRow(picture);
     }
     f.Exit();
+    return first;
 }
 
 // Every entry of a folder with its bytes; a folder shows as "<folder>".
@@ -488,7 +496,12 @@ TEST_P(SaveCommitTest, AKillAtAnyStepOfTheCommitLeavesOneRecordingWhole) {
         auto dir = Earlier();
         ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", p.hold, p.after));
         ExpectOneRecordingInSight(Contents(dir->Path()), old_, new_);
-        OpenAgain(GetParam(), dir->Path());
+        // The load finishes or undoes the commit before it reads, and
+        // shows the recording that stands.
+        const int first = OpenAgain(GetParam(), dir->Path());
+        if (GetParam() != Kind::IsoSet) {
+            EXPECT_EQ(first, p.newWins ? kNewFirst : kOldFirst);
+        }
         const Files after = Contents(dir->Path());
         EXPECT_EQ(after, p.newWins ? new_ : old_) << Names(after);
         // The next save over it is whole again.
