@@ -51,11 +51,17 @@ constexpr int kFramesA = 30, kFramesB = 20;
 constexpr auto kAnswerLimit = std::chrono::seconds(60);
 
 // Runs `call` on a thread of its own; its answer comes through the future.
-// What the call uses it must own, so a call that hangs keeps it alive.
+// What the call uses it must own, so a call that hangs keeps it alive; a
+// call that answers lets it go before the answer is told, so the test that
+// owned it ends with it.
 std::future<int> Started(std::function<int()> call) {
-    auto task = std::make_shared<std::packaged_task<int()>>(std::move(call));
-    std::future<int> answer = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
+    auto promise = std::make_shared<std::promise<int>>();
+    std::future<int> answer = promise->get_future();
+    std::thread([promise, call = std::move(call)]() mutable {
+        const int result = call();
+        call = nullptr;
+        promise->set_value(result);
+    }).detach();
     return answer;
 }
 
@@ -117,6 +123,12 @@ public:
         }
         ScriptedUiServices::DispatchWaitingMessages();
     }
+
+    // Lets a stopped pump go on when the test leaves, whatever way.
+    struct ResumeAtEnd {
+        PausingUi& ui;
+        ~ResumeAtEnd() { ui.Resume(); }
+    };
 
 private:
     std::mutex pauseMutex_;
@@ -281,6 +293,7 @@ TEST_F(LoadBesideSaveTest, LoadsSideBySideNeverWaitForEachOther) {
         SCOPED_TRACE(inRead ? "beside an on-memory load inside its read" : "beside a load holding the lock shared");
         std::future<int> held;
         kdx::FolderLock shared;
+        const PausingUi::ResumeAtEnd resume{*b->ui};
         if (inRead) {
             b->ui->PauseAt(10);
             held = Started([b] { return b->Load("shot.cih", true); });
@@ -329,6 +342,7 @@ TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
         const std::set<std::string> newer = NamesOf(alone.Path(), title);
 
         ASSERT_EQ(b->Save(false, title, c.format, c.divide), 1);
+        const PausingUi::ResumeAtEnd resume{*b->ui};
         b->ui->PauseAt(10);
         auto held = Started([b, header] { return b->Load(header, true); });
         ASSERT_TRUE(b->ui->WaitPaused()) << "the on-memory load never read its frames";
