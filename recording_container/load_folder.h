@@ -23,6 +23,11 @@ public:
     // Lets the lock go once the load has seen its recording; the folder
     // stays open.
     void Release() { lock_.Release(); }
+    // Takes the lock shared again after Release, waiting out a commit that
+    // is moving files now: what the load read meanwhile is then checked
+    // against a folder no commit is halfway through. False when a commit
+    // kept the lock for the whole wait.
+    bool TakeAgain() { return TakeShared(); }
     // The folder's handle, -1 before Take succeeded.
     int Fd() const { return folder_.Get(); }
 

@@ -314,7 +314,11 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // were listed, in a folder whose file system keeps no lock) leaves no
     // whole recording to answer with.
     held.Release();
-    if ((onMemory_ && count > 0 && LoadDataFromSequentialFiles(0, count - 1, progress) == 0) || !HeaderStillSeen()) {
+    const bool read = !onMemory_ || count == 0 || LoadDataFromSequentialFiles(0, count - 1, progress) != 0;
+    // A commit moves the pictures first and the header last: the header is
+    // looked at again only once no commit is halfway through, so pictures
+    // read while one moved them never pass as the header's own.
+    if (!read || (onMemory_ && !held.TakeAgain()) || !HeaderStillSeen()) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;
         return 0;
