@@ -259,7 +259,11 @@ bool SaveNamesFit(const std::string& title, const SaveTargets& targets) {
         longest = std::max(longest, side);
     }
     // The parts of a divided AVI: title-00 up to title-100, each with its
-    // header and side files.
-    if (targets.parts) longest = std::max(longest, title.size() + std::strlen("-100.avi"));
+    // header and side files; title-99 at most for a save of fewer frames
+    // than parts 00 to 100.
+    if (targets.parts) {
+        const bool partHundred = targets.frames <= 0 || targets.frames > kLastAviPart;
+        longest = std::max(longest, title.size() + std::strlen(partHundred ? "-100.avi" : "-00.avi"));
+    }
     return longest <= NAME_MAX;
 }

@@ -40,6 +40,9 @@ struct SaveTargets {
     int pictures = 0;
     // A divided AVI: parts title-00 on, as many as the save needs.
     bool parts = false;
+    // The frames a divided AVI saves (0: not known): each part holds one
+    // at least, so fewer than 101 never reach part 100.
+    int frames = 0;
 };
 
 // The files of the folder open as `folderFd` that a save of `title`

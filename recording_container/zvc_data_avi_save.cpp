@@ -362,6 +362,7 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     SaveTargets targets;
     targets.names = {stem + ".avi", stem + ".cih"};
     targets.parts = aviDivide_ != 0;
+    targets.frames = (end - start) / step + 1;
     if (!kdx::UsableSetName(stem) || !SaveNamesFit(stem, targets)) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;

@@ -84,6 +84,7 @@ SaveTargets SaveTargetsOf(const std::string& title, const char* extension, int f
     if (format == CIH_FORMAT_AVI) {
         t.names.push_back(title + ".avi");
         t.parts = divide;
+        t.frames = count;
     } else {
         t.extension = extension;
         t.firstNumber = firstNumber;

@@ -12,8 +12,8 @@
 // fdatasync, syncfs) to fail a chosen one with a chosen error, as a disk
 // that fails or fills up would. Flushes otherwise answer at once: what a
 // kill leaves is in the page cache either way, and the kill tests make
-// thousands of them.
-#include <dirent.h>
+// thousands of them. Listings that fail partway come from the
+// failing-listing library it is linked with.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -47,6 +47,7 @@
 #include "platform/folder_lock.h"
 #include "platform/staging_folder.h"
 #include "platform/staging_journal.h"
+#include "platform/testing/failing_listing.h"
 #include "tests/support/child_peak_memory.h"
 #include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
@@ -72,12 +73,16 @@ struct Watch {
     bool folderFlushUnsupported = false;
     bool failDoneFlush = false;  // once
     std::string refuseRenameTo;  // a rename to a name ending so fails
-    int listings = 0;            // entries read (readdir) since armed
-    int failListingAt = 0;       // this read ends its listing with EIO; 0: none
     int flockError = 0;          // every flock fails with this error; 0: none
     std::string killRenameTo;    // a forked child ends before a rename to a name ending so
 };
 Watch g_watch;
+
+// Nothing planned: no call stops, fails or is counted.
+void ResetWatch() {
+    g_watch = Watch{};
+    kdx::testing::FailListingReadAt(0);
+}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -190,22 +195,6 @@ extern "C" int fsync(int fd) {
 }
 
 extern "C" int fdatasync(int) { return Fails() ? -1 : 0; }
-
-// A listing that fails partway, as a disk that fails under a folder does:
-// readdir answers no entry with errno set.
-template <typename Entry>
-Entry* ReadEntry(const char* name, DIR* dir) {
-    static const auto real = Real<Entry* (*)(DIR*)>(name);
-    if (g_watch.failListingAt != 0 && ++g_watch.listings == g_watch.failListingAt) {
-        errno = EIO;
-        return nullptr;
-    }
-    return real(dir);
-}
-
-extern "C" struct dirent* readdir(DIR* dir) { return ReadEntry<struct dirent>("readdir", dir); }
-
-extern "C" struct dirent64* readdir64(DIR* dir) { return ReadEntry<struct dirent64>("readdir64", dir); }
 
 // A file system that keeps no flock (some network and user-space ones).
 extern "C" int flock(int fd, int operation) noexcept {
@@ -325,7 +314,7 @@ int InChild(int killAt, const std::function<void()>& work) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.killAt = killAt;
         work();
         ::_exit(0);
@@ -394,10 +383,10 @@ protected:
         hadOld_ = old != nullptr;
         if (old) old_ = old;
         ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-        g_watch = Watch{};
+        ResetWatch();
     }
     void TearDown() override {
-        g_watch = Watch{};
+        ResetWatch();
         if (hadOld_) {
             ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
         } else {
@@ -677,12 +666,12 @@ TEST_F(StagingFolderTest, FlushesTheFileSystemRefusesOrFails) {
         kdx::test::TempFolder folder("staging-flush");
         const fs::path& d = folder.Path();
         WriteTree(d, Merged(kNeighbours, kOld));
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.folderFlushUnsupported = c.unsupported;
         g_watch.refuseRenameTo = c.refuse;
         g_watch.failDoneFlush = c.failDone;
         const bool answer = CommitSet(d, "rec", kNew);
-        g_watch = Watch{};
+        ResetWatch();
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(TreeOf(d), Merged(kNeighbours, c.answer ? kNew : kOld)) << Names(TreeOf(d));
     }
@@ -738,11 +727,11 @@ TEST_F(StagingFolderTest, ACommitOfAFileOutsideTheSetIsRefusedBeforeAnyMove) {
         WriteTree(staging.Path(), c.staged);
         kdx::FileSetRule rule = RuleOf("rec");
         if (c.belongs) rule.belongs = c.belongs;
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.killAt = -1;  // counts, never stops
         EXPECT_FALSE(staging.Commit(rule));
         EXPECT_EQ(g_watch.steps, 0);
-        g_watch = Watch{};
+        ResetWatch();
         staging.Discard();
         EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d));
     }
@@ -770,7 +759,7 @@ int FailEachCall(const std::function<void(int k)>& arm, const std::function<int(
         prepare(d);
         bool answer = false;
         {
-            g_watch = Watch{};
+            ResetWatch();
             if (fromOpen) arm(k);
             kdx::StagingFolder staging;
             const bool opened = staging.Open(d, "rec", TestKind());
@@ -784,7 +773,7 @@ int FailEachCall(const std::function<void(int k)>& arm, const std::function<int(
             // failing disk.
         }
         calls = made();
-        g_watch = Watch{};
+        ResetWatch();
         EXPECT_EQ(Visible(d), answer ? neu : old) << Names(TreeOf(d));
         kdx::RecoverFileSets(d, TestKind());
         EXPECT_EQ(TreeOf(d), answer ? neu : old) << Names(TreeOf(d));
@@ -989,7 +978,7 @@ TEST_F(StagingFolderTest, AWriterWaitsForTheFolderLockOfAnotherEnvironmentAndGiv
         kdx::StagingFolder one;
         if (!one.Open(d, "rec", TestKind())) ::_exit(2);
         WriteTree(one.Path(), first);
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.stopAt = 3;  // after the journal, before the first file moves
         ::_exit(one.Commit(RuleOf("rec")) ? 0 : 1);
     }
@@ -1104,7 +1093,8 @@ TEST_F(StagingFolderTest, AKilledWritersLockGoesWithIt) {
 // entry read by a commit, its clean-up and the recovery before it (of a
 // staging folder a writer left): a failure, never the listing's end.
 TEST_F(StagingFolderTest, AListingThatFailsAnywhereIsAFailureNeverAnEnd) {
-    const int reads = FailEachCall([](int k) { g_watch.failListingAt = k; }, [] { return g_watch.listings; },
+    const int reads = FailEachCall([](int k) { kdx::testing::FailListingReadAt(k); },
+                                   [] { return kdx::testing::ListingReads(); },
                                    [](const fs::path& d) {
                                        ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
                                    },
@@ -1124,7 +1114,7 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesAndRecoveriesGoOn) {
         kdx::test::TempFolder folder("staging-noflock");
         const fs::path& d = folder.Path();
         WriteTree(d, Merged(kNeighbours, kOld));
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.flockError = error;
         // A writer that died, in a process of its own.
         ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
@@ -1138,7 +1128,7 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesAndRecoveriesGoOn) {
         EXPECT_EQ(Hidden(d), std::vector<std::string>{livingName});
         EXPECT_EQ(TreeOf(d / livingName).count("rec.hdr"), 1u);
         living.Discard();
-        g_watch = Watch{};
+        ResetWatch();
         EXPECT_TRUE(Hidden(d).empty());
     }
 }
@@ -1153,7 +1143,7 @@ int ChangesOf(const std::function<void()>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        g_watch = Watch{};
+        ResetWatch();
         g_watch.killAt = -1;
         work();
         const int steps = g_watch.steps;
@@ -1195,7 +1185,7 @@ TEST_F(StagingFolderTest, ALargeCleanUpOrUndoCutShortLateIsFinished) {
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            g_watch = Watch{};
+            ResetWatch();
             g_watch.killRenameTo = kdx::staging::kDone;
             CommitSet(d, "rec", manyNew);
             ::_exit(0);

@@ -29,6 +29,7 @@
 #include "platform/unique_fd.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
+#include "recording_container/tests/support/loaded_frames.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 using kdx::testing::ScriptedUiServices;
 using zvctest::OwnerWindow;
 using zvctest::SaveRecording;
-using zvctest::TestRecording;
+using zvctest::ShownFrame;
 
 constexpr int kWidth = 16, kHeight = 8;
 // Recording A is the camera's frames 0 … 29, B its frames 30 … 49: each
@@ -138,13 +139,6 @@ private:
     bool resumed_ = false;
 };
 
-// The frame the recording shows at `index`: -1 for a read error.
-int Shown(CZvcDataFromFile& r, int index) {
-    if (!r.SetDisplayImageData(index)) return -1;
-    const BYTE* picture = r.GetWindowsImage(nullptr, nullptr);
-    return picture ? TestRecording::FrameNumberOfRow(picture) : -2;
-}
-
 // Everything a test's calls use, owned together so a call run on a thread
 // of its own may outlive the test that gave up on it.
 struct Bench {
@@ -210,12 +204,12 @@ TEST_F(LoadBesideSaveTest, AFrameReadAfterItsRecordingWasReplacedIsItsOwnOrARead
         ASSERT_EQ(b.Save(false, "shot", c.format, c.divide), 1);
         ASSERT_EQ(b.file.LoadCihFile(b.Path("shot.cih").c_str(), 0), 1);
         ASSERT_EQ(b.file.GetInnerFrame().Total, kFramesA);
-        EXPECT_EQ(Shown(b.file, 18), 18);
+        EXPECT_EQ(ShownFrame(b.file, 18), 18);
         const size_t errors = b.Errors().size();
 
         ASSERT_EQ(b.Save(true, "shot", c.format, c.divide), 1);
         for (int frame : {0, 18, 19}) {
-            EXPECT_EQ(Shown(b.file, frame), c.ownFramesAfter ? frame : -1) << frame;
+            EXPECT_EQ(ShownFrame(b.file, frame), c.ownFramesAfter ? frame : -1) << frame;
         }
         if (!c.ownFramesAfter) {
             ASSERT_GT(b.Errors().size(), errors);
@@ -226,7 +220,7 @@ TEST_F(LoadBesideSaveTest, AFrameReadAfterItsRecordingWasReplacedIsItsOwnOrARead
         ASSERT_EQ(again.Init(b.owner.Hwnd(), 0), 1);
         ASSERT_EQ(again.LoadCihFile(b.Path("shot.cih").c_str(), 0), 1);
         EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
-        EXPECT_EQ(Shown(again, 18), kFramesA + 18);
+        EXPECT_EQ(ShownFrame(again, 18), kFramesA + 18);
         again.Exit();
         b.file.Exit();
         ASSERT_EQ(b.file.Init(b.owner.Hwnd(), 0), 1);
@@ -273,7 +267,7 @@ int LazyLoad(const std::shared_ptr<Bench>& b, const std::string& header) {
     CZvcDataFromFile r;
     if (r.Init(b->owner.Hwnd(), 0) != 1) return -1;
     const int answer = r.LoadCihFile(b->Path(header).c_str(), 0);
-    const int frames = answer == 1 && Shown(r, 18) == 18 ? r.GetInnerFrame().Total : -1;
+    const int frames = answer == 1 && ShownFrame(r, 18) == 18 ? r.GetInnerFrame().Total : -1;
     r.Exit();
     return frames;
 }
@@ -315,7 +309,7 @@ TEST_F(LoadBesideSaveTest, LoadsSideBySideNeverWaitForEachOther) {
         ASSERT_TRUE(answer.has_value()) << "the long load did not answer";
         EXPECT_EQ(*answer, 1);
         EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
-        for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(Shown(b->file, frame), frame);
+        for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(ShownFrame(b->file, frame), frame);
     }
 }
 
@@ -359,7 +353,7 @@ TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
         if (c.earlierWhole) {
             EXPECT_EQ(*answer, 1);
             EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
-            for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(Shown(b->file, frame), frame);
+            for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(ShownFrame(b->file, frame), frame);
         } else {
             EXPECT_EQ(*answer, 0);
             ASSERT_FALSE(b->Errors().empty());
@@ -370,7 +364,7 @@ TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
         ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
         ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
         EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
-        EXPECT_EQ(Shown(again, 18), kFramesA + 18);
+        EXPECT_EQ(ShownFrame(again, 18), kFramesA + 18);
         again.Exit();
     }
 }
@@ -500,7 +494,7 @@ TEST_F(LoadBesideSaveTest, ALoadBesideSavesInAnotherProcessGetsOneRecordingWhole
             const int offset = total == kFramesA ? 0 : kFramesA;
             (total == kFramesA ? seenA : seenB)++;
             for (int frame = 0; frame < total; ++frame) {
-                const int shown = Shown(r, frame);
+                const int shown = ShownFrame(r, frame);
                 if (shown == -1) {
                     ++readErrors;
                     continue;
