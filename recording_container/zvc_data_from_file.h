@@ -135,8 +135,11 @@ private:
     // Side data the header carries or names that is there.
     bool HasCihSideData() const;
     // Frame names a header-driven load lists, by what exists beside the
-    // header; -1 when neither a frame file nor side data exists.
-    int NamesToList(const std::string& base, const char* extension, int first) const;
+    // header in the folder open as `folderFd`; -1 when neither a frame
+    // file nor side data exists, kNamesUnlisted when the folder could not
+    // be listed whole.
+    static constexpr int kNamesUnlisted = -2;
+    int NamesToList(int folderFd, const std::string& base, const char* extension, int first) const;
     // Frames the side data of the recording `base` (folder and title) hold
     // a record for: TRVA and IRIG records in the header or in side files,
     // samples in the analog board files.

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "camera_control/files/side_files.h"
 #include "recording_container/cih_picture_names.h"
 #include "recording_container/load_folder.h"
+#include "platform/unique_fd.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace fs = std::filesystem;
@@ -59,19 +61,19 @@ int SideFileRecords(const std::string& path, int total, size_t record) {
 // with the number as the save writes it ("%06d"). One pass over the
 // header's folder, so the cost follows the files that are there, whatever
 // total the header claims. 0 when none exists.
-int FrameFilesEnd(const std::string& base, const char* extension, int first, int total) {
-    const fs::path basePath(base);
-    const std::string title = basePath.filename().string();
+std::optional<int> FrameFilesEnd(int folderFd, const std::string& base, const char* extension, int first,
+                                 int total) {
+    const std::string title = fs::path(base).filename().string();
     const std::string suffix = std::string(".") + extension;
-    const fs::path folder = basePath.has_parent_path() ? basePath.parent_path() : fs::path(".");
     int64_t end = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), last; !error && it != last; it.increment(error)) {
+    const bool listed = kdx::ForEachFolderEntry(folderFd, [&](const dirent& entry) {
         int64_t number = 0;
-        if (!PictureNumberOf(it->path().filename().string(), title, suffix, &number)) continue;
+        if (!PictureNumberOf(entry.d_name, title, suffix, &number)) return;
         const int64_t index = PictureIndexOfNumber(number, first);
         if (index >= 0 && index < total) end = std::max(end, index + 1);
-    }
+    });
+    // A listing cut short by an error would end the recording early.
+    if (!listed) return std::nullopt;
     return static_cast<int>(end);
 }
 
@@ -145,11 +147,13 @@ bool CZvcDataFromFile::HasCihSideData() const {
     return header_.analogBoardMode != CIH_ANALOG_NONE && header_.analogBoardNum > 0;
 }
 
-int CZvcDataFromFile::NamesToList(const std::string& base, const char* extension, int first) const {
+int CZvcDataFromFile::NamesToList(int folderFd, const std::string& base, const char* extension, int first) const {
     const int total = std::max(header_.totalFrame, 0);
     // The header's total is a claim: the list ends with the last frame file
     // that exists (a missing one before it fails when it is read).
-    const int frames = FrameFilesEnd(base, extension, first, total);
+    const std::optional<int> listed = FrameFilesEnd(folderFd, base, extension, first, total);
+    if (!listed) return kNamesUnlisted;
+    const int frames = *listed;
     if (frames > 0) return frames;
     if (!HasCihSideData()) return -1;
     // A recording kept for its side data alone has no frame file; its frames
@@ -276,7 +280,12 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // Names: the header's path without ".cih", then the number and extension.
     const std::string base = cih.size() >= 4 ? cih.substr(0, cih.size() - 4) : std::string();
     RemoveFiles();
-    const int names = NamesToList(base, extension, firstNumber);
+    const int names = NamesToList(held.Fd(), base, extension, firstNumber);
+    if (names == kNamesUnlisted) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        headerLoaded_ = 0;
+        return 0;
+    }
     if (names < 0) {
         // Nothing the header names is there: no frame and no side data.
         dataPresent_ = 0;

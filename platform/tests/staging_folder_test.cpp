@@ -73,14 +73,18 @@ struct Watch {
     bool folderFlushUnsupported = false;
     bool failDoneFlush = false;  // once
     std::string refuseRenameTo;  // a rename to a name ending so fails
-    int flockError = 0;          // every flock fails with this error; 0: none
     std::string killRenameTo;    // a forked child ends before a rename to a name ending so
 };
 Watch g_watch;
+// Every flock fails with this error; 0: none. Apart from the watch: a
+// lock's waiting thread, which a writer that gave up leaves behind, may
+// still call flock while the next case resets the watch.
+std::atomic<int> g_flockError{0};
 
 // Nothing planned: no call stops, fails or is counted.
 void ResetWatch() {
     g_watch = Watch{};
+    g_flockError = 0;
     kdx::testing::FailListingReadAt(0);
 }
 
@@ -199,8 +203,8 @@ extern "C" int fdatasync(int) { return Fails() ? -1 : 0; }
 // A file system that keeps no flock (some network and user-space ones).
 extern "C" int flock(int fd, int operation) noexcept {
     static const auto real = Real<int (*)(int, int)>("flock");
-    if (g_watch.flockError != 0) {
-        errno = g_watch.flockError;
+    if (const int error = g_flockError.load(); error != 0) {
+        errno = error;
         return -1;
     }
     return real(fd, operation);
@@ -1115,7 +1119,7 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesAndRecoveriesGoOn) {
         const fs::path& d = folder.Path();
         WriteTree(d, Merged(kNeighbours, kOld));
         ResetWatch();
-        g_watch.flockError = error;
+        g_flockError = error;
         // A writer that died, in a process of its own.
         ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
         // A living writer, in this process.

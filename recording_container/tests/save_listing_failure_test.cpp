@@ -156,3 +156,37 @@ TEST_F(SaveListingFailureTest, AListingThatFailsAnywhereInASaveLeavesOneRecordin
 }
 
 }  // namespace
+
+namespace {
+
+// An opening whose listing of the folder fails at each entry read in turn
+// (the look for a save left, and the listing of the pictures the header
+// names): it fails with the load's error or shows the recording whole,
+// never a recording cut short where the listing ended.
+TEST_F(SaveListingFailureTest, AnOpeningWhoseListingFailsShowsTheRecordingWholeOrFails) {
+    kdx::test::TempFolder dir("load-listing");
+    ASSERT_EQ(Save(dir.Path(), false), 1);
+    int failed = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "the listing fails at entry read " << k);
+        const size_t errorsBefore = zvctest::PostedErrors(owner_).size();
+        kdx::testing::FailListingReadAt(k);
+        const std::vector<int> frames = zvctest::FramesOfRecording(owner_.Hwnd(), (dir.Path() / "shot.cih").string());
+        const int reads = kdx::testing::ListingReads();
+        kdx::testing::FailListingReadAt(0);
+        std::vector<int> errors = zvctest::PostedErrors(owner_);
+        errors.erase(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(errorsBefore));
+        if (frames.empty()) {
+            ++failed;
+            EXPECT_EQ(errors, std::vector<int>{ZVC_ERROR_FILE_LOAD});
+        } else {
+            EXPECT_EQ(frames, Range(0, kEarlier));
+            EXPECT_EQ(errors, std::vector<int>{});
+        }
+        if (reads < k) break;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(failed, 0);
+}
+
+}  // namespace
