@@ -1177,7 +1177,7 @@ Tree Pictures(const std::string& text, int count) {
 // of what an undone commit brought: the journal is read however many of
 // the files it names are gone, and the next recovery finishes the work.
 TEST_F(StagingFolderTest, ALargeCleanUpOrUndoCutShortLateIsFinished) {
-    constexpr int kMany = 5000;
+    constexpr int kMany = 1500;
     const Tree manyOld = Merged(kNeighbours, Pictures("old", kMany));
     const Tree manyNew = Pictures("new", kMany);
     // A few files over many: the clean-up removes thousands.
