@@ -514,8 +514,8 @@ TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWith
         ASSERT_TRUE(held.WaitReached()) << "the commit never came to its header";
         const size_t errors = b->Errors().size();
 
-        // The load reads the rest of its pictures from what the commit
-        // moved in, then waits for the commit.
+        // The load goes on with its pictures, whose names hold the newer
+        // recording's now, then waits for the commit.
         b->ui->Resume();
         if (kdx::test::LocksShown()) {
             EXPECT_TRUE(WaitsForLock(loaded, folder)) << "the load did not wait for the commit";
