@@ -5,14 +5,20 @@
 // each other, and a save never waits for a long load. A header that is a
 // FIFO, or larger than any save writes, is refused at once. Real saves
 // write real files; the other process is a real one.
+//
+// The program stands in for renameat2 and renameat: a commit's move of a
+// header into a folder the test names can be held there until the test
+// lets it go; every other move passes untouched.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,6 +56,101 @@ constexpr int kWidth = 16, kHeight = 8;
 constexpr int kFramesA = 30, kFramesB = 20;
 // Longer than any answer takes on a loaded machine, short of a hang.
 constexpr auto kAnswerLimit = std::chrono::seconds(60);
+
+// ---- A commit held before its header comes in ----
+
+// The move that puts a header into a folder the test names stops there
+// until the test lets it go (a bounded time at most): a commit has moved
+// every picture by then and holds the folder's lock exclusive. Only the
+// first such move is held.
+struct HeaderMoveHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    dev_t device = 0;
+    ino_t folder = 0;  // 0: no move is held
+    std::string header;
+    bool reached = false;  // the move is held now, or was
+    bool letGo = false;
+};
+HeaderMoveHold g_hold;
+
+// True when the target of a move, `to` relative to the folder `toDir`, is
+// the held header in the held folder (the folder known by its inode, so
+// a path and an open folder alike name it).
+bool IsHeldTarget(int toDir, const char* to) {
+    const fs::path target(to);
+    if (target.filename() != g_hold.header) return false;
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    struct stat st {};
+    return ::fstatat(toDir, parent.c_str(), &st, 0) == 0 && st.st_dev == g_hold.device &&
+           st.st_ino == g_hold.folder;
+}
+
+// Stops the held move until the test lets it go; leaves errno as it was.
+void HoldIfHeldMove(int toDir, const char* to) {
+    const int error = errno;
+    std::unique_lock<std::mutex> lock(g_hold.mutex);
+    if (g_hold.folder != 0 && !g_hold.reached && IsHeldTarget(toDir, to)) {
+        g_hold.reached = true;
+        g_hold.changed.notify_all();
+        g_hold.changed.wait_for(lock, kAnswerLimit, [] { return g_hold.letGo; });
+    }
+    errno = error;
+}
+
+}  // namespace
+
+// Files move into free names with this call.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    using Rename2 = int (*)(int, const char*, int, const char*, unsigned);
+    static const auto real = reinterpret_cast<Rename2>(::dlsym(RTLD_NEXT, "renameat2"));
+    HoldIfHeldMove(toDir, to);
+    return real(fromDir, from, toDir, to, flags);
+}
+
+// ... and with this one where the file system cannot tell a free name in
+// the move itself.
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+    using RenameAt = int (*)(int, const char*, int, const char*);
+    static const auto real = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
+    HoldIfHeldMove(toDir, to);
+    return real(fromDir, from, toDir, to);
+}
+
+namespace {
+
+// Holds the next move of `header` into `folder` while it lives, and lets
+// it go at the latest when it ends.
+class HeldHeaderMove {
+public:
+    HeldHeaderMove(const fs::path& folder, const std::string& header) {
+        struct stat st {};
+        const bool seen = ::stat(folder.c_str(), &st) == 0;
+        std::lock_guard<std::mutex> lock(g_hold.mutex);
+        g_hold.device = st.st_dev;
+        g_hold.folder = seen ? st.st_ino : 0;
+        g_hold.header = header;
+        g_hold.reached = g_hold.letGo = false;
+    }
+    ~HeldHeaderMove() {
+        LetGo();
+        std::lock_guard<std::mutex> lock(g_hold.mutex);
+        g_hold.folder = 0;
+    }
+    HeldHeaderMove(const HeldHeaderMove&) = delete;
+    HeldHeaderMove& operator=(const HeldHeaderMove&) = delete;
+
+    // Waits a bounded time for the move to be held; false when it was not.
+    bool WaitReached() {
+        std::unique_lock<std::mutex> lock(g_hold.mutex);
+        return g_hold.changed.wait_for(lock, kAnswerLimit, [] { return g_hold.reached; });
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(g_hold.mutex);
+        g_hold.letGo = true;
+        g_hold.changed.notify_all();
+    }
+};
 
 // Runs `call` on a thread of its own; its answer comes through the future.
 // What the call uses it must own, so a call that hangs keeps it alive; a
@@ -365,6 +466,77 @@ TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
         ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
         EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
         EXPECT_EQ(ShownFrame(again, 18), kFramesA + 18);
+        again.Exit();
+    }
+}
+
+// Waits a bounded time until the kernel shows somebody waiting for the
+// lock of the folder `inode`; false when `answer` came first or nobody did.
+bool WaitsForLock(std::future<int>& answer, ino_t inode) {
+    const auto limit = std::chrono::steady_clock::now() + kAnswerLimit;
+    while (!kdx::test::WaiterOn(inode)) {
+        if (answer.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) return false;
+        if (std::chrono::steady_clock::now() > limit) return false;
+    }
+    return true;
+}
+
+// An on-memory load that read part of its pictures, then the rest while a
+// commit of a newer recording of the title had moved its pictures in but
+// not yet its header, waits for the commit to end before it looks at its
+// header again; it then fails with its file-load error (or answers with
+// the earlier recording whole): never a mix of the two. The save commits,
+// and a new load gives the newer recording whole.
+TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWithAMix) {
+    struct Case {
+        const char* title;
+        int format;
+    };
+    auto b = bench_;
+    const ino_t folder = kdx::test::InodeOf(b->folder.Path());
+    for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP}, Case{"tiff", CIH_FORMAT_TIFF}}) {
+        SCOPED_TRACE(c.title);
+        const std::string title = c.title, header = title + ".cih";
+        ASSERT_EQ(b->Save(false, title, c.format), 1);
+        const PausingUi::ResumeAtEnd resume{*b->ui};
+        b->ui->PauseAt(10);
+        auto loaded = Started([b, header] { return b->Load(header, true); });
+        ASSERT_TRUE(b->ui->WaitPaused()) << "the on-memory load never read its pictures";
+
+        HeldHeaderMove held(b->folder.Path(), header);
+        auto saved = Started([b, c, title] { return b->Save(true, title, c.format); });
+        ASSERT_TRUE(held.WaitReached()) << "the commit never came to its header";
+        const size_t errors = b->Errors().size();
+
+        // The load goes on with its pictures, whose names hold the newer
+        // recording's now, then waits for the commit.
+        b->ui->Resume();
+        if (kdx::test::LocksShown()) {
+            EXPECT_TRUE(WaitsForLock(loaded, folder)) << "the load did not wait for the commit";
+            EXPECT_EQ(loaded.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+                << "the load answered while the commit was halfway";
+        }
+        held.LetGo();
+        const auto save = AnswerOf(saved);
+        ASSERT_TRUE(save.has_value()) << "the save did not answer";
+        EXPECT_EQ(*save, 1);
+        const auto answer = AnswerOf(loaded);
+        ASSERT_TRUE(answer.has_value()) << "the load did not answer";
+        if (*answer == 1) {
+            ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+            for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(Shown(b->file, frame), frame) << frame;
+        } else {
+            EXPECT_EQ(*answer, 0);
+            ASSERT_GT(b->Errors().size(), errors);
+            EXPECT_EQ(b->Errors().back(), ZVC_ERROR_FILE_LOAD);
+        }
+
+        CZvcDataFromFile again;
+        ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
+        again.SetUseOnMemory(1);
+        ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
+        EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
+        for (int frame = 0; frame < kFramesB; ++frame) EXPECT_EQ(Shown(again, frame), kFramesA + frame) << frame;
         again.Exit();
     }
 }
