@@ -24,33 +24,31 @@ constexpr const char kChooseNetworkDevice[] =
     "device to their interface under Setup > Configuration, Camera Device Distinction, and start the viewer "
     "again.";
 
-// The cause the user can act on comes first. Network cameras are answered
-// by the cameras themselves (or a camera server such as kdx-simcam), never
-// by the hardware file, so for a network camera device the file is not
-// named at all; the file is named only where the local simulated devices
-// are what is missing.
+// The cause the user can act on comes first. Network cameras answer for
+// themselves (here: served by the camera server, kdx-simcam), never through
+// the hardware file, so for a network camera device the file is not named;
+// it is named only where the local simulated devices are what is missing.
 std::string Reason(const NoCameraCause& cause) {
-    if (NetworkInterface(cause.cameraDevice) && cause.boundInterface == cause.cameraDevice)
+    const bool network = NetworkInterface(cause.cameraDevice);
+    if (network && cause.boundInterface == cause.cameraDevice)
         return "The camera device is " + DeviceName(cause.cameraDevice) +
                " (Setup > Configuration, Camera Device Distinction), and no network camera answered. Check "
                "that the cameras are on and that their addresses are in the IP Address Register (Setup > "
                "Configuration).";
+    if (!network && !cause.hardwareFile.empty() && !cause.hardwareProblem.empty())
+        return "The hardware file could not be used:\n" + cause.hardwareProblem;
     if (cause.cameraDevice == 0 && cause.boundInterface == 0) {
         // Auto Distinction looks for local cameras only: without a hardware
         // file there are none, and network cameras it never looks for.
         if (cause.hardwareFile.empty())
-            return "Auto Distinction looks for IEEE 1394, optical-link and PCI cameras only, and no hardware "
-                   "file names any (KDX_HARDWARE is not set).\n" +
+            return "Auto Distinction looks for IEEE 1394, optical-link and PCI cameras only, and none exists "
+                   "here: no hardware file is named (KDX_HARDWARE is not set).\n" +
                    std::string(kChooseNetworkDevice);
-        if (!cause.hardwareProblem.empty()) return "The hardware file could not be used:\n" + cause.hardwareProblem;
         return "Auto Distinction looks for IEEE 1394, optical-link and PCI cameras only, and found none. " +
                std::string(kChooseNetworkDevice);
     }
-    if (!NetworkInterface(cause.cameraDevice)) {
-        if (cause.hardwareFile.empty())
-            return "No hardware file is named (KDX_HARDWARE is not set), so no camera device exists.";
-        if (!cause.hardwareProblem.empty()) return "The hardware file could not be used:\n" + cause.hardwareProblem;
-    }
+    if (!network && cause.hardwareFile.empty())
+        return "No hardware file is named (KDX_HARDWARE is not set), so no camera device exists.";
     // A module that finds no device does not stay bound: the same words
     // serve a module that could not be loaded.
     return "The camera device chosen under Setup > Configuration (" + DeviceName(cause.cameraDevice) +
