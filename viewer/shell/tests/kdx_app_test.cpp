@@ -105,61 +105,102 @@ public:
     }
 };
 
-// A start that finds no camera tells so in one box, with the reason, once
-// the event loop runs; then the viewer goes on without cameras: no camera
-// window, the File Viewer page in front.
+// A start that finds no camera, as one case gives it.
+struct NoCameraCase {
+    const char* name;
+    const char* hardware;  // the file's text; null: the variable unset; "-": a file that is not there
+    int cameraDevice;
+    std::vector<std::string> reason;  // found in this order
+    std::vector<std::string> absent;
+};
+
+// Starts the viewer as the case gives and checks what it tells: one box,
+// with the reason, once the event loop runs; then the viewer goes on without
+// cameras: no camera window, the File Viewer page in front.
+void ExpectNoCameraToldWithItsReason(const NoCameraCase& c) {
+    SCOPED_TRACE(c.name);
+    AppEnvironment env;
+    kdx::DeviceRegistry::Instance().Clear();
+    const std::string file = (env / "hardware.json").string();
+    if (c.hardware && std::string(c.hardware) != "-") env.Write("hardware.json", c.hardware);
+    std::optional<ScopedEnv> hardware;
+    if (c.hardware) hardware.emplace("KDX_HARDWARE", file.c_str());
+    else unsetenv("KDX_HARDWARE");
+    // A network module asks the listed address only, on the test's own
+    // loopback, where nothing answers.
+    env.Write("UseIpAddressList.dat", "AutoDetectIpAddress\t-1\t3000\t7F000000\n"
+                                      "UseIpAddressList\t1\n127. 000. 000. 002\n");
+    {
+        KdxSettings stored{};
+        kdx::viewer::KdxAppStoredValues values{};
+        kdx::viewer::LoadKdxSettings(stored, values);
+        stored.CameraDevice = c.cameraDevice;
+        ASSERT_TRUE(kdx::viewer::SaveKdxSettings(stored, values, 0));
+    }
+    CKDXApp app(g_argc, g_argv);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.GetCameraCount(), 0);
+    auto boxes = std::make_shared<BoxThatEndsTheLoop>();
+    app.SetMessageBoxes(boxes);
+    QTimer::singleShot(10000, [] { QApplication::exit(99); });
+    EXPECT_EQ(app.Run(), 0) << "the box was shown";
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    const std::string& text = boxes->Boxes()[0].text;
+    EXPECT_EQ(text.rfind("No camera was found.", 0), 0u) << text;
+    size_t from = 0;
+    for (const std::string& words : c.reason) {
+        const size_t at = text.find(words, from);
+        EXPECT_NE(at, std::string::npos) << words << "\n" << text;
+        if (at != std::string::npos) from = at + words.size();
+    }
+    for (const std::string& words : c.absent) EXPECT_EQ(text.find(words), std::string::npos) << words << "\n" << text;
+    EXPECT_NE(text.find("File Viewer"), std::string::npos) << text;
+    CMainFrame* frame = app.GetMainFrame();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+    EXPECT_EQ(frame->GetCameraFrame(), nullptr);
+    EXPECT_EQ(frame->GetControlBar()->GetActivePage(), 2);
+    app.ExitInstance();
+    kdx::DeviceRegistry::Instance().Clear();
+}
+
+// The reason names what the user must change first. Auto Distinction looks
+// for local cameras only: it says that it does not look for network
+// cameras, and names the hardware file where that is what is missing too.
 TEST(KdxApp, NoCameraFoundIsToldWithItsReason) {
-    struct Case {
-        const char* name;
-        const char* hardware;  // the file's text; null: the variable unset; "-": a file that is not there
-        int cameraDevice;
-        std::vector<std::string> reason;
-    };
-    const Case cases[] = {
-        {"no hardware file", nullptr, 0, {"KDX_HARDWARE is not set"}},
-        {"missing file", "-", 0, {"could not be used", "hardware.json does not exist"}},
-        {"refused file", R"({ "ieee1394": 5 })", 0, {"could not be used", "hardware.json", "ieee1394"}},
+    const NoCameraCase cases[] = {
+        {"no hardware file, Auto Distinction", nullptr, 0,
+         {"Auto Distinction", "KDX_HARDWARE is not set", "does not look for Ethernet or Gigabit Ethernet",
+          "Camera Device Distinction"},
+         {}},
+        {"no hardware file, IEEE 1394 chosen", nullptr, IT_IEEE1394, {"KDX_HARDWARE is not set"}, {"Auto"}},
+        {"missing file", "-", 0, {"could not be used", "hardware.json does not exist"}, {}},
+        {"refused file", R"({ "ieee1394": 5 })", 0, {"could not be used", "hardware.json", "ieee1394"}, {}},
         {"network cameras, Auto Distinction",
          R"({ "ethernet": [ { "address": "127.0.0.2", "kind": 20, "width": 64, "height": 64 } ] })", 0,
-         {"Auto Distinction", "Setup > Configuration"}},
-        {"IEEE 1394 chosen, none there", R"({ "ieee1394": [] })", IT_IEEE1394, {"found no camera"}},
+         {"Auto Distinction", "does not look for Ethernet or Gigabit Ethernet", "Setup > Configuration",
+          "Camera Device Distinction"},
+         {"KDX_HARDWARE", "hardware file"}},
+        {"IEEE 1394 chosen, none there", R"({ "ieee1394": [] })", IT_IEEE1394, {"IEEE 1394", "found no camera"},
+         {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppEnvironment env;
-        kdx::DeviceRegistry::Instance().Clear();
-        const std::string file = (env / "hardware.json").string();
-        if (c.hardware && std::string(c.hardware) != "-") env.Write("hardware.json", c.hardware);
-        std::optional<ScopedEnv> hardware;
-        if (c.hardware) hardware.emplace("KDX_HARDWARE", file.c_str());
-        else unsetenv("KDX_HARDWARE");
-        {
-            KdxSettings stored{};
-            kdx::viewer::KdxAppStoredValues values{};
-            kdx::viewer::LoadKdxSettings(stored, values);
-            stored.CameraDevice = c.cameraDevice;
-            ASSERT_TRUE(kdx::viewer::SaveKdxSettings(stored, values, 0));
-        }
-        CKDXApp app(g_argc, g_argv);
-        ASSERT_TRUE(app.Start());
-        EXPECT_EQ(app.GetCameraCount(), 0);
-        auto boxes = std::make_shared<BoxThatEndsTheLoop>();
-        app.SetMessageBoxes(boxes);
-        QTimer::singleShot(10000, [] { QApplication::exit(99); });
-        EXPECT_EQ(app.Run(), 0) << "the box was shown";
-        ASSERT_EQ(boxes->Boxes().size(), 1u);
-        const std::string& text = boxes->Boxes()[0].text;
-        EXPECT_EQ(text.rfind("No camera was found.", 0), 0u) << text;
-        for (const std::string& words : c.reason) EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
-        EXPECT_NE(text.find("File Viewer"), std::string::npos) << text;
-        CMainFrame* frame = app.GetMainFrame();
-        EXPECT_TRUE(frame->isVisible());
-        EXPECT_TRUE(ProcessEventsUntil([frame] { return frame->MdiArea()->subWindowList().isEmpty(); }));
-        EXPECT_EQ(frame->GetCameraFrame(), nullptr);
-        EXPECT_EQ(frame->GetControlBar()->GetActivePage(), 2);
-        app.ExitInstance();
-        kdx::DeviceRegistry::Instance().Clear();
-    }
+    for (const NoCameraCase& c : cases) ExpectNoCameraToldWithItsReason(c);
+}
+
+// For a network camera device the reason is the device and the address
+// list, whatever the hardware file (which serves local devices only) is.
+// Each start waits out the module's detection: the cases run apart from the
+// local ones.
+TEST(KdxApp, NoNetworkCameraIsToldWithTheCameraDeviceAndTheAddressList) {
+    const NoCameraCase cases[] = {
+        {"Ethernet chosen, no hardware file", nullptr, IT_ETHERNET,
+         {"100Base Ethernet", "Camera Device Distinction", "no network camera answered", "IP Address Register"},
+         {"KDX_HARDWARE", "hardware file"}},
+        {"Gigabit Ethernet chosen, a hardware file that is not there", "-", IT_GIGABIT_ETHERNET,
+         {"Gigabit Ethernet", "Camera Device Distinction", "no network camera answered", "IP Address Register"},
+         {"KDX_HARDWARE", "hardware file", "could not be used"}},
+    };
+    for (const NoCameraCase& c : cases) ExpectNoCameraToldWithItsReason(c);
 }
 
 // A logout (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) ends
