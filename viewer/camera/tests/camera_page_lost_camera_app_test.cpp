@@ -25,6 +25,7 @@
 
 #include "camera_control/tests/scripted_camera_fixture.h"
 #include "platform/clock.h"
+#include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page.h"
 #include "viewer/playback/zoom_view.h"
@@ -147,6 +148,9 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
     Choose(2);
     ASSERT_EQ(frame->IsMultiDisplay(), 0);
     ASSERT_EQ(frame->GetCameraNo(), 2);
+    // The idle pass has brought the radios to the window's display.
+    const uint64_t chosen = kdx::Clock::Instance().NowMs();
+    ASSERT_TRUE(RunVirtualTimeUntil([chosen] { return kdx::Clock::Instance().NowMs() - chosen >= 1000; }));
     const PageState before = State(main);
     ASSERT_EQ(before.record, "Record");
     ASSERT_EQ(before.recordMark, 0);
@@ -167,12 +171,13 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
         ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
         EXPECT_EQ(State(main), before) << "the page shows a state the window is not in";
         EXPECT_EQ(frame->GetViewMode(), viewMode);
-        EXPECT_TRUE(frame->GetCameraPane(2)->HasNoAnswerNotice());
+        EXPECT_EQ(frame->GetCameraNo(), 2);
+        EXPECT_TRUE(frame->GetPane(0, 0)->HasNoAnswerNotice());
     }
     for (const auto& box : boxes_->Boxes())
         if (box.text.rfind(refused, 0) == 0) {
             EXPECT_EQ(box.caption, "KDX");
-            EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+            EXPECT_EQ(box.style, static_cast<UINT>(kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION));
         }
     EXPECT_EQ(Boxes("No answer from camera 2."), 1) << "the loss is told once";
 
