@@ -274,9 +274,10 @@ void CameraPageLogic::OnDisplayButton(int id) {
     if (!f) return;
     const int mode = id == kSnapshot ? kViewSnapshot : id == kLive ? kViewLive : kViewMemory;
     // Snapshot and Live ask the shown camera for pictures; the radios go
-    // back to what the camera is in. Its memory display asks nothing of it.
+    // back to the window's display, which stays as it was. Its memory
+    // display asks nothing of it.
     if (mode != kViewMemory && RefuseLostCamera(false)) {
-        UpdateFromCamera();
+        OnUpdateDisplayButtons();
         return;
     }
     if (!f->SetViewMode(mode)) return;

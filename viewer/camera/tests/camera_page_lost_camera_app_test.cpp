@@ -63,17 +63,9 @@ protected:
     // Starts the viewer with both cameras live side by side, then ends
     // camera 2's server and waits until the window has told its loss.
     CMainFrame* StartAndLoseCameraTwo(CKDXApp& app) {
-        app.SetMessageBoxes(boxes_);
-        {
-            camtest::VirtualClockDriver clock;
-            if (!app.Start()) return nullptr;
-        }
-        CMainFrame* main = app.GetMainFrame();
-        if (app.GetCameraCount() != 2 || !RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }))
-            return nullptr;
+        CMainFrame* main = kdx::viewer::test::TwoEthernetCameras::StartLiveViewer(app, boxes_, modal_);
+        if (!main) return nullptr;
         CKDXCameraFrame* frame = main->GetCameraFrame();
-        if (!RunVirtualTimeUntil([frame] { return frame->GetViewMode() == kViewLive; })) return nullptr;
-        main->SetModalRunner(modal_);
         page_ = main->GetControlBar()->GetCameraPage();
         cameras_.Lose(2);
         if (!RunVirtualTimeUntil([this] { return Boxes("No answer from camera 2.") == 1; })) return nullptr;
@@ -98,6 +90,14 @@ protected:
         emit list->activated(index);
     }
     QAbstractButton* Button(int id) const { return FindControl<QAbstractButton>(page_, id); }
+    // Whether the idle pass brings the display radios to the view mode.
+    bool RadiosShow(int viewMode) {
+        return RunVirtualTimeUntil([this, viewMode] {
+            return Button(kSnapshot)->isChecked() == (viewMode == kViewSnapshot) &&
+                   Button(kLive)->isChecked() == (viewMode == kViewLive) &&
+                   Button(kMemory)->isChecked() == (viewMode == kViewMemory);
+        });
+    }
     // Virtual time that passes while the window thread carries out `act`,
     // the clock moving at a tenth of the real pace meanwhile: a wait on the
     // lost camera shows whole.
@@ -148,14 +148,12 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
     Choose(2);
     ASSERT_EQ(frame->IsMultiDisplay(), 0);
     ASSERT_EQ(frame->GetCameraNo(), 2);
-    // The idle pass has brought the radios to the window's display.
-    const uint64_t chosen = kdx::Clock::Instance().NowMs();
-    ASSERT_TRUE(RunVirtualTimeUntil([chosen] { return kdx::Clock::Instance().NowMs() - chosen >= 1000; }));
+    const int viewMode = frame->GetViewMode();
+    ASSERT_TRUE(RadiosShow(viewMode));
     const PageState before = State(main);
     ASSERT_EQ(before.record, "Record");
     ASSERT_EQ(before.recordMark, 0);
     ASSERT_TRUE(before.settings);
-    const int viewMode = frame->GetViewMode();
 
     const std::string refused = "Camera 2 does not answer.\n";
     int refusals = 0;
@@ -211,6 +209,7 @@ TEST_F(CameraPageLostCamera, RecordOfEveryCameraIsRefusedWhileOneIsLost) {
     CMainFrame* main = StartAndLoseCameraTwo(app);
     ASSERT_TRUE(main);
     ASSERT_EQ(main->GetCameraFrame()->IsMultiDisplay(), 1);
+    ASSERT_TRUE(RadiosShow(main->GetCameraFrame()->GetViewMode()));
     const PageState before = State(main);
     const uint64_t ms = HeldMs([&] { Button(kRecord)->click(); });
     EXPECT_LT(ms, kAnswerMs);
