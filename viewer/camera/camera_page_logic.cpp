@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/auto_download_class.h"
@@ -103,6 +104,24 @@ void CameraPageLogic::CheckMode(int mode) {
 }
 
 void CameraPageLogic::Message(const char* text, UINT icon) { host_.MessageBoxes().Show(text, "KDX", MB_OK | icon); }
+
+bool CameraPageLogic::RefuseLostCamera(bool everyCamera) {
+    CKDXCameraFrame* f = Frame();
+    if (!f) return false;
+    int lost = 0;
+    if (!f->IsMultiDisplay()) {
+        const int n = f->GetCameraNo();
+        if (n > 0 && !f->CameraAnswers(n)) lost = n;
+    } else if (everyCamera) {
+        for (int n = 1; n <= host_.GetCameraCount() && lost == 0; ++n)
+            if (!f->CameraAnswers(n)) lost = n;
+    }
+    if (lost == 0) return false;
+    const std::string text = "Camera " + std::to_string(lost) +
+                             " does not answer.\nCheck the camera and its connection, then try again.";
+    Message(text.c_str(), MB_ICONEXCLAMATION);
+    return true;
+}
 
 // ---- Page protocol ----
 
@@ -254,6 +273,13 @@ void CameraPageLogic::OnDisplayButton(int id) {
     CKDXCameraFrame* f = Frame();
     if (!f) return;
     const int mode = id == kSnapshot ? kViewSnapshot : id == kLive ? kViewLive : kViewMemory;
+    // Snapshot and Live ask the shown camera for pictures; the radios go
+    // back to the window's display, which stays as it was. Its memory
+    // display asks nothing of it.
+    if (mode != kViewMemory && RefuseLostCamera(false)) {
+        OnUpdateDisplayButtons();
+        return;
+    }
     if (!f->SetViewMode(mode)) return;
     if (mode == kViewSnapshot) f->ShowIIControlBar(TRUE);
     CheckMode(mode);
@@ -297,7 +323,7 @@ void CameraPageLogic::OnParameterButton(int id, POINT cursor) {
 }
 
 void CameraPageLogic::OnMoreOrUpdate(int id) {
-    if (!FrameReady()) return;
+    if (!FrameReady() || RefuseLostCamera(false)) return;
     CKDXCameraFrame* f = Frame();
     const int param = id == kMore ? 0 : 1;
     const int mode = f->GetViewMode();
@@ -342,7 +368,8 @@ void CameraPageLogic::OnShowInfo() {
 }
 
 void CameraPageLogic::OnOption() {
-    if (!Frame()) return;
+    // The camera setup file holds, and loads into, every camera.
+    if (!Frame() || RefuseLostCamera(true)) return;
     const int choice = dialogs_->RunCameraSetupFile();
     if (choice == 1) host_.LoadCameraSetupFile();
     else if (choice == 2) host_.SaveCameraSetupFile();

@@ -160,6 +160,12 @@ private:
     // The button a popup opens beside, with a camera window; else null.
     const RECT* PopupButton(int button, RECT& rect);
     void Message(const char* text, UINT icon);
+    // A command on a camera known not to answer is refused: the user is
+    // told which camera does not answer and nothing is asked of it. The
+    // camera the command reaches is the one camera shown or, with
+    // `everyCamera` (a recording of every camera, the camera setup file),
+    // any camera of the window. True when refused.
+    bool RefuseLostCamera(bool everyCamera);
     // Recording helpers.
     void ResetLabels();
     void DrawRecording();

@@ -275,6 +275,9 @@ bool CameraPageLogic::CheckSync(CZvcDataFromCamera* camera) {
 void CameraPageLogic::OnRecord() {
     const bool all = AllCameraDisplay();
     if (!host_.GetRecordMark()) {
+        // A camera that does not answer is not armed: the page stays as it
+        // is and nothing waits for it.
+        if (RefuseLostCamera(true)) return;
         CKDXCameraFrame* f = Frame();
         if (f && f->GetAutoDownload() && f->GetSaveAlert() && dialogs_->RunAutoDownloadCheck() == IDCANCEL) return;
         if (!(all ? StartRecordAll() : StartRecord())) all ? StopRecordAll() : StopRecord();

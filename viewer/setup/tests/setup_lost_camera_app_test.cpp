@@ -60,19 +60,7 @@ protected:
     // Starts the viewer with both cameras shown live side by side; the
     // message boxes and the modal runs are the test's.
     CMainFrame* StartViewer(CKDXApp& app) {
-        app.SetMessageBoxes(boxes_);
-        {
-            camtest::VirtualClockDriver clock;
-            if (!app.Start()) return nullptr;
-        }
-        CMainFrame* main = app.GetMainFrame();
-        if (app.GetCameraCount() != 2 || !RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }))
-            return nullptr;
-        CKDXCameraFrame* frame = main->GetCameraFrame();
-        if (!frame->IsMultiDisplay() || !RunVirtualTimeUntil([frame] { return frame->GetViewMode() == kViewLive; }))
-            return nullptr;
-        main->SetModalRunner(modal_);
-        return main;
+        return kdx::viewer::test::TwoEthernetCameras::StartLiveViewer(app, boxes_, modal_);
     }
     static void Exit(CKDXApp& app) {
         camtest::VirtualClockDriver clock;

@@ -7,6 +7,7 @@
 // afterwards ends cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -247,7 +248,15 @@ TEST_F(KdxAppLostCameraChoice, TheWindowThreadAsksALostCameraNothing) {
         camtest::VirtualClockDriver clock;
         app.ExitInstance();
     }
-    EXPECT_EQ(boxes->Boxes().size(), 1u) << "the loss is told once";
+    // The loss is told once; More..., Update, Snapshot and Live on the
+    // lost camera were each refused with a box of their own.
+    const auto told = [&](const std::string& start) {
+        return std::count_if(boxes->Boxes().begin(), boxes->Boxes().end(),
+                             [&](const ScriptedMessageBox::Shown& b) { return b.text.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(told("No answer from camera "), 1) << "the loss is told once";
+    EXPECT_EQ(told("Camera 2 does not answer.\n"), 4);
+    EXPECT_EQ(boxes->Boxes().size(), 5u);
 }
 
 }  // namespace

@@ -12,14 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "camera_control/tests/scripted_camera_fixture.h"
 #include "driver_api/driver_proc.h"
 #include "modules/ethernet/net/eth_socket.h"
 #include "platform/clock.h"
 #include "platform/device_registry.h"
 #include "platform/registry.h"
 #include "simulated/ethernet_camera/ethernet_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/settings_registry.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/ui_services.h"
 
 namespace kdx::viewer::test {
 
@@ -45,6 +51,26 @@ public:
         for (auto& c : cameras_) c->Stop();
         kdx::Clock::Instance().UseVirtualTime(false);
         kdx::DeviceRegistry::Instance().Clear();
+    }
+    // Starts the viewer over both cameras and waits until they are shown
+    // live side by side; the message boxes and the modal runs are the
+    // test's. Null when it does not come so far.
+    static CMainFrame* StartLiveViewer(CKDXApp& app, std::shared_ptr<ScriptedMessageBox> boxes,
+                                       std::shared_ptr<ScriptedModalRunner> modal) {
+        using kdx::test::RunVirtualTimeUntil;
+        app.SetMessageBoxes(std::move(boxes));
+        {
+            camtest::VirtualClockDriver clock;
+            if (!app.Start()) return nullptr;
+        }
+        CMainFrame* main = app.GetMainFrame();
+        if (app.GetCameraCount() != 2 || !RunVirtualTimeUntil([main] { return main->GetCameraFrame() != nullptr; }))
+            return nullptr;
+        CKDXCameraFrame* frame = main->GetCameraFrame();
+        if (!frame->IsMultiDisplay() || !RunVirtualTimeUntil([frame] { return frame->GetViewMode() == kViewLive; }))
+            return nullptr;
+        main->SetModalRunner(std::move(modal));
+        return main;
     }
     // Camera `number` (1 or 2) stops answering: its server ends.
     void Lose(int number) { cameras_[static_cast<size_t>(number - 1)]->Stop(); }

@@ -1,0 +1,250 @@
+// The Camera page of the viewer started the way main() starts it, over two
+// simulated network cameras found by their listed addresses, offscreen and
+// in virtual time, after camera 2's server has ended and the camera window
+// has marked it as not answering. With camera 2 chosen, Record, More...,
+// Update, Snapshot, Live and the camera setup file are refused with a
+// message naming the camera; nothing waits for it, no dialog opens and the
+// page keeps showing what the window does (no armed-looking page, the
+// display radios as they were). Camera 1 still moves and records, and an
+// ending signal ends the viewer at once after Record was pressed on the
+// lost camera.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+
+#include "camera_control/tests/scripted_camera_fixture.h"
+#include "platform/clock.h"
+#include "recording_container/zvc_data_from_camera.h"
+#include "viewer/camera/camera_frame.h"
+#include "viewer/camera/camera_page.h"
+#include "viewer/playback/zoom_view.h"
+#include "viewer/shell/control_bar.h"
+#include "viewer/shell/control_id.h"
+#include "viewer/shell/kdx_app.h"
+#include "viewer/shell/kit_state_button.h"
+#include "viewer/shell/main_frame.h"
+#include "viewer/shell/qt_ui_services.h"
+#include "viewer/shell/tests/app_test_support.h"
+#include "viewer/shell/tests/two_ethernet_cameras.h"
+#include "viewer/shell/ui_services.h"
+
+namespace {
+
+using kdx::test::AppEnvironment;
+using kdx::test::RunVirtualTimeUntil;
+using namespace kdx::viewer;
+using namespace kdx::viewer::page_id;
+
+int g_argc = 1;
+char g_name[] = "KDX";
+char* g_argv[] = {g_name, nullptr};
+
+// The window thread answers within a second of virtual time; a camera
+// exchange with the lost camera waits out the busy wait (5000 ms) or the
+// network module's command time-out.
+constexpr uint64_t kAnswerMs = 1000;
+
+class CameraPageLostCamera : public testing::Test {
+protected:
+    void SetUp() override { cameras_.Start(env_, true); }
+    void TearDown() override { cameras_.Stop(); }
+
+    // Starts the viewer with both cameras live side by side, then ends
+    // camera 2's server and waits until the window has told its loss.
+    CMainFrame* StartAndLoseCameraTwo(CKDXApp& app) {
+        CMainFrame* main = kdx::viewer::test::TwoEthernetCameras::StartLiveViewer(app, boxes_, modal_);
+        if (!main) return nullptr;
+        CKDXCameraFrame* frame = main->GetCameraFrame();
+        page_ = main->GetControlBar()->GetCameraPage();
+        cameras_.Lose(2);
+        if (!RunVirtualTimeUntil([this] { return Boxes("No answer from camera 2.") == 1; })) return nullptr;
+        if (!frame->GetCameraPane(2)->HasNoAnswerNotice()) return nullptr;
+        return main;
+    }
+    static void Exit(CKDXApp& app) {
+        camtest::VirtualClockDriver clock;
+        app.ExitInstance();
+    }
+    // The boxes whose text begins with `start`.
+    int Boxes(const std::string& start) const {
+        int count = 0;
+        for (const auto& box : boxes_->Boxes())
+            if (box.text.rfind(start, 0) == 0) ++count;
+        return count;
+    }
+    // Chooses an entry of the camera list as the user does (0 all cameras).
+    void Choose(int index) {
+        auto* list = FindControl<QComboBox>(page_, kCameraList);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    QAbstractButton* Button(int id) const { return FindControl<QAbstractButton>(page_, id); }
+    // Whether the idle pass brings the display radios to the view mode.
+    bool RadiosShow(int viewMode) {
+        return RunVirtualTimeUntil([this, viewMode] {
+            return Button(kSnapshot)->isChecked() == (viewMode == kViewSnapshot) &&
+                   Button(kLive)->isChecked() == (viewMode == kViewLive) &&
+                   Button(kMemory)->isChecked() == (viewMode == kViewMemory);
+        });
+    }
+    // Virtual time that passes while the window thread carries out `act`,
+    // the clock moving at a tenth of the real pace meanwhile: a wait on the
+    // lost camera shows whole.
+    static uint64_t HeldMs(const std::function<void()>& act) {
+        camtest::VirtualClockDriver clock(1, std::chrono::milliseconds(10));
+        const uint64_t start = kdx::Clock::Instance().NowMs();
+        act();
+        return kdx::Clock::Instance().NowMs() - start;
+    }
+    // What the page shows of the window's state: the radios, the Record
+    // and Cancel buttons and whether the settings can be changed.
+    struct PageState {
+        bool snapshot, live, memory, cancel, settings, list;
+        std::string record;
+        int recordMark;
+        bool operator==(const PageState&) const = default;
+    };
+    PageState State(CMainFrame* main) const {
+        return {Button(kSnapshot)->isChecked(),
+                Button(kLive)->isChecked(),
+                Button(kMemory)->isChecked(),
+                Button(kCancel)->isEnabled(),
+                Button(kFrameRate)->isEnabled() && Button(kMore)->isEnabled(),
+                FindControl<QComboBox>(page_, kCameraList)->isEnabled(),
+                FindControl<StateTextButton>(page_, kRecord)->text().toStdString(),
+                main->GetControlBar()->recordMark};
+    }
+
+    AppEnvironment env_;
+    kdx::viewer::test::TwoEthernetCameras cameras_;
+    std::shared_ptr<ScriptedMessageBox> boxes_ = std::make_shared<ScriptedMessageBox>();
+    std::shared_ptr<ScriptedModalRunner> modal_ = std::make_shared<ScriptedModalRunner>();
+    CKDXPropCamera* page_ = nullptr;
+};
+
+// Camera 2 chosen after its loss: every command that would ask it is
+// refused at once with a message naming it, no dialog opens, and the page
+// stays as it was, also after the recording timers would have ticked.
+// Camera 1 then still moves and records a whole recording. Before the
+// refusal, Record left an armed-looking page that kept asking the lost
+// camera, More... opened nothing and said nothing, and Snapshot and Live
+// changed the radio alone.
+TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillRecords) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartAndLoseCameraTwo(app);
+    ASSERT_TRUE(main);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    Choose(2);
+    ASSERT_EQ(frame->IsMultiDisplay(), 0);
+    ASSERT_EQ(frame->GetCameraNo(), 2);
+    const int viewMode = frame->GetViewMode();
+    ASSERT_TRUE(RadiosShow(viewMode));
+    const PageState before = State(main);
+    ASSERT_EQ(before.record, "Record");
+    ASSERT_EQ(before.recordMark, 0);
+    ASSERT_TRUE(before.settings);
+
+    const std::string refused = "Camera 2 does not answer.\n";
+    int refusals = 0;
+    for (int id : {kRecord, kMore, kUpdate, kSnapshot, kLive, kOption}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(Button(id)->isEnabled());
+        const uint64_t ms = HeldMs([&] { Button(id)->click(); });
+        EXPECT_LT(ms, kAnswerMs) << "the command waited for the lost camera";
+        EXPECT_EQ(Boxes(refused), ++refusals) << "the refusal is told";
+        EXPECT_TRUE(modal_->Runs().empty()) << "a dialog opened: " << modal_->Runs().front();
+        // Whatever the recording timers would do next has happened.
+        const uint64_t since = kdx::Clock::Instance().NowMs();
+        ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
+        EXPECT_EQ(State(main), before) << "the page shows a state the window is not in";
+        EXPECT_EQ(frame->GetViewMode(), viewMode);
+        EXPECT_EQ(frame->GetCameraNo(), 2);
+        EXPECT_TRUE(frame->GetPane(0, 0)->HasNoAnswerNotice());
+    }
+    for (const auto& box : boxes_->Boxes())
+        if (box.text.rfind(refused, 0) == 0) {
+            EXPECT_EQ(box.caption, "KDX");
+            EXPECT_EQ(box.style, static_cast<UINT>(kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION));
+        }
+    EXPECT_EQ(Boxes("No answer from camera 2."), 1) << "the loss is told once";
+
+    // Camera 1 moves beside it.
+    Choose(0);
+    auto* first = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->GetCameraNo(), 1);
+    EXPECT_TRUE(kdx::test::RunVirtualTimeUntilPictureChanges([first] { return first->Image(); }, 5));
+
+    // Camera 1 records: armed, triggered, and the recording ends by itself.
+    Choose(1);
+    ASSERT_EQ(frame->GetCameraNo(), 1);
+    auto* record = FindControl<StateTextButton>(page_, kRecord);
+    record->click();
+    ASSERT_TRUE(RunVirtualTimeUntil([record] { return record->text() == "Trigger In"; })) << "camera 1 armed";
+    record->click();
+    ASSERT_TRUE(RunVirtualTimeUntil([main, record] {
+        return main->GetControlBar()->recordMark == 0 && record->text() == "Record";
+    })) << "camera 1's recording ended";
+    EXPECT_GT(app.GetCamera(1)->GetCameraParams().MaxFrame, 0);
+    EXPECT_EQ(Boxes(refused), refusals) << "camera 1 was refused";
+    EXPECT_EQ(Boxes("No answer from camera 1."), 0);
+    Exit(app);
+}
+
+// Record with every camera shown and camera 2 lost is refused too: a
+// recording of every camera would arm camera 2.
+TEST_F(CameraPageLostCamera, RecordOfEveryCameraIsRefusedWhileOneIsLost) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartAndLoseCameraTwo(app);
+    ASSERT_TRUE(main);
+    ASSERT_EQ(main->GetCameraFrame()->IsMultiDisplay(), 1);
+    ASSERT_TRUE(RadiosShow(main->GetCameraFrame()->GetViewMode()));
+    const PageState before = State(main);
+    const uint64_t ms = HeldMs([&] { Button(kRecord)->click(); });
+    EXPECT_LT(ms, kAnswerMs);
+    EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), 1);
+    const uint64_t since = kdx::Clock::Instance().NowMs();
+    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
+    EXPECT_EQ(State(main), before);
+    Exit(app);
+}
+
+// Record pressed on the lost camera, then a logout's SIGTERM: the loop ends
+// as File > Exit ends it, without waiting for the camera. Before the
+// refusal the armed page's timers kept the window thread in exchanges with
+// the lost camera and the signal went unseen for more than 10 s.
+TEST_F(CameraPageLostCamera, ASignalEndsTheViewerAtOnceAfterRecordOnTheLostCamera) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartAndLoseCameraTwo(app);
+    ASSERT_TRUE(main);
+    Choose(2);
+    ASSERT_EQ(main->GetCameraFrame()->GetCameraNo(), 2);
+    Button(kRecord)->click();
+    const uint64_t since = kdx::Clock::Instance().NowMs();
+    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 500; }));
+
+    int code = -1;
+    const uint64_t ms = HeldMs([&] {
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(10000, [] { QApplication::exit(99); });
+        code = app.Run();
+    });
+    EXPECT_EQ(code, 0) << "the signal did not end the loop";
+    EXPECT_LT(ms, kAnswerMs) << "ending waited for the lost camera";
+    EXPECT_FALSE(main->isVisible());
+    const uint64_t exitMs = HeldMs([&] { app.ExitInstance(); });
+    EXPECT_LT(exitMs, 5 * kAnswerMs) << "closing the cameras waited for the lost camera";
+}
+
+}  // namespace
