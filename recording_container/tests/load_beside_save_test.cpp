@@ -524,7 +524,7 @@ TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWith
         ASSERT_TRUE(answer.has_value()) << "the load did not answer";
         if (*answer == 1) {
             ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
-            for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(Shown(b->file, frame), frame) << frame;
+            for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), frame) << frame;
         } else {
             EXPECT_EQ(*answer, 0);
             ASSERT_GT(b->Errors().size(), errors);
@@ -536,7 +536,7 @@ TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWith
         again.SetUseOnMemory(1);
         ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
         EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
-        for (int frame = 0; frame < kFramesB; ++frame) EXPECT_EQ(Shown(again, frame), kFramesA + frame) << frame;
+        for (int frame = 0; frame < kFramesB; ++frame) EXPECT_EQ(ShownFrame(again, frame), kFramesA + frame) << frame;
         again.Exit();
     }
 }
