@@ -32,6 +32,9 @@ QRect ToQRect(const RECT& r) {
 void PlaceAt(QMdiSubWindow* window, const RECT& cell) {
     if (!window) return;
     if (window->isMinimized() || window->isMaximized()) window->showNormal();
+    // The camera window maximises itself again when the restore activates
+    // it: once active it stays normal.
+    if (window->isMaximized()) window->showNormal();
     QRect place = ToQRect(cell);
     place.setSize(place.size().expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint()));
     window->setGeometry(place);
@@ -253,6 +256,9 @@ BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
         area = ToRect(viewers_.WindowAt(1)->geometry());
     const POINT at =
         kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, CascadeStepOf(*this));
+    // The window holds its graph at the size the graph laid itself out to,
+    // not the bare title bar of a window never sized.
+    window->resize(dialog->Widget()->size().grownBy(window->contentsMargins()));
     window->move(static_cast<int>(at.x), static_cast<int>(at.y));
     window->show();
     return TRUE;
