@@ -256,11 +256,12 @@ BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
         area = ToRect(viewers_.WindowAt(1)->geometry());
     const POINT at =
         kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, CascadeStepOf(*this));
-    // The window holds its graph at the size the graph laid itself out to,
-    // not the bare title bar of a window never sized.
-    window->resize(dialog->Widget()->size().grownBy(window->contentsMargins()));
     window->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    // A graph window, never sized, comes up maximised over a maximised
+    // window, as it always has.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     window->show();
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     return TRUE;
 }
 
