@@ -375,6 +375,13 @@ void CKDXViewerFrameWnd::FitWindowToImage() {
         }
         window->resize(width, height);
     }
+    // The fitted window stays wholly inside the area: its top-left corner
+    // is kept unless the window would reach past the right or bottom edge
+    // (a new window is placed while it is still small).
+    if (!client) return;
+    const QPoint at(std::max(0, std::min(window->x(), client->width() - window->width())),
+                    std::max(0, std::min(window->y(), client->height() - window->height())));
+    if (at != window->pos()) window->move(at);
 }
 
 void CKDXViewerFrameWnd::RedrawImage() {

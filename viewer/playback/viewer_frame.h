@@ -67,6 +67,8 @@ public:
     void Init(int windowNumber);
     void OnViewerOpen();
     int ShowFirstFrame();
+    // The window sized to its picture at the view's zoom rate, no larger
+    // than the main window's area and wholly inside it.
     void FitWindowToImage();
     void ShowFileInfo(int show);
     void RedrawImage();

@@ -35,6 +35,12 @@ CMainFrame::CMainFrame(CKDXApp& app)
     // creation order the camera window, made first, would come to the front
     // over the viewer the user was working in.
     mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // The camera window always shows maximised. A window activated over it
+    // (a new viewer above all) comes up in its own size and leaves the
+    // camera window filling the area: the toolkit would otherwise maximise
+    // the newly active window and put the camera window back to a normal
+    // size it never had, a box no bigger than its title bar.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     mdiArea_->viewport()->installEventFilter(this);
     actions_ = new kdx::viewer::CommandActions(router_, this);
     modal_ = std::make_shared<kdx::viewer::QtModalRunner>();

@@ -32,6 +32,9 @@ QRect ToQRect(const RECT& r) {
 void PlaceAt(QMdiSubWindow* window, const RECT& cell) {
     if (!window) return;
     if (window->isMinimized() || window->isMaximized()) window->showNormal();
+    // The camera window maximises itself again when the restore activates
+    // it: once active it stays normal.
+    if (window->isMaximized()) window->showNormal();
     QRect place = ToQRect(cell);
     place.setSize(place.size().expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint()));
     window->setGeometry(place);
@@ -254,7 +257,11 @@ BOOL CMainFrame::OpenGraphWindow(int /*kind*/, BOOL camera, int number) {
     const POINT at =
         kdx::viewer::NewGraphWindowPosition(area, GraphWindowCountOf(camera, number) - 1, CascadeStepOf(*this));
     window->move(static_cast<int>(at.x), static_cast<int>(at.y));
+    // A graph window, never sized, comes up maximised over a maximised
+    // window, as it always has.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
     window->show();
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     return TRUE;
 }
 
