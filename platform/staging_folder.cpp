@@ -359,7 +359,10 @@ void RecoverLocked(int folderFd, const FileSetKind& kind) {
     // it while it recovers, so a living writer's folder is never touched.
     std::vector<Left> left;
     ForEachLeft(folderFd, kind, [&](Left&& l) { left.push_back(std::move(l)); });
-    const size_t entries = CountEntries(folderFd);
+    // The folder's entries bound a journal of the earlier form: counted
+    // only when there is a staging folder to recover, so a save into a
+    // folder with nothing left lists it once.
+    const size_t entries = left.empty() ? 0 : CountEntries(folderFd);
     for (const Left& l : left) {
         if (l.marked)
             RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries);
