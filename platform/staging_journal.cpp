@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 
 namespace kdx::staging {
 
@@ -228,7 +229,9 @@ Writer ThisWriter() {
 }
 
 bool WriterMayLive(const Writer& w) {
-    if (w.host.empty() || w.boot.empty() || w.pid <= 0) return true;
+    // A number no process can have (read from a mark) says nothing of its
+    // writer; kill() would take a wrapped one for a process group.
+    if (w.host.empty() || w.boot.empty() || w.pid <= 0 || w.pid > std::numeric_limits<pid_t>::max()) return true;
     const Writer me = ThisWriter();
     if (w.host != me.host || me.boot.empty()) return true;
     if (w.boot != me.boot) return false;

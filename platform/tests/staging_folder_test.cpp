@@ -1108,6 +1108,45 @@ TEST_F(StagingFolderTest, AListingThatFailsAnywhereIsAFailureNeverAnEnd) {
 
 // ---- File systems without flock ----
 
+// Where no lock tells a living writer, the writer a mark names is taken
+// for gone only when the system says so; a writer it cannot ask about (a
+// number no process can have, another machine, a mark without one) may
+// live, and its staging folder stays.
+TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
+    using kdx::staging::Writer;
+    const Writer me = kdx::staging::ThisWriter();
+    ASSERT_FALSE(me.boot.empty());
+    Writer ended = me;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ended.pid = child;
+    Writer earlierBoot = me;
+    earlierBoot.boot = "another boot";
+    Writer elsewhere = me;
+    elsewhere.host = me.host + ".elsewhere";
+    elsewhere.boot = "another boot";
+    Writer wrapped = me;  // this process's number, widened past any pid
+    wrapped.pid = me.pid + (int64_t{1} << 32);
+    Writer negativeWhenNarrowed = me;
+    negativeWhenNarrowed.pid = (int64_t{1} << 32) - 5;
+    const struct {
+        const char* what;
+        Writer writer;
+        bool mayLive;
+    } cases[] = {
+        {"this process", me, true},
+        {"an ended process", ended, false},
+        {"an earlier boot", earlierBoot, false},
+        {"another machine", elsewhere, true},
+        {"no writer named", Writer{}, true},
+        {"a number past any process's", wrapped, true},
+        {"a number that narrows below zero", negativeWhenNarrowed, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kdx::staging::WriterMayLive(c.writer), c.mayLive) << c.what;
+}
+
+
 // Where every flock is refused as a file system that keeps none refuses
 // it, a commit goes on without the locks, and a recovery tells a staging
 // folder a writer left from a living writer's by the writer its mark
