@@ -7,6 +7,14 @@
 // it. A wait for it is bounded:
 // a holder that never lets go (a stopped process) makes the waiter give up,
 // never hang.
+//
+// Where the folder's file system keeps no such lock (flock refused, as on
+// some network and user-space file systems), the exclusive lock is a lock
+// file of the system's own in the folder, ".kdx-lock", made with O_EXCL
+// and naming its holder (writer_identity.h), as mail spools and version
+// control tools do: commits and recoveries still take turns. A lock file
+// whose holder is known to be gone is broken; a shared holder (a load)
+// goes on without a lock there.
 #pragma once
 
 #include "platform/platform_api.h"
@@ -27,9 +35,10 @@ public:
     enum class Result {
         Taken,        // held until Release or destruction
         Busy,         // another holder kept it for the whole wait
-        Unsupported,  // the file system takes no such lock (some network
-                      // folders): the caller goes on without it
-        Failed,       // the folder could not be opened again for the lock
+        Unsupported,  // shared only: the file system takes no such lock
+                      // (some network folders); the caller goes on without it
+        Failed,       // the folder could not be opened again for the lock,
+                      // or its lock file could not be made
     };
     // How long a save, a recovery or a load waits for the lock.
     static constexpr int kWaitMs = 5000;
@@ -46,11 +55,20 @@ public:
     Result Take(int dirFd, Mode mode, int waitMs = kWaitMs);
     // True while Take's lock is held.
     bool Held() const { return fd_.Valid(); }
-    void Release() { fd_.Reset(); }
+    // Lets the lock go; a lock file goes only while it is still this
+    // holder's own.
+    void Release();
 
 private:
-    UniqueFd fd_;
+    // The exclusive lock as the lock file in the folder open as `fd_`.
+    Result TakeLockFile(int waitMs);
+
+    UniqueFd fd_;        // the folder, on a description of the lock's own
+    UniqueFd lockFile_;  // the lock file made, where the folder keeps no flock
 };
+
+// The name of a folder's lock file where its file system keeps no flock.
+inline constexpr const char* kFolderLockFile = ".kdx-lock";
 
 }  // namespace kdx
 

@@ -270,6 +270,13 @@ bool NobodyHolds(int fd, const Writer& writer) {
     return FlockNotKept(errno) && !WriterMayLive(writer);
 }
 
+// The same for an own-form folder without a whole mark, under the folder's
+// lock held exclusive. Where the file system keeps no lock, no writer can
+// be making one then (a writer makes its staging folder and mark under
+// that lock), and one that is removing its own wants it gone: nobody
+// holds it.
+bool NobodyHoldsUnmarked(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || FlockNotKept(errno); }
+
 // A staging folder of the kind in the folder, that no living writer holds.
 struct Left {
     std::string name;
@@ -296,7 +303,7 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
         if (!fd) return;
         Mark mark;
         if (!ReadMark(fd.Get(), mark)) {
-            if (form == StagingForm::Own && NobodyHolds(fd.Get(), Writer{})) found(Left{name, {}, std::move(fd), false});
+            if (form == StagingForm::Own && NobodyHoldsUnmarked(fd.Get())) found(Left{name, {}, std::move(fd), false});
             return;
         }
         const bool forThisSet = form == StagingForm::Own ? UsableSetName(mark.setName) : mark.setName == namedSet;
@@ -423,7 +430,11 @@ bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
     // A listing that fails hides what it did not reach: a recovery looks.
     // The lock of a staging folder found is only tried: it goes again with
     // the descriptor.
-    const bool listed = ForEachLeft(folderFd, kind, [&](Left&&) { left = true; });
+    // Only a marked one: an unmarked folder of the system's name holds at
+    // most a mark begun, which the next save's recovery clears; one that
+    // holds anything else is the user's and stays (so loads beside it
+    // never wait for each other).
+    const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) { left = left || l.marked; });
     return left || !listed;
 }
 
@@ -517,6 +528,9 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
         if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
     }
     if (!ForEachEntry(folderFd_, [&](const char* name) {
+            // The system's own entries (staging folders, the lock file) are
+            // no set's.
+            if (IsOwnEntry(name)) return;
             if ((staged.count(name) || (rule.belongs && rule.belongs(name))) && IsFileEntry(folderFd_, name))
                 outgoing.emplace_back(name);
         }))

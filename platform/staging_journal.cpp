@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <limits>
+
+#include "platform/record_fields.h"
 
 namespace kdx::staging {
 
@@ -23,48 +22,27 @@ constexpr char kJournalHead[] = "kdx file set 4";
 // update is recovered after it.
 constexpr char kJournalHeadWithoutCount[] = "kdx file set 3";
 constexpr char kJournalHeadWithoutMark[] = "kdx file set 2";
-constexpr char kMarkHead[] = "kdx staging folder 2";
-// The earlier mark, without its writer.
+constexpr char kMarkHead[] = "kdx staging folder 3";
+// The earlier marks: with a writer known by its host name and without its
+// PID namespace, and without a writer.
+constexpr char kMarkHeadWithHost[] = "kdx staging folder 2";
 constexpr char kMarkHeadWithoutWriter[] = "kdx staging folder 1";
 // A count: at most 20 digits.
 constexpr size_t kLongestCount = 20;
 constexpr char kEnd[] = "end";
 
-// A decimal number as std::to_chars writes it, the whole of `text`.
-template <typename Number>
-bool ParseNumber(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && at == end && !text.empty();
-}
-
-template <typename Number>
-std::string Text(Number value) {
-    char digits[32];
-    const auto [at, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, ec == std::errc() ? at : digits);
-}
+using kdx::DecimalText;
+using kdx::ParseDecimal;
+using kdx::SplitFields;
 
 bool PlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos && name.size() <= NAME_MAX;
 }
 
-// The NUL-terminated fields of `text`; false when it does not end in NUL.
-bool Fields(const std::string& text, std::vector<std::string>& fields) {
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\0', at);
-        if (end == std::string::npos) return false;
-        fields.emplace_back(text, at, end - at);
-        at = end + 1;
-    }
-    return true;
-}
-
 // "<inode> <size> <modified>/<name>": the numbers hold no '/', a name none.
 std::string EncodeEntry(char kind, const JournalEntry& e) {
-    return kind + Text(e.id.inode) + ' ' + Text(e.id.size) + ' ' + Text(e.id.modifiedNs) + '/' + e.name + '\0';
+    return kind + DecimalText(e.id.inode) + ' ' + DecimalText(e.id.size) + ' ' + DecimalText(e.id.modifiedNs) + '/' + e.name + '\0';
 }
 
 bool DecodeEntry(const std::string& field, JournalEntry& e) {
@@ -75,8 +53,8 @@ bool DecodeEntry(const std::string& field, JournalEntry& e) {
     const size_t b = a == std::string::npos ? a : numbers.find(' ', a + 1);
     if (b == std::string::npos) return false;
     e.name = field.substr(slash + 1);
-    return ParseNumber(numbers.substr(0, a), e.id.inode) && ParseNumber(numbers.substr(a + 1, b - a - 1), e.id.size) &&
-           ParseNumber(numbers.substr(b + 1), e.id.modifiedNs) && PlainName(e.name);
+    return ParseDecimal(numbers.substr(0, a), e.id.inode) && ParseDecimal(numbers.substr(a + 1, b - a - 1), e.id.size) &&
+           ParseDecimal(numbers.substr(b + 1), e.id.modifiedNs) && PlainName(e.name);
 }
 
 // Up to `most` bytes from the start of the plain file `name` of the folder
@@ -94,42 +72,6 @@ bool ReadPrefix(int dirFd, const char* name, size_t most, std::string& text) {
     if (!read || n < 0) return false;
     text.resize(static_cast<size_t>(n));
     return true;
-}
-
-// The first line of the small text file `path` of the system (files of
-// /proc tell no size: what one read gives).
-std::string FirstLine(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    if (n <= 0) return {};
-    const std::string text(buffer, static_cast<size_t>(n));
-    return text.substr(0, text.find('\n'));
-}
-
-// This boot of the machine.
-std::string BootId() { return FirstLine("/proc/sys/kernel/random/boot_id"); }
-
-// When the process `pid` started, in clock ticks since the boot; 0 when
-// it is not known.
-uint64_t StartTimeOf(pid_t pid) {
-    const std::string stat = FirstLine(("/proc/" + std::to_string(pid) + "/stat").c_str());
-    // The name in parentheses may hold anything: the fields follow its end.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    size_t at = close + 1;
-    // `at` is the space before the 3rd field; the start time is the 22nd.
-    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-    if (at == std::string::npos) return 0;
-    const size_t end = stat.find(' ', at + 1);
-    uint64_t started = 0;
-    return ParseNumber(stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1), started)
-               ? started
-               : 0;
 }
 
 }  // namespace
@@ -153,7 +95,7 @@ bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept
 
 std::string EncodeJournal(const Journal& j) {
     std::string text(kJournalHead, sizeof kJournalHead);
-    text += Text(j.incoming.size() + j.outgoing.size()) + '\0';
+    text += DecimalText(j.incoming.size() + j.outgoing.size()) + '\0';
     text += EncodeEntry('m', {kMark, j.mark});
     for (const JournalEntry& e : j.incoming) text += EncodeEntry('n', e);
     for (const JournalEntry& e : j.outgoing) text += EncodeEntry('o', e);
@@ -163,13 +105,13 @@ std::string EncodeJournal(const Journal& j) {
 
 bool DecodeJournal(const std::string& text, Journal& j) {
     std::vector<std::string> fields;
-    if (!Fields(text, fields) || fields.size() < 2 || fields.back() != kEnd) return false;
+    if (!SplitFields(text, fields) || fields.size() < 2 || fields.back() != kEnd) return false;
     size_t first = 1;
     j = Journal{};
     bool counted = false;
     size_t count = 0;
     if (fields.front() == kJournalHead) {
-        if (fields.size() < 3 || !ParseNumber(fields[1], count)) return false;
+        if (fields.size() < 3 || !ParseDecimal(fields[1], count)) return false;
         counted = true;
         first = 2;
     }
@@ -210,7 +152,7 @@ bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j
         const size_t end = head.find('\0', sizeof kJournalHead);
         size_t count = 0;
         if (end == std::string::npos ||
-            !ParseNumber(head.substr(sizeof kJournalHead, end - sizeof kJournalHead), count))
+            !ParseDecimal(head.substr(sizeof kJournalHead, end - sizeof kJournalHead), count))
             return false;
         bound = std::min(JournalBound(count), kJournalReadLimit);
     }
@@ -218,48 +160,27 @@ bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j
     return ReadBounded(dirFd, name, bound, text) && DecodeJournal(text, j);
 }
 
-Writer ThisWriter() {
-    Writer w;
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) == 0) w.host = host;
-    w.boot = BootId();
-    w.pid = ::getpid();
-    w.started = StartTimeOf(::getpid());
-    return w;
-}
-
-bool WriterMayLive(const Writer& w) {
-    // A number no process can have (read from a mark) says nothing of its
-    // writer; kill() would take a wrapped one for a process group.
-    if (w.host.empty() || w.boot.empty() || w.pid <= 0 || w.pid > std::numeric_limits<pid_t>::max()) return true;
-    const Writer me = ThisWriter();
-    if (w.host != me.host || me.boot.empty()) return true;
-    if (w.boot != me.boot) return false;
-    // The same boot: the process of that number, started at that time.
-    if (::kill(static_cast<pid_t>(w.pid), 0) != 0 && errno == ESRCH) return false;
-    const uint64_t started = StartTimeOf(static_cast<pid_t>(w.pid));
-    return started == 0 || started == w.started;
-}
-
 std::string EncodeMark(const std::string& tag, const std::string& setName, const Writer& writer) {
     std::string text(kMarkHead, sizeof kMarkHead);
-    text += tag + '\0' + setName + '\0' + writer.host + '\0' + writer.boot + '\0' + Text(writer.pid) + '\0' +
-            Text(writer.started) + '\0';
+    text += tag + '\0' + setName + '\0';
+    AppendWriterFields(writer, text);
     return text;
 }
 
 bool DecodeMark(const std::string& text, std::string& tag, std::string& setName, Writer& writer) {
     std::vector<std::string> fields;
     writer = Writer{};
-    if (!Fields(text, fields) || fields.empty()) return false;
-    if (fields[0] == kMarkHeadWithoutWriter) {
-        if (fields.size() != 3) return false;
-    } else if (fields[0] != kMarkHead || fields.size() != 7 || !ParseNumber(fields[5], writer.pid) ||
-               !ParseNumber(fields[6], writer.started)) {
+    if (!SplitFields(text, fields) || fields.size() < 3) return false;
+    bool read;
+    if (fields[0] == kMarkHeadWithoutWriter)
+        read = fields.size() == 3;
+    else if (fields[0] == kMarkHeadWithHost)
+        read = fields.size() == 7 && WriterFromFields(fields, 3, false, writer);
+    else
+        read = fields[0] == kMarkHead && fields.size() == 8 && WriterFromFields(fields, 3, true, writer);
+    if (!read) {
+        writer = Writer{};
         return false;
-    } else {
-        writer.host = fields[3];
-        writer.boot = fields[4];
     }
     tag = fields[1];
     setName = fields[2];

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/writer_identity.h"
+
 namespace kdx::staging {
 
 // Entries of our own inside a staging folder.
@@ -84,24 +86,9 @@ constexpr size_t kJournalReadLimit = size_t{256} << 20;
 // name.
 bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j);
 
-// The process that made a staging folder, written into its mark: where
-// the file system keeps no lock, whether that writer still lives is asked
-// of the system (same machine, same boot, a process of that number started
-// at that time).
-struct Writer {
-    std::string host;
-    std::string boot;
-    int64_t pid = 0;
-    uint64_t started = 0;
-    bool operator==(const Writer&) const = default;
-};
-// This process.
-Writer ThisWriter();
-// False only when `w` is known to be gone: made on this machine in an
-// earlier boot, or in this boot by a process that no longer runs. A
-// writer of another machine, or of a mark without one, may live.
-bool WriterMayLive(const Writer& w);
-
+// The mark names the process that made the staging folder
+// (writer_identity.h): where the file system keeps no lock, whether that
+// writer still lives is asked of the system.
 std::string EncodeMark(const std::string& tag, const std::string& setName, const Writer& writer);
 // `writer` is left empty for a mark of the earlier form, without one.
 bool DecodeMark(const std::string& text, std::string& tag, std::string& setName, Writer& writer);

@@ -259,11 +259,22 @@ bool SaveNamesFit(const std::string& title, const SaveTargets& targets) {
         longest = std::max(longest, side);
     }
     // The parts of a divided AVI: title-00 up to title-100, each with its
-    // header and side files; title-99 at most for a save of fewer frames
-    // than parts 00 to 100.
+    // header and side files; part 100 only for a save that fills parts
+    // 00 to 99 (where that is not known, one of more frames than parts 00
+    // to 99 can take one each).
     if (targets.parts) {
-        const bool partHundred = targets.frames <= 0 || targets.frames > kLastAviPart;
-        longest = std::max(longest, title.size() + std::strlen(partHundred ? "-100.avi" : "-00.avi"));
+        int64_t parts = DividedAviParts(targets.frames, targets.frameBytes, targets.border);
+        if (parts == 0) parts = targets.frames > 0 ? targets.frames : kLastAviPart + 1;
+        longest = std::max(longest, title.size() + std::strlen(parts > kLastAviPart ? "-100.avi" : "-00.avi"));
     }
     return longest <= NAME_MAX;
+}
+
+int64_t DividedAviParts(int64_t frames, int64_t frameBytes, int64_t border) {
+    if (frames <= 0 || frameBytes <= 0 || border <= 0) return 0;
+    // A part holds n frames when it is not full after n - 1 of them and is
+    // after n: AviPartFull(room + n x bytes, bytes, border) first holds at
+    // n = (border - room) / bytes, one frame at least.
+    const int64_t perPart = std::max<int64_t>(1, (border - kAviPartHeaderRoom) / frameBytes);
+    return (frames + perPart - 1) / perPart;
 }

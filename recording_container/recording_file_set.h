@@ -6,6 +6,7 @@
 // headers and side files (title-00.avi, title-00.cih, ...).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,25 @@ struct SaveTargets {
     // The frames a divided AVI saves (0: not known): each part holds one
     // at least, so fewer than 101 never reach part 100.
     int frames = 0;
+    // The bytes of one frame's picture as written uncompressed and the
+    // divide border (0: not known): a part is full by the divided save's
+    // own rule (AviPartFull), so the parts it writes are told before it
+    // writes any. A compressed frame takes no more than its picture.
+    int64_t frameBytes = 0;
+    int64_t border = 0;
 };
+
+// Room a part of a divided AVI keeps for its headers and index: a part's
+// byte counter starts here.
+inline constexpr int64_t kAviPartHeaderRoom = 0x100000;
+// True when a part of a divided AVI whose byte counter stands at
+// `counter` after a frame of `bytes` can take no further frame of that
+// size under `border`.
+inline bool AviPartFull(int64_t counter, int64_t bytes, int64_t border) { return counter + bytes > border; }
+// The parts a divided AVI save of `frames` frames of `frameBytes` bytes
+// each writes under `border`: each part holds frames until it is full,
+// one at least. 0 when not known.
+int64_t DividedAviParts(int64_t frames, int64_t frameBytes, int64_t border);
 
 // The files of the folder open as `folderFd` that a save of `title`
 // writing `targets` would remove or write over, by name in sorted order:

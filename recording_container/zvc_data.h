@@ -58,6 +58,9 @@ namespace zvc {
 class LiveProbe;
 }  // namespace zvc
 
+// The files a save writes (recording_file_set.h).
+struct SaveTargets;
+
 class CZvcData : public CImageData {
 public:
     // Bytes of the image buffer a container starts with.
@@ -654,6 +657,10 @@ protected:
     // error message, else 1 with `full` the path ending in ".avi".
     int CheckAviSaveArguments(const char* title, const char* path, int start, int end, int step,
                               std::string& full);
+    // What a divided AVI save of the recording's pictures needs to tell its
+    // parts: the bytes of one picture as written uncompressed (the caption
+    // picture when captions are burnt in) and the divide border.
+    void DescribeAviParts(SaveTargets& targets);
     friend class AviSaveRun;
 
     // ---- AVI 2.0 save (opendml_avi_save.cpp) ----

@@ -30,9 +30,6 @@ using zvc::avi::AviStreamFormat;
 
 namespace {
 
-// Room a part keeps for its headers and index: the byte counter of a part
-// starts here.
-constexpr int64_t kPartHeaderRoom = 0x100000;
 // Parts are numbered 00 to 100.
 constexpr int kLastPartNumber = 100;
 
@@ -74,14 +71,14 @@ public:
             d_.divideAviFrames_[0].StartFrame = start;
         }
         int result = 1;
-        int64_t counter = kPartHeaderRoom;
+        int64_t counter = kAviPartHeaderRoom;
         int index = 0;
         for (int f = start; f <= end; f += step_, ++index) {
             int64_t bytes = 0;
             if (!WriteFrame(f, index, path_, bytes)) return Failed();
             if (divide_) {
                 counter += bytes;
-                if (counter + bytes > d_.aviDivideBorder_ && f <= end - step_) {
+                if (AviPartFull(counter, bytes, d_.aviDivideBorder_) && f <= end - step_) {
                     // The first file becomes part 00 (a file of the
                     // save's own name leaves with the earlier set).
                     if (!writer_.Commit(Numbered(base_, 0) + ".avi")) return Failed();
@@ -116,7 +113,7 @@ public:
         int result = 1;
         for (int part = 1;; ++part) {
             const std::string name = Numbered(base_, part) + ".avi";
-            int64_t counter = kPartHeaderRoom;
+            int64_t counter = kAviPartHeaderRoom;
             int index = 0;
             int last = end;
             bool border = false;
@@ -124,7 +121,7 @@ public:
                 int64_t bytes = 0;
                 if (!WriteFrame(f, index, name, bytes)) return Failed();
                 counter += bytes;
-                if (counter + bytes > d_.aviDivideBorder_ && f <= end - step_) {
+                if (AviPartFull(counter, bytes, d_.aviDivideBorder_) && f <= end - step_) {
                     last = f;
                     border = true;
                     break;
@@ -363,11 +360,24 @@ int CZvcData::CheckAviSaveArguments(const char* title, const char* path, int sta
     targets.names = {stem + ".avi", stem + ".cih"};
     targets.parts = aviDivide_ != 0;
     targets.frames = (end - start) / step + 1;
+    if (targets.parts) DescribeAviParts(targets);
     if (!kdx::UsableSetName(stem) || !SaveNamesFit(stem, targets)) {
         ReportError(ZVC_ERROR_SAVE);
         return 0;
     }
     return 1;
+}
+
+void CZvcData::DescribeAviParts(SaveTargets& targets) {
+    const BITMAPINFOHEADER& image = bmpInfo_.bmiHeader;
+    int width = image.biWidth, height = image.biHeight < 0 ? -image.biHeight : image.biHeight;
+    if (width <= 0 || height <= 0) return;
+    // The caption picture of a save that burns captions in (AviSaveRun's
+    // rule) is the picture with its text block.
+    if (textEmbedding_ && !bayerSave_) GetTextEmbeddingImageSize(width, height, width, height);
+    targets.frameBytes = static_cast<int64_t>(CImageData::RowBytes(static_cast<uint64_t>(width), image.biBitCount) *
+                                              static_cast<uint64_t>(height));
+    targets.border = aviDivideBorder_;
 }
 
 int CZvcData::OpenAviOptionDialog(HWND parent) {

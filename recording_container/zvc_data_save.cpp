@@ -225,8 +225,10 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
                                 ? GetFileNameStartNumber(start, step, zeroBased)
                                 : 1;
     const auto targetsOf = [&] {
-        return SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_, aviDivide_ != 0,
-                             bayerSave_ != 0);
+        SaveTargets t = SaveTargetsOf(title, fmt.extension, format, firstNumber, count, withHeader, header_,
+                                      aviDivide_ != 0, bayerSave_ != 0);
+        if (t.parts) DescribeAviParts(t);
+        return t;
     };
     // A title names files of the destination folder alone, never the
     // system's own staging names there, and every name it gives a file

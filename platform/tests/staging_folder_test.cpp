@@ -13,11 +13,15 @@
 // that fails or fills up would. Flushes otherwise answer at once: what a
 // kill leaves is in the page cache either way, and the kill tests make
 // thousands of them. Listings that fail partway come from the
-// failing-listing library it is linked with.
+// failing-listing library it is linked with. It also counts the waits for
+// a folder's lock file (a poll on a watch of the folder), so a test sees a
+// writer wait where the file system keeps no flock.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -38,6 +42,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -48,6 +53,7 @@
 #include "platform/staging_folder.h"
 #include "platform/staging_journal.h"
 #include "platform/testing/failing_listing.h"
+#include "platform/unique_fd.h"
 #include "tests/support/child_peak_memory.h"
 #include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
@@ -211,6 +217,27 @@ extern "C" int flock(int fd, int operation) noexcept {
 }
 
 extern "C" int syncfs(int) noexcept { return Fails() ? -1 : 0; }
+
+namespace {
+
+// Waits for a folder's lock file: a poll on a watch of the folder (or, on
+// a system that watches nothing, a bare timed poll).
+std::atomic<int> g_lockFileWaits{0};
+
+bool IsWatch(int fd) {
+    char target[64] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 && std::strcmp(target, "anon_inode:inotify") == 0;
+}
+
+}  // namespace
+
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
+    static const auto real = Real<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    if (count == 0 || (count == 1 && IsWatch(fds[0].fd))) ++g_lockFileWaits;
+    return real(fds, count, timeout);
+}
 
 namespace {
 
@@ -1124,8 +1151,20 @@ TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
     Writer earlierBoot = me;
     earlierBoot.boot = "another boot";
     Writer elsewhere = me;
-    elsewhere.host = me.host + ".elsewhere";
+    elsewhere.machine = me.machine + ".elsewhere";
     elsewhere.boot = "another boot";
+    // An ended process's number in another PID namespace names another
+    // process there, or none.
+    Writer otherNamespace = ended;
+    otherNamespace.pidNamespace = "pid:[1]";
+    // Marks of the earlier form knew a writer by its host name.
+    char host[HOST_NAME_MAX + 1] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    Writer endedByHostName = ended;
+    endedByHostName.machine = std::string("host:") + host;
+    endedByHostName.pidNamespace.clear();
+    Writer anotherHostName = endedByHostName;
+    anotherHostName.machine += ".elsewhere";
     Writer wrapped = me;  // this process's number, widened past any pid
     wrapped.pid = me.pid + (int64_t{1} << 32);
     Writer negativeWhenNarrowed = me;
@@ -1139,6 +1178,9 @@ TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
         {"an ended process", ended, false},
         {"an earlier boot", earlierBoot, false},
         {"another machine", elsewhere, true},
+        {"an ended process's number in another PID namespace", otherNamespace, true},
+        {"an ended process of this host, known by its name", endedByHostName, false},
+        {"an ended process's number on another host, known by its name", anotherHostName, true},
         {"no writer named", Writer{}, true},
         {"a number past any process's", wrapped, true},
         {"a number that narrows below zero", negativeWhenNarrowed, true},
@@ -1174,6 +1216,333 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesAndRecoveriesGoOn) {
         ResetWatch();
         EXPECT_TRUE(Hidden(d).empty());
     }
+}
+
+// A set of writer `writer`'s own, of 1 to 4 pictures by its number.
+Tree SetOfWriter(int writer, int round = 0) {
+    const std::string text = "writer " + std::to_string(writer) + " round " + std::to_string(round);
+    Tree set = {{"rec.hdr", text}};
+    for (int i = 1; i <= 1 + writer % 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "rec%03d.pic", i);
+        set[name] = text + " picture " + std::to_string(i);
+    }
+    return set;
+}
+
+// True when `dir` holds the neighbours and one of `sets` whole, nothing
+// else (no lock file, no staging folder).
+bool OneSetWhole(const fs::path& dir, const std::vector<Tree>& sets) {
+    const Tree after = TreeOf(dir, false);
+    return std::any_of(sets.begin(), sets.end(), [&](const Tree& set) { return after == Merged(kNeighbours, set); });
+}
+
+// Where flock is refused, two processes saving one set at the same moment,
+// round after round, take turns through the folder's lock file: every save
+// answers done and after each round the folder holds one writer's set
+// whole, nothing of the other beside it and no lock file.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedSavesOfOneSetAtOnceTakeTurns) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    constexpr int kWriters = 2, kRounds = 60;
+    int go[kWriters][2], done[kWriters][2];
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int w = 0; w < kWriters; ++w) {
+        ASSERT_EQ(::pipe(go[w]), 0);
+        ASSERT_EQ(::pipe(done[w]), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[w][1]);
+            ::close(done[w][0]);
+            // Rounds until the pipe closes; each answers whether it saved.
+            char round = 0;
+            for (int r = 0; ::read(go[w][0], &round, 1) == 1; ++r) {
+                const char saved = CommitSet(d, "rec", SetOfWriter(w, r)) ? 1 : 0;
+                if (::write(done[w][1], &saved, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(go[w][0]);
+        ::close(done[w][1]);
+        children.push_back(pid);
+    }
+    int wrongRounds = 0, failedSaves = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        for (int w = 0; w < kWriters; ++w) ASSERT_EQ(::write(go[w][1], "g", 1), 1);
+        for (int w = 0; w < kWriters; ++w) {
+            char saved = 0;
+            ASSERT_EQ(::read(done[w][0], &saved, 1), 1);
+            if (saved != 1) ++failedSaves;
+        }
+        std::vector<Tree> sets;
+        for (int w = 0; w < kWriters; ++w) sets.push_back(SetOfWriter(w, r));
+        if (!OneSetWhole(d, sets)) {
+            ++wrongRounds;
+            ADD_FAILURE() << "round " << r << ": " << Names(TreeOf(d, false));
+            // The next round starts from a whole set again.
+            WriteTree(d, sets[0]);
+        }
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        ::close(go[w][1]);
+        ::close(done[w][0]);
+    }
+    for (const pid_t pid : children) ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(wrongRounds, 0);
+}
+
+// Where flock is refused, a save stopped at any change of the folder while
+// it holds the lock file keeps a second save waiting until it goes on; the
+// second then replaces its set whole. A save killed there leaves its lock
+// file to a holder that is gone: the next save breaks it, recovers what
+// the killed one left and replaces the set whole.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedASaveStoppedOrKilledAnywhereKeepsTheNextApart) {
+    const Tree first = {{"rec.hdr", "first"}, {"rec001.pic", "first 1"}, {"rec002.pic", "first 2"}};
+    const Tree second = {{"rec.hdr", "second"}, {"rec001.pic", "second 1"}};
+    for (const bool killed : {false, true}) {
+        int steps = 0;
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(testing::Message() << (killed ? "killed" : "stopped") << " before change " << k);
+            kdx::test::TempFolder folder("staging-lockfile");
+            const fs::path& d = folder.Path();
+            WriteTree(d, Merged(kNeighbours, kOld));
+            ResetWatch();
+            g_flockError = ENOLCK;
+            if (killed) {
+                const int status = InChild(k, [&] {
+                    g_flockError = ENOLCK;
+                    CommitSet(d, "rec", first);
+                });
+                if (status != kKilled) break;
+                EXPECT_TRUE(CommitSet(d, "rec", second));
+                EXPECT_TRUE(OneSetWhole(d, {second})) << Names(TreeOf(d, false));
+                ++steps;
+                continue;
+            }
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ResetWatch();
+                g_flockError = ENOLCK;
+                g_watch.stopAt = k;
+                ::_exit(CommitSet(d, "rec", first) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+            if (!WIFSTOPPED(status)) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                break;
+            }
+            const int waitsBefore = g_lockFileWaits;
+            std::atomic<bool> answered{false}, saved{false};
+            std::thread next([&] {
+                saved = CommitSet(d, "rec", second);
+                answered = true;
+            });
+            const bool waited = WaitFor([&] { return answered || g_lockFileWaits > waitsBefore; });
+            EXPECT_TRUE(waited && !answered) << "the second save did not wait for the stopped one";
+            ::kill(child, SIGCONT);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            next.join();
+            EXPECT_TRUE(saved);
+            // The second stands, or the first where it was stopped before
+            // its commit: whichever commits last.
+            EXPECT_TRUE(OneSetWhole(d, {first, second})) << Names(TreeOf(d, false));
+            ++steps;
+        }
+        EXPECT_GT(steps, 10);
+    }
+}
+
+// A lock file left in the folder, as each holder would leave it: a holder
+// that lives (this process) or that only began to write it keeps a save
+// waiting, which gives up after the bounded wait with Busy, the folder as
+// it was; one whose holder is gone is broken, and the save goes on.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedALockFileIsBrokenOnlyWhenItsHolderIsGone) {
+    using kdx::staging::Writer;
+    Writer ended = kdx::staging::ThisWriter();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ended.pid = child;
+    const auto lockFileOf = [](const Writer& holder) {
+        std::string text("kdx folder lock 1", sizeof "kdx folder lock 1");
+        kdx::staging::AppendWriterFields(holder, text);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string lockFile;
+        bool broken;
+    } cases[] = {
+        {"a living holder", lockFileOf(kdx::staging::ThisWriter()), false},
+        {"a holder that began to write it", "kdx fol", false},
+        {"a holder that is gone", lockFileOf(ended), true},
+    };
+    g_flockError = ENOLCK;
+    // Each case in its own folder, side by side: the waits run at once.
+    std::vector<std::unique_ptr<kdx::test::TempFolder>> folders;
+    std::vector<std::thread> saves;
+    std::vector<int> answers(std::size(cases), -1);
+    std::vector<kdx::StagingFolder::Failure> failures(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        folders.push_back(std::make_unique<kdx::test::TempFolder>("staging-lockfile-left"));
+        const fs::path& d = folders.back()->Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        WriteFile(d / kdx::kFolderLockFile, cases[i].lockFile);
+        saves.emplace_back([&, i, d] {
+            kdx::StagingFolder staging;
+            if (!staging.Open(d, "rec", TestKind())) {
+                answers[i] = 0;
+                failures[i] = staging.LastFailure();
+                return;
+            }
+            WriteTree(staging.Path(), kNew);
+            answers[i] = staging.Commit(RuleOf("rec")) ? 1 : 0;
+        });
+    }
+    for (std::thread& t : saves) t.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const fs::path& d = folders[i]->Path();
+        if (cases[i].broken) {
+            EXPECT_EQ(answers[i], 1);
+            EXPECT_TRUE(OneSetWhole(d, {kNew})) << Names(TreeOf(d, false));
+        } else {
+            EXPECT_EQ(answers[i], 0);
+            EXPECT_EQ(failures[i], kdx::StagingFolder::Failure::Busy);
+            EXPECT_EQ(TreeOf(d), Merged(Merged(kNeighbours, kOld), {{kdx::kFolderLockFile, cases[i].lockFile}}));
+        }
+    }
+}
+
+// Runs `work` in a forked child that has a UTS namespace of its own named
+// `host`; its exit status, or -1 where the system refuses the namespace.
+int AsHost(const std::string& host, const std::function<int()>& work) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(host.c_str(), host.size()) != 0) ::_exit(100);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Where flock is refused, a save killed on this machine is recovered after
+// the host was renamed (as DHCP may name it after a reboot): the machine,
+// not its name, tells its own writers.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedARenamedHostRecoversItsOwnDeadWriters) {
+    if (kdx::staging::ThisWriter().machine.rfind("id:", 0) != 0)
+        GTEST_SKIP() << "this machine has no machine id: it is known by its host name";
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    const int left = AsHost("kdx-before-rename", [&] {
+        g_flockError = ENOLCK;
+        return LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty() ? 1 : 0;
+    });
+    if (left == -1) GTEST_SKIP() << "no UTS namespace to rename the host in";
+    ASSERT_EQ(left, 0);
+    ASSERT_EQ(Hidden(d).size(), 1u);
+    const int saved = AsHost("kdx-after-rename", [&] {
+        g_flockError = ENOLCK;
+        return CommitSet(d, "rec", kNew) ? 0 : 1;
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(OneSetWhole(d, {kNew})) << Names(TreeOf(d, false));
+}
+
+// Where flock is refused, a living save in another PID namespace (a
+// sandboxed program, a container), whose mark names a process number of
+// that namespace, keeps its staging folder when a save outside it
+// recovers the folder, and commits afterwards.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedALivingWriterInAnotherPidNamespaceKeepsItsStagingFolder) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    const Tree sandboxed = {{"rec.hdr", "sandboxed"}, {"rec001.pic", "sandboxed 1"}};
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(100);
+        // The first process of the new namespace: number 1 there, with the
+        // namespace's own /proc, as a sandbox sets it up.
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0) {
+                const char refused = 'r';
+                (void)!::write(ready[1], &refused, 1);
+                ::_exit(100);
+            }
+            g_flockError = ENOLCK;
+            kdx::StagingFolder staging;
+            char word = staging.Open(d, "rec", TestKind()) ? 'o' : 'x';
+            if (word == 'o') WriteTree(staging.Path(), sandboxed);
+            if (::write(ready[1], &word, 1) != 1 || word != 'o') ::_exit(1);
+            if (::read(go[0], &word, 1) != 1) ::_exit(1);
+            ::_exit(staging.Commit(RuleOf("rec")) ? 0 : 2);
+        }
+        if (writer < 0) ::_exit(100);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char word = 0;
+    const bool opened = ::read(ready[0], &word, 1) == 1 && word == 'o';
+    ::close(ready[0]);
+    int status = 0;
+    if (!opened) {
+        ::close(go[1]);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 100)
+            GTEST_SKIP() << "no PID and mount namespace to start a writer in";
+        FAIL() << "the sandboxed writer could not open its staging folder";
+    }
+    // A save outside the namespace: its recovery must leave the living
+    // writer's staging folder.
+    EXPECT_TRUE(CommitSet(d, "rec", kNew));
+    EXPECT_EQ(Visible(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
+    EXPECT_EQ(Hidden(d).size(), 1u) << Names(TreeOf(d));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sandboxed save did not commit";
+    EXPECT_TRUE(OneSetWhole(d, {sandboxed})) << Names(TreeOf(d, false));
+}
+
+// Only a marked staging folder that no writer holds makes a load take the
+// folder's lock exclusive: a user's folder of the system's name that holds
+// a file and no mark does not.
+TEST_F(StagingFolderTest, OnlyAMarkedStagingFolderLeftCallsForARecovery) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    fs::create_directory(d / ".kdx-save.users1");
+    WriteFile(d / ".kdx-save.users1" / "notes.txt", "the user's");
+    const auto left = [&] {
+        const kdx::UniqueFd fd = kdx::OpenFolder(d);
+        return kdx::FileSetsLeft(fd.Get(), TestKind());
+    };
+    EXPECT_FALSE(left());
+    ASSERT_FALSE(LeftStaging(d, "rec", {{"rec.hdr", "half"}}).empty());
+    EXPECT_TRUE(left());
+    kdx::RecoverFileSets(d, TestKind());
+    EXPECT_FALSE(left());
+    EXPECT_EQ(TreeOf(d / ".kdx-save.users1"), (Tree{{"notes.txt", "the user's"}}));
 }
 
 // ---- Large clean-ups ----

@@ -172,4 +172,57 @@ TEST_F(SaveTitleLengthTest, ATitleWhoseFilesFitSavesAndOneWhoseFilesCannotIsRefu
     }
 }
 
+// A divided AVI writes as many parts as its frames fill under the border:
+// a save of 150 frames in two parts writes -00 and -01 only, so a title
+// whose two-digit parts fit saves; one whose frames fill parts 00 to 99
+// and more needs part 100, and a title whose part 100 cannot fit is
+// refused before anything is written.
+TEST_F(SaveTitleLengthTest, ADividedAviTitleFitsByThePartsItsFramesFill) {
+    struct Case {
+        const char* what;
+        int frames;
+        int perPart;  // frames a part holds under the border
+        size_t length;
+        int parts;    // 0: refused
+    };
+    const Case cases[] = {
+        {"150 frames in two parts, their names 255 bytes", 150, 76, NAME_MAX - 7, 2},
+        {"150 frames in two parts, their names 256 bytes", 150, 76, NAME_MAX - 6, 0},
+        {"101 frames in 101 parts, part 100's name 255 bytes", 101, 1, NAME_MAX - 8, 101},
+        {"101 frames in 101 parts, part 100's name 256 bytes", 101, 1, NAME_MAX - 7, 0},
+        {"100 frames in 100 parts, part 99's name 255 bytes", 100, 1, NAME_MAX - 7, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", a title of " << c.length << " bytes");
+        ASSERT_TRUE(r_.SetFrames(c.frames, 16, 8, 8, 0));
+        // 8-bit frames of 128 bytes.
+        r_.SetAviDivideBorder(0x100000 + int64_t{c.perPart} * 128);
+        r_.SetAviDivide(1);
+        kdx::test::TempFolder dir("title-length-parts");
+        const std::string title(c.length, 'p');
+        const size_t errors = zvctest::PostedErrors(owner_).size();
+        const int answer =
+            r_.Save(dir.Path().c_str(), title.c_str(), 0, c.frames - 1, 1, CIH_FORMAT_AVI, 0, nullptr, 0, 0, 0);
+        const std::vector<int> posted = zvctest::PostedErrors(owner_);
+        const std::vector<int> newErrors(posted.begin() + static_cast<std::ptrdiff_t>(errors), posted.end());
+        if (c.parts == 0) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(newErrors, std::vector<int>{ZVC_ERROR_SAVE});
+            EXPECT_TRUE(fs::is_empty(dir.Path()));
+            continue;
+        }
+        ASSERT_EQ(answer, 1);
+        EXPECT_EQ(newErrors, std::vector<int>{});
+        EXPECT_EQ(r_.GetNumberOfAviDivide(), c.parts);
+        // Each part with its header, nothing else.
+        EXPECT_EQ(SortedNames(dir.Path()).size(), 2u * static_cast<size_t>(c.parts));
+        char last[32];
+        std::snprintf(last, sizeof last, "-%02d.cih", c.parts - 1);
+        const std::vector<int> lastFrames =
+            zvctest::FramesOfRecording(owner_.Hwnd(), (dir.Path() / (title + last)).string());
+        ASSERT_FALSE(lastFrames.empty());
+        EXPECT_EQ(lastFrames.back(), c.frames - 1);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+// Which process on which machine wrote a staging folder's mark or holds a
+// folder's lock file: where the file system keeps no lock, whether that
+// writer still lives is asked of the system. A writer is known by its
+// machine (/etc/machine-id; the host name only where the machine has
+// none, so a host renamed by DHCP after a reboot still knows its own),
+// the boot, the PID namespace it numbers its processes in, and the number
+// and start time of its process there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kdx::staging {
+
+struct Writer {
+    // "id:" + the machine id, or "host:" + the host name where the machine
+    // has no id. Empty: not known.
+    std::string machine;
+    std::string boot;
+    // The PID namespace the number is of ("pid:[4026531836]"); empty in an
+    // earlier form that did not tell it.
+    std::string pidNamespace;
+    int64_t pid = 0;
+    uint64_t started = 0;
+    bool operator==(const Writer&) const = default;
+};
+
+// This process.
+Writer ThisWriter();
+
+// False only when `w` is known to be gone: made on this machine in an
+// earlier boot, or in this boot by a process of this PID namespace that no
+// longer runs. A writer of another machine, of a PID namespace this
+// process cannot look into (a container, a sandbox), or of a mark that
+// names none, may live.
+bool WriterMayLive(const Writer& w);
+
+// The writer as NUL-terminated fields, appended to `text`.
+void AppendWriterFields(const Writer& w, std::string& text);
+// The writer from the fields at `at`: five of them (machine, boot,
+// namespace, number, start time), or four in the earlier form without
+// the namespace (`withNamespace` false), whose machine is a host name.
+bool WriterFromFields(const std::vector<std::string>& fields, size_t at, bool withNamespace, Writer& w);
+
+}  // namespace kdx::staging
