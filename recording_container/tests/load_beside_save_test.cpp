@@ -851,17 +851,26 @@ TEST_F(LoadBesideSaveTest, AnOnMemoryLoadBesideAnUndoneCommitNeverAnswersWithPar
 // the folder, which then fails), and looks at its header only once the
 // commit was undone: the header is back as it was, moved away and back.
 // The frame is a read error, never the newer recording's picture; nor is
-// any frame read after the undo. The earlier recording stands whole.
+// any frame read after the undo. The earlier recording stands whole. So
+// too where the header the user opened is a link to a header elsewhere
+// (the commit moves the link away and back).
 TEST_F(LoadBesideSaveTest, ALazyLoadBesideAnUndoneCommitNeverShowsTheNewerRecording) {
     struct Case {
         const char* title;
         int format;
+        bool linked;
     };
     auto b = bench_;
-    for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP}, Case{"tiff", CIH_FORMAT_TIFF}}) {
+    kdx::test::TempFolder elsewhere("load-beside-elsewhere");
+    for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP, false}, Case{"tiff", CIH_FORMAT_TIFF, false},
+                          Case{"linked", CIH_FORMAT_BMP, true}}) {
         SCOPED_TRACE(c.title);
         const std::string title = c.title, header = title + ".cih";
         ASSERT_EQ(b->Save(false, title, c.format), 1);
+        if (c.linked) {
+            fs::rename(b->Path(header), elsewhere.Path() / header);
+            fs::create_symlink(elsewhere.Path() / header, b->Path(header));
+        }
         ASSERT_EQ(b->Load(header, false), 1);
         ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
         EXPECT_EQ(ShownFrame(b->file, 18), 18);
