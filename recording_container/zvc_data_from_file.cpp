@@ -212,14 +212,16 @@ int CZvcDataFromFile::AddOnMemory(int index) {
     return 1;
 }
 
-int CZvcDataFromFile::LoadDataFromSequentialFiles(int first, int last, int progress) {
+int CZvcDataFromFile::LoadDataFromSequentialFiles(int first, int last, int progress, bool* readFailed) {
     if (progress) ShowProgressDlg(1, last - first, "File Loading");
+    if (readFailed) *readFailed = false;
     int result = 1;
     int k = last + 1;  // the index the load ended at
     for (int index = first; index <= last; ++index) {
         if (!AddOnMemory(index)) {
             k = index;
             result = index == first ? 0 : 1;
+            if (readFailed) *readFailed = true;
             break;
         }
         if (progress) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "recording_container/trva_export.h"
 #include "recording_container/wave_data_file.h"
 #include "recording_container/zvc_data.h"
@@ -126,8 +127,14 @@ private:
 
     int AddFile(const char* path);
     int AddOnMemory(int index);
-    // 1 (also after Stop), 3 after Cancel, 0 when a frame failed first.
-    int LoadDataFromSequentialFiles(int first, int last, int progress);
+    // 1 (also after Stop), 3 after Cancel, 0 when a frame failed first;
+    // `readFailed`, when given, tells whether a frame's read ended it.
+    int LoadDataFromSequentialFiles(int first, int last, int progress, bool* readFailed = nullptr);
+    // One load through the header (LoadCihFile's answers), or
+    // kCihReadAgain when a picture failed while a commit moved the
+    // recording's files: what stands once it is over is to be read again.
+    static constexpr int kCihReadAgain = -1;
+    int LoadCihRecording(const char* path, int progress);
     void LoadCihSideData(const std::string& folder);
     // Frame model, record rate and save step of `count` frames loaded
     // through the header.
@@ -204,13 +211,16 @@ private:
     std::string cihFolder_;
     // The header a sequence was loaded through, as the load saw it: a
     // commit replacing the recording moves it first, so a frame read while
-    // it still stands unchanged is the loaded recording's own.
+    // it still stands unchanged is the loaded recording's own. It is looked
+    // at in the folder the load opened, by its name there.
     struct SeenHeader {
-        std::string path;
+        kdx::UniqueFd folder;
+        std::string name;
         CihFileIdentity identity;
     };
     std::optional<SeenHeader> headerSeen_;
-    // False when the loaded header is gone or another file since.
+    // False when the loaded header is gone, another file, or was moved
+    // since (by a commit, even one that was undone).
     bool HeaderStillSeen() const;
     // The open AVI file (shared: the type is private to the AVI source).
     std::shared_ptr<AviSource> aviSource_;

@@ -1,6 +1,8 @@
 // Loading a recording from its .cih header: the side data the header names
 // (TRVA and IRIG, in the header or in side files beside it), the numbered
 // frame files, their numbering and the frame model.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "camera_control/files/side_files.h"
 #include "recording_container/cih_picture_names.h"
@@ -217,6 +220,22 @@ void CZvcDataFromFile::SetCihFrameModel(int count) {
 }
 
 int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
+    // A load that met a commit reads the title again once the commit is
+    // over: the recording that stands then (the earlier one, where the
+    // commit was undone) is read whole. Commits that keep coming make it
+    // fail at last, never answer with part of a recording.
+    constexpr int kTries = 3;
+    for (int tries = 1;; ++tries) {
+        const int result = LoadCihRecording(path, progress);
+        if (result != kCihReadAgain) return result;
+        if (tries == kTries) {
+            ReportError(ZVC_ERROR_FILE_LOAD);
+            return 0;
+        }
+    }
+}
+
+int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
     CloseAviFile();
@@ -314,24 +333,36 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     SetCihFrameModel(count);
 
     fileFormat_ = format;
-    // Frames read after the load are this header's only while it stands.
-    std::error_code error;
-    const fs::path absolute = fs::absolute(cih, error);
-    headerSeen_ = SeenHeader{error ? cih : absolute.string(), seen};
+    // Frames read after the load are this header's only while it stands,
+    // looked at in the folder the load opened.
+    kdx::UniqueFd folderKept(::fcntl(held.Fd(), F_DUPFD_CLOEXEC, 0));
+    if (!folderKept) {
+        ReportError(ZVC_ERROR_FILE_LOAD);
+        headerLoaded_ = 0;
+        return 0;
+    }
+    headerSeen_ = SeenHeader{std::move(folderKept), cihPath.filename().string(), seen};
     // The recording is seen: other loads and commits go on while its
     // pictures are read. A header replaced meanwhile (or while its files
     // were listed, in a folder whose file system keeps no lock) leaves no
     // whole recording to answer with.
     held.Release();
-    const bool read = !onMemory_ || count == 0 || LoadDataFromSequentialFiles(0, count - 1, progress) != 0;
-    // A commit moves the pictures first and the header last: the header is
-    // looked at again only once no commit is halfway through, so pictures
-    // read while one moved them never pass as the header's own.
-    if (!read || (onMemory_ && !held.TakeAgain()) || !HeaderStillSeen()) {
+    bool readFailed = false;
+    const int read = !onMemory_ || count == 0 ? 1 : LoadDataFromSequentialFiles(0, count - 1, progress, &readFailed);
+    // A commit moves the header away first and brings one in last: the
+    // header is looked at again only once no commit is halfway through, so
+    // pictures read while one moved them never pass as the header's own.
+    const bool locked = !onMemory_ || held.TakeAgain();
+    const bool seenAgain = locked && HeaderStillSeen();
+    headerLoaded_ = 0;
+    // A picture that failed while the header was moved (even where the
+    // commit was undone since) was no end of the recording: what stands now
+    // is read again. One that failed beside a header left alone is missing:
+    // the recording ends before it.
+    if (readFailed && locked && !seenAgain) return kCihReadAgain;
+    if (read == 0 || !seenAgain) {
         ReportError(ZVC_ERROR_FILE_LOAD);
-        headerLoaded_ = 0;
         return 0;
     }
-    headerLoaded_ = 0;
     return 1;
 }

@@ -1,8 +1,6 @@
 // The file-fed recording's frames: one frame read from its file by format,
 // the display and save images (from the file or the on-memory copy), the
 // frame's IRIG time code, and the Bayer palette tables.
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -99,8 +97,11 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
 
 bool CZvcDataFromFile::HeaderStillSeen() const {
     if (!headerSeen_) return true;
+    // Through the folder the load opened, following a link of the name as
+    // the load did (the user may open a header by a link).
     CihFileIdentity now;
-    return CihFileIdentityAt(AT_FDCWD, headerSeen_->path.c_str(), &now) && now == headerSeen_->identity;
+    return CihFileIdentityAt(headerSeen_->folder.Get(), headerSeen_->name.c_str(), true, &now) &&
+           now == headerSeen_->identity;
 }
 
 int CZvcDataFromFile::Load16BitDataFromDevice(int frame) {

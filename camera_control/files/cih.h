@@ -167,12 +167,17 @@ inline constexpr int64_t kCihMaxFileBytes =
 static_assert(kCihMaxFileBytes == 2'469'671'684);
 
 // What a reader saw of a header file: a file replaced under its name, or
-// written again, no longer has it.
+// written again, no longer has it. Every rename sets a file's change time,
+// so a header moved away and back (a commit that was undone) no longer has
+// it either, though it is the same file again; where the name is a link,
+// the link's own change time tells that of the link.
 struct CihFileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = -1;
     int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    int64_t nameChangedNs = 0;  // of the name's own entry (the link, if one)
     bool operator==(const CihFileIdentity&) const = default;
 };
 
@@ -180,9 +185,10 @@ struct CihFileIdentity {
 // opened by a link) and tells the identity of the file it read.
 ZVCLIB_API int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr,
                                CihFileIdentity* seen);
-// The identity of the file `name` of the folder open as `dirFd` now; false
-// when there is none.
-ZVCLIB_API bool CihFileIdentityAt(int dirFd, const char* name, CihFileIdentity* seen);
+// The identity of the file `name` of the folder open as `dirFd` now,
+// following a link of the name only when `followLink` is set (as the
+// reader that saw it did); false when there is none.
+ZVCLIB_API bool CihFileIdentityAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen);
 
 extern "C" {
 

@@ -36,7 +36,21 @@ CihFileIdentity IdentityOf(const struct stat& st) {
     id.inode = static_cast<uint64_t>(st.st_ino);
     id.size = static_cast<int64_t>(st.st_size);
     id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    id.nameChangedNs = id.changedNs;
     return id;
+}
+
+// The change time of the entry `name` itself (a link, not what it points
+// to) into `seen`: a header read through a link is moved as the link.
+// False when the name is gone.
+bool TakeNameChangeTime(int dirFd, const char* name, CihFileIdentity* seen) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        seen->nameChangedNs = IdentityOf(st).changedNs;
+    return true;
 }
 
 // The bytes of the open file; false when it is no regular file, is larger
@@ -569,15 +583,22 @@ int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEAD
         return 0;
     }
     const kdx::UniqueFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
-    return LoadFrom(fd.Get(), hdr, seen);
+    if (!LoadFrom(fd.Get(), hdr, seen))
+        return 0;
+    // A name that changed after the file was opened leaves an identity no
+    // later look matches.
+    return !seen || !followLink || kdx::cih::TakeNameChangeTime(dirFd, name, seen) ? 1 : 0;
 }
 
-bool CihFileIdentityAt(int dirFd, const char* name, CihFileIdentity* seen) {
+bool CihFileIdentityAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen) {
     struct stat st {};
-    if (!name || ::fstatat(dirFd, name, &st, 0) != 0)
+    if (!name || ::fstatat(dirFd, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    CihFileIdentity id = kdx::cih::IdentityOf(st);
+    if (followLink && !kdx::cih::TakeNameChangeTime(dirFd, name, &id))
         return false;
     if (seen)
-        *seen = kdx::cih::IdentityOf(st);
+        *seen = id;
     return true;
 }
 

@@ -7,20 +7,28 @@
 // write real files; the other process is a real one.
 //
 // The program stands in for renameat2 and renameat: a commit's move of a
-// header into a folder the test names can be held there until the test
-// lets it go; every other move passes untouched.
+// header (or of a picture) into a folder the test names can be held there
+// until the test lets it go; every other move passes untouched. It stands
+// in for fsync, so that a commit's first flush of such a folder after its
+// moves fails as a disk error does (the commit is then undone), held there
+// when asked; for flock, to tell when a load waits for a folder's lock;
+// and for fstatat, to hold a look at a header a load makes after reading a
+// picture. Calls the test did not ask about pass untouched.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -29,6 +37,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/folder_lock.h"
@@ -57,43 +67,137 @@ constexpr int kFramesA = 30, kFramesB = 20;
 // Longer than any answer takes on a loaded machine, short of a hang.
 constexpr auto kAnswerLimit = std::chrono::seconds(60);
 
-// ---- A commit held before its header comes in ----
+// ---- A commit held before a file of its comes in ----
 
-// The move that puts a header into a folder the test names stops there
-// until the test lets it go (a bounded time at most): a commit has moved
-// every picture by then and holds the folder's lock exclusive. Only the
-// first such move is held.
-struct HeaderMoveHold {
+// The move that puts a file of a name the test picks into a folder the
+// test names stops there until the test lets it go (a bounded time at
+// most): a commit holds the folder's lock exclusive by then, and has moved
+// the earlier recording away. Only the first such move is held.
+struct MoveHold {
     std::mutex mutex;
     std::condition_variable changed;
     dev_t device = 0;
     ino_t folder = 0;  // 0: no move is held
-    std::string header;
+    std::function<bool(const std::string&)> held;  // by the file's name
     bool reached = false;  // the move is held now, or was
     bool letGo = false;
 };
-HeaderMoveHold g_hold;
+MoveHold g_hold;
 
-// True when the target of a move, `to` relative to the folder `toDir`, is
-// the held header in the held folder (the folder known by its inode, so
-// a path and an open folder alike name it).
-bool IsHeldTarget(int toDir, const char* to) {
-    const fs::path target(to);
-    if (target.filename() != g_hold.header) return false;
+// True when `dirFd` and `name` (a path relative to it) name a file of the
+// folder known by `device` and `folder` (its inode, so a path and an open
+// folder alike name it).
+bool IsInFolder(int dirFd, const char* name, dev_t device, ino_t folder) {
+    const fs::path target(name);
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     struct stat st {};
-    return ::fstatat(toDir, parent.c_str(), &st, 0) == 0 && st.st_dev == g_hold.device &&
-           st.st_ino == g_hold.folder;
+    return ::fstatat(dirFd, parent.c_str(), &st, 0) == 0 && st.st_dev == device && st.st_ino == folder;
 }
 
 // Stops the held move until the test lets it go; leaves errno as it was.
 void HoldIfHeldMove(int toDir, const char* to) {
     const int error = errno;
     std::unique_lock<std::mutex> lock(g_hold.mutex);
-    if (g_hold.folder != 0 && !g_hold.reached && IsHeldTarget(toDir, to)) {
+    if (g_hold.folder != 0 && !g_hold.reached && g_hold.held(fs::path(to).filename().string()) &&
+        IsInFolder(toDir, to, g_hold.device, g_hold.folder)) {
         g_hold.reached = true;
         g_hold.changed.notify_all();
         g_hold.changed.wait_for(lock, kAnswerLimit, [] { return g_hold.letGo; });
+    }
+    errno = error;
+}
+
+// ---- A commit undone by a flush that fails ----
+
+// The first flush of a folder the test names after a file of a title it
+// names moved into it fails as a disk error does (EIO), held first until
+// the test lets it go when asked: the commit whose moves it should have
+// made lasting is then undone. Every other flush passes untouched.
+struct FlushFailure {
+    std::mutex mutex;
+    std::condition_variable changed;
+    dev_t device = 0;
+    ino_t folder = 0;  // 0: none fails
+    std::string title;
+    bool hold = false;
+    bool movedIn = false;  // a file moved into the folder since
+    bool reached = false;  // the failing flush came (and is held, if asked)
+    bool letGo = false;
+};
+FlushFailure g_flush;
+
+// Notes a move into the folder whose flush is to fail.
+void NoteMove(int toDir, const char* to) {
+    const int error = errno;
+    std::lock_guard<std::mutex> lock(g_flush.mutex);
+    if (g_flush.folder != 0 && !g_flush.reached && fs::path(to).filename().string().rfind(g_flush.title, 0) == 0 &&
+        IsInFolder(toDir, to, g_flush.device, g_flush.folder))
+        g_flush.movedIn = true;
+    errno = error;
+}
+
+// True (errno EIO) when the flush of `fd` is the one to fail, after it
+// was held as asked.
+bool FlushFails(int fd) {
+    std::unique_lock<std::mutex> lock(g_flush.mutex);
+    struct stat st {};
+    if (g_flush.folder == 0 || !g_flush.movedIn || g_flush.reached || ::fstat(fd, &st) != 0 ||
+        st.st_dev != g_flush.device || st.st_ino != g_flush.folder)
+        return false;
+    g_flush.reached = true;
+    g_flush.changed.notify_all();
+    if (g_flush.hold) g_flush.changed.wait_for(lock, kAnswerLimit, [] { return g_flush.letGo; });
+    errno = EIO;
+    return true;
+}
+
+// ---- A load waiting for a folder's lock ----
+
+// A shared take of a folder's lock that blocks (a load waiting for a
+// commit) is told to the test as it starts.
+struct LockWaitWatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    dev_t device = 0;
+    ino_t folder = 0;  // 0: none watched
+    bool waited = false;
+};
+LockWaitWatch g_lockWait;
+
+void NoteLockWait(int fd, int operation) {
+    if ((operation & LOCK_NB) != 0 || (operation & LOCK_SH) == 0) return;
+    const int error = errno;
+    struct stat st {};
+    std::lock_guard<std::mutex> lock(g_lockWait.mutex);
+    if (g_lockWait.folder != 0 && ::fstat(fd, &st) == 0 && st.st_dev == g_lockWait.device &&
+        st.st_ino == g_lockWait.folder) {
+        g_lockWait.waited = true;
+        g_lockWait.changed.notify_all();
+    }
+    errno = error;
+}
+
+// ---- A look at a header held ----
+
+// The first look (fstatat) at a file of the name the test gives, by any
+// path, stops until the test lets it go: a load that read a picture then
+// looks whether its header still stands.
+struct LookHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string name;  // empty: none held
+    bool reached = false;
+    bool letGo = false;
+};
+LookHold g_look;
+
+void HoldIfHeldLook(const char* path) {
+    const int error = errno;
+    std::unique_lock<std::mutex> lock(g_look.mutex);
+    if (!g_look.name.empty() && !g_look.reached && path && fs::path(path).filename() == g_look.name) {
+        g_look.reached = true;
+        g_look.changed.notify_all();
+        g_look.changed.wait_for(lock, kAnswerLimit, [] { return g_look.letGo; });
     }
     errno = error;
 }
@@ -105,7 +209,9 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     using Rename2 = int (*)(int, const char*, int, const char*, unsigned);
     static const auto real = reinterpret_cast<Rename2>(::dlsym(RTLD_NEXT, "renameat2"));
     HoldIfHeldMove(toDir, to);
-    return real(fromDir, from, toDir, to, flags);
+    const int result = real(fromDir, from, toDir, to, flags);
+    if (result == 0) NoteMove(toDir, to);
+    return result;
 }
 
 // ... and with this one where the file system cannot tell a free name in
@@ -114,31 +220,60 @@ extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to
     using RenameAt = int (*)(int, const char*, int, const char*);
     static const auto real = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
     HoldIfHeldMove(toDir, to);
-    return real(fromDir, from, toDir, to);
+    const int result = real(fromDir, from, toDir, to);
+    if (result == 0) NoteMove(toDir, to);
+    return result;
+}
+
+// Folders and files are flushed with this call.
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (FlushFails(fd)) return -1;
+    return real(fd);
+}
+
+// A folder's lock is taken with this call.
+extern "C" int flock(int fd, int operation) noexcept {
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    NoteLockWait(fd, operation);
+    return real(fd, operation);
+}
+
+// A header's identity is looked at with this call.
+extern "C" int fstatat(int dirFd, const char* path, struct stat* st, int flags) noexcept {
+    using FstatAt = int (*)(int, const char*, struct stat*, int);
+    static const auto real = reinterpret_cast<FstatAt>(::dlsym(RTLD_NEXT, "fstatat"));
+    HoldIfHeldLook(path);
+    return real(dirFd, path, st, flags);
 }
 
 namespace {
 
-// Holds the next move of `header` into `folder` while it lives, and lets
-// it go at the latest when it ends.
-class HeldHeaderMove {
+// The device and inode of `folder` (inode 0 when it cannot be seen).
+std::pair<dev_t, ino_t> FolderId(const fs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 ? std::pair{st.st_dev, st.st_ino} : std::pair<dev_t, ino_t>{0, 0};
+}
+
+// Holds the next move of a file `held` picks by its name into `folder`
+// while it lives, and lets it go at the latest when it ends.
+class HeldMove {
 public:
-    HeldHeaderMove(const fs::path& folder, const std::string& header) {
-        struct stat st {};
-        const bool seen = ::stat(folder.c_str(), &st) == 0;
+    HeldMove(const fs::path& folder, std::function<bool(const std::string&)> held) {
         std::lock_guard<std::mutex> lock(g_hold.mutex);
-        g_hold.device = st.st_dev;
-        g_hold.folder = seen ? st.st_ino : 0;
-        g_hold.header = header;
+        std::tie(g_hold.device, g_hold.folder) = FolderId(folder);
+        g_hold.held = std::move(held);
         g_hold.reached = g_hold.letGo = false;
     }
-    ~HeldHeaderMove() {
+    ~HeldMove() {
         LetGo();
         std::lock_guard<std::mutex> lock(g_hold.mutex);
         g_hold.folder = 0;
     }
-    HeldHeaderMove(const HeldHeaderMove&) = delete;
-    HeldHeaderMove& operator=(const HeldHeaderMove&) = delete;
+    HeldMove(const HeldMove&) = delete;
+    HeldMove& operator=(const HeldMove&) = delete;
 
     // Waits a bounded time for the move to be held; false when it was not.
     bool WaitReached() {
@@ -149,6 +284,101 @@ public:
         std::lock_guard<std::mutex> lock(g_hold.mutex);
         g_hold.letGo = true;
         g_hold.changed.notify_all();
+    }
+};
+
+// Holds the next move of the header `header` into `folder`.
+class HeldHeaderMove : public HeldMove {
+public:
+    HeldHeaderMove(const fs::path& folder, const std::string& header)
+        : HeldMove(folder, [header](const std::string& name) { return name == header; }) {}
+};
+
+// Makes the first flush of `folder` after a file of `title` moved into it
+// fail while it lives, held there until LetGo when `hold` is set (a
+// bounded time at most, and at the latest until it ends).
+class FailedFlush {
+public:
+    FailedFlush(const fs::path& folder, const std::string& title, bool hold) {
+        std::lock_guard<std::mutex> lock(g_flush.mutex);
+        std::tie(g_flush.device, g_flush.folder) = FolderId(folder);
+        g_flush.title = title;
+        g_flush.hold = hold;
+        g_flush.movedIn = g_flush.reached = g_flush.letGo = false;
+    }
+    ~FailedFlush() {
+        LetGo();
+        std::lock_guard<std::mutex> lock(g_flush.mutex);
+        g_flush.folder = 0;
+    }
+    FailedFlush(const FailedFlush&) = delete;
+    FailedFlush& operator=(const FailedFlush&) = delete;
+
+    // Waits a bounded time for the failing flush; false when it did not come.
+    bool WaitReached() {
+        std::unique_lock<std::mutex> lock(g_flush.mutex);
+        return g_flush.changed.wait_for(lock, kAnswerLimit, [] { return g_flush.reached; });
+    }
+    // True once the flush failed (or is held to fail).
+    bool Reached() {
+        std::lock_guard<std::mutex> lock(g_flush.mutex);
+        return g_flush.reached;
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(g_flush.mutex);
+        g_flush.letGo = true;
+        g_flush.changed.notify_all();
+    }
+};
+
+// Tells, while it lives, whether anybody started to wait for the shared
+// lock of `folder`.
+class LockWaitSeen {
+public:
+    explicit LockWaitSeen(const fs::path& folder) {
+        std::lock_guard<std::mutex> lock(g_lockWait.mutex);
+        std::tie(g_lockWait.device, g_lockWait.folder) = FolderId(folder);
+        g_lockWait.waited = false;
+    }
+    ~LockWaitSeen() {
+        std::lock_guard<std::mutex> lock(g_lockWait.mutex);
+        g_lockWait.folder = 0;
+    }
+    LockWaitSeen(const LockWaitSeen&) = delete;
+    LockWaitSeen& operator=(const LockWaitSeen&) = delete;
+
+    // Waits a bounded time for a wait for the lock; false when none came.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(g_lockWait.mutex);
+        return g_lockWait.changed.wait_for(lock, kAnswerLimit, [] { return g_lockWait.waited; });
+    }
+};
+
+// Holds the next look at a file named `name` while it lives, and lets it
+// go at the latest when it ends.
+class HeldLook {
+public:
+    explicit HeldLook(const std::string& name) {
+        std::lock_guard<std::mutex> lock(g_look.mutex);
+        g_look.name = name;
+        g_look.reached = g_look.letGo = false;
+    }
+    ~HeldLook() {
+        LetGo();
+        std::lock_guard<std::mutex> lock(g_look.mutex);
+        g_look.name.clear();
+    }
+    HeldLook(const HeldLook&) = delete;
+    HeldLook& operator=(const HeldLook&) = delete;
+
+    bool WaitReached() {
+        std::unique_lock<std::mutex> lock(g_look.mutex);
+        return g_look.changed.wait_for(lock, kAnswerLimit, [] { return g_look.reached; });
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(g_look.mutex);
+        g_look.letGo = true;
+        g_look.changed.notify_all();
     }
 };
 
@@ -417,8 +647,9 @@ TEST_F(LoadBesideSaveTest, LoadsSideBySideNeverWaitForEachOther) {
 // A save whose commit comes while an on-memory load is inside its read
 // commits at once and leaves the newer recording whole and alone. The load
 // answers with the earlier recording whole where it reads the file it
-// opened (an AVI), or fails with its file-load error where the pictures
-// under its names are the newer recording's now (a sequence): never a mix.
+// opened (an AVI); where the pictures under its names are the newer
+// recording's now (a sequence), it reads the title again once the commit
+// is over and answers with the newer recording whole: never a mix.
 TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
     struct Case {
         const char* title;
@@ -451,15 +682,10 @@ TEST_F(LoadBesideSaveTest, ASaveBesideALongLoadCommitsAtOnce) {
         b->ui->Resume();
         const auto answer = AnswerOf(held);
         ASSERT_TRUE(answer.has_value()) << "the long load did not answer";
-        if (c.earlierWhole) {
-            EXPECT_EQ(*answer, 1);
-            EXPECT_EQ(b->file.GetInnerFrame().Total, kFramesA);
-            for (int frame : {0, 9, 10, kFramesA - 1}) EXPECT_EQ(ShownFrame(b->file, frame), frame);
-        } else {
-            EXPECT_EQ(*answer, 0);
-            ASSERT_FALSE(b->Errors().empty());
-            EXPECT_EQ(b->Errors().back(), ZVC_ERROR_FILE_LOAD);
-        }
+        EXPECT_EQ(*answer, 1);
+        const int total = c.earlierWhole ? kFramesA : kFramesB, offset = c.earlierWhole ? 0 : kFramesA;
+        ASSERT_EQ(b->file.GetInnerFrame().Total, total);
+        for (int frame = 0; frame < total; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), offset + frame) << frame;
         // A load now gives the newer recording whole.
         CZvcDataFromFile again;
         ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
@@ -484,9 +710,9 @@ bool WaitsForLock(std::future<int>& answer, ino_t inode) {
 // An on-memory load that read part of its pictures, then the rest while a
 // commit of a newer recording of the title had moved its pictures in but
 // not yet its header, waits for the commit to end before it looks at its
-// header again; it then fails with its file-load error (or answers with
-// the earlier recording whole): never a mix of the two. The save commits,
-// and a new load gives the newer recording whole.
+// header again; it then reads the title again and answers with the newer
+// recording whole: never a mix of the two. The save commits, and a new
+// load gives the newer recording whole.
 TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWithAMix) {
     struct Case {
         const char* title;
@@ -522,14 +748,10 @@ TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWith
         EXPECT_EQ(*save, 1);
         const auto answer = AnswerOf(loaded);
         ASSERT_TRUE(answer.has_value()) << "the load did not answer";
-        if (*answer == 1) {
-            ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
-            for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), frame) << frame;
-        } else {
-            EXPECT_EQ(*answer, 0);
-            ASSERT_GT(b->Errors().size(), errors);
-            EXPECT_EQ(b->Errors().back(), ZVC_ERROR_FILE_LOAD);
-        }
+        EXPECT_EQ(*answer, 1);
+        EXPECT_EQ(b->Errors().size(), errors);
+        ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesB);
+        for (int frame = 0; frame < kFramesB; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), kFramesA + frame) << frame;
 
         CZvcDataFromFile again;
         ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
@@ -538,6 +760,176 @@ TEST_F(LoadBesideSaveTest, ALoadReadingWhileACommitMovesPicturesNeverAnswersWith
         EXPECT_EQ(again.GetInnerFrame().Total, kFramesB);
         for (int frame = 0; frame < kFramesB; ++frame) EXPECT_EQ(ShownFrame(again, frame), kFramesA + frame) << frame;
         again.Exit();
+    }
+}
+
+// True when `code` was posted among `errors` from `from` on.
+bool Posted(const std::vector<int>& errors, size_t from, int code) {
+    return errors.size() > from && std::find(errors.begin() + static_cast<std::ptrdiff_t>(from), errors.end(), code) !=
+                                       errors.end();
+}
+
+// An on-memory load inside its read beside a commit of a newer recording
+// of the title that is undone (its flush of the folder after its moves
+// fails): held where the earlier recording has left and no newer picture
+// is in yet, or where the newer recording is in whole. The pictures the
+// load reads meanwhile are gone or the newer recording's; once the commit
+// is undone, its header is back as it was. The load answers with the
+// earlier recording whole (it reads the title again once the commit is
+// over) or fails with its file-load error: never with the pictures it read
+// before the commit came. The save fails and leaves the earlier recording
+// whole and alone.
+TEST_F(LoadBesideSaveTest, AnOnMemoryLoadBesideAnUndoneCommitNeverAnswersWithPartOfTheRecording) {
+    enum class Held { FirstPictureMove, FailingFlush };
+    struct Case {
+        const char* title;
+        int format;
+        Held held;
+    };
+    auto b = bench_;
+    for (const Case& c : {Case{"bmpmove", CIH_FORMAT_BMP, Held::FirstPictureMove},
+                          Case{"bmpflush", CIH_FORMAT_BMP, Held::FailingFlush},
+                          Case{"tiffmove", CIH_FORMAT_TIFF, Held::FirstPictureMove},
+                          Case{"tiffflush", CIH_FORMAT_TIFF, Held::FailingFlush}}) {
+        SCOPED_TRACE(c.title);
+        const std::string title = c.title, header = title + ".cih";
+        kdx::test::TempFolder alone("load-beside-alone");
+        ASSERT_EQ(b->SaveInto(alone.Path(), false, title, c.format, false), 1);
+        const std::set<std::string> earlier = NamesOf(alone.Path(), title);
+
+        ASSERT_EQ(b->Save(false, title, c.format), 1);
+        const PausingUi::ResumeAtEnd resume{*b->ui};
+        b->ui->PauseAt(10);
+        auto loaded = Started([b, header] { return b->Load(header, true); });
+        ASSERT_TRUE(b->ui->WaitPaused()) << "the on-memory load never read its pictures";
+
+        FailedFlush flush(b->folder.Path(), title, c.held == Held::FailingFlush);
+        std::optional<HeldMove> move;
+        if (c.held == Held::FirstPictureMove)
+            move.emplace(b->folder.Path(), [title, header](const std::string& name) {
+                return name.rfind(title, 0) == 0 && name != header;
+            });
+        LockWaitSeen lockWait(b->folder.Path());
+        const size_t errors = b->Errors().size();
+        auto saved = Started([b, c, title] { return b->Save(true, title, c.format); });
+        ASSERT_TRUE(move ? move->WaitReached() : flush.WaitReached()) << "the commit never came to the point held";
+
+        // The load reads on, meets a picture gone or the newer recording's,
+        // and waits for the commit to end.
+        b->ui->Resume();
+        ASSERT_TRUE(lockWait.Wait()) << "the load did not wait for the commit";
+        if (move) move->LetGo();
+        flush.LetGo();
+        const auto save = AnswerOf(saved);
+        ASSERT_TRUE(save.has_value()) << "the save did not answer";
+        EXPECT_EQ(*save, 0);
+        EXPECT_TRUE(flush.Reached()) << "the commit never flushed the folder";
+
+        const auto answer = AnswerOf(loaded);
+        ASSERT_TRUE(answer.has_value()) << "the load did not answer";
+        if (*answer == 1) {
+            ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+            for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), frame) << frame;
+        } else {
+            EXPECT_EQ(*answer, 0);
+            EXPECT_TRUE(Posted(b->Errors(), errors, ZVC_ERROR_FILE_LOAD));
+        }
+
+        EXPECT_EQ(NamesOf(b->folder.Path(), title), earlier);
+        CZvcDataFromFile again;
+        ASSERT_EQ(again.Init(b->owner.Hwnd(), 0), 1);
+        again.SetUseOnMemory(1);
+        ASSERT_EQ(again.LoadCihFile(b->Path(header).c_str(), 0), 1);
+        EXPECT_EQ(again.GetInnerFrame().Total, kFramesA);
+        for (int frame = 0; frame < kFramesA; ++frame) EXPECT_EQ(ShownFrame(again, frame), frame) << frame;
+        again.Exit();
+    }
+}
+
+// A lazy load reads one of its pictures while a commit of a newer
+// recording of the title has it in place (the commit held at its flush of
+// the folder, which then fails), and looks at its header only once the
+// commit was undone: the header is back as it was, moved away and back.
+// The frame is a read error, never the newer recording's picture; nor is
+// any frame read after the undo. The earlier recording stands whole. So
+// too where the header the user opened is a link to a header elsewhere
+// (the commit moves the link away and back).
+TEST_F(LoadBesideSaveTest, ALazyLoadBesideAnUndoneCommitNeverShowsTheNewerRecording) {
+    struct Case {
+        const char* title;
+        int format;
+        bool linked;
+    };
+    auto b = bench_;
+    kdx::test::TempFolder elsewhere("load-beside-elsewhere");
+    for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP, false}, Case{"tiff", CIH_FORMAT_TIFF, false},
+                          Case{"linked", CIH_FORMAT_BMP, true}}) {
+        SCOPED_TRACE(c.title);
+        const std::string title = c.title, header = title + ".cih";
+        ASSERT_EQ(b->Save(false, title, c.format), 1);
+        if (c.linked) {
+            fs::rename(b->Path(header), elsewhere.Path() / header);
+            fs::create_symlink(elsewhere.Path() / header, b->Path(header));
+        }
+        ASSERT_EQ(b->Load(header, false), 1);
+        ASSERT_EQ(b->file.GetInnerFrame().Total, kFramesA);
+        EXPECT_EQ(ShownFrame(b->file, 18), 18);
+
+        FailedFlush flush(b->folder.Path(), title, true);
+        auto saved = Started([b, c, title] { return b->Save(true, title, c.format); });
+        ASSERT_TRUE(flush.WaitReached()) << "the commit never flushed the folder";
+        std::future<int> shown;
+        {
+            HeldLook look(header);
+            shown = Started([b] { return ShownFrame(b->file, 18); });
+            ASSERT_TRUE(look.WaitReached()) << "the frame's read never looked at its header";
+            flush.LetGo();
+            const auto save = AnswerOf(saved);
+            ASSERT_TRUE(save.has_value()) << "the save did not answer";
+            EXPECT_EQ(*save, 0);
+        }
+        const auto frame = AnswerOf(shown);
+        ASSERT_TRUE(frame.has_value()) << "the frame's read did not answer";
+        EXPECT_EQ(*frame, -1);
+
+        for (int index = 0; index < kFramesA; ++index) {
+            const int again = ShownFrame(b->file, index);
+            EXPECT_TRUE(again == index || again == -1) << index << " showed " << again;
+        }
+        std::vector<int> whole(kFramesA);
+        for (int index = 0; index < kFramesA; ++index) whole[static_cast<size_t>(index)] = index;
+        EXPECT_EQ(zvctest::FramesOfRecording(b->owner.Hwnd(), b->Path(header)), whole);
+        b->file.Exit();
+        ASSERT_EQ(b->file.Init(b->owner.Hwnd(), 0), 1);
+    }
+}
+
+// A recording one of whose pictures is truly missing (removed by hand, no
+// commit near) ends before it when loaded on memory, as it always did; one
+// without its first picture does not load.
+TEST_F(LoadBesideSaveTest, AnOnMemoryLoadOfARecordingMissingAPictureEndsBeforeIt) {
+    struct Case {
+        const char* title;
+        int missing;  // the index of the picture removed
+    };
+    auto b = bench_;
+    for (const Case& c : {Case{"gap", 10}, Case{"nofirst", 0}}) {
+        SCOPED_TRACE(c.title);
+        const std::string title = c.title;
+        ASSERT_EQ(b->Save(false, title, CIH_FORMAT_BMP), 1);
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", c.missing + 1);
+        ASSERT_TRUE(fs::remove(b->Path(title + number + ".bmp")));
+        const size_t errors = b->Errors().size();
+        const int answer = b->Load(title + ".cih", true);
+        if (c.missing > 0) {
+            EXPECT_EQ(answer, 1);
+            ASSERT_EQ(b->file.GetInnerFrame().Total, c.missing);
+            for (int frame = 0; frame < c.missing; ++frame) EXPECT_EQ(ShownFrame(b->file, frame), frame) << frame;
+        } else {
+            EXPECT_EQ(answer, 0);
+            EXPECT_TRUE(Posted(b->Errors(), errors, ZVC_ERROR_FILE_LOAD));
+        }
     }
 }
 
