@@ -312,13 +312,18 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
     });
 }
 
-// An own-form staging folder without a whole mark: it can hold no more
-// than the mark begun, so anything else in it is none of ours and it
-// stays.
-void RemoveUnmarked(int folderFd, const Left& l) {
+// True for an own-form staging folder without a whole mark that holds no
+// more than the mark begun: what a writer killed as it made or removed one
+// leaves. Anything else in it is none of ours.
+bool OnlyMarkBegun(const Left& l) {
     bool ours = true;
-    if (!ForEachEntry(l.fd.Get(), [&](const char* entry) { ours = ours && std::strcmp(entry, kMark) == 0; }) || !ours)
-        return;
+    return ForEachEntry(l.fd.Get(), [&](const char* entry) { ours = ours && std::strcmp(entry, kMark) == 0; }) &&
+           ours;
+}
+
+// Removes such a folder; one that holds anything else stays.
+void RemoveUnmarked(int folderFd, const Left& l) {
+    if (!OnlyMarkBegun(l)) return;
     if (::unlinkat(l.fd.Get(), kMark, 0) == 0 || errno == ENOENT) ::unlinkat(folderFd, l.name.c_str(), AT_REMOVEDIR);
 }
 
@@ -430,11 +435,10 @@ bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
     // A listing that fails hides what it did not reach: a recovery looks.
     // The lock of a staging folder found is only tried: it goes again with
     // the descriptor.
-    // Only a marked one: an unmarked folder of the system's name holds at
-    // most a mark begun, which the next save's recovery clears; one that
-    // holds anything else is the user's and stays (so loads beside it
-    // never wait for each other).
-    const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) { left = left || l.marked; });
+    // An unmarked folder of the system's name only when it holds no more
+    // than a mark begun: one that holds anything else is the user's and
+    // stays, and loads beside it never wait for each other.
+    const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) { left = left || l.marked || OnlyMarkBegun(l); });
     return left || !listed;
 }
 

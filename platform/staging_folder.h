@@ -146,9 +146,11 @@ void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kin
 // The same in the folder open as `folderFd`.
 void RecoverFileSets(int folderFd, const FileSetKind& kind);
 
-// True when the folder open as `folderFd` holds a marked staging folder
-// of `kind` that no living writer holds: one RecoverFileSets would finish,
-// undo or remove (an unmarked one is left to the next save's recovery). Changes nothing and needs the folder's lock only shared, so a
+// True when the folder open as `folderFd` holds a staging folder of
+// `kind` that no living writer holds and that RecoverFileSets would
+// finish, undo or remove: a marked one, or one a writer killed as it made
+// or removed it left (a folder of the system's name that holds anything
+// but a mark begun is the user's, and calls for nothing). Changes nothing and needs the folder's lock only shared, so a
 // load takes the lock exclusive only when there is something to recover.
 // Ask it under that shared lock: it tries the lock of each staging folder
 // it finds, and a writer takes the lock of the one it makes while it holds

@@ -1525,10 +1525,10 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALivingWriterInAnotherPidNamespaceK
     EXPECT_TRUE(OneSetWhole(d, {sandboxed})) << Names(TreeOf(d, false));
 }
 
-// Only a marked staging folder that no writer holds makes a load take the
+// Only a staging folder a recovery would act on makes a load take the
 // folder's lock exclusive: a user's folder of the system's name that holds
 // a file and no mark does not.
-TEST_F(StagingFolderTest, OnlyAMarkedStagingFolderLeftCallsForARecovery) {
+TEST_F(StagingFolderTest, OnlyAStagingFolderOfTheSystemsLeftCallsForARecovery) {
     const fs::path& d = dir_.Path();
     WriteTree(d, Merged(kNeighbours, kOld));
     fs::create_directory(d / ".kdx-save.users1");
