@@ -33,6 +33,13 @@ uint16_t HeadReplyCode(uint16_t code) {
     return 177;
 }
 
+uint32_t FullSensorSide(uint32_t rawKind) {
+    switch (rawKind) {
+    case 22: case 23: case 28: case 29: case 47: case 48: return 512;
+    default: return 1024;
+    }
+}
+
 CameraHead::CameraHead(const HeadIdentity& identity)
     : identity_(identity), startupValue_(identity.startupValue), channelGains_(kChannels, kDefaultChannelGain) {
     values_[19] = {identity.width << 16 | identity.height, 0};

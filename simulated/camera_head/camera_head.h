@@ -49,6 +49,12 @@ struct HeadIdentity {
     bool movingLive = false;
 };
 
+// The side of the square sensor of a camera that reports `rawKind`: 512
+// pixels for the small-sensor heads of model line 2 (raw kinds 22, 23, 28,
+// 29 and the heads 47 and 48), 1024 for every other kind. A camera given
+// without a size has its whole sensor.
+uint32_t FullSensorSide(uint32_t rawKind);
+
 // Camera state: the top byte of the command-18 state word.
 enum class HeadState : uint8_t {
     Live = 0,

@@ -6,8 +6,26 @@
 
 namespace kdx::sim {
 
+namespace {
+
+// The keys of an entry beside the camera head's.
+const EntryKeyHelp kEthernetKeys[] = {
+    {"address", "the camera's loopback address 127.x.y.z, each camera its own", "none: it must be given"},
+    {"version", "the protocol version the camera speaks, 1 or 1.1", "1"},
+};
+
+}  // namespace
+
+std::vector<EntryKeyHelp> EthernetEntryKeyHelp() {
+    std::vector<EntryKeyHelp> help(std::begin(kEthernetKeys), std::end(kEthernetKeys));
+    for (EntryKeyHelp& key : CameraHeadKeyHelp()) help.push_back(std::move(key));
+    return help;
+}
+
 bool ParseEthernetEntry(const nlohmann::json& entry, SimEthernetCameraConfig& camera, std::string& error) {
-    if (!ParseCameraHead(entry, {"address", "version"}, camera.head, error)) return false;
+    std::vector<std::string> ownKeys;
+    for (const EntryKeyHelp& key : kEthernetKeys) ownKeys.push_back(key.name);
+    if (!ParseCameraHeadEntry(entry, ownKeys, camera.head, error)) return false;
     if (!entry.contains("address") || !entry.at("address").is_string() ||
         !ParseLoopbackAddress(entry.at("address").get<std::string>(), camera.address)) {
         error = "\"address\" must be a loopback address such as \"127.0.0.2\"";

@@ -8,7 +8,8 @@
 // each camera its own), "version" ("1" or "1.1", default "1"), and the
 // camera-head keys of every simulated camera (kind, firmware, width, height,
 // color, memory_frames, camera_id, head_info, sensor_variant,
-// partition_flag, monitor_standard, startup_value, name).
+// partition_flag, monitor_standard, startup_value, moving_live, name); a
+// camera given without a size has the full sensor of its kind.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulated/ethernet_camera/ethernet_camera.h"
+#include "simulated/hardware/hardware_file.h"
 
 namespace kdx::sim {
 
@@ -27,5 +29,8 @@ bool ParseEthernetSection(const nlohmann::json& document, std::vector<SimEtherne
 
 // One entry (used for the section and for a camera given on a command line).
 bool ParseEthernetEntry(const nlohmann::json& entry, SimEthernetCameraConfig& camera, std::string& error);
+
+// Every key ParseEthernetEntry reads, with its default, for a help text.
+std::vector<EntryKeyHelp> EthernetEntryKeyHelp();
 
 }  // namespace kdx::sim

@@ -1,13 +1,14 @@
 // kdx-simcam: serves simulated network cameras on loopback until stopped
-// (SIGINT or SIGTERM), so a program can talk to them over real sockets.
+// (SIGTERM, or SIGINT unless it was started with SIGINT ignored), so a
+// program can talk to them over real sockets.
 //
 //   kdx-simcam                       the "ethernet" and "gige" sections of $KDX_HARDWARE
 //   kdx-simcam --hardware FILE       the "ethernet" and "gige" sections of FILE
 //   kdx-simcam --camera 127.0.0.2,version=1.1,kind=20,width=512 ...
 //
 // A --camera takes the keys of a hardware-file entry as key=value pairs
-// after the address. Once every camera listens, "kdx-simcam: ready" is
-// printed on standard output.
+// after the address (--help lists them). Once every camera listens,
+// "kdx-simcam: ready" is printed on standard output.
 #include <signal.h>
 
 #include <cstdio>
@@ -50,9 +51,42 @@ bool ParseCameraArgument(const std::string& text, SimEthernetCameraConfig& camer
     return kdx::sim::ParseEthernetEntry(entry, camera, error);
 }
 
+const char kUsage[] = "usage: %s [--hardware FILE] [--camera ADDRESS[,key=value...]]...\n";
+
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--hardware FILE] [--camera ADDRESS[,key=value...]]...\n", program);
+    std::fprintf(stderr, kUsage, program);
     return 2;
+}
+
+// The form and every key a --camera takes, with its default, from the
+// table the entry's parser reads.
+int Help(const char* program) {
+    std::printf(kUsage, program);
+    std::printf(
+        "\nServes simulated network cameras on loopback until SIGTERM (or SIGINT, unless\n"
+        "started with SIGINT ignored, as a shell starts a background job): the cameras of\n"
+        "the \"ethernet\" and \"gige\" sections of FILE, or of $KDX_HARDWARE when neither\n"
+        "option is given, and one Ethernet camera per --camera. A --camera gives the\n"
+        "camera's address, then keys of a hardware-file \"ethernet\" entry, for example\n"
+        "  --camera 127.0.0.3,version=1.1,kind=23,moving_live=true\n"
+        "\nKeys of --camera (numbers in decimal or as 0x...):\n");
+    for (const kdx::sim::EntryKeyHelp& key : kdx::sim::EthernetEntryKeyHelp()) {
+        if (key.name == "address") {
+            std::printf("  ADDRESS (first)   %s\n", key.meaning.c_str());
+            continue;
+        }
+        std::printf("  %-17s %s; default %s\n", key.name.c_str(), key.meaning.c_str(), key.byDefault.c_str());
+    }
+    return 0;
+}
+
+// A shell without job control starts a background job with SIGINT ignored,
+// so that Ctrl+C reaches only the program in the foreground; such a server
+// keeps serving and is ended by SIGTERM (from the shell's trap, once the
+// foreground program is done with the cameras).
+bool SigintIgnoredAtStart() {
+    struct sigaction current {};
+    return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -63,6 +97,7 @@ int main(int argc, char** argv) {
     std::string hardwarePath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return Help(argv[0]);
         if ((arg == "--hardware" || arg == "--camera") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--hardware") {
@@ -100,7 +135,7 @@ int main(int argc, char** argv) {
     // The stop signals are taken by sigwait below, never by a handler.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
+    if (!SigintIgnoredAtStart()) sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
@@ -133,6 +168,6 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
     for (auto& camera : cameras) camera->Stop();
     for (auto& camera : gigeCameras) camera->Stop();
-    std::printf("kdx-simcam: stopped\n");
+    std::printf("kdx-simcam: stopped by %s\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
     return 0;
 }

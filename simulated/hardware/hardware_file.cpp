@@ -12,10 +12,35 @@ namespace kdx::sim {
 
 namespace {
 
-const std::vector<std::string> kHeadKeys = {
-    "kind",          "firmware",      "width",          "height",           "color",
-    "memory_frames", "camera_id",     "head_info",      "sensor_variant",   "partition_flag",
-    "monitor_standard", "startup_value", "name",     "moving_live",
+// The camera-head keys of an entry: how each is read into the head and
+// what it means. The parser and the programs' help both come from here.
+struct HeadKey {
+    const char* name;
+    const char* meaning;
+    uint32_t HeadIdentity::*number = nullptr;  // a number from min to max
+    uint8_t HeadIdentity::*byte = nullptr;     // a number from 0 to 255
+    bool HeadIdentity::*flag = nullptr;        // true or false
+    uint32_t min = 0;
+    uint32_t max = 0xFFFFFFFF;
+    bool sizeOfKind = false;  // not given: the full sensor of the kind
+};
+
+const HeadKey kHeadKeys[] = {
+    {"kind", "the raw kind the camera reports", &HeadIdentity::rawKind, nullptr, nullptr, 0, 0xFFFF},
+    {"firmware", "the firmware version", &HeadIdentity::firmware},
+    {"width", "the frame width", &HeadIdentity::width, nullptr, nullptr, 1, 1024, true},
+    {"height", "the frame height", &HeadIdentity::height, nullptr, nullptr, 1, 1024, true},
+    {"color", "a colour sensor", nullptr, nullptr, &HeadIdentity::colorSensor},
+    {"memory_frames", "frames of camera memory", &HeadIdentity::memoryFrames},
+    {"camera_id", "the camera id", &HeadIdentity::cameraId},
+    {"head_info", "the head information word", &HeadIdentity::headInfo},
+    {"sensor_variant", "the sensor variant of the identify reply", nullptr, &HeadIdentity::sensorVariant},
+    {"partition_flag", "the partition flag of the identify reply", nullptr, &HeadIdentity::partitionFlag},
+    {"monitor_standard", "the monitor standard of the identify reply", nullptr, &HeadIdentity::monitorStandard},
+    {"startup_value", "the start-up value", &HeadIdentity::startupValue},
+    {"moving_live", "each live frame differs from the last, so the picture moves", nullptr, nullptr,
+     &HeadIdentity::movingLive},
+    {"name", "a free name"},
 };
 
 bool ReadField(const nlohmann::json& entry, const char* key, uint32_t minValue, uint32_t maxValue, uint32_t& out,
@@ -66,7 +91,7 @@ bool ParseOptical(const nlohmann::json& list, std::vector<OpticalBoardConfig>& b
             for (size_t c = 0; c < cameras.size(); ++c) {
                 OpticalCameraConfig camera;
                 std::string why;
-                bool ok = ParseCameraHead(cameras[c], {"link_id"}, camera.head, why);
+                bool ok = ParseCameraHeadEntry(cameras[c], {"link_id"}, camera.head, why);
                 if (ok && !cameras[c].contains("link_id")) {
                     why = "\"link_id\" is missing";
                     ok = false;
@@ -138,49 +163,69 @@ bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>
         return false;
     }
     for (const auto& [key, value] : entry.items()) {
-        bool known = std::find(kHeadKeys.begin(), kHeadKeys.end(), key) != kHeadKeys.end() ||
+        bool known = std::any_of(std::begin(kHeadKeys), std::end(kHeadKeys),
+                                 [&key](const HeadKey& k) { return key == k.name; }) ||
                      std::find(extraKeys.begin(), extraKeys.end(), key) != extraKeys.end();
         if (!known) {
             error = "unknown key \"" + key + "\"";
             return false;
         }
     }
-    uint32_t v8 = 0;
-    bool ok = ReadField(entry, "kind", 0, 0xFFFF, head.rawKind, error) &&
-              ReadField(entry, "firmware", 0, 0xFFFFFFFF, head.firmware, error) &&
-              ReadField(entry, "width", 1, 1024, head.width, error) &&
-              ReadField(entry, "height", 1, 1024, head.height, error) &&
-              ReadField(entry, "memory_frames", 0, 0xFFFFFFFF, head.memoryFrames, error) &&
-              ReadField(entry, "camera_id", 0, 0xFFFFFFFF, head.cameraId, error) &&
-              ReadField(entry, "head_info", 0, 0xFFFFFFFF, head.headInfo, error) &&
-              ReadField(entry, "startup_value", 0, 0xFFFFFFFF, head.startupValue, error);
-    if (!ok) return false;
-    struct ByteKey {
-        const char* key;
-        uint8_t* field;
-    } bytes[] = {{"sensor_variant", &head.sensorVariant},
-                 {"partition_flag", &head.partitionFlag},
-                 {"monitor_standard", &head.monitorStandard}};
-    for (auto& b : bytes) {
-        v8 = *b.field;
-        if (!ReadField(entry, b.key, 0, 255, v8, error)) return false;
-        *b.field = static_cast<uint8_t>(v8);
-    }
-    if (entry.contains("color")) {
-        if (!entry.at("color").is_boolean()) {
-            error = "\"color\" must be true or false";
-            return false;
+    for (const HeadKey& k : kHeadKeys) {
+        if (k.number) {
+            if (!ReadField(entry, k.name, k.min, k.max, head.*k.number, error)) return false;
+        } else if (k.byte) {
+            uint32_t v = head.*k.byte;
+            if (!ReadField(entry, k.name, 0, 255, v, error)) return false;
+            head.*k.byte = static_cast<uint8_t>(v);
+        } else if (k.flag && entry.contains(k.name)) {
+            if (!entry.at(k.name).is_boolean()) {
+                error = std::string("\"") + k.name + "\" must be true or false";
+                return false;
+            }
+            head.*k.flag = entry.at(k.name).get<bool>();
         }
-        head.colorSensor = entry.at("color").get<bool>();
-    }
-    if (entry.contains("moving_live")) {
-        if (!entry.at("moving_live").is_boolean()) {
-            error = "\"moving_live\" must be true or false";
-            return false;
-        }
-        head.movingLive = entry.at("moving_live").get<bool>();
     }
     return true;
+}
+
+bool ParseCameraHeadEntry(const nlohmann::json& entry, const std::vector<std::string>& extraKeys,
+                          HeadIdentity& head, std::string& error) {
+    head = HeadIdentity{};
+    if (!ParseCameraHead(entry, extraKeys, head, error)) return false;
+    const uint32_t side = FullSensorSide(head.rawKind);
+    for (const HeadKey& k : kHeadKeys)
+        if (k.sizeOfKind && !entry.contains(k.name)) head.*k.number = side;
+    return true;
+}
+
+std::vector<EntryKeyHelp> CameraHeadKeyHelp() {
+    // The kinds whose sensor is not the common 1024 pixels, as the heads
+    // themselves answer.
+    std::string smallKinds;
+    for (uint32_t kind = 0; kind <= 0xFFFF; ++kind)
+        if (FullSensorSide(kind) != 1024)
+            smallKinds += (smallKinds.empty() ? "" : ", ") + std::to_string(kind);
+    const HeadIdentity defaults;
+    std::vector<EntryKeyHelp> help;
+    for (const HeadKey& k : kHeadKeys) {
+        EntryKeyHelp h{k.name, k.meaning, {}};
+        if (k.number) {
+            h.meaning += ", " + std::to_string(k.min) + " to " + std::to_string(k.max);
+            h.byDefault = k.sizeOfKind ? "the kind's full sensor: 512 for kinds " + smallKinds + ", else 1024"
+                                       : std::to_string(defaults.*k.number);
+        } else if (k.byte) {
+            h.meaning += ", 0 to 255";
+            h.byDefault = std::to_string(defaults.*k.byte);
+        } else if (k.flag) {
+            h.meaning += ", true or false";
+            h.byDefault = defaults.*k.flag ? "true" : "false";
+        } else {
+            h.byDefault = "none";
+        }
+        help.push_back(std::move(h));
+    }
+    return help;
 }
 
 std::optional<HardwareDescription> ParseHardwareText(const std::string& text, std::string& error) {
@@ -210,8 +255,8 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
             Ieee1394Entry e;
             std::string why;
             uint32_t serial = 0;
-            bool ok = ParseCameraHead(list[i], {"identity", "legacy_firmware", "legacy_serial", "legacy_model"}, e.head,
-                                      why) &&
+            bool ok = ParseCameraHeadEntry(list[i], {"identity", "legacy_firmware", "legacy_serial", "legacy_model"},
+                                           e.head, why) &&
                       ReadField(list[i], "legacy_model", 0, 0xFFFFFFFF, e.legacyModel, why) &&
                       ReadField(list[i], "identity", 0, 0xFFFFFFFF, e.identity, why) &&
                       ReadField(list[i], "legacy_firmware", 0, 0xFFFF, e.legacyFirmware, why) &&
@@ -237,7 +282,7 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
         for (size_t i = 0; i < list.size(); ++i) {
             GigeEntry e;
             std::string why;
-            bool ok = ParseCameraHead(list[i], {"address", "answer", "max_frame"}, e.head, why) &&
+            bool ok = ParseCameraHeadEntry(list[i], {"address", "answer", "max_frame"}, e.head, why) &&
                       ReadField(list[i], "answer", 0, 0xFFFFFFFF, e.answer, why) &&
                       ReadField(list[i], "max_frame", 64, 65535, e.largestFrame, why);
             if (ok) {

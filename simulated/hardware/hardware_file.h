@@ -7,7 +7,8 @@
 // Keys of an "ieee1394" camera (all optional): "identity" (register
 // 0xF0F00700: "0x5036" or "0x1005036" for the new generation, 10, 11 ...
 // for legacy kinds), "kind" (raw kind answered by command 16), "firmware",
-// "width" and "height" (1-1024), "color", "memory_frames", "camera_id",
+// "width" and "height" (1-1024; the kind's full sensor when not given),
+// "color", "memory_frames", "camera_id",
 // "head_info", "sensor_variant", "partition_flag", "monitor_standard",
 // "startup_value", "legacy_firmware", "legacy_serial", "legacy_model" (the
 // model number of a legacy camera: 500, 1000, 4000, 16000), "moving_live"
@@ -82,10 +83,30 @@ std::optional<HardwareDescription> ParseHardwareText(const std::string& text, st
 
 // Reads the camera-head keys of an entry (kind, firmware, width, height,
 // color, memory_frames, camera_id, head_info, sensor_variant,
-// partition_flag, monitor_standard, startup_value). Unknown keys outside
+// partition_flag, monitor_standard, startup_value, moving_live, name) into
+// `head`; a key not given keeps `head`'s value. Unknown keys outside
 // `extraKeys` are an error. Numbers may be JSON numbers or "0x..." strings.
 bool ParseCameraHead(const nlohmann::json& entry, const std::vector<std::string>& extraKeys, HeadIdentity& head,
                      std::string& error);
+
+// A camera head on the 1394 bus, an optical link or the network, as an
+// entry of any section or a command line describes it: the camera-head keys
+// over a head's defaults, a width or height not given being the full
+// sensor of the entry's kind (FullSensorSide).
+bool ParseCameraHeadEntry(const nlohmann::json& entry, const std::vector<std::string>& extraKeys,
+                          HeadIdentity& head, std::string& error);
+
+// One key of an entry as a program's help lists it: its name, what it
+// means and takes, and its value when it is not given.
+struct EntryKeyHelp {
+    std::string name;
+    std::string meaning;
+    std::string byDefault;
+};
+
+// The camera-head keys ParseCameraHeadEntry reads, in its order, with
+// their defaults.
+std::vector<EntryKeyHelp> CameraHeadKeyHelp();
 
 // A 32-bit unsigned value from a number or a "0x..." / decimal string.
 bool ParseUnsigned(const nlohmann::json& value, uint32_t& out);

@@ -84,6 +84,7 @@ public:
         return status_;
     }
     const std::string& Output() const { return output_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

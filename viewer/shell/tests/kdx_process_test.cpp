@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "viewer/shell/tests/published_main_window.h"
 
 extern char** environ;
 
@@ -256,23 +257,6 @@ TEST(KdxProgram, EndingSignalsDuringCameraDiscoveryEndItCleanlyOnceStarted) {
         << "the settings of the camera are saved\n" << registry;
 }
 
-// True once the viewer's main window ("KDX") is published in the run's
-// folder of windows: its name starts with the title's hash (FNV-1a of the
-// lower-case title), as the window exchange names it.
-bool MainWindowPublished(const kdx::test::TempFolder& folder) {
-    uint32_t h = 2166136261u;
-    for (const char c : std::string("kdx")) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 16777619u;
-    }
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%08x-", h);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "kdx-windows", ec))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 // Settings that cannot be written at exit (the registry's disk is full)
 // are told in the viewer's message box; the viewer still ends with exit
 // code 0.
@@ -294,8 +278,8 @@ TEST(KdxProgram, SettingsThatCannotBeWrittenAtExitAreTold) {
     // The disk fills only once start-up is over (its main window is
     // published to the user's other programs): a write of start-up that
     // met the full disk would leave nothing for the exit to write.
-    ASSERT_TRUE(WaitFor([&] { return MainWindowPublished(folder) || !viewer.Running(); }, std::chrono::seconds(60),
-                        std::chrono::milliseconds(20)))
+    ASSERT_TRUE(WaitFor([&] { return kdx::viewer::test::MainWindowPublished(folder.Path()) || !viewer.Running(); },
+                        std::chrono::seconds(60), std::chrono::milliseconds(20)))
         << ReadFile(folder / "viewer.err");
     ASSERT_TRUE(viewer.Running()) << ReadFile(folder / "viewer.err");
     {
