@@ -477,4 +477,98 @@ TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
     usable("Horizontal Tile");
 }
 
+
+// Window > Cascade over the start-up layout (the camera window maximised
+// behind two viewers): the windows' order on screen is the cascade's, the
+// last placed on top, so every title bar shows and the window in front
+// stays the active one. Auto Tile, with the camera window brought to the
+// front, brings the viewers it tiles in front of it: nothing covers them.
+TEST_F(MainFrameWindowsLive, CascadeStacksTheWindowsInItsOrderAndAutoTileBringsTheTiledToTheFront) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    kdx::test::ScriptedApp running;
+    ASSERT_TRUE(running.started);
+    CMainFrame* frame = running.app.GetMainFrame();
+    frame->resize(1000, 800);
+    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+    Log log;
+    kdx::viewer::ChildFrameFactories factories;
+    factories.viewer = [&log] { return std::make_unique<FakeViewer>(log); };
+    frame->SetChildFrameFactories(factories);
+    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+    QCoreApplication::processEvents();
+    QMdiArea* area = frame->MdiArea();
+    std::vector<QMdiSubWindow*> viewers;
+    QMdiSubWindow* camera = nullptr;
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        if (window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) ||
+            window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
+            viewers.push_back(window);
+        else
+            camera = window;
+    }
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(viewers.size(), 2u);
+    ASSERT_TRUE(camera->isMaximized()) << "the start-up layout";
+
+    const auto name = [&](const QMdiSubWindow* window) -> std::string {
+        if (window == camera) return "camera";
+        return window == viewers[0] ? "viewer 1" : window == viewers[1] ? "viewer 2" : "other";
+    };
+    const auto stacked = [&] {
+        std::vector<QMdiSubWindow*> shown;
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::StackingOrder))
+            if (window->isVisible() && !window->isMinimized()) shown.push_back(window);
+        return shown;
+    };
+    // The part of a window above its contents: its title bar.
+    const auto titleBar = [](const QMdiSubWindow* window) {
+        return QRect(window->geometry().topLeft(), QSize(window->width(), window->widget()->y()));
+    };
+    // The first window above `window` in the stack that covers `part` of
+    // it, or null.
+    const auto coveredBy = [&](const std::vector<QMdiSubWindow*>& stack, size_t i, const QRect& part) {
+        for (size_t above = i + 1; above < stack.size(); ++above)
+            if (stack[above]->geometry().intersects(part)) return stack[above];
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+
+    ASSERT_TRUE(frame->Router().Execute(cmd::kCascade));
+    QCoreApplication::processEvents();
+    std::vector<QMdiSubWindow*> stack = stacked();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack.front(), camera) << "the camera window, placed first, is behind the viewers";
+    for (size_t i = 0; i < stack.size(); ++i) {
+        SCOPED_TRACE(name(stack[i]));
+        EXPECT_FALSE(stack[i]->isMaximized());
+        ASSERT_GT(stack[i]->widget()->y(), 0);
+        if (i > 0) {
+            // Each window one step right and down from the one below it.
+            EXPECT_GT(stack[i]->x(), stack[i - 1]->x());
+            EXPECT_GT(stack[i]->y(), stack[i - 1]->y());
+        }
+        const QMdiSubWindow* over = coveredBy(stack, i, titleBar(stack[i]));
+        EXPECT_EQ(over, nullptr) << "its title bar is under " << (over ? name(over) : "");
+    }
+    EXPECT_EQ(area->activeSubWindow(), stack.back()) << "the window in front is the active one";
+
+    // The camera window brought to the front, as a click on it does; Auto
+    // Tile then puts the viewers in front of it.
+    area->setActiveSubWindow(camera);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stacked().back(), camera);
+    ASSERT_TRUE(frame->Router().Execute(cmd::kAutoTile));
+    QCoreApplication::processEvents();
+    stack = stacked();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack.front(), camera) << "Auto Tile leaves the camera window behind the viewers it tiles";
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (stack[i] == camera) continue;
+        SCOPED_TRACE(name(stack[i]));
+        const QMdiSubWindow* over = coveredBy(stack, i, stack[i]->geometry());
+        EXPECT_EQ(over, nullptr) << "a tiled window is under " << (over ? name(over) : "");
+    }
+}
+
 }  // namespace
