@@ -287,10 +287,10 @@ void CameraPageLogic::OnDisplayButton(int id) {
     CKDXCameraFrame* f = Frame();
     if (!f) return;
     const int mode = id == kSnapshot ? kViewSnapshot : id == kLive ? kViewLive : kViewMemory;
-    // Each display asks the shown camera for its pictures, the memory
-    // display of all cameras every camera (the live display of all cameras
-    // goes on with those that answer); refused, the radios go back to the
-    // window's display, which stays as it was.
+    // Each display asks the one camera shown for its pictures. With all
+    // cameras shown, the memory display asks every camera, while snapshot
+    // and live go on with those that answer. Refused, the radios go back to
+    // the window's display, which stays as it was.
     if (RefuseLostCamera(mode == kViewMemory)) {
         OnUpdateDisplayButtons();
         return;

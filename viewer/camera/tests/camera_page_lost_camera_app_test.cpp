@@ -102,6 +102,11 @@ protected:
                    Button(kMemory)->isChecked() == (viewMode == kViewMemory);
         });
     }
+    // Lets `ms` of virtual time pass with the window thread at work.
+    static bool LetTimePass(uint64_t ms) {
+        const uint64_t since = kdx::Clock::Instance().NowMs();
+        return RunVirtualTimeUntil([since, ms] { return kdx::Clock::Instance().NowMs() - since >= ms; });
+    }
     // Virtual time that passes while the window thread carries out `act`,
     // the clock moving at a tenth of the real pace meanwhile: a wait on the
     // lost camera shows whole.
@@ -171,8 +176,7 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
         EXPECT_EQ(Boxes(refused), ++refusals) << "the refusal is told";
         EXPECT_TRUE(modal_->Runs().empty()) << "a dialog opened: " << modal_->Runs().front();
         // Whatever the recording timers would do next has happened.
-        const uint64_t since = kdx::Clock::Instance().NowMs();
-        ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
+        ASSERT_TRUE(LetTimePass(1000));
         EXPECT_EQ(State(main), before) << "the page shows a state the window is not in";
         ASSERT_EQ(frame->GetViewMode(), viewMode) << "the display changed";
         EXPECT_EQ(frame->GetCameraNo(), 2);
@@ -231,8 +235,7 @@ TEST_F(CameraPageLostCamera, RecordAndMemoryOfEveryCameraAreRefusedWhileOneIsLos
         const uint64_t ms = HeldMs([&] { Button(id)->click(); });
         EXPECT_LT(ms, kAnswerMs);
         EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), ++refusals);
-        const uint64_t since = kdx::Clock::Instance().NowMs();
-        ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
+        ASSERT_TRUE(LetTimePass(1000));
         EXPECT_EQ(State(main), before);
         EXPECT_EQ(frame->GetViewMode(), viewMode);
         EXPECT_NE(second->GetInfoMode(), 1);
@@ -261,8 +264,7 @@ TEST_F(CameraPageLostCamera, UpdateOfEveryCameraRereadsTheOtherAndNamesTheLostOn
         return codes;
     };
     const size_t liveFrom = server.Commands().size();
-    const uint64_t since = kdx::Clock::Instance().NowMs();
-    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 2000; }));
+    ASSERT_TRUE(LetTimePass(2000));
     const std::set<int> live = codesSince(liveFrom);
     const size_t updateFrom = server.Commands().size();
     const uint64_t ms = HeldMs([&] { Button(kUpdate)->click(); });
@@ -321,8 +323,7 @@ TEST_F(CameraPageLostCamera, ASignalEndsTheViewerAtOnceAfterRecordOnTheLostCamer
     Choose(2);
     ASSERT_EQ(main->GetCameraFrame()->GetCameraNo(), 2);
     Button(kRecord)->click();
-    const uint64_t since = kdx::Clock::Instance().NowMs();
-    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 500; }));
+    ASSERT_TRUE(LetTimePass(500));
 
     int code = -1;
     const uint64_t ms = HeldMs([&] {

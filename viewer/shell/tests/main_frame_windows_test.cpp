@@ -341,6 +341,39 @@ TEST_F(MainFrameWindows, SuspendPausesEveryViewerAndWaitsTwoSeconds) {
 
 class MainFrameWindowsLive : public camtest::ScriptedModuleTest {
 protected:
+    // The main window's children once two viewers are open over the
+    // camera window.
+    struct Children {
+        CMainFrame* frame = nullptr;
+        QMdiSubWindow* camera = nullptr;
+        std::vector<QMdiSubWindow*> viewers;
+        Log log;
+    };
+    // Waits for the camera window of the started viewer (maximised, as
+    // start-up leaves it) and opens two fake viewers over it.
+    static void OpenTwoViewers(kdx::test::ScriptedApp& running, Children& children) {
+        ASSERT_TRUE(running.started);
+        CMainFrame* frame = running.app.GetMainFrame();
+        children.frame = frame;
+        frame->resize(1000, 800);
+        ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+        kdx::viewer::ChildFrameFactories factories;
+        factories.viewer = [&children] { return std::make_unique<FakeViewer>(children.log); };
+        frame->SetChildFrameFactories(factories);
+        ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+        ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+        QCoreApplication::processEvents();
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+            if (window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) ||
+                window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
+                children.viewers.push_back(window);
+            else
+                children.camera = window;
+        }
+        ASSERT_NE(children.camera, nullptr);
+        ASSERT_EQ(children.viewers.size(), 2u);
+    }
+
     AppEnvironment env_;
 };
 
@@ -423,24 +456,11 @@ TEST_F(MainFrameWindowsLive, CameraWindowSharesWithGraphWindowsAndFillsTheClient
 TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
+    Children children;  // outlives the viewers, which log into it
     kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* frame = running.app.GetMainFrame();
-    frame->resize(1000, 800);
-    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
-    Log log;
-    kdx::viewer::ChildFrameFactories factories;
-    factories.viewer = [&log] { return std::make_unique<FakeViewer>(log); };
-    frame->SetChildFrameFactories(factories);
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    QCoreApplication::processEvents();
-    QMdiSubWindow* camera = nullptr;
-    for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
-        if (window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) &&
-            window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
-            camera = window;
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTwoViewers(running, children));
+    CMainFrame* frame = children.frame;
+    QMdiSubWindow* camera = children.camera;
     auto* pane = dynamic_cast<QWidget*>(frame->GetCameraFrame()->GetPane(0, 0));
     ASSERT_NE(pane, nullptr);
     const QRect client = frame->MdiArea()->viewport()->rect();
@@ -486,30 +506,13 @@ TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
 TEST_F(MainFrameWindowsLive, CascadeStacksTheWindowsInItsOrderAndAutoTileBringsTheTiledToTheFront) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
+    Children children;  // outlives the viewers, which log into it
     kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* frame = running.app.GetMainFrame();
-    frame->resize(1000, 800);
-    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
-    Log log;
-    kdx::viewer::ChildFrameFactories factories;
-    factories.viewer = [&log] { return std::make_unique<FakeViewer>(log); };
-    frame->SetChildFrameFactories(factories);
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenTwoViewers(running, children));
+    CMainFrame* frame = children.frame;
     QMdiArea* area = frame->MdiArea();
-    std::vector<QMdiSubWindow*> viewers;
-    QMdiSubWindow* camera = nullptr;
-    for (QMdiSubWindow* window : area->subWindowList()) {
-        if (window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) ||
-            window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
-            viewers.push_back(window);
-        else
-            camera = window;
-    }
-    ASSERT_NE(camera, nullptr);
-    ASSERT_EQ(viewers.size(), 2u);
+    QMdiSubWindow* camera = children.camera;
+    const std::vector<QMdiSubWindow*>& viewers = children.viewers;
     ASSERT_TRUE(camera->isMaximized()) << "the start-up layout";
 
     const auto name = [&](const QMdiSubWindow* window) -> std::string {
