@@ -431,7 +431,10 @@ void CKDXCameraFrame::RefreshCameraInfo(int n) {
 // ---- Images, information and monitor output ----
 
 void CKDXCameraFrame::WriteInfoText(CameraPane* pane, CZvcDataFromCamera* camera) {
-    pane->SetInfoText(viewMode_ == kViewMemory ? 1 : 0, camera->GetCameraParams(), camera->GetCameraParamsEx(),
+    // A camera known not to answer keeps its last live picture: it is never
+    // headed as a picture of its memory.
+    const bool memory = viewMode_ == kViewMemory && RecordingAnswers(camera);
+    pane->SetInfoText(memory ? 1 : 0, camera->GetCameraParams(), camera->GetCameraParamsEx(),
                       camera->GetInnerFrame(), infoFlag_, multiDisplay_);
 }
 

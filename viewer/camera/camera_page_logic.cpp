@@ -105,23 +105,37 @@ void CameraPageLogic::CheckMode(int mode) {
 
 void CameraPageLogic::Message(const char* text, UINT icon) { host_.MessageBoxes().Show(text, "KDX", MB_OK | icon); }
 
-bool CameraPageLogic::RefuseLostCamera(bool everyCamera) {
+std::vector<int> CameraPageLogic::LostCameras(bool everyCamera) {
+    std::vector<int> lost;
     CKDXCameraFrame* f = Frame();
-    if (!f) return false;
-    int lost = 0;
+    if (!f) return lost;
     if (!f->IsMultiDisplay()) {
         const int n = f->GetCameraNo();
-        if (n > 0 && !f->CameraAnswers(n)) lost = n;
+        if (n > 0 && !f->CameraAnswers(n)) lost.push_back(n);
     } else if (everyCamera) {
-        for (int n = 1; n <= host_.GetCameraCount() && lost == 0; ++n)
-            if (!f->CameraAnswers(n)) lost = n;
+        for (int n = 1; n <= host_.GetCameraCount(); ++n)
+            if (!f->CameraAnswers(n)) lost.push_back(n);
     }
-    if (lost == 0) return false;
-    const std::string text = "Camera " + std::to_string(lost) +
-                             " does not answer.\nCheck the camera and its connection, then try again.";
+    return lost;
+}
+
+bool CameraPageLogic::TellLostCameras(const std::vector<int>& lost) {
+    if (lost.empty()) return false;
+    std::string text;
+    if (lost.size() == 1) {
+        text = "Camera " + std::to_string(lost.front()) +
+               " does not answer.\nCheck the camera and its connection, then try again.";
+    } else {
+        text = "Cameras ";
+        for (size_t i = 0; i < lost.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + std::to_string(lost[i]);
+        text += " do not answer.\nCheck the cameras and their connections, then try again.";
+    }
     Message(text.c_str(), MB_ICONEXCLAMATION);
     return true;
 }
+
+bool CameraPageLogic::RefuseLostCamera(bool everyCamera) { return TellLostCameras(LostCameras(everyCamera)); }
 
 // ---- Page protocol ----
 
@@ -273,10 +287,11 @@ void CameraPageLogic::OnDisplayButton(int id) {
     CKDXCameraFrame* f = Frame();
     if (!f) return;
     const int mode = id == kSnapshot ? kViewSnapshot : id == kLive ? kViewLive : kViewMemory;
-    // Snapshot and Live ask the shown camera for pictures; the radios go
-    // back to the window's display, which stays as it was. Its memory
-    // display asks nothing of it.
-    if (mode != kViewMemory && RefuseLostCamera(false)) {
+    // Each display asks the one camera shown for its pictures. With all
+    // cameras shown, the memory display asks every camera, while snapshot
+    // and live go on with those that answer. Refused, the radios go back to
+    // the window's display, which stays as it was.
+    if (RefuseLostCamera(mode == kViewMemory)) {
         OnUpdateDisplayButtons();
         return;
     }
@@ -327,11 +342,16 @@ void CameraPageLogic::OnMoreOrUpdate(int id) {
     CKDXCameraFrame* f = Frame();
     const int param = id == kMore ? 0 : 1;
     const int mode = f->GetViewMode();
-    if (f->IsMultiDisplay()) f->ApplyCameraParameterAll(param, 0);
+    const bool all = f->IsMultiDisplay() != 0;
+    if (all) f->ApplyCameraParameterAll(param, 0);
     else f->ApplyCameraParameter(f->GetCameraNo(), param, 0);
+    if (id != kUpdate) return;
     // The re-read leaves the cameras out of live mode, as after a
     // recording: the display goes on as it was.
-    if (id == kUpdate && mode != kViewMemory) f->SetViewMode(mode);
+    if (mode != kViewMemory) f->SetViewMode(mode);
+    // Every camera was to be re-read: those that answer were, and the user
+    // learns which were left out.
+    if (all) TellLostCameras(LostCameras(true));
 }
 
 void CameraPageLogic::OnSceneNameChanged() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 #include "viewer/camera/camera_page_dialogs.h"
@@ -160,11 +161,17 @@ private:
     // The button a popup opens beside, with a camera window; else null.
     const RECT* PopupButton(int button, RECT& rect);
     void Message(const char* text, UINT icon);
+    // The cameras known not to answer among those a command reaches: the
+    // one camera shown or, with `everyCamera` (a recording of every camera,
+    // the camera setup file, the memory display of every camera), every
+    // camera of the window.
+    std::vector<int> LostCameras(bool everyCamera);
+    // Tells the user, in one message, which cameras do not answer; false
+    // when `lost` is empty.
+    bool TellLostCameras(const std::vector<int>& lost);
     // A command on a camera known not to answer is refused: the user is
-    // told which camera does not answer and nothing is asked of it. The
-    // camera the command reaches is the one camera shown or, with
-    // `everyCamera` (a recording of every camera, the camera setup file),
-    // any camera of the window. True when refused.
+    // told which camera does not answer and nothing is asked of it. True
+    // when refused.
     bool RefuseLostCamera(bool everyCamera);
     // Recording helpers.
     void ResetLabels();

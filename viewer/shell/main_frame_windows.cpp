@@ -431,6 +431,12 @@ void CMainFrame::AutoTile() {
         kdx::viewer::GridCells(ToRect(mdiArea_->viewport()->rect()), static_cast<int>(windows.size()), 0);
     for (size_t i = 0; i < cells.size() && i < windows.size(); ++i) PlaceAt(windows[i], cells[i]);
     if (HasGraphWindows()) PlaceGraphWindowsBesideViewers(0);
+    // The tiled windows come in front of the ones they do not include (the
+    // camera window), and so do the viewers' graph windows placed beside
+    // them.
+    for (QMdiSubWindow* window : windows) window->raise();
+    for (const GraphWindowSlot& g : graphWindows_)
+        if (g.window && !g.camera) g.window->raise();
 }
 
 void CMainFrame::TileWindows(UINT command) {
@@ -460,6 +466,16 @@ void CMainFrame::CascadeWindows() {
     const std::vector<RECT> places = kdx::viewer::CascadeRects(ToRect(mdiArea_->viewport()->rect()),
                                                               static_cast<int>(cascaded.size()), CascadeStepOf(*this));
     for (size_t i = 0; i < cascaded.size() && i < places.size(); ++i) PlaceAt(cascaded[i], places[i]);
+    // A restored window may have come to the front on the way (the camera
+    // window activates itself when restored): the one placed last, the
+    // front one before, is made the active one, then the windows are
+    // stacked in the cascade's order, the last placed on top, so that every
+    // title bar shows.
+    if (!cascaded.empty() && cascaded.size() <= places.size() && mdiArea_->activeSubWindow() != cascaded.back()) {
+        mdiArea_->setActiveSubWindow(cascaded.back());
+        PlaceAt(cascaded.back(), places[cascaded.size() - 1]);
+    }
+    for (QMdiSubWindow* window : cascaded) window->raise();
     std::vector<QMdiSubWindow*> open;
     for (const GraphWindowSlot& g : graphWindows_)
         if (g.window) open.push_back(g.window);

@@ -2,11 +2,13 @@
 // simulated network cameras found by their listed addresses, offscreen and
 // in virtual time, after camera 2's server has ended and the camera window
 // has marked it as not answering. With camera 2 chosen, Record, More...,
-// Update, Snapshot, Live and the camera setup file are refused with a
-// message naming the camera; nothing waits for it, no dialog opens and the
-// page keeps showing what the window does (no armed-looking page, the
-// display radios as they were). Camera 1 still moves and records, and an
-// ending signal ends the viewer at once after Record was pressed on the
+// Update, Snapshot, Live, Memory and the camera setup file are refused with
+// a message naming the camera; nothing waits for it, no dialog opens and
+// the page keeps showing what the window does (no armed-looking page, the
+// display radios as they were, no picture headed as camera memory). With
+// every camera shown, Record and Memory are refused and Update re-reads
+// camera 1 and names camera 2 once. Camera 1 still moves and records, and
+// an ending signal ends the viewer at once after Record was pressed on the
 // lost camera.
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,6 +102,11 @@ protected:
                    Button(kMemory)->isChecked() == (viewMode == kViewMemory);
         });
     }
+    // Lets `ms` of virtual time pass with the window thread at work.
+    static bool LetTimePass(uint64_t ms) {
+        const uint64_t since = kdx::Clock::Instance().NowMs();
+        return RunVirtualTimeUntil([since, ms] { return kdx::Clock::Instance().NowMs() - since >= ms; });
+    }
     // Virtual time that passes while the window thread carries out `act`,
     // the clock moving at a tenth of the real pace meanwhile: a wait on the
     // lost camera shows whole.
@@ -157,7 +166,9 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
 
     const std::string refused = "Camera 2 does not answer.\n";
     int refusals = 0;
-    for (int id : {kRecord, kMore, kUpdate, kSnapshot, kLive, kOption}) {
+    auto* pane = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+    ASSERT_TRUE(pane);
+    for (int id : {kRecord, kMore, kUpdate, kSnapshot, kLive, kOption, kMemory}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(Button(id)->isEnabled());
         const uint64_t ms = HeldMs([&] { Button(id)->click(); });
@@ -165,12 +176,12 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
         EXPECT_EQ(Boxes(refused), ++refusals) << "the refusal is told";
         EXPECT_TRUE(modal_->Runs().empty()) << "a dialog opened: " << modal_->Runs().front();
         // Whatever the recording timers would do next has happened.
-        const uint64_t since = kdx::Clock::Instance().NowMs();
-        ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
+        ASSERT_TRUE(LetTimePass(1000));
         EXPECT_EQ(State(main), before) << "the page shows a state the window is not in";
-        EXPECT_EQ(frame->GetViewMode(), viewMode);
+        ASSERT_EQ(frame->GetViewMode(), viewMode) << "the display changed";
         EXPECT_EQ(frame->GetCameraNo(), 2);
-        EXPECT_TRUE(frame->GetPane(0, 0)->HasNoAnswerNotice());
+        EXPECT_TRUE(pane->HasNoAnswerNotice());
+        EXPECT_NE(pane->GetInfoMode(), 1) << "its last picture is headed as a picture of its memory";
     }
     for (const auto& box : boxes_->Boxes())
         if (box.text.rfind(refused, 0) == 0) {
@@ -202,21 +213,102 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
     Exit(app);
 }
 
-// Record with every camera shown and camera 2 lost is refused too: a
-// recording of every camera would arm camera 2.
-TEST_F(CameraPageLostCamera, RecordOfEveryCameraIsRefusedWhileOneIsLost) {
+// Record and Memory with every camera shown and camera 2 lost are refused
+// too: a recording of every camera would arm camera 2, and the memory
+// display of every camera would head camera 2's last live picture as a
+// picture of its memory. Before the refusal Memory switched every pane to
+// camera memory and said nothing.
+TEST_F(CameraPageLostCamera, RecordAndMemoryOfEveryCameraAreRefusedWhileOneIsLost) {
     CKDXApp app(g_argc, g_argv);
     CMainFrame* main = StartAndLoseCameraTwo(app);
     ASSERT_TRUE(main);
-    ASSERT_EQ(main->GetCameraFrame()->IsMultiDisplay(), 1);
-    ASSERT_TRUE(RadiosShow(main->GetCameraFrame()->GetViewMode()));
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_EQ(frame->IsMultiDisplay(), 1);
+    const int viewMode = frame->GetViewMode();
+    ASSERT_TRUE(RadiosShow(viewMode));
     const PageState before = State(main);
-    const uint64_t ms = HeldMs([&] { Button(kRecord)->click(); });
+    auto* second = dynamic_cast<CKDXZoomView*>(frame->GetCameraPane(2));
+    ASSERT_TRUE(second);
+    int refusals = 0;
+    for (int id : {kRecord, kMemory}) {
+        SCOPED_TRACE(id);
+        const uint64_t ms = HeldMs([&] { Button(id)->click(); });
+        EXPECT_LT(ms, kAnswerMs);
+        EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), ++refusals);
+        ASSERT_TRUE(LetTimePass(1000));
+        EXPECT_EQ(State(main), before);
+        EXPECT_EQ(frame->GetViewMode(), viewMode);
+        EXPECT_NE(second->GetInfoMode(), 1);
+    }
+    Exit(app);
+}
+
+// Update with every camera shown and camera 2 lost: camera 1 is re-read
+// from the camera and its live display goes on; the user is told once that
+// camera 2 did not answer, and nothing waits for it. Before, Update said
+// nothing.
+TEST_F(CameraPageLostCamera, UpdateOfEveryCameraRereadsTheOtherAndNamesTheLostOneOnce) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartAndLoseCameraTwo(app);
+    ASSERT_TRUE(main);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    ASSERT_EQ(frame->IsMultiDisplay(), 1);
+    ASSERT_EQ(frame->GetViewMode(), kViewLive);
+    // What camera 1 is asked while its live display runs, then what Update
+    // asks it.
+    kdx::sim::SimEthernetCamera& server = cameras_.Camera(1);
+    const auto codesSince = [&server](size_t from) {
+        std::set<int> codes;
+        const std::vector<kdx::sim::SimCommandRecord> asked = server.Commands();
+        for (size_t i = from; i < asked.size(); ++i) codes.insert(asked[i].command.Code);
+        return codes;
+    };
+    const size_t liveFrom = server.Commands().size();
+    ASSERT_TRUE(LetTimePass(2000));
+    const std::set<int> live = codesSince(liveFrom);
+    const size_t updateFrom = server.Commands().size();
+    const uint64_t ms = HeldMs([&] { Button(kUpdate)->click(); });
+    std::set<int> reread;
+    for (int code : codesSince(updateFrom))
+        if (!live.count(code)) reread.insert(code);
+    EXPECT_LT(ms, kAnswerMs) << "Update waited for the lost camera";
+    EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), 1) << "the lost camera is named once";
+    EXPECT_EQ(boxes_->Boxes().size(), 2u) << "the loss and the one refusal";
+    EXPECT_TRUE(modal_->Runs().empty());
+    EXPECT_FALSE(reread.empty()) << "camera 1 was asked nothing beyond its live pictures";
+    EXPECT_EQ(frame->GetViewMode(), kViewLive);
+    EXPECT_TRUE(RadiosShow(kViewLive));
+    auto* first = dynamic_cast<CKDXZoomView*>(frame->GetCameraPane(1));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(kdx::test::RunVirtualTimeUntilPictureChanges([first] { return first->Image(); }, 5));
+    EXPECT_FALSE(first->HasNoAnswerNotice());
+    Exit(app);
+}
+
+// Camera 1 alone in camera-memory display, then camera 2 chosen: the
+// display mode stays, but camera 2's pane keeps its last live picture with
+// its mark and is never headed as a picture of its memory; Memory is
+// refused on it.
+TEST_F(CameraPageLostCamera, TheLostCameraChosenInMemoryDisplayIsNotShownAsMemory) {
+    CKDXApp app(g_argc, g_argv);
+    CMainFrame* main = StartAndLoseCameraTwo(app);
+    ASSERT_TRUE(main);
+    CKDXCameraFrame* frame = main->GetCameraFrame();
+    Choose(1);
+    ASSERT_EQ(frame->GetCameraNo(), 1);
+    Button(kMemory)->click();
+    ASSERT_EQ(frame->GetViewMode(), kViewMemory);
+    auto* pane = dynamic_cast<CKDXZoomView*>(frame->GetPane(0, 0));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->GetInfoMode(), 1) << "camera 1's memory";
+    const uint64_t ms = HeldMs([&] { Choose(2); });
     EXPECT_LT(ms, kAnswerMs);
+    ASSERT_EQ(frame->GetCameraNo(), 2);
+    EXPECT_TRUE(pane->HasNoAnswerNotice());
+    EXPECT_NE(pane->GetInfoMode(), 1) << "camera 2's last picture is headed as a picture of its memory";
+    Button(kMemory)->click();
     EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), 1);
-    const uint64_t since = kdx::Clock::Instance().NowMs();
-    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 1000; }));
-    EXPECT_EQ(State(main), before);
+    EXPECT_NE(pane->GetInfoMode(), 1);
     Exit(app);
 }
 
@@ -231,8 +323,7 @@ TEST_F(CameraPageLostCamera, ASignalEndsTheViewerAtOnceAfterRecordOnTheLostCamer
     Choose(2);
     ASSERT_EQ(main->GetCameraFrame()->GetCameraNo(), 2);
     Button(kRecord)->click();
-    const uint64_t since = kdx::Clock::Instance().NowMs();
-    ASSERT_TRUE(RunVirtualTimeUntil([since] { return kdx::Clock::Instance().NowMs() - since >= 500; }));
+    ASSERT_TRUE(LetTimePass(500));
 
     int code = -1;
     const uint64_t ms = HeldMs([&] {

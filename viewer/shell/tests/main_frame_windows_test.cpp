@@ -341,6 +341,39 @@ TEST_F(MainFrameWindows, SuspendPausesEveryViewerAndWaitsTwoSeconds) {
 
 class MainFrameWindowsLive : public camtest::ScriptedModuleTest {
 protected:
+    // The main window's children once two viewers are open over the
+    // camera window.
+    struct Children {
+        CMainFrame* frame = nullptr;
+        QMdiSubWindow* camera = nullptr;
+        std::vector<QMdiSubWindow*> viewers;
+        Log log;
+    };
+    // Waits for the camera window of the started viewer (maximised, as
+    // start-up leaves it) and opens two fake viewers over it.
+    static void OpenTwoViewers(kdx::test::ScriptedApp& running, Children& children) {
+        ASSERT_TRUE(running.started);
+        CMainFrame* frame = running.app.GetMainFrame();
+        children.frame = frame;
+        frame->resize(1000, 800);
+        ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
+        kdx::viewer::ChildFrameFactories factories;
+        factories.viewer = [&children] { return std::make_unique<FakeViewer>(children.log); };
+        frame->SetChildFrameFactories(factories);
+        ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+        ASSERT_TRUE(frame->NewViewerFrame(FALSE));
+        QCoreApplication::processEvents();
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+            if (window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) ||
+                window->widget() == dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
+                children.viewers.push_back(window);
+            else
+                children.camera = window;
+        }
+        ASSERT_NE(children.camera, nullptr);
+        ASSERT_EQ(children.viewers.size(), 2u);
+    }
+
     AppEnvironment env_;
 };
 
@@ -423,24 +456,11 @@ TEST_F(MainFrameWindowsLive, CameraWindowSharesWithGraphWindowsAndFillsTheClient
 TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
     camtest::VirtualClockDriver clock;
     scripted::Reset(2);
+    Children children;  // outlives the viewers, which log into it
     kdx::test::ScriptedApp running;
-    ASSERT_TRUE(running.started);
-    CMainFrame* frame = running.app.GetMainFrame();
-    frame->resize(1000, 800);
-    ASSERT_TRUE(ProcessEventsUntil([frame] { return frame->GetCameraFrame() != nullptr; }));
-    Log log;
-    kdx::viewer::ChildFrameFactories factories;
-    factories.viewer = [&log] { return std::make_unique<FakeViewer>(log); };
-    frame->SetChildFrameFactories(factories);
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    ASSERT_TRUE(frame->NewViewerFrame(FALSE));
-    QCoreApplication::processEvents();
-    QMdiSubWindow* camera = nullptr;
-    for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
-        if (window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(1)) &&
-            window->widget() != dynamic_cast<QWidget*>(frame->GetViewerFrame(2)))
-            camera = window;
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTwoViewers(running, children));
+    CMainFrame* frame = children.frame;
+    QMdiSubWindow* camera = children.camera;
     auto* pane = dynamic_cast<QWidget*>(frame->GetCameraFrame()->GetPane(0, 0));
     ASSERT_NE(pane, nullptr);
     const QRect client = frame->MdiArea()->viewport()->rect();
@@ -475,6 +495,83 @@ TEST_F(MainFrameWindowsLive, CascadeAndTilesKeepEveryWindowAtAUsableSize) {
     EXPECT_EQ(camera->geometry(), cascaded) << "Auto Tile places the viewers only";
     ASSERT_TRUE(frame->Router().Execute(cmd::kTileHorizontal));
     usable("Horizontal Tile");
+}
+
+
+// Window > Cascade over the start-up layout (the camera window maximised
+// behind two viewers): the windows' order on screen is the cascade's, the
+// last placed on top, so every title bar shows and the window in front
+// stays the active one. Auto Tile, with the camera window brought to the
+// front, brings the viewers it tiles in front of it: nothing covers them.
+TEST_F(MainFrameWindowsLive, CascadeStacksTheWindowsInItsOrderAndAutoTileBringsTheTiledToTheFront) {
+    camtest::VirtualClockDriver clock;
+    scripted::Reset(2);
+    Children children;  // outlives the viewers, which log into it
+    kdx::test::ScriptedApp running;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoViewers(running, children));
+    CMainFrame* frame = children.frame;
+    QMdiArea* area = frame->MdiArea();
+    QMdiSubWindow* camera = children.camera;
+    const std::vector<QMdiSubWindow*>& viewers = children.viewers;
+    ASSERT_TRUE(camera->isMaximized()) << "the start-up layout";
+
+    const auto name = [&](const QMdiSubWindow* window) -> std::string {
+        if (window == camera) return "camera";
+        return window == viewers[0] ? "viewer 1" : window == viewers[1] ? "viewer 2" : "other";
+    };
+    const auto stacked = [&] {
+        std::vector<QMdiSubWindow*> shown;
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::StackingOrder))
+            if (window->isVisible() && !window->isMinimized()) shown.push_back(window);
+        return shown;
+    };
+    // The part of a window above its contents: its title bar.
+    const auto titleBar = [](const QMdiSubWindow* window) {
+        return QRect(window->geometry().topLeft(), QSize(window->width(), window->widget()->y()));
+    };
+    // The first window above `window` in the stack that covers `part` of
+    // it, or null.
+    const auto coveredBy = [&](const std::vector<QMdiSubWindow*>& stack, size_t i, const QRect& part) {
+        for (size_t above = i + 1; above < stack.size(); ++above)
+            if (stack[above]->geometry().intersects(part)) return stack[above];
+        return static_cast<QMdiSubWindow*>(nullptr);
+    };
+
+    ASSERT_TRUE(frame->Router().Execute(cmd::kCascade));
+    QCoreApplication::processEvents();
+    std::vector<QMdiSubWindow*> stack = stacked();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack.front(), camera) << "the camera window, placed first, is behind the viewers";
+    for (size_t i = 0; i < stack.size(); ++i) {
+        SCOPED_TRACE(name(stack[i]));
+        EXPECT_FALSE(stack[i]->isMaximized());
+        ASSERT_GT(stack[i]->widget()->y(), 0);
+        if (i > 0) {
+            // Each window one step right and down from the one below it.
+            EXPECT_GT(stack[i]->x(), stack[i - 1]->x());
+            EXPECT_GT(stack[i]->y(), stack[i - 1]->y());
+        }
+        const QMdiSubWindow* over = coveredBy(stack, i, titleBar(stack[i]));
+        EXPECT_EQ(over, nullptr) << "its title bar is under " << (over ? name(over) : "");
+    }
+    EXPECT_EQ(area->activeSubWindow(), stack.back()) << "the window in front is the active one";
+
+    // The camera window brought to the front, as a click on it does; Auto
+    // Tile then puts the viewers in front of it.
+    area->setActiveSubWindow(camera);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stacked().back(), camera);
+    ASSERT_TRUE(frame->Router().Execute(cmd::kAutoTile));
+    QCoreApplication::processEvents();
+    stack = stacked();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack.front(), camera) << "Auto Tile leaves the camera window behind the viewers it tiles";
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (stack[i] == camera) continue;
+        SCOPED_TRACE(name(stack[i]));
+        const QMdiSubWindow* over = coveredBy(stack, i, stack[i]->geometry());
+        EXPECT_EQ(over, nullptr) << "a tiled window is under " << (over ? name(over) : "");
+    }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ public:
     }
     // Camera `number` (1 or 2) stops answering: its server ends.
     void Lose(int number) { cameras_[static_cast<size_t>(number - 1)]->Stop(); }
+    // The server of camera `number` (1 or 2): what it was asked.
+    kdx::sim::SimEthernetCamera& Camera(int number) { return *cameras_[static_cast<size_t>(number - 1)]; }
 
 private:
     void Add(uint8_t host, uint32_t rawKind, bool colour, bool version11, bool movingLive) {
