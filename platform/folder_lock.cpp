@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/record_fields.h"
-#include "platform/writer_identity.h"
+#include "platform/folder_lock_file.h"
 
 namespace kdx {
 
@@ -54,87 +53,9 @@ void BlockFor(const std::shared_ptr<Wait>& wait, int operation) {
     wait->done.notify_all();
 }
 
-// ---- The lock file, where the folder keeps no flock ----
-
-constexpr char kLockFileHead[] = "kdx folder lock 1";
-// The most a lock file of ours can take: its head and a writer.
-constexpr size_t kLockFileBound = 4096;
-// A lock file that names no holder is one whose holder was stopped while
-// it wrote it (it writes a few bytes at once): past this age, stale.
-constexpr int64_t kUnnamedStaleNs = int64_t{10} * 1000000000;
 // Where no change of the folder is told (a network folder), the lock file
 // is looked at again this often while a waiter waits.
 constexpr int kLookAgainMs = 50;
-
-std::string LockFileText() {
-    std::string text(kLockFileHead, sizeof kLockFileHead);
-    staging::AppendWriterFields(staging::ThisWriter(), text);
-    return text;
-}
-
-bool HolderOf(const std::string& text, staging::Writer& holder) {
-    std::vector<std::string> fields;
-    return SplitFields(text, fields) && fields.size() == 6 && fields[0] == kLockFileHead &&
-           staging::WriterFromFields(fields, 1, true, holder);
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-int64_t NowNs() {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Makes the lock file in the folder open as `dirFd`, naming this process
-// as its holder. EEXIST in errno when another holds it.
-UniqueFd MakeLockFile(int dirFd) {
-    UniqueFd fd(::openat(dirFd, kFolderLockFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd) return fd;
-    const std::string text = LockFileText();
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done == text.size()) return fd;
-    const int error = errno == EEXIST ? EIO : errno;
-    ::unlinkat(dirFd, kFolderLockFile, 0);
-    errno = error;
-    return UniqueFd();
-}
-
-// Removes the lock file of the folder open as `dirFd` when the holder it
-// names is known to be gone (or it names none and is older than any
-// holder takes to write it), and only while it is still the file judged.
-// True when it was removed, or is gone already.
-bool BreakStaleLockFile(int dirFd) {
-    UniqueFd fd(::openat(dirFd, kFolderLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return errno == ENOENT;
-    struct stat judged {};
-    if (::fstat(fd.Get(), &judged) != 0 || !S_ISREG(judged.st_mode)) return false;
-    std::string text(std::min<uint64_t>(static_cast<uint64_t>(std::max<off_t>(judged.st_size, 0)), kLockFileBound),
-                     '\0');
-    ssize_t n;
-    while ((n = ::pread(fd.Get(), text.data(), text.size(), 0)) < 0 && errno == EINTR) {
-    }
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    staging::Writer holder;
-    bool stale;
-    if (HolderOf(text, holder)) {
-        stale = !staging::WriterMayLive(holder);
-    } else {
-        const int64_t made = static_cast<int64_t>(judged.st_ctim.tv_sec) * 1000000000 + judged.st_ctim.tv_nsec;
-        stale = NowNs() - made > kUnnamedStaleNs;
-    }
-    if (!stale) return false;
-    struct stat now {};
-    if (::fstatat(dirFd, kFolderLockFile, &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!SameInode(now, judged)) return false;
-    return ::unlinkat(dirFd, kFolderLockFile, 0) == 0 || errno == ENOENT;
-}
 
 // Tells a waiter when an entry of the folder open as `dirFd` goes (where
 // the system tells it: not for changes made from other machines).
@@ -163,16 +84,14 @@ void WaitForRemoval(int watch, int ms) {
 }  // namespace
 
 void FolderLock::Release() {
-    if (lockFile_ && fd_) {
-        // Only the holder's own file goes: one that a breaker took for
-        // stale and another made since stays.
-        struct stat made {}, now {};
-        if (::fstat(lockFile_.Get(), &made) == 0 &&
-            ::fstatat(fd_.Get(), kFolderLockFile, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(made, now))
-            ::unlinkat(fd_.Get(), kFolderLockFile, 0);
-    }
+    if (lockFile_ && fd_) lockfile::Let(fd_.Get(), lockFile_.Get());
     lockFile_.Reset();
     fd_.Reset();
+}
+
+bool FolderLock::StillHeld() const {
+    if (!fd_) return false;
+    return !lockFile_ || lockfile::StillOwn(fd_.Get(), lockFile_.Get());
 }
 
 FolderLock::Result FolderLock::TakeLockFile(int waitMs) {
@@ -181,15 +100,21 @@ FolderLock::Result FolderLock::TakeLockFile(int waitMs) {
     // wait is not missed.
     const UniqueFd watch = WatchRemovals(fd_.Get());
     for (;;) {
-        UniqueFd made = MakeLockFile(fd_.Get());
+        UniqueFd made = lockfile::Make(fd_.Get());
         if (made) {
             lockFile_ = std::move(made);
+            // What makers and breakers killed before left, gone with them.
+            lockfile::RemoveLeftovers(fd_.Get());
             return Result::Taken;
         }
         if (errno != EEXIST) return Result::Failed;
-        if (BreakStaleLockFile(fd_.Get())) continue;
+        // Broken, or gone meanwhile: made again at once.
+        if (lockfile::BreakStale(fd_.Get()) != lockfile::Judged::Stands) continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return Result::Busy;
+        if (left.count() <= 0) {
+            busyText_ = lockfile::DescribeHolder(fd_.Get());
+            return Result::Busy;
+        }
         WaitForRemoval(watch.Get(), static_cast<int>(std::min<int64_t>(left.count(), kLookAgainMs)));
     }
 }
@@ -200,6 +125,7 @@ bool FlockNotKept(int error) {
 
 FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
     Release();
+    busyText_.clear();
     // A descriptor of its own: an open folder description of the lock's
     // alone, so neither the caller's descriptor nor another lock of this
     // process shares it.
@@ -218,6 +144,9 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
             if (taken != Result::Taken) fd_.Reset();
             return taken;
         }
+        // A load goes on without a lock; a lock file a save that is gone
+        // left is broken on its way, so the next save does not meet it.
+        if (FlockNotKept(error)) lockfile::BreakStale(fd);
         ::close(fd);
         return FlockNotKept(error) ? Result::Unsupported : Result::Failed;
     }

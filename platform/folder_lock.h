@@ -10,12 +10,14 @@
 //
 // Where the folder's file system keeps no such lock (flock refused, as on
 // some network and user-space file systems), the exclusive lock is a lock
-// file of the system's own in the folder, ".kdx-lock", made with O_EXCL
-// and naming its holder (writer_identity.h), as mail spools and version
-// control tools do: commits and recoveries still take turns. A lock file
-// whose holder is known to be gone is broken; a shared holder (a load)
-// goes on without a lock there.
+// file of the system's own in the folder, ".kdx-lock", naming its holder
+// (folder_lock_file.h), as mail spools and version control tools do:
+// commits and recoveries still take turns, one holder at a time. A lock
+// file whose holder is known to be gone is broken; a shared holder (a load)
+// goes on without a lock there, breaking only such a lock file.
 #pragma once
+
+#include <string>
 
 #include "platform/platform_api.h"
 #include "platform/unique_fd.h"
@@ -55,9 +57,15 @@ public:
     Result Take(int dirFd, Mode mode, int waitMs = kWaitMs);
     // True while Take's lock is held.
     bool Held() const { return fd_.Valid(); }
+    // True while the lock is still this holder's: always for flock; for a
+    // lock file, while the folder's lock file is still the one it made.
+    bool StillHeld() const;
     // Lets the lock go; a lock file goes only while it is still this
     // holder's own.
     void Release();
+    // Why the last Take answered Busy where a lock file stood in the way:
+    // the file, its holder and what to do. Empty otherwise.
+    const std::string& BusyText() const { return busyText_; }
 
 private:
     // The exclusive lock as the lock file in the folder open as `fd_`.
@@ -65,6 +73,7 @@ private:
 
     UniqueFd fd_;        // the folder, on a description of the lock's own
     UniqueFd lockFile_;  // the lock file made, where the folder keeps no flock
+    std::string busyText_;
 };
 
 // The name of a folder's lock file where its file system keeps no flock.

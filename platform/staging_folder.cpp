@@ -447,12 +447,13 @@ StagingFolder::~StagingFolder() { Discard(); }
 bool StagingFolder::Open(const fs::path& folder, const std::string& setName, const FileSetKind& kind) {
     Discard();
     failure_ = Failure::Other;
+    failureText_.clear();
     if (!UsableSetName(setName)) return false;
     UniqueFd folderFd = OpenFolder(folder);
     if (!folderFd) return false;
     FolderLock lock;
     const FolderLock::Result taken = lock.Take(folderFd.Get(), FolderLock::Mode::Exclusive);
-    if (taken == FolderLock::Result::Busy) failure_ = Failure::Busy;
+    if (taken == FolderLock::Result::Busy) TellBusy(lock);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
     RecoverLocked(folderFd.Get(), kind);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -498,17 +499,26 @@ bool StagingFolder::Commit(const FileSetRule& rule) {
 
 bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeRule) {
     failure_ = Failure::Other;
+    failureText_.clear();
     if (stagingFd_ < 0) return false;
     FolderLock lock;
     const FolderLock::Result taken = lock.Take(folderFd_, FolderLock::Mode::Exclusive);
-    if (taken == FolderLock::Result::Busy) failure_ = Failure::Busy;
+    if (taken == FolderLock::Result::Busy) TellBusy(lock);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
-    if (!CommitLocked(makeRule(folderFd_))) return false;
+    if (!CommitLocked(makeRule(folderFd_), lock)) return false;
     failure_ = Failure::None;
     return true;
 }
 
-bool StagingFolder::CommitLocked(const FileSetRule& rule) {
+void StagingFolder::TellBusy(const FolderLock& lock) {
+    failure_ = Failure::Busy;
+    failureText_ = lock.BusyText();
+    // As version control tools do for their index lock: the user at the
+    // terminal learns which file stands in the way and what to do.
+    if (!failureText_.empty()) std::fprintf(stderr, "KDX: %s.\n", failureText_.c_str());
+}
+
+bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock) {
     if (!rule.known) return false;
     const auto accepted = [&](const std::string& name) { return kind_.mayHold && kind_.mayHold(setName_, name); };
     std::vector<std::string> incoming, outgoing;
@@ -572,16 +582,19 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
         ::renameat(stagingFd_, kJournalPart, stagingFd_, kJournal) != 0 || !FlushFolder(stagingFd_))
         return false;
 
+    // Each move is made only while the folder's lock is still this
+    // commit's (a lock file another took for a dead holder's and broke is
+    // not): otherwise the commit is undone.
     bool moved = true;
     for (const std::string& name : outgoing)
-        if (moved && !MoveIntoFreeName(folderFd_, name, old.Get())) moved = false;
+        if (moved && (!lock.StillHeld() || !MoveIntoFreeName(folderFd_, name, old.Get()))) moved = false;
     for (const std::string& name : incoming)
-        if (moved && !MoveIntoFreeName(stagingFd_, name, folderFd_)) moved = false;
+        if (moved && (!lock.StillHeld() || !MoveIntoFreeName(stagingFd_, name, folderFd_))) moved = false;
     // The moves on the disk before the journal says the commit is complete,
     // and that on the disk before the commit is answered complete and the
     // earlier files go.
     moved = moved && FlushFolder(folderFd_) && FlushFolder(old.Get()) && FlushFolder(stagingFd_) &&
-            ::renameat(stagingFd_, kJournal, stagingFd_, kDone) == 0;
+            lock.StillHeld() && ::renameat(stagingFd_, kJournal, stagingFd_, kDone) == 0;
     if (moved) {
         bool complete = FlushFolder(stagingFd_);
         // Whether the record reached the disk is not known (a flush that
@@ -593,9 +606,14 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule) {
         if (!complete && ::renameat(stagingFd_, kDone, stagingFd_, kJournal) != 0) complete = true;
         if (complete) {
             // The earlier files go; a clean-up cut short leaves the folder
-            // marked, with its record, for the next recovery to finish.
+            // marked, with its record, for the next recovery to finish. So
+            // does a lock that is no longer this commit's.
             old.Reset();
-            Discard();
+            if (lock.StillHeld()) {
+                Discard();
+            } else {
+                Release();
+            }
             return true;
         }
     }

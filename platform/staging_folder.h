@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/folder_lock.h"
 #include "platform/platform_api.h"
 
 KDX_PLATFORM_API_BEGIN
@@ -94,6 +95,10 @@ public:
     // The handle of the folder the set is replaced in; -1 when not open.
     int FolderFd() const { return folderFd_; }
     Failure LastFailure() const { return failure_; }
+    // For Busy where a lock file stood in the way (a folder whose file
+    // system keeps no flock): the file, its holder and what to do, as also
+    // written to standard error. Empty otherwise.
+    const std::string& FailureText() const { return failureText_; }
     // Replaces the set in the folder by the files written into the staging
     // folder, as told above, and removes the staging folder. True only once
     // the commit is on the disk. False when a name is not one the kind
@@ -113,13 +118,16 @@ private:
     // Lets go of the staging folder without removing it (a commit that
     // could not be undone whole, left for the next recovery).
     void Release();
-    // Commit with the folder's lock held.
-    bool CommitLocked(const FileSetRule& rule);
+    // Commit with the folder's lock `lock` held.
+    bool CommitLocked(const FileSetRule& rule, const FolderLock& lock);
+    // A Busy answer, told.
+    void TellBusy(const FolderLock& lock);
 
     int folderFd_ = -1;   // the folder of the set, opened once
     int stagingFd_ = -1;  // the staging folder, locked while this lives
     std::string stagingName_;
     Failure failure_ = Failure::None;
+    std::string failureText_;
     std::string setName_;
     FileSetKind kind_;
     std::filesystem::path path_;

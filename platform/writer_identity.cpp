@@ -1,5 +1,6 @@
 #include "platform/writer_identity.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
 
 #include "platform/record_fields.h"
 
@@ -15,6 +17,11 @@ namespace kdx::staging {
 namespace {
 
 constexpr char kMachinePrefix[] = "id:";
+
+struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, CloseDir>;
 constexpr char kHostPrefix[] = "host:";
 
 // The first line of the small text file `path` of the system (files of
@@ -54,10 +61,11 @@ std::string PidNamespace() {
     return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
 }
 
-// When the process `pid` started, in clock ticks since the boot; 0 when
-// it is not known.
-uint64_t StartTimeOf(pid_t pid) {
-    const std::string stat = FirstLine(("/proc/" + std::to_string(pid) + "/stat").c_str());
+// When the process of the /proc entry `entry` ("self", or a number)
+// started, in clock ticks since the boot (the same in every PID
+// namespace); 0 when it is not known.
+uint64_t StartTimeOf(const std::string& entry) {
+    const std::string stat = FirstLine(("/proc/" + entry + "/stat").c_str());
     // The name in parentheses may hold anything: the fields follow its end.
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
@@ -72,6 +80,102 @@ uint64_t StartTimeOf(pid_t pid) {
                : 0;
 }
 
+// The machine's first PID namespace, which sees every process of the
+// machine (its number is fixed by the kernel).
+constexpr char kFirstPidNamespace[] = "pid:[4026531836]";
+
+// True when this process sees every process of the machine in /proc: it
+// is of the first PID namespace, its /proc is of that namespace, and no
+// process is hidden from it (hidepid).
+bool SeesEveryProcess() {
+    if (PidNamespace() != kFirstPidNamespace) return false;
+    char self[32] = {};
+    const ssize_t n = ::readlink("/proc/self", self, sizeof self - 1);
+    if (n <= 0 || std::string(self, static_cast<size_t>(n)) != std::to_string(::getpid())) return false;
+    const int fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string mounts;
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) mounts.append(block, static_cast<size_t>(got));
+    ::close(fd);
+    if (got < 0) return false;
+    // The line of the /proc mount: "proc /proc proc <options> 0 0".
+    for (size_t at = 0; at < mounts.size();) {
+        size_t end = mounts.find('\n', at);
+        if (end == std::string::npos) end = mounts.size();
+        const std::string line = mounts.substr(at, end - at);
+        at = end + 1;
+        if (line.find(" /proc proc ") == std::string::npos) continue;
+        const size_t hide = line.find("hidepid=");
+        if (hide != std::string::npos && line.compare(hide, 10, "hidepid=0 ") != 0 &&
+            line.compare(hide, 10, "hidepid=0,") != 0 && line.compare(hide, 11, "hidepid=off") != 0)
+            return false;
+    }
+    return true;
+}
+
+// The numbers of the process of the /proc entry `entry` in each PID
+// namespace it is in, the outermost first ("NSpid" of its status); empty
+// when it has gone.
+std::vector<std::string> NamespacePids(const std::string& entry) {
+    const int fd = ::open(("/proc/" + entry + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string status;
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) status.append(block, static_cast<size_t>(got));
+    ::close(fd);
+    const size_t line = status.find("\nNSpid:");
+    if (line == std::string::npos) return {};
+    const size_t end = status.find('\n', line + 1);
+    std::vector<std::string> pids;
+    std::string number;
+    for (size_t i = line + 7; i < (end == std::string::npos ? status.size() : end); ++i) {
+        if (status[i] == '\t' || status[i] == ' ') {
+            if (!number.empty()) pids.push_back(number);
+            number.clear();
+        } else {
+            number += status[i];
+        }
+    }
+    if (!number.empty()) pids.push_back(number);
+    return pids;
+}
+
+// False only when the writer `w` of another PID namespace is known to be
+// gone: from the machine's first PID namespace, no process of the
+// writer's namespace has its number there and its start time (a namespace
+// no process is in any more has none). A process whose namespace cannot
+// be told leaves the answer open.
+bool WriterOfAnotherNamespaceMayLive(const Writer& w) {
+    if (w.started == 0 || !SeesEveryProcess()) return true;
+    UniqueDir proc(::opendir("/proc"));
+    if (!proc) return true;
+    const std::string number = std::to_string(w.pid);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(proc.get());
+        if (!entry) return errno != 0;
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> pids = NamespacePids(name);
+        // Gone meanwhile, or of the first namespace alone.
+        if (pids.size() < 2) continue;
+        char link[128] = {};
+        const ssize_t n = ::readlink(("/proc/" + name + "/ns/pid").c_str(), link, sizeof link - 1);
+        if (n <= 0) {
+            if (errno == ENOENT || errno == ESRCH) continue;
+            return true;
+        }
+        if (std::string(link, static_cast<size_t>(n)) != w.pidNamespace || pids.back() != number) continue;
+        const uint64_t started = StartTimeOf(name);
+        if (started == 0 || started == w.started) return true;
+    }
+}
+
 }  // namespace
 
 Writer ThisWriter() {
@@ -80,7 +184,9 @@ Writer ThisWriter() {
     w.boot = BootId();
     w.pidNamespace = PidNamespace();
     w.pid = ::getpid();
-    w.started = StartTimeOf(::getpid());
+    // Through "self": where the process's /proc is of another namespace
+    // than its own, its number names another process there.
+    w.started = StartTimeOf("self");
     return w;
 }
 
@@ -97,10 +203,11 @@ bool WriterMayLive(const Writer& w) {
     if (w.boot != me.boot) return false;
     // The same boot: the process of that number in that namespace, started
     // at that time. A number of another namespace names another process
-    // here, or none: its writer may live.
-    if (!w.pidNamespace.empty() && w.pidNamespace != me.pidNamespace) return true;
+    // here, or none: only from the first namespace, which sees them all,
+    // is such a writer known gone.
+    if (!w.pidNamespace.empty() && w.pidNamespace != me.pidNamespace) return WriterOfAnotherNamespaceMayLive(w);
     if (::kill(static_cast<pid_t>(w.pid), 0) != 0 && errno == ESRCH) return false;
-    const uint64_t started = StartTimeOf(static_cast<pid_t>(w.pid));
+    const uint64_t started = StartTimeOf(std::to_string(w.pid));
     return started == 0 || started == w.started;
 }
 

@@ -30,10 +30,12 @@ struct Writer {
 Writer ThisWriter();
 
 // False only when `w` is known to be gone: made on this machine in an
-// earlier boot, or in this boot by a process of this PID namespace that no
-// longer runs. A writer of another machine, of a PID namespace this
-// process cannot look into (a container, a sandbox), or of a mark that
-// names none, may live.
+// earlier boot, or in this boot by a process that no longer runs, of this
+// PID namespace or, asked from the machine's first PID namespace (which
+// sees every process), of another one (a container, a sandbox; one that
+// no process is in any more has none living). A writer of another
+// machine, of a PID namespace this process cannot look into, or of a mark
+// that names none, may live.
 bool WriterMayLive(const Writer& w);
 
 // The writer as NUL-terminated fields, appended to `text`.

@@ -217,11 +217,54 @@ private:
         kdx::UniqueFd folder;
         std::string name;
         CihFileIdentity identity;
+        // The digest of its bytes as loaded.
+        CihFileDigest bytes;
+        // When the folder's entries last changed, as seen before the header
+        // was read and again whenever it stood unchanged since: a commit
+        // moving the header (even one undone) changes the entries again, a
+        // change of the header's times alone (a chmod, a touch, a hard link
+        // made in another folder, a user attribute) does not.
+        int64_t folderModifiedNs = 0;
+        // A header opened through a link: the folder of the file the link
+        // names, kept as the folder is, where the link names a regular file
+        // directly; not kept (a chain of links), any change of the header's
+        // times fails the read.
+        bool linked = false;
+        kdx::UniqueFd fileFolder;
+        int64_t fileFolderModifiedNs = 0;
     };
     std::optional<SeenHeader> headerSeen_;
-    // False when the loaded header is gone, another file, or was moved
-    // since (by a commit, even one that was undone).
-    bool HeaderStillSeen() const;
+    // Keeps the header `name`, read from the folder open as `folderFd` as
+    // `identity` and `bytes` with the folder's entries as of
+    // `folderModifiedNs`, as the loaded recording's; false when the folder
+    // cannot be kept open.
+    bool KeepSeenHeader(int folderFd, const std::string& name, const CihFileIdentity& identity,
+                        const CihFileDigest& bytes, int64_t folderModifiedNs);
+    // When the entries of the folder open as `folderFd` last changed;
+    // false when it cannot be looked at.
+    static bool FolderModifiedNs(int folderFd, int64_t* ns);
+    enum class HeaderLook {
+        Unchanged,     // as seen (what the folders hold since is taken as seen)
+        TimesChanged,  // the same file of the same size, its times changed
+        Moved,         // gone, another file, or moved (by a commit, even one undone)
+    };
+    HeaderLook LookAtHeader();
+    // True when the folders' entries are as seen and the header is the same
+    // file, of the same size and bytes, as loaded: `now` is its identity.
+    bool HeaderBytesAsLoaded(CihFileIdentity* now) const;
+    bool FoldersAsSeen() const;
+    // True while the loaded header stands: unchanged, or changed in its
+    // times alone (its new times are then taken as seen). False when it is
+    // gone, another file, written again or moved since (by a commit, even
+    // one that was undone).
+    bool HeaderStillSeen();
+    // The picture of `frame` read from its file into the image buffer.
+    int ReadFramePicture(int frame);
+    // The picture of `frame` read again where the header's times changed
+    // since it was seen: under the folder's lock, while the header stands
+    // with the bytes loaded and the folders' entries as seen; its times are
+    // then taken as seen. 0 otherwise (a read error).
+    int ReadFramePictureBesideChangedTimes(int frame);
     // The open AVI file (shared: the type is private to the AVI source).
     std::shared_ptr<AviSource> aviSource_;
     int aviOpen_ = 0;

@@ -2,6 +2,8 @@
 // (TRVA and IRIG, in the header or in side files beside it), the numbered
 // frame files, their numbering and the frame model.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -78,6 +80,26 @@ std::optional<int> FrameFilesEnd(int folderFd, const std::string& base, const ch
     // A listing cut short by an error would end the recording early.
     if (!listed) return std::nullopt;
     return static_cast<int>(end);
+}
+
+// The folder holding the file that the link `name` of the folder open as
+// `folderFd` names, where that is the regular file `seen` itself (no chain
+// of links); empty otherwise.
+kdx::UniqueFd FolderOfLinkedFile(int folderFd, const std::string& name, const CihFileIdentity& seen) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return {};
+    target.resize(static_cast<size_t>(length));
+    const fs::path path(target);
+    const fs::path file = path.filename();
+    if (file.empty() || file == "." || file == "..") return {};
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    kdx::UniqueFd folder(::openat(folderFd, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!folder || ::fstatat(folder.Get(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_dev) != seen.device || static_cast<uint64_t>(st.st_ino) != seen.inode)
+        return {};
+    return folder;
 }
 
 // Frames a recording of analog boards alone lists before its board files
@@ -219,6 +241,37 @@ void CZvcDataFromFile::SetCihFrameModel(int count) {
     if (adjust == 1 || (adjust == 2 && key != trigger && key >= 0 && key < count)) SetUseKeyFrame(1);
 }
 
+bool CZvcDataFromFile::KeepSeenHeader(int folderFd, const std::string& name, const CihFileIdentity& identity,
+                                      const CihFileDigest& bytes, int64_t folderModifiedNs) {
+    headerSeen_.reset();
+    kdx::UniqueFd folderKept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folderKept) return false;
+    SeenHeader seen;
+    seen.folder = std::move(folderKept);
+    seen.name = name;
+    seen.identity = identity;
+    seen.bytes = bytes;
+    seen.folderModifiedNs = folderModifiedNs;
+    struct stat st {};
+    seen.linked = ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    if (seen.linked) {
+        // A commit in the folder of the file the link names moves that
+        // file: that folder is looked at as this one is. Its entries are
+        // looked at first, then the header again, so a move after the
+        // header was read is never taken for what that folder held.
+        kdx::UniqueFd fileFolder = FolderOfLinkedFile(folderFd, name, identity);
+        int64_t modified = 0;
+        CihFileIdentity again;
+        if (fileFolder && FolderModifiedNs(fileFolder.Get(), &modified) &&
+            CihFileIdentityAt(folderFd, name.c_str(), true, &again) && again == identity) {
+            seen.fileFolder = std::move(fileFolder);
+            seen.fileFolderModifiedNs = modified;
+        }
+    }
+    headerSeen_ = std::move(seen);
+    return true;
+}
+
 int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     // A load that met a commit reads the title again once the commit is
     // over: the recording that stands then (the earlier one, where the
@@ -252,8 +305,12 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     const fs::path folder = cihPath.has_parent_path() ? cihPath.parent_path() : fs::path(".");
     LoadFolder held;
     CihFileIdentity seen;
-    if (!held.Take(folder) ||
-        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen)) {
+    CihFileDigest seenBytes;
+    // The folder's entries are looked at before the header is read: a
+    // commit that moves the header after the look changes them again.
+    int64_t folderModified = 0;
+    if (!held.Take(folder) || !FolderModifiedNs(held.Fd(), &folderModified) ||
+        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen, &seenBytes)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
@@ -335,13 +392,11 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     fileFormat_ = format;
     // Frames read after the load are this header's only while it stands,
     // looked at in the folder the load opened.
-    kdx::UniqueFd folderKept(::fcntl(held.Fd(), F_DUPFD_CLOEXEC, 0));
-    if (!folderKept) {
+    if (!KeepSeenHeader(held.Fd(), cihPath.filename().string(), seen, seenBytes, folderModified)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;
         return 0;
     }
-    headerSeen_ = SeenHeader{std::move(folderKept), cihPath.filename().string(), seen};
     // The recording is seen: other loads and commits go on while its
     // pictures are read. A header replaced meanwhile (or while its files
     // were listed, in a folder whose file system keeps no lock) leaves no

@@ -1,11 +1,15 @@
 // The file-fed recording's frames: one frame read from its file by format,
 // the display and save images (from the file or the on-memory copy), the
-// frame's IRIG time code, and the Bayer palette tables.
+// frame's IRIG time code, and the Bayer palette tables; whether the header
+// a frame was read beside still stands as loaded.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
+#include "platform/folder_lock.h"
 #include "recording_container/zvc_data_from_file.h"
 
 namespace {
@@ -22,19 +26,7 @@ void CZvcDataFromFile::ApplyHeaderColorMatrix() {
     SetColorMatrix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
 }
 
-int CZvcDataFromFile::LoadDataFromDevice(int frame) {
-    if (waveData_) return 1;
-    if (aviOpen_ && fileFormat_ == CIH_FORMAT_AVI) {
-        if (!ReadAviFrame(frame)) return 0;
-        // AVI frames are bottom-up: the code's vertical flips change places.
-        int geometric = GetGeometricModeFileView();
-        if (geometric & 0x1)
-            geometric = (geometric & ~0x1) | 0x4;
-        else if (geometric & 0x4)
-            geometric = (geometric & ~0x4) | 0x1;
-        GeometricConvertion(geometric);
-        return 1;
-    }
+int CZvcDataFromFile::ReadFramePicture(int frame) {
     const char* name = GetFileName(frame);
     if (!name) return 0;
     const CAMERAINFOHEADER& h = header_;
@@ -77,10 +69,34 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
             loaded = LoadFile(name);
             break;
     }
+    return loaded;
+}
+
+int CZvcDataFromFile::LoadDataFromDevice(int frame) {
+    if (waveData_) return 1;
+    if (aviOpen_ && fileFormat_ == CIH_FORMAT_AVI) {
+        if (!ReadAviFrame(frame)) return 0;
+        // AVI frames are bottom-up: the code's vertical flips change places.
+        int geometric = GetGeometricModeFileView();
+        if (geometric & 0x1)
+            geometric = (geometric & ~0x1) | 0x4;
+        else if (geometric & 0x4)
+            geometric = (geometric & ~0x4) | 0x1;
+        GeometricConvertion(geometric);
+        return 1;
+    }
+    if (!ReadFramePicture(frame)) return 0;
     // A frame file read while a commit replaced the recording, or after,
     // may be another recording's picture: a read error, never shown as
-    // this one's.
-    if (!loaded || !HeaderStillSeen()) return 0;
+    // this one's. One read beside a header whose times alone changed is
+    // read again where that header still stands as loaded.
+    switch (LookAtHeader()) {
+        case HeaderLook::Unchanged: break;
+        case HeaderLook::Moved: return 0;
+        case HeaderLook::TimesChanged:
+            if (!ReadFramePictureBesideChangedTimes(frame)) return 0;
+            break;
+    }
     const int geometric = GetGeometricModeFileView();
     if (geometric != 0 && geometric != kGeometricNone) GeometricConvertion(geometric);
     // 16-bit frames are narrowed through the recording's 16-to-8-bit offset
@@ -95,13 +111,92 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     return 1;
 }
 
-bool CZvcDataFromFile::HeaderStillSeen() const {
-    if (!headerSeen_) return true;
+bool CZvcDataFromFile::FolderModifiedNs(int folderFd, int64_t* ns) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return false;
+    *ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool CZvcDataFromFile::FoldersAsSeen() const {
+    const SeenHeader& seen = *headerSeen_;
+    int64_t folder = 0, fileFolder = 0;
+    return FolderModifiedNs(seen.folder.Get(), &folder) && folder == seen.folderModifiedNs &&
+           (!seen.fileFolder ||
+            (FolderModifiedNs(seen.fileFolder.Get(), &fileFolder) && fileFolder == seen.fileFolderModifiedNs));
+}
+
+CZvcDataFromFile::HeaderLook CZvcDataFromFile::LookAtHeader() {
+    if (!headerSeen_) return HeaderLook::Unchanged;
+    SeenHeader& seen = *headerSeen_;
+    // The folders first: a commit that moves the header after this look
+    // changes their entries again, so what they hold now may be taken as
+    // seen once the header stands unchanged.
+    int64_t folder = 0, fileFolder = 0;
+    const bool folders = FolderModifiedNs(seen.folder.Get(), &folder) &&
+                         (!seen.fileFolder || FolderModifiedNs(seen.fileFolder.Get(), &fileFolder));
     // Through the folder the load opened, following a link of the name as
     // the load did (the user may open a header by a link).
     CihFileIdentity now;
-    return CihFileIdentityAt(headerSeen_->folder.Get(), headerSeen_->name.c_str(), true, &now) &&
-           now == headerSeen_->identity;
+    if (!CihFileIdentityAt(seen.folder.Get(), seen.name.c_str(), true, &now)) return HeaderLook::Moved;
+    if (now == seen.identity) {
+        // Changes of the folders' entries so far moved no header of this
+        // title: a save of another title, a file the user made.
+        if (folders) {
+            seen.folderModifiedNs = folder;
+            if (seen.fileFolder) seen.fileFolderModifiedNs = fileFolder;
+        }
+        return HeaderLook::Unchanged;
+    }
+    // Through a chain of links the folders a commit would change are not
+    // known: any change is taken for a move.
+    if (seen.linked && !seen.fileFolder) return HeaderLook::Moved;
+    if (now.device != seen.identity.device || now.inode != seen.identity.inode || now.size != seen.identity.size)
+        return HeaderLook::Moved;
+    return HeaderLook::TimesChanged;
+}
+
+bool CZvcDataFromFile::HeaderBytesAsLoaded(CihFileIdentity* now) const {
+    const SeenHeader& seen = *headerSeen_;
+    CihFileDigest bytes;
+    return FoldersAsSeen() && CihFileBytesAt(seen.folder.Get(), seen.name.c_str(), true, now, &bytes) &&
+           now->device == seen.identity.device && now->inode == seen.identity.inode &&
+           now->size == seen.identity.size && bytes == seen.bytes;
+}
+
+bool CZvcDataFromFile::HeaderStillSeen() {
+    switch (LookAtHeader()) {
+        case HeaderLook::Unchanged: return true;
+        case HeaderLook::Moved: return false;
+        case HeaderLook::TimesChanged: break;
+    }
+    CihFileIdentity now;
+    if (!HeaderBytesAsLoaded(&now)) return false;
+    headerSeen_->identity = now;
+    return true;
+}
+
+int CZvcDataFromFile::ReadFramePictureBesideChangedTimes(int frame) {
+    // No commit is halfway while the folder's lock is held shared: the
+    // header found standing with the bytes loaded, beside entries no
+    // commit changed, names the loaded recording's pictures. Where the
+    // folder's file system keeps no such lock, the look after the read
+    // tells that no commit began meanwhile.
+    kdx::FolderLock lock;
+    switch (lock.Take(headerSeen_->folder.Get(), kdx::FolderLock::Mode::Shared)) {
+        case kdx::FolderLock::Result::Taken:
+        case kdx::FolderLock::Result::Unsupported: break;
+        case kdx::FolderLock::Result::Busy:
+        case kdx::FolderLock::Result::Failed: return 0;
+    }
+    CihFileIdentity now;
+    if (!HeaderBytesAsLoaded(&now) || !ReadFramePicture(frame)) return 0;
+    CihFileIdentity after;
+    if (!FoldersAsSeen() || !CihFileIdentityAt(headerSeen_->folder.Get(), headerSeen_->name.c_str(), true, &after) ||
+        after != now)
+        return 0;
+    headerSeen_->identity = now;
+    return 1;
 }
 
 int CZvcDataFromFile::Load16BitDataFromDevice(int frame) {

@@ -181,14 +181,31 @@ struct CihFileIdentity {
     bool operator==(const CihFileIdentity&) const = default;
 };
 
+// What a reader saw of a header file's bytes: their digest (128-bit
+// FNV-1a). A header whose times alone changed (a chmod, a touch, a hard
+// link made elsewhere) keeps it; one written again with other bytes, even
+// of the same size, does not (a change of one byte always tells).
+struct CihFileDigest {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator==(const CihFileDigest&) const = default;
+};
+
 // CihFileLoadAt that may follow a link of the name (a header the user
-// opened by a link) and tells the identity of the file it read.
+// opened by a link) and tells the identity of the file it read and, when
+// `digest` is given, the digest of its bytes.
 ZVCLIB_API int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr,
-                               CihFileIdentity* seen);
+                               CihFileIdentity* seen, CihFileDigest* digest = nullptr);
 // The identity of the file `name` of the folder open as `dirFd` now,
 // following a link of the name only when `followLink` is set (as the
 // reader that saw it did); false when there is none.
 ZVCLIB_API bool CihFileIdentityAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen);
+// The identity of the file `name` of the folder open as `dirFd` now and
+// the digest of its bytes, read whole, as CihFileIdentityAt finds it;
+// false when there is none, it is no regular file, is larger than any
+// header, or cannot be read whole.
+ZVCLIB_API bool CihFileBytesAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen,
+                               CihFileDigest* digest);
 
 extern "C" {
 

@@ -41,6 +41,27 @@ CihFileIdentity IdentityOf(const struct stat& st) {
     return id;
 }
 
+// The 128-bit FNV-1a digest of bytes given in any number of pieces. Its
+// prime is odd, so each step maps the state one to one: bytes that differ
+// in one place always end in another digest.
+class ByteDigest {
+public:
+    void Add(const char* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            state_ ^= static_cast<unsigned char>(data[i]);
+            state_ *= kPrime;
+        }
+    }
+    CihFileDigest Value() const {
+        return CihFileDigest{static_cast<uint64_t>(state_ >> 64), static_cast<uint64_t>(state_)};
+    }
+
+private:
+    using Word = unsigned __int128;
+    static constexpr Word kPrime = (Word{1} << 88) | 0x13b;
+    Word state_ = (Word{0x6c62272e07bb0142} << 64) | 0x62b821756295c58d;
+};
+
 // The change time of the entry `name` itself (a link, not what it points
 // to) into `seen`: a header read through a link is moved as the link.
 // False when the name is gone.
@@ -549,7 +570,7 @@ void PostProcess(CAMERAINFOHEADER& h, bool keyFrameRead) {
 
 namespace {
 
-int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
+int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen, CihFileDigest* digest) {
     using namespace kdx::cih;
     if (!hdr)
         return 0;
@@ -559,6 +580,11 @@ int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
         std::vector<char> bytes;
         if (!ReadCihBytes(fd, bytes, seen))
             return 0;
+        if (digest) {
+            ByteDigest d;
+            d.Add(bytes.data(), bytes.size());
+            *digest = d.Value();
+        }
         CihCursor in(std::move(bytes));
         CihLoader loader(in, *hdr);
         if (!loader.ReadFirstLine())
@@ -574,7 +600,8 @@ int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
 
 }  // namespace
 
-int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr, CihFileIdentity* seen) {
+int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr, CihFileIdentity* seen,
+                    CihFileDigest* digest) {
     if (!name) {
         if (hdr) {
             hdr->paletteFileName[0] = '\0';
@@ -583,7 +610,7 @@ int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEAD
         return 0;
     }
     const kdx::UniqueFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
-    if (!LoadFrom(fd.Get(), hdr, seen))
+    if (!LoadFrom(fd.Get(), hdr, seen, digest))
         return 0;
     // A name that changed after the file was opened leaves an identity no
     // later look matches.
@@ -599,6 +626,48 @@ bool CihFileIdentityAt(int dirFd, const char* name, bool followLink, CihFileIden
         return false;
     if (seen)
         *seen = id;
+    return true;
+}
+
+bool CihFileBytesAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen, CihFileDigest* digest) {
+    using namespace kdx::cih;
+    if (!name)
+        return false;
+    const kdx::UniqueFd fd(OpenHeader(dirFd, name, followLink));
+    struct stat st {};
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kCihMaxFileBytes)
+        return false;
+    CihFileIdentity id = IdentityOf(st);
+    ByteDigest d;
+    int64_t total = 0;
+    try {
+        std::vector<char> chunk(64 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(fd.Get(), chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            total += got;
+            // A file that grew as it was read is not the one its size told.
+            if (total > st.st_size)
+                return false;
+            d.Add(chunk.data(), static_cast<size_t>(got));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (total != st.st_size)
+        return false;
+    // The name's own change time after the bytes, as a load takes it.
+    if (followLink && !TakeNameChangeTime(dirFd, name, &id))
+        return false;
+    if (seen)
+        *seen = id;
+    if (digest)
+        *digest = d.Value();
     return true;
 }
 

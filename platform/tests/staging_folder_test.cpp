@@ -15,7 +15,10 @@
 // thousands of them. Listings that fail partway come from the
 // failing-listing library it is linked with. It also counts the waits for
 // a folder's lock file (a poll on a watch of the folder), so a test sees a
-// writer wait where the file system keeps no flock.
+// writer wait where the file system keeps no flock, and (BreakerStage) it
+// holds each process that removes a lock file it does not hold until the
+// other breakers have looked at it and a new lock file was made since the
+// last removal: the worst order breakers of one stale lock file can meet.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -26,7 +29,10 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +51,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <cstdarg>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +138,129 @@ Fn Real(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Breakers of one stale lock file in several processes, met in the worst
+// order: shared memory of the test's own, made before the processes fork.
+struct BreakerStage {
+    std::atomic<int> armed{0};
+    std::atomic<int> changes{0};        // the word waiters block on
+    std::atomic<int> breakers{0};       // processes that break the lock file
+    std::atomic<int> looks{0};          // looks at a lock file (opened to read)
+    std::atomic<int> made{0};           // lock files named
+    std::atomic<int> removals{0};       // lock files removed by a process not their holder
+    std::atomic<int> livingRemoved{0};  // ... of which a living holder's
+    std::atomic<int> staleSize{0};
+    char stale[512] = {};               // the stale lock file's bytes
+};
+BreakerStage* g_stage = nullptr;
+
+bool IsLockFileName(const char* path) {
+    const char* base = std::strrchr(path, '/');
+    return std::strcmp(base ? base + 1 : path, kdx::kFolderLockFile) == 0;
+}
+
+// Blocks (a futex on the shared word) until `ready` holds, at most 2 s in
+// all: a stage that can never be met does not hang the test.
+void AwaitStage(const std::function<bool()>& ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        const int word = g_stage->changes;
+        if (ready()) return;
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        ::syscall(SYS_futex, reinterpret_cast<int*>(&g_stage->changes), FUTEX_WAIT, word, &wait, nullptr, 0);
+    }
+}
+
+void WakeStage() {
+    ++g_stage->changes;
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&g_stage->changes), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if (g_stage && g_stage->armed && !(flags & O_CREAT) && IsLockFileName(path)) {
+        ++g_stage->looks;
+        WakeStage();
+    }
+    const int fd = real(dir, path, flags, mode);
+    // A lock file made straight under its name.
+    if (fd >= 0 && g_stage && g_stage->armed && (flags & O_CREAT) && IsLockFileName(path)) {
+        ++g_stage->made;
+        WakeStage();
+    }
+    return fd;
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+    static const auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (Fails()) return -1;
+    Step();
+    const int linked = real(fromDir, from, toDir, to, flags);
+    if (linked == 0 && g_stage && g_stage->armed && IsLockFileName(to)) {
+        ++g_stage->made;
+        WakeStage();
+    }
+    return linked;
+}
+
+namespace {
+
+// Held where a process removes a lock file it does not hold: until every
+// breaker looked, and a lock file was made since each earlier removal.
+// The bytes of the lock file `path` of the folder open as `dir` now;
+// "<none>" when there is none.
+std::string LockFileNow(int dir, const char* path) {
+    static const auto realOpen = Real<int (*)(int, const char*, int, ...)>("openat");
+    std::string bytes;
+    const int fd = realOpen(dir, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "<none>";
+    {
+        char block[512];
+        ssize_t n;
+        while ((n = ::read(fd, block, sizeof block)) > 0) bytes.append(block, static_cast<size_t>(n));
+        ::close(fd);
+    }
+    return bytes;
+}
+
+void StageRemoval(int dir, const char* path) {
+    if (!g_stage || !g_stage->armed || !IsLockFileName(path)) return;
+    std::string bytes = LockFileNow(dir, path);
+    // A holder letting its own go: its record names this process.
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t end = bytes.find('\0', at);
+        if (end == std::string::npos) break;
+        fields.emplace_back(bytes, at, end - at);
+        at = end + 1;
+    }
+    if (fields.size() > 4 && fields[4] == std::to_string(::getpid())) return;
+    const int removal = g_stage->removals++;
+    AwaitStage([&] { return g_stage->looks >= g_stage->breakers && g_stage->made >= removal; });
+    // What the removal that follows takes away.
+    bytes = LockFileNow(dir, path);
+    const std::string stale(g_stage->stale, static_cast<size_t>(g_stage->staleSize));
+    // Anything but the stale one (a lock file made and not yet written
+    // included) is a living holder's.
+    if (bytes != "<none>" && bytes != stale) ++g_stage->livingRemoved;
+}
+
+}  // namespace
+
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
     if (Refused(to) || Fails()) return -1;
@@ -163,6 +293,7 @@ extern "C" int unlinkat(int dir, const char* path, int flags) noexcept {
     static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
     if (Fails()) return -1;
     Step();
+    StageRemoval(dir, path);
     return real(dir, path, flags);
 }
 
@@ -1153,10 +1284,13 @@ TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
     Writer elsewhere = me;
     elsewhere.machine = me.machine + ".elsewhere";
     elsewhere.boot = "another boot";
-    // An ended process's number in another PID namespace names another
-    // process there, or none.
+    // An ended process's number in another PID namespace: from the
+    // machine's first PID namespace, which sees every process, no process
+    // of that namespace is it (none is in it at all); from any other, the
+    // number names another process there, or none.
     Writer otherNamespace = ended;
     otherNamespace.pidNamespace = "pid:[1]";
+    const bool seesEveryProcess = me.pidNamespace == "pid:[4026531836]";
     // Marks of the earlier form knew a writer by its host name.
     char host[HOST_NAME_MAX + 1] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
@@ -1178,7 +1312,7 @@ TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
         {"an ended process", ended, false},
         {"an earlier boot", earlierBoot, false},
         {"another machine", elsewhere, true},
-        {"an ended process's number in another PID namespace", otherNamespace, true},
+        {"an ended process's number in another PID namespace", otherNamespace, !seesEveryProcess},
         {"an ended process of this host, known by its name", endedByHostName, false},
         {"an ended process's number on another host, known by its name", anotherHostName, true},
         {"no writer named", Writer{}, true},
@@ -1336,14 +1470,21 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedASaveStoppedOrKilledAnywhereKeepsTh
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
                 break;
             }
+            // Stopped before it named its lock file (made, not yet linked),
+            // the first holds nothing yet and the second goes on.
+            const bool holds = fs::exists(fs::symlink_status(d / kdx::kFolderLockFile));
             const int waitsBefore = g_lockFileWaits;
             std::atomic<bool> answered{false}, saved{false};
             std::thread next([&] {
                 saved = CommitSet(d, "rec", second);
                 answered = true;
             });
-            const bool waited = WaitFor([&] { return answered || g_lockFileWaits > waitsBefore; });
-            EXPECT_TRUE(waited && !answered) << "the second save did not wait for the stopped one";
+            if (holds) {
+                const bool waited = WaitFor([&] { return answered || g_lockFileWaits > waitsBefore; });
+                EXPECT_TRUE(waited && !answered) << "the second save did not wait for the stopped one";
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return answered.load(); }));
+            }
             ::kill(child, SIGCONT);
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -1417,6 +1558,231 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALockFileIsBrokenOnlyWhenItsHolderI
             EXPECT_EQ(failures[i], kdx::StagingFolder::Failure::Busy);
             EXPECT_EQ(TreeOf(d), Merged(Merged(kNeighbours, kOld), {{kdx::kFolderLockFile, cases[i].lockFile}}));
         }
+    }
+}
+
+// A writer of this machine that has ended: a child that ran and was reaped.
+kdx::staging::Writer EndedWriter() {
+    kdx::staging::Writer ended = kdx::staging::ThisWriter();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    ended.pid = child;
+    return ended;
+}
+
+// A lock file as an earlier version wrote it, naming `holder`.
+std::string EarlierLockFileOf(const kdx::staging::Writer& holder) {
+    std::string text("kdx folder lock 1", sizeof "kdx folder lock 1");
+    kdx::staging::AppendWriterFields(holder, text);
+    return text;
+}
+
+// The system's own entries of the lock (the lock file, files being made,
+// break tokens) left in a folder.
+std::vector<std::string> LockEntries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : Hidden(dir))
+        if (name.rfind(".kdx-lock", 0) == 0) names.push_back(name);
+    return names;
+}
+
+// Where flock is refused, three saves meet one stale lock file at once,
+// each held between its look at the lock file and its removal until the
+// others have looked too, and each later removal until a new lock file was
+// made since the last: no living holder's lock file is ever removed, every
+// save answers done and the folder holds one set whole, nothing else.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedBreakersOfOneStaleLockFileNeverRemoveALivingHoldersOne) {
+    void* shared = ::mmap(nullptr, sizeof(BreakerStage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    static_assert(std::atomic<int>::is_always_lock_free);
+    constexpr int kBreakers = 3, kRounds = 12;
+    const fs::path& d = dir_.Path();
+    for (int r = 0; r < kRounds; ++r) {
+        SCOPED_TRACE(testing::Message() << "round " << r);
+        for (const auto& e : fs::directory_iterator(d)) fs::remove_all(e.path());
+        WriteTree(d, Merged(kNeighbours, kOld));
+        const std::string stale = EarlierLockFileOf(EndedWriter());
+        WriteFile(d / kdx::kFolderLockFile, stale);
+        g_stage = new (shared) BreakerStage;
+        ASSERT_LT(stale.size(), sizeof g_stage->stale);
+        std::memcpy(g_stage->stale, stale.data(), stale.size());
+        g_stage->staleSize = static_cast<int>(stale.size());
+        g_stage->breakers = kBreakers;
+        g_stage->armed = 1;
+        std::vector<pid_t> savers;
+        std::fflush(nullptr);
+        for (int w = 0; w < kBreakers; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ResetWatch();
+                g_flockError = ENOLCK;
+                ::_exit(CommitSet(d, "rec", SetOfWriter(w, r)) ? 0 : 1);
+            }
+            savers.push_back(pid);
+        }
+        int saved = 0;
+        for (const pid_t pid : savers) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++saved;
+        }
+        g_stage->armed = 0;
+        EXPECT_EQ(g_stage->livingRemoved.load(), 0) << "a living holder's lock file was removed";
+        EXPECT_EQ(saved, kBreakers);
+        std::vector<Tree> sets;
+        for (int w = 0; w < kBreakers; ++w) sets.push_back(SetOfWriter(w, r));
+        EXPECT_TRUE(OneSetWhole(d, sets)) << Names(TreeOf(d, false));
+        g_stage->~BreakerStage();
+        g_stage = nullptr;
+    }
+    ::munmap(shared, sizeof(BreakerStage));
+}
+
+// Where flock is refused, a save killed while it holds the folder's lock
+// file, in a PID namespace of its own (a sandbox, a container), leaves a
+// lock file that a save outside breaks once that namespace has ended
+// (asked from the machine's first PID namespace, which sees every
+// process); while the sandboxed holder lives, its lock file stands.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedALockFileOfAnEndedPidNamespaceIsBroken) {
+    if (kdx::staging::ThisWriter().pidNamespace != "pid:[4026531836]")
+        GTEST_SKIP() << "not in the machine's first PID namespace: other namespaces are not seen whole";
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(100);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            char word = 'o';
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0)
+                word = 'r';
+            g_flockError = ENOLCK;
+            kdx::UniqueFd folder = kdx::OpenFolder(d);
+            kdx::FolderLock lock;
+            if (word == 'o' && lock.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive) != kdx::FolderLock::Result::Taken)
+                word = 'x';
+            (void)!::write(ready[1], &word, 1);
+            (void)!::read(go[0], &word, 1);
+            // Killed with the lock file held: nothing lets it go.
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(holder, &status, 0);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char word = 0;
+    const bool held = ::read(ready[0], &word, 1) == 1 && word == 'o';
+    ::close(ready[0]);
+    if (!held) {
+        ::close(go[1]);
+        ::waitpid(child, nullptr, 0);
+        if (word == 'r' || word == 0) GTEST_SKIP() << "no PID and mount namespace to start a holder in";
+        FAIL() << "the sandboxed holder could not take the lock";
+    }
+    // While the holder lives, its lock file stands.
+    {
+        kdx::UniqueFd folder = kdx::OpenFolder(d);
+        kdx::FolderLock lock;
+        EXPECT_EQ(lock.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive, 300), kdx::FolderLock::Result::Busy);
+        EXPECT_NE(lock.BusyText().find("of PID namespace pid:["), std::string::npos) << lock.BusyText();
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_EQ(LockEntries(d), std::vector<std::string>{kdx::kFolderLockFile});
+    // The namespace has ended: the next save breaks the lock file at once.
+    EXPECT_TRUE(CommitSet(d, "rec", kNew));
+    EXPECT_TRUE(OneSetWhole(d, {kNew})) << Names(TreeOf(d, false));
+}
+
+// Where flock is refused, in a folder that every user may write to and
+// only a file's owner may remove from (sticky, as /tmp), a lock file left
+// by another user's save that is gone cannot be broken: the save fails
+// after the bounded wait, the folder as it was, and says which file
+// stands in the way, whose it is and what to do. The system's
+// administrator can break it.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedAnotherUsersStaleLockFileInAStickyFolderIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two users are needed: the test runs as root to be both";
+    kdx::test::TempFolder folder("staging-sticky");
+    const fs::path& d = folder.Path();
+    ASSERT_EQ(::chmod(d.c_str(), 01777), 0);
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    constexpr uid_t kFirst = 65534, kSecond = 65533;
+    // The first user's save, killed while it holds the lock file.
+    const int held = InChild(0, [&] {
+        g_flockError = ENOLCK;
+        if (::setgid(kFirst) != 0 || ::setuid(kFirst) != 0) ::_exit(100);
+        kdx::UniqueFd fd = kdx::OpenFolder(d);
+        kdx::FolderLock lock;
+        if (lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive) != kdx::FolderLock::Result::Taken) ::_exit(1);
+        ::_exit(0);
+    });
+    if (held == 100) GTEST_SKIP() << "the system refuses to run as another user";
+    ASSERT_EQ(held, 0);
+    const Tree before = TreeOf(d);
+    // The second user's save.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int second = InChild(0, [&] {
+        ::close(pipeFds[0]);
+        g_flockError = ENOLCK;
+        if (::setgid(kSecond) != 0 || ::setuid(kSecond) != 0) ::_exit(100);
+        kdx::StagingFolder staging;
+        const bool opened = staging.Open(d, "rec", TestKind());
+        const std::string text = staging.FailureText();
+        (void)!::write(pipeFds[1], text.data(), text.size());
+        ::_exit(opened ? 1 : staging.LastFailure() == kdx::StagingFolder::Failure::Busy ? 0 : 2);
+    });
+    ::close(pipeFds[1]);
+    std::string text;
+    char block[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    ASSERT_NE(second, 100) << "the system refuses to run as another user";
+    EXPECT_EQ(second, 0) << "the second user's save was not refused as busy";
+    for (const std::string& part : {(d / kdx::kFolderLockFile).string(), std::string("uid 65534"),
+                                    std::string("gone"), std::string("remove it")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " is not in: " << text;
+    EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+    // The administrator may remove any file: a save as root breaks it.
+    EXPECT_TRUE(CommitSet(d, "rec", kNew));
+    EXPECT_TRUE(OneSetWhole(d, {kNew})) << Names(TreeOf(d, false));
+}
+
+// Where flock is refused, a load goes on without a lock and breaks on its
+// way a lock file whose holder is gone (a save killed as it began, or just
+// before it let the lock go); a living holder's stays.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedALoadBreaksALockFileWhoseHolderIsGone) {
+    g_flockError = ENOLCK;
+    const struct {
+        const char* what;
+        std::string lockFile;
+        bool broken;
+    } cases[] = {
+        {"a holder that is gone", EarlierLockFileOf(EndedWriter()), true},
+        {"a living holder", EarlierLockFileOf(kdx::staging::ThisWriter()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("staging-load-lockfile");
+        WriteFile(folder.Path() / kdx::kFolderLockFile, c.lockFile);
+        kdx::UniqueFd fd = kdx::OpenFolder(folder.Path());
+        kdx::FolderLock shared;
+        EXPECT_EQ(shared.Take(fd.Get(), kdx::FolderLock::Mode::Shared), kdx::FolderLock::Result::Unsupported);
+        EXPECT_EQ(LockEntries(folder.Path()).empty(), c.broken) << Names(TreeOf(folder.Path()));
     }
 }
 
