@@ -158,6 +158,14 @@ std::shared_ptr<DintConnection> DintLibrary::HoldStopped(int handle, int& err) {
 int DintLibrary::CloseDevice(int handle, int& err) {
     const std::shared_ptr<DintConnection> c = HoldStopped(handle, err);
     if (!c) return -1;
+    // A wait of another caller on the camera (or a message on its way,
+    // whose wait may be about to begin) ends now with its failure; the
+    // camera did not answer it before the close, so it is not asked for a
+    // goodbye either.
+    c->closing = true;
+    if (c->waitsInFlight.load() > 0 || c->messageInProgress.load()) c->unanswered = true;
+    c->replyEvent.Set();
+    c->waitCancelEvent.Set();
     if (c->receiveState.load() > 0) {
         c->receiveState = kReceiveClosing;
         Sleep(kClosingPauseMs);
@@ -167,7 +175,7 @@ int DintLibrary::CloseDevice(int handle, int& err) {
     c->waitCancelEvent.Set();
 
     int result = 0;
-    if (before != kSendLinkLost) {
+    if (before != kSendLinkLost && !c->unanswered.load()) {
         c->sendSequence = 0;
         c->replyEvent.Reset();
         c->lastCommand = kClose;
@@ -179,7 +187,7 @@ int DintLibrary::CloseDevice(int handle, int& err) {
             return -1;
         }
         c->sendState = kSendWaiting;
-        if (AwaitReply(*c, Settings().replyWaitTimer) != kSendAnswered) {
+        if (AwaitReply(*c, Settings().replyWaitTimer, {kSendWaiting}, true) != kSendAnswered) {
             err = DINT_ERR_NO_CLOSE_ANSWER;
             result = -1;
         }
@@ -238,6 +246,7 @@ int DintLibrary::Init(int handle, int& err) {
     }
     c->sendState = kSendFailed;
     c->receiveState = kReceiveFailed;
+    c->unanswered = true;
     err = DINT_ERR_NO_INIT_ANSWER;
     return -1;
 }

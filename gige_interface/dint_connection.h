@@ -119,8 +119,36 @@ public:
     // mutex was not obtained in time.
     bool ResetCounters();
 
+    // The end of the connection: set as DINTCloseDevice begins, so that a
+    // wait of another caller on the camera (an acknowledge, a message, a
+    // re-initialisation) ends at once with its failure.
+    std::atomic<bool> closing{false};
+    // Callers now waiting on the camera, the close's own wait excepted.
+    std::atomic<int32_t> waitsInFlight{0};
+    // The camera has not answered: the last wait for it ended without its
+    // answer, or the close came while one was in flight. Any datagram from
+    // the camera clears it. The close asks such a camera nothing more.
+    std::atomic<bool> unanswered{false};
+
     // True when a datagram from this address and port is the device's.
     bool FromDevice(uint32_t address, uint16_t port) const;
+};
+
+// Counts a caller's wait on the camera for the life of the object (nothing
+// when `counts` is false), so that the close knows a wait was in flight.
+class WaitInFlight {
+public:
+    WaitInFlight(DintConnection& c, bool counts) : c_(counts ? &c : nullptr) {
+        if (c_) c_->waitsInFlight.fetch_add(1);
+    }
+    ~WaitInFlight() {
+        if (c_) c_->waitsInFlight.fetch_sub(1);
+    }
+    WaitInFlight(const WaitInFlight&) = delete;
+    WaitInFlight& operator=(const WaitInFlight&) = delete;
+
+private:
+    DintConnection* c_;
 };
 
 }  // namespace kdx::dint

@@ -39,6 +39,8 @@ void DintLibrary::Dispatch(const uint8_t* data, size_t size, uint32_t fromAddres
     } else if (!c->FromDevice(fromAddress, fromPort)) {
         return;
     }
+    // The camera answers.
+    c->unanswered = false;
 
     switch (command) {
     case kConnect:

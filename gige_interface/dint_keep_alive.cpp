@@ -54,6 +54,7 @@ void DintLibrary::KeepAliveTimerProc(const std::weak_ptr<DintConnection>& weak, 
     int32_t state = c->sendState.load();
     if (state == kSendKeepAliveOpen && c->keepAliveMisses >= static_cast<int32_t>(s.maxRetryCount)) {
         if (c->sendState.compare_exchange_strong(state, kSendLinkLost)) {
+            c->unanswered = true;
             c->replyEvent.Set();
             c->receiveState = kReceiveLinkLost;
         }

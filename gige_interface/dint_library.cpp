@@ -82,10 +82,13 @@ int DintLibrary::SendQuery(DintConnection& c, size_t length) {
     return sink_.SendDatagram(c.datagram.data(), size, c.destination.address, c.destination.port);
 }
 
-int32_t DintLibrary::AwaitReply(DintConnection& c, uint32_t timeoutMs, std::initializer_list<int32_t> outstanding) {
+int32_t DintLibrary::AwaitReply(DintConnection& c, uint32_t timeoutMs, std::initializer_list<int32_t> outstanding,
+                                bool closeWait) {
     const bool unlimited = timeoutMs == kUnlimited;
     const uint64_t deadline = Clock::Instance().NowMs() + timeoutMs;
+    WaitInFlight counted(c, !closeWait);
     for (;;) {
+        if (!closeWait && c.closing.load()) return kSendClosed;
         const int32_t state = c.sendState.load();
         if (std::find(outstanding.begin(), outstanding.end(), state) == outstanding.end()) return state;
         DWORD left = INFINITE;

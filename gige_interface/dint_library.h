@@ -122,9 +122,11 @@ private:
     // keep-alive answer handled as the caller begins sets the event after
     // the caller has reset it) leads to waiting again for the rest of the
     // time, and a state already past them ends the wait at once. The send
-    // state when the wait ends.
+    // state when the wait ends. Once the connection is closing, a caller's
+    // wait ends at once as closed; the close's own wait (closeWait) is not
+    // cut.
     int32_t AwaitReply(DintConnection& c, uint32_t timeoutMs,
-                       std::initializer_list<int32_t> outstanding = {kSendWaiting});
+                       std::initializer_list<int32_t> outstanding = {kSendWaiting}, bool closeWait = false);
     void FreeConnection(int handle);
 
     // The connection of a handle with its timers stopped; null and err

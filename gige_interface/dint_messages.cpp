@@ -126,6 +126,7 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
     // reader) waits on for the rest of the time, never for a new full time.
     const DWORD total = static_cast<DWORD>(ms);
     const uint64_t deadline = Clock::Instance().NowMs() + total;
+    WaitInFlight counted(*c, true);
     for (;;) {
         DWORD left = total;
         if (total != INFINITE) {
@@ -138,7 +139,7 @@ int WaitMessage(DintLibrary& library, int handle, int ms, int* length, int& err)
         lock.Relock();
         if (!RingHeld(lock, err)) return -1;
         const int32_t now = c->receiveState.load();
-        if (now == kReceiveClosed) {
+        if (now == kReceiveClosed || c->closing.load()) {
             err = DINT_ERR_CLOSED_DURING_CALL;
             return -1;
         }

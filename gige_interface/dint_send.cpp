@@ -113,7 +113,11 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
             TimedLockGuard lock(c->sendProcessMutex, kMutexWaitMs);
             c->messageInProgress = false;
         }
-        if (restartKeepAlive && host) StartKeepAlive(c);
+        // Acknowledges and resend requests awaited in vain: the camera has
+        // not answered.
+        if (code == DINT_ERR_NO_ACKNOWLEDGE) c->unanswered = true;
+        // A closed connection keeps no timer.
+        if (restartKeepAlive && host && !c->closing.load()) StartKeepAlive(c);
         err = code;
         return code == 0 ? 0 : -1;
     };
@@ -141,7 +145,7 @@ int DintLibrary::SendMessage(const std::shared_ptr<DintConnection>& c, const uin
             result = DINT_ERR_FAILED;
             return Step::Done;
         }
-        const int32_t now = c->sendState.load();
+        const int32_t now = c->closing.load() ? kSendClosed : c->sendState.load();
         if (now == kSendFailed || now == kSendClosed) {
             result = now == kSendFailed ? DINT_ERR_FAILED : DINT_ERR_CLOSED_DURING_CALL;
             return Step::Done;

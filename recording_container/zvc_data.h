@@ -271,6 +271,10 @@ public:
     // recording answer them).
     int IsLiveThreadRunning() const { return liveThreadRunning_.load(); }
     static int IsMultiLiveThreadRunning();
+    // The end of the program: the running live threads of `recordings` and
+    // the multi-window live thread are told to stop and give up their waits
+    // for a busy camera; returns once they have ended, or after waitMs.
+    static void StopLiveThreadsForExit(const std::vector<CZvcData*>& recordings, DWORD waitMs);
     // ==== end of the live block ====
 
     // ---- Frame record and display numbers ----
@@ -792,6 +796,9 @@ protected:
     // The recording's live thread and its running flag.
     std::unique_ptr<kdx::Thread> liveWorkerThread_;
     std::atomic<int> liveThreadRunning_{0};
+    // Set to end the live thread's waits for a busy camera (the end of the
+    // program); cleared as the thread starts.
+    std::atomic<bool> liveGiveUp_{false};
     // The multi-window live thread found the camera not answering, and no
     // probe has fetched a picture from it since: a new round of the thread
     // leaves it to a probe from the start.

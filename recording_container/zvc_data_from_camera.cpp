@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/thread.h"
 #include "platform/thread_messages.h"
 #include "recording_container/camera_kind_rules.h"
 #include "recording_container/zvc_instance_registry.h"
@@ -49,12 +50,98 @@ int CZvcDataFromCamera::Init(HWND owner, HWND second) {
     return 1;
 }
 
-int CZvcDataFromCamera::Exit() {
+int CZvcDataFromCamera::Exit() { return ExitWithin(INFINITE); }
+
+int CZvcDataFromCamera::ExitWithin(DWORD closeMs) {
     if (!StopLiveThread()) return 0;
     if (IsPlay() && CZvcData::Pause() != 1) return 0;
     if (IsSyncPlay() && CZvcData::SyncPause() != 1) return 0;
-    WithCamera([](CCameraControl& c) { return c.Exit(); });
+    CloseCamera(closeMs);
     return CZvcData::Exit();
+}
+
+bool CZvcDataFromCamera::CloseEndsWaits() {
+    int type = 0;
+    return WithCamera([&](CCameraControl& c) { return c.GetInterfaceType(type); }) == ZVC_SUCCESS &&
+           type == IT_GIGABIT_ETHERNET;
+}
+
+void CZvcDataFromCamera::CloseCamera(DWORD closeMs) {
+    const auto close = [this] { return WithCamera([](CCameraControl& c) { return c.Exit(); }); };
+    if (closeMs == INFINITE || !CloseEndsWaits()) {
+        close();
+        return;
+    }
+    // The close runs on a thread of its own while this one keeps time.
+    kdx::Thread closer;
+    if (!closer.Start([&close] {
+            close();
+            return DWORD{0};
+        })) {
+        close();
+        return;
+    }
+    if (closer.Join(closeMs)) return;
+    // The camera has not answered its close in time: closing it again
+    // ends the close's waits on it (the close holds the camera record
+    // lock, so the second close goes to the module directly).
+    uint32_t result = 0;
+    camera_->SendCommand(static_cast<uint32_t>(DP_CLOSE), nullptr, nullptr, nullptr, result);
+    closer.Join(INFINITE);
+}
+
+void CZvcDataFromCamera::EndLiveForExit(const std::vector<CZvcDataFromCamera*>& cameras, DWORD graceMs,
+                                        DWORD closeMs) {
+    // The grace counts from the start of the picture under way: one that
+    // has been awaited that long already is not waited for again.
+    DWORD wait = graceMs;
+    bool fetching = false;
+    for (CZvcDataFromCamera* camera : cameras) {
+        if (!camera || camera->liveFetches_.load() == 0) continue;
+        const DWORD age = GetTickCount() - camera->liveFetchBegan_.load();
+        const DWORD left = age >= graceMs ? 0 : graceMs - age;
+        wait = fetching ? std::max(wait, left) : left;
+        fetching = true;
+    }
+    StopLiveThreadsForExit(std::vector<CZvcData*>(cameras.begin(), cameras.end()), wait);
+    // A live picture still being fetched: the thread waits on a camera that
+    // has not answered, or on the module that another such camera holds.
+    // Those cameras are closed side by side, so that each close ends the
+    // wait on its own camera at once, whichever of them holds the module.
+    std::vector<std::unique_ptr<kdx::Thread>> closers;
+    for (CZvcDataFromCamera* camera : cameras) {
+        if (!camera || camera->liveFetches_.load() == 0 || !camera->CloseEndsWaits()) continue;
+        auto closer = std::make_unique<kdx::Thread>();
+        if (closer->Start([camera, closeMs] {
+                camera->CloseCamera(closeMs);
+                return DWORD{0};
+            }))
+            closers.push_back(std::move(closer));
+        else
+            camera->CloseCamera(closeMs);
+    }
+    for (const auto& closer : closers) closer->Join(INFINITE);
+
+    // The others are asked, one after the other, what the windows will ask
+    // them as they close (the camera's mode); one that does not answer in
+    // closeMs is closed, which ends the question's wait.
+    for (CZvcDataFromCamera* camera : cameras) {
+        if (!camera || !camera->CloseEndsWaits()) continue;
+        if (camera->WithCamera([](CCameraControl& c) { return c.IsInit() ? ZVC_SUCCESS : ZVC_NOT_BOUND; }) !=
+            ZVC_SUCCESS)
+            continue;
+        kdx::Thread asker;
+        if (!asker.Start([camera] {
+                int mode = 0;
+                camera->WithCamera([&mode](CCameraControl& c) { return c.GetCameraMode(mode); });
+                return DWORD{0};
+            }))
+            continue;
+        if (asker.Join(closeMs)) continue;
+        uint32_t result = 0;
+        camera->camera_->SendCommand(static_cast<uint32_t>(DP_CLOSE), nullptr, nullptr, nullptr, result);
+        asker.Join(INFINITE);
+    }
 }
 
 int CZvcDataFromCamera::SetOwnerHwnd(HWND owner, HWND second) {

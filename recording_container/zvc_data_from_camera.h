@@ -62,6 +62,23 @@ public:
     // ---- Operations this class adds to the virtual table ----
     virtual int Init(HWND owner, HWND second);
     virtual int Exit();
+
+    // ---- The end of the program ----
+    // Ends the live pictures of `cameras`: their live threads (and the
+    // multi-window one) are told to stop, with their waits for a busy camera
+    // given up, and are given graceMs to end. A camera whose module ends the
+    // waits on a camera it closes (Gigabit Ethernet) and whose live picture
+    // is still being fetched then has not answered in that time: it is
+    // closed at once (its close given closeMs, as ExitWithin says), so
+    // that no thread is left waiting on it. Such a camera whose live
+    // picture was not under way is asked its mode (as the closing windows
+    // will ask it) and closed when it has not answered within closeMs.
+    static void EndLiveForExit(const std::vector<CZvcDataFromCamera*>& cameras, DWORD graceMs, DWORD closeMs);
+    // Exit at the end of the program: as Exit, and the camera's close is
+    // given closeMs when its module ends the waits on a camera it closes;
+    // a close still waiting on the camera then is ended by closing the
+    // camera again.
+    int ExitWithin(DWORD closeMs);
     // Refused (0) while the live thread runs.
     virtual int SetOwnerHwnd(HWND owner, HWND second);
     // 0 while live.
@@ -377,6 +394,15 @@ protected:
     std::unique_ptr<CCameraControl> camera_;
     // Guards the camera's cached parameter record (see WithCamera).
     std::recursive_mutex cameraRecordMutex_;
+    // Live pictures being fetched from the camera now (on any thread), and
+    // the tick the last one began at.
+    std::atomic<int> liveFetches_{0};
+    std::atomic<DWORD> liveFetchBegan_{0};
+    // Whether the camera's module ends the waits on a camera it is asked to
+    // close while another close or exchange of it runs.
+    bool CloseEndsWaits();
+    // The module's close of the camera; with a bound, as ExitWithin says.
+    void CloseCamera(DWORD closeMs);
     int cameraInit_ = 0;
     int liveRate_ = 12;
     int videoDataMode_ = 0;

@@ -107,7 +107,11 @@ int CZvcDataFromCamera::UpdateLiveImage() {
         ReportError(ZVC_FAILED);
         return 0;
     }
-    if (!FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); }, transferBytes)) return 0;
+    liveFetchBegan_.store(GetTickCount());
+    liveFetches_.fetch_add(1);
+    const int filled = FillLiveImage([this](BYTE* buffer) { return TransferFrame(-1, buffer); }, transferBytes);
+    liveFetches_.fetch_sub(1);
+    if (!filled) return 0;
     // Refreshes the camera's cached intensifier state.
     WithCamera([](CCameraControl& c) -> int {
         CAMERA_PARAMS_EX x{};

@@ -28,6 +28,14 @@ constexpr DWORD kStartWaitMs = 10000;
 constexpr DWORD kStopWaitMs = 20000;
 constexpr double kMultiLivePeriodMs = 33.0;
 
+// Set to end the multi-window live thread's waits for a busy camera (the
+// end of the program); cleared as the thread starts. One flag, as there is
+// one such thread in the process.
+std::atomic<bool>& MultiLiveGiveUp() {
+    static std::atomic<bool> giveUp{false};
+    return giveUp;
+}
+
 }  // namespace
 
 int CZvcData::IsMultiLiveThreadRunning() { return ZvcMultiLiveThread().running.load(); }
@@ -38,6 +46,7 @@ DWORD CZvcData::LiveThreadProc(CZvcData* self, std::shared_ptr<kdx::Event> start
     // While the camera does not answer: the tick of the next try.
     bool lost = false;
     DWORD retryAt = 0;
+    kdx::zvc::ScopedBusyRetryGiveUp giveUp(self->liveGiveUp_);
     self->liveThreadRunning_.store(1);
     zvc::RunningFlag running(self->liveThreadRunning_);
     started->Set();
@@ -86,6 +95,7 @@ int CZvcData::OnLiveThread(int on, int priority) {
     // The camera stays live when the priority is refused.
     if (!kdx::Thread::IsValidPriority(priority)) return 0;
     if (liveWorkerThread_) liveWorkerThread_->Join(INFINITE);  // ended: its flag is clear
+    liveGiveUp_.store(false);
     auto started = std::make_shared<kdx::Event>(true, false);
     auto thread = std::make_unique<kdx::Thread>();
     if (!thread->Start([this, started] { return LiveThreadProc(this, started); })) return 0;
@@ -111,6 +121,7 @@ DWORD CZvcData::MultiLiveThreadProc(CZvcData* starter, std::vector<CZvcData*> me
     for (size_t i = 0; i < members.size(); ++i)
         if (members[i] && members[i]->liveLost_.load()) probes[i] = std::make_unique<zvc::LiveProbe>(members[i]);
     DWORD last = GetTickCount();
+    kdx::zvc::ScopedBusyRetryGiveUp giveUp(MultiLiveGiveUp());
     slot.running.store(1);
     zvc::RunningFlag running(slot.running);
     started->Set();
@@ -204,6 +215,7 @@ int CZvcData::OnMultiLiveThread(int on, int priority) {
     });
     auto started = std::make_shared<kdx::Event>(true, false);
     auto thread = std::make_unique<kdx::Thread>();
+    MultiLiveGiveUp().store(false);
     lock.lock();
     slot.members = members;
     slot.members.push_back(this);
@@ -218,6 +230,32 @@ int CZvcData::OnMultiLiveThread(int on, int priority) {
     current->SetPriority(priority);
     slot.lastPriority.store(priority);
     return 1;
+}
+
+void CZvcData::StopLiveThreadsForExit(const std::vector<CZvcData*>& recordings, DWORD waitMs) {
+    // Told first, all of them, then waited for together: the time is
+    // shared, not spent once per thread.
+    std::vector<kdx::Thread*> threads;
+    for (CZvcData* r : recordings) {
+        if (!r || !r->liveWorkerThread_ || !r->liveThreadRunning_.load()) continue;
+        r->liveGiveUp_.store(true);
+        PostThreadMessage(r->liveWorkerThread_->Id(), WM_ZVC_LIVE_STOP, 0, 0);
+        threads.push_back(r->liveWorkerThread_.get());
+    }
+    ZvcSharedThread& multi = ZvcMultiLiveThread();
+    {
+        std::lock_guard<std::mutex> lock(multi.mutex);
+        if (multi.thread && multi.running.load()) {
+            MultiLiveGiveUp().store(true);
+            PostThreadMessage(multi.thread->Id(), WM_ZVC_MULTILIVE_STOP, 0, 0);
+            threads.push_back(multi.thread.get());
+        }
+    }
+    const uint64_t deadline = kdx::Clock::Instance().NowMs() + waitMs;
+    for (kdx::Thread* thread : threads) {
+        const uint64_t now = kdx::Clock::Instance().NowMs();
+        if (!thread->Join(now >= deadline ? 0 : static_cast<DWORD>(deadline - now))) return;
+    }
 }
 
 void CZvcData::StopThreads() {

@@ -1,7 +1,10 @@
 // Opening (packet-size probing and connect), closing, re-initialising, the
 // camera's re-initialisation request, handle checks, and datagrams that
 // only pretend to come from the camera.
+#include <atomic>
 #include <chrono>
+#include <iostream>
+#include <thread>
 #include <future>
 #include <iterator>
 #include <vector>
@@ -110,9 +113,23 @@ TEST_F(DintTest, CloseAndInitAgainstAnsweringAndSilentCameras) {
     EXPECT_EQ(dint.Wait(handle, 0, &length, &err), -1);
     EXPECT_EQ(err, DINT_ERR_FAILED);
 
-    // 'OE' unanswered: reported, the handle is free anyway.
+    // A camera that has not answered is not asked for a goodbye: no 'OE',
+    // the close succeeds at once and the handle is free.
+    const size_t goodbyes = camera.Received(dint::kClose).size();
+    EXPECT_EQ(dint.CloseDevice(handle, &err), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(camera.Received(dint::kClose).size(), goodbyes);
+    EXPECT_EQ(dint.CloseDevice(handle, &err), -1);
+    EXPECT_EQ(err, DINT_ERR_HANDLE);
+
+    // 'OE' unanswered by a camera that answered until then: reported, the
+    // handle is free anyway.
+    camera.SetSilent(false);
+    handle = OpenCamera(camera);
+    camera.SetSilent(true);
     EXPECT_EQ(dint.CloseDevice(handle, &err), -1);
     EXPECT_EQ(err, DINT_ERR_NO_CLOSE_ANSWER);
+    EXPECT_EQ(camera.Received(dint::kClose).size(), goodbyes + 1);
     EXPECT_EQ(dint.CloseDevice(handle, &err), -1);
     EXPECT_EQ(err, DINT_ERR_HANDLE);
 }
@@ -229,4 +246,46 @@ TEST_F(DintTest, DatagramsFromAnotherAddressOrPortChangeNothing) {
 }
 
 }  // namespace
+}  // namespace kdx::test
+
+namespace kdx::test {
+
+// A close on another thread ends a wait on a camera that does not answer
+// at once, with its failure (closed during the call): here a message
+// waiting for its acknowledge, which would otherwise wait out three reply
+// waits of 5000 ms. The camera, waited on in vain, is not asked for a
+// goodbye; one that answers is, as before (CloseAndInitAgainst...).
+TEST_F(DintTest, ACloseEndsAWaitInFlightOnASilentCameraAtOnce) {
+    SetDintValues({{"ReplyWaitTimer", 5000}, {"LeTimer", 0}, {"PacketSize", 8994}});
+    sim::GigeCamera& camera = AddCamera("127.0.0.2");
+    EXPECT_EQ(Start(), 0);
+    const int handle = OpenCamera(camera);
+    camera.SetSilent(true);
+    const size_t goodbyes = camera.Received(dint::kClose).size();
+    int result = 0, err = 0;
+    std::atomic<bool> ended{false};
+    std::chrono::steady_clock::time_point endedAt;
+    std::thread sender([&] {
+        const uint8_t message[12] = {0, 19};
+        result = dint.Send(handle, message, sizeof message, &err);
+        endedAt = std::chrono::steady_clock::now();
+        ended = true;
+    });
+    // The message went out: its acknowledge is awaited.
+    EXPECT_TRUE(camera.WaitForCount(dint::kDataEnd, 1, 5000));
+    EXPECT_FALSE(ended.load());
+    const auto closedAt = std::chrono::steady_clock::now();
+    int closeErr = 0;
+    EXPECT_EQ(dint.CloseDevice(handle, &closeErr), 0);
+    sender.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err, DINT_ERR_CLOSED_DURING_CALL);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - closedAt).count();
+    EXPECT_LT(ms, 2500) << "the wait was not cut";
+    std::cout << "[ measured ] the send ended " << ms << " ms after the close\n";
+    EXPECT_EQ(camera.Received(dint::kClose).size(), goodbyes);
+    EXPECT_EQ(dint.CloseDevice(handle, &closeErr), -1);
+    EXPECT_EQ(closeErr, DINT_ERR_HANDLE);
+}
+
 }  // namespace kdx::test

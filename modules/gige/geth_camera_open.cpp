@@ -77,6 +77,7 @@ int OpenGEthCamera(GEthModuleState& m, int d) {
     if (!m.enumerated || d < 1 || d > kMaxCameraSlots) return 0;
     if (m.open[d]) return 1;
     m.cameras[d].health = kGEthHealthy;
+    m.links[d].Reset(m.cameras[d].handle);
     CameraSlotCommon& cs = m.slots[d];
     CameraSettings& s = m.settings[d];
     m.buffers[d].AllocateMissing();
@@ -109,7 +110,9 @@ int CloseGEthCamera(GEthModuleState& m, int d) {
     if (!lock.Owns()) return -1;
     if (d < 1 || d > kMaxCameraSlots || !m.open[d]) return 1;
     CameraCommand r;
-    if (Command(m, d, CC_SET_CAMERA_STATE, 0, 0, r)) {
+    // A camera that has not answered is not asked again: its close goes on
+    // as after a failed command 114.
+    if (!m.links[d].silent && Command(m, d, CC_SET_CAMERA_STATE, 0, 0, r)) {
         Command(m, d, CC_DELIVER_LIVE_FRAME, 0, 0x10000, r);
         ReadGEthDataBlock(m, d, 0, m.receiveBuffer.data());
         Command(m, d, CC_SET_STARTUP_VALUE, m.settings[d].StartupValue, 0, r);

@@ -44,13 +44,40 @@ bool IsCameraMessage(int msg) {
 
 // DP_CLOSE: the camera's close, then its connection; the last close makes
 // the next DP_OPEN detect again. A camera that is not open closes nothing.
+//
+// A close is the caller's last word to the camera, and no wait on the
+// camera outlasts it: when another thread is in an exchange with the camera
+// as the close comes (its caller gave the camera time to answer and it did
+// not), or when a close of the camera already runs (the caller closes it
+// again, which it does once the first close has had its time), the waits on
+// the camera end at once and the camera is asked nothing more. The close
+// that runs then ends as after a failed command.
 int Close(GEthModuleState& m, int device) {
-    if (!m.open[device]) return 1;
+    GEthCameraLink& link = m.links[device];
+    if (link.closing.exchange(true)) {
+        // The close that runs ends as soon as its wait is cut.
+        CutGEthCamera(m, device);
+        return 1;
+    }
+    if (!m.open[device]) {
+        link.closing = false;
+        return 1;
+    }
+    if (link.exchanges.load() > 0) CutGEthCamera(m, device);
     const int result = CloseGEthCamera(m, device);
-    if (result != 1) return result;
+    if (result != 1) {
+        link.closing = false;
+        return result;
+    }
     int err = 0;
-    if (m.cameras[device].handle != kNoConnection) DINTCloseDevice(m.cameras[device].handle, &err);
-    m.cameras[device].handle = kNoConnection;
+    if (m.cameras[device].handle != kNoConnection && !link.connectionClosed.exchange(true))
+        DINTCloseDevice(m.cameras[device].handle, &err);
+    {
+        // Read under the module mutex by the exchanges of other threads.
+        ModuleLock lock(m);
+        m.cameras[device].handle = kNoConnection;
+    }
+    link.closing = false;
     bool anyOpen = false;
     for (int s = 1; s <= kMaxCameraSlots; ++s) anyOpen = anyOpen || m.open[s];
     if (!anyOpen) m.enumerated = false;
@@ -137,6 +164,8 @@ KDX_DRIVER_EXPORT int DriverProc(int msg, int device, intptr_t a, intptr_t b, in
     const int d = device == 0 ? 1 : device;
     if (d < 1 || d > kMaxCameraSlots || d > m.cameraCount) return DP_RESULT_BUSY;
     if (msg == DP_CLOSE) return Close(m, d);
-    if (!m.open[d]) return DP_RESULT_UNSUPPORTED;
+    // A camera cut by its close is asked nothing (and its close may still
+    // be under way on another thread).
+    if (m.links[d].cut.load() || !m.open[d]) return DP_RESULT_UNSUPPORTED;
     return RouteCamera(m, msg, d, a, b, c);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "modules/camera_logic/camera_module.h"
@@ -36,6 +37,36 @@ struct GEthCamera {
     uint32_t address = 0;        // IPv4, host byte order
 };
 
+// How the camera stands with the threads that talk to it, beside its
+// record: shared by a close on one thread and an exchange on another, so
+// atomics. Set afresh when the camera is opened.
+struct GEthCameraLink {
+    // Exchanges with the camera in progress (their callers hold the module
+    // mutex).
+    std::atomic<int> exchanges{0};
+    // The camera has not answered: an exchange used up its waits and its
+    // re-initialisation, or its close cut a wait on it. The close asks it
+    // nothing more.
+    std::atomic<bool> silent{false};
+    // A close ended the waits on the camera and its connection: every
+    // exchange with it fails at once until it is opened again.
+    std::atomic<bool> cut{false};
+    // A close of the camera is running.
+    std::atomic<bool> closing{false};
+    // Its DintNet connection is closed (by the cut or by the close).
+    std::atomic<bool> connectionClosed{false};
+    // The connection's handle, for the cut on another thread.
+    std::atomic<int> handle{-1};
+
+    void Reset(int connection) {
+        handle = connection;
+        silent = false;
+        cut = false;
+        closing = false;
+        connectionClosed = false;
+    }
+};
+
 struct GEthModuleState : CameraModule {
     GEthModuleState();
     ~GEthModuleState() override;
@@ -45,6 +76,7 @@ struct GEthModuleState : CameraModule {
     // Index 1 .. 64 is the device number; index 0 is unused.
     std::array<CameraSlotCommon, kMaxCameraSlots + 1> slots;
     std::array<GEthCamera, kMaxCameraSlots + 1> cameras;
+    std::array<GEthCameraLink, kMaxCameraSlots + 1> links;
     NetDetectionSettings detection;
     uint32_t hostAddress = 0;  // host byte order; 0 until looked up
     GEthTransport gethTransport;

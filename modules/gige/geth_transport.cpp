@@ -41,11 +41,33 @@ bool Drain(int handle, int length) {
     return DINTReceive(handle, scratch.data(), length, &received, &err) == 0 && received == length;
 }
 
+// A failed re-initialisation lowers the health counter; the camera then
+// has not answered its waits nor the re-initialisation's.
 bool Reinitialise(GEthModuleState& m, int slot) {
     int err = 0;
     if (DINTInit(HandleOf(m, slot), &err) == 0) return true;
     --m.cameras[slot].health;
+    m.links[slot].silent = true;
     return false;
+}
+
+// Counts an exchange with the camera while it runs, so that a close on
+// another thread knows a wait on the camera is in flight.
+class ExchangeInFlight {
+public:
+    explicit ExchangeInFlight(GEthCameraLink& link) : link_(link) { link_.exchanges.fetch_add(1); }
+    ~ExchangeInFlight() { link_.exchanges.fetch_sub(1); }
+    ExchangeInFlight(const ExchangeInFlight&) = delete;
+    ExchangeInFlight& operator=(const ExchangeInFlight&) = delete;
+
+private:
+    GEthCameraLink& link_;
+};
+
+// The camera answered: it is asked again on the way out.
+void Answered(GEthModuleState& m, int slot) {
+    m.cameras[slot].health = kGEthHealthy;
+    m.links[slot].silent = false;
 }
 
 using Sender = int (*)(GEthModuleState&, int, const CameraCommand&, std::span<const uint8_t>);
@@ -60,6 +82,9 @@ int Exchange(GEthModuleState& m, int slot, CameraCommand& command, std::span<con
              Checker accepted) {
     GEthCamera* camera = CameraOf(m, slot);
     if (camera == nullptr || camera->health <= 0) return 0;
+    GEthCameraLink& link = m.links[slot];
+    if (link.cut) return 0;
+    ExchangeInFlight inFlight(link);
     for (int attempt = 0; attempt < kGEthCommandTries; ++attempt) {
         if (send(m, slot, command, payload) == 1) {
             CameraCommand reply{};
@@ -67,10 +92,13 @@ int Exchange(GEthModuleState& m, int slot, CameraCommand& command, std::span<con
                 // A reply with the wrong code ends the exchange at once.
                 if (!accepted(command.code, reply.code)) return 0;
                 command = reply;
-                camera->health = kGEthHealthy;
+                Answered(m, slot);
                 return 1;
             }
         }
+        // A close cut the wait: the connection is gone, nothing is tried
+        // again.
+        if (link.cut) return 0;
         if (!Reinitialise(m, slot)) return 0;
     }
     return 0;
@@ -135,11 +163,25 @@ int ReceiveGEthDataBlock(GEthModuleState& m, int slot, uint32_t expected, void* 
 int ReadGEthDataBlock(GEthModuleState& m, int slot, uint32_t expected, void* buffer) {
     GEthCamera* camera = CameraOf(m, slot);
     if (camera == nullptr || camera->health <= 0) return -3;
+    GEthCameraLink& link = m.links[slot];
+    if (link.cut) return -3;
+    ExchangeInFlight inFlight(link);
     if (ReceiveGEthDataBlock(m, slot, expected, buffer) == 1) {
-        camera->health = kGEthHealthy;
+        Answered(m, slot);
         return 1;
     }
+    if (link.cut) return -3;
     return Reinitialise(m, slot) ? -1 : -3;
+}
+
+void CutGEthCamera(GEthModuleState& m, int slot) {
+    if (slot < 1 || slot > kMaxCameraSlots) return;
+    GEthCameraLink& link = m.links[slot];
+    link.silent = true;
+    link.cut = true;
+    if (link.connectionClosed.exchange(true)) return;
+    int err = 0;
+    DINTCloseDevice(link.handle.load(), &err);
 }
 
 int GEthTransport::SendCameraCommand(int slot, CameraCommand& command) {
@@ -149,16 +191,21 @@ int GEthTransport::SendCameraCommand(int slot, CameraCommand& command) {
 int GEthTransport::IssueCameraCommand(int slot, CameraCommand& command) {
     if (slot < 1 || slot > kMaxCameraSlots) return 0;
     GEthCamera& camera = module_.cameras[slot];
-    if (camera.health <= 0) return 0;
+    GEthCameraLink& link = module_.links[slot];
+    if (camera.health <= 0 || link.cut) return 0;
+    ExchangeInFlight inFlight(link);
     issuedCode_[slot] = command.code;
     return SendGEthCommandFrame(module_, slot, command) == 1 ? 1 : 0;
 }
 
 int GEthTransport::ReceiveCommandReply(int slot, CameraCommand& reply) {
     if (slot < 1 || slot > kMaxCameraSlots) return 0;
+    GEthCameraLink& link = module_.links[slot];
+    if (link.cut) return 0;
+    ExchangeInFlight inFlight(link);
     CameraCommand r{};
     if (ReceiveGEthCommandReply(module_, slot, r) != 1 || !GEthReplyCodeAccepted(issuedCode_[slot], r.code)) return 0;
-    module_.cameras[slot].health = kGEthHealthy;
+    Answered(module_, slot);
     reply = r;
     return 1;
 }

@@ -40,6 +40,13 @@ int ReceiveGEthDataBlock(GEthModuleState& module, int slot, uint32_t expected, v
 // re-initialised); -3 the camera's channel is dead.
 int ReadGEthDataBlock(GEthModuleState& module, int slot, uint32_t expected, void* buffer);
 
+// Ends at once every wait on the camera, on whatever thread it runs: its
+// DintNet connection is closed (without a goodbye, since a wait on the
+// camera was in flight or it had not answered). The camera counts as one
+// that has not answered, and every exchange with it fails at once until it
+// is opened again.
+void CutGEthCamera(GEthModuleState& module, int slot);
+
 class GEthTransport : public CameraTransport {
 public:
     explicit GEthTransport(GEthModuleState& module) : module_(module) {}

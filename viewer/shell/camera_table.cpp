@@ -18,6 +18,14 @@ constexpr uint32_t kExtraLinkConfig = 53;
 constexpr uintptr_t kLinkConfigTimeout = 2;  // Ethernet: time-out, then the list
 constexpr uintptr_t kLinkConfigBase = 4;     // Gigabit Ethernet: base address, then the list
 
+// At the end of the program: how long a camera's live picture in progress
+// may take to arrive, and a camera's answer or close, before the camera
+// counts as one that does not answer. A camera that answers takes
+// milliseconds for any of them; the viewer is to be gone within three
+// seconds, and a camera that has not answered may cost one of each.
+constexpr DWORD kExitLiveGraceMs = 500;
+constexpr DWORD kExitCloseMs = 500;
+
 void SetPlayOptions(CZvcDataFromCamera& camera) {
     camera.SetAreaPlay(1);
     camera.SetRepeatPlay(1);
@@ -188,11 +196,18 @@ void KdxCameraTable::Shutdown(KdxSettings& settings) {
         StoreCameraLut(settings, n, lut);
     }
     for (auto& camera : cameras_) {
-        if (camera) camera->Exit();
+        if (camera) camera->ExitWithin(kExitCloseMs);
     }
     for (auto& camera : cameras_) camera.reset();
     count_ = 0;
     initialized_ = 0;
+}
+
+void KdxCameraTable::EndLive() {
+    std::vector<CZvcDataFromCamera*> cameras;
+    for (const auto& camera : cameras_)
+        if (camera) cameras.push_back(camera.get());
+    CZvcDataFromCamera::EndLiveForExit(cameras, kExitLiveGraceMs, kExitCloseMs);
 }
 
 CZvcDataFromCamera* KdxCameraTable::Get(int n) const {

@@ -52,8 +52,13 @@ public:
     // cameras initialised.
     int InitializeAll(CameraStartupFrame& frame, const KdxSettings& settings);
 
+    // The end of the program, before the windows go: the cameras' live
+    // pictures end without waiting on a camera that does not answer (see
+    // CZvcDataFromCamera::EndLiveForExit).
+    void EndLive();
     // Copies each camera's look-up table into `settings`, then ends and
-    // deletes every camera.
+    // deletes every camera; a camera that does not answer its close is not
+    // waited for beyond a bound (see CZvcDataFromCamera::ExitWithin).
     void Shutdown(KdxSettings& settings);
 
     // Camera n (1-based); null outside 1..Count().

@@ -331,6 +331,9 @@ int CKDXApp::ExitInstance() {
     exited_ = true;
     idleTimer_.reset();
     CloseSplash();
+    // The live pictures end before the windows that stop them go, without
+    // waiting on a camera that does not answer.
+    cameras_.EndLive();
     // The windows go first: nothing draws a camera once it is closed.
     mainFrame_.reset();
     powerWatch_.reset();

@@ -2,9 +2,14 @@
 // failure that drops the camera (its start-up value given back), stored
 // settings across loads, the pixel-gain file named by the address.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
+#include <thread>
+#include <vector>
 
 #include "geth_module_fixture.h"
+#include "gige_interface/protocol/dint_datagram.h"
 
 namespace qloxgeth_test {
 namespace {
@@ -111,6 +116,62 @@ TEST_F(GEthModuleTest, PixelGainsComeFromTheFileNamedByTheAddress) {
     std::vector<uint16_t> back(0x100000);
     ASSERT_EQ(Call(DP_GET_PIXEL_GAIN_PARAM, 1, P(back.data())), 1);
     EXPECT_EQ(back, gains);
+}
+
+}  // namespace
+}  // namespace qloxgeth_test
+
+namespace qloxgeth_test {
+namespace {
+
+// A camera that stops answering while another thread reads its live frame:
+// the close ends that read's waits at once (without it the read would wait
+// out its tries, each with three reply waits of 5000 ms and a
+// re-initialisation), asks the camera nothing more (no command, no
+// goodbye) and still saves its settings. The camera that answers beside it
+// keeps its whole close.
+TEST_F(GEthModuleTest, ACloseEndsTheWaitsOnASilentCameraAndAsksItNothingMore) {
+    GigeHeadCamera& silent = AddCamera(2, 33, Head(33, 110));
+    GigeHeadCamera& answering = AddCamera(3, 33, Head(33, 110));
+    StoreDetection({Address(2), Address(3)});
+    StoreDintValues({{"ReplyWaitTimer", 5000}});
+    Load();
+    ASSERT_EQ(Call(DP_GET_DEVICE_COUNT, 0), 2);
+    ASSERT_EQ(static_cast<uint32_t>(Get(1, CP_CAMERA_ID)), Address(2));
+
+    silent.Link().SetSilent(true);
+    const size_t sent = silent.Link().Received(kdx::dint::kDataEnd).size();
+    std::vector<uint8_t> frame(size_t{4} << 20);
+    int read = 0;
+    std::chrono::steady_clock::time_point readEnded;
+    std::thread reader([&] {
+        read = Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data()));
+        readEnded = std::chrono::steady_clock::now();
+    });
+    // The frame's command went out: its acknowledge is awaited.
+    EXPECT_TRUE(silent.Link().WaitForCount(kdx::dint::kDataEnd, sent + 1, 10000));
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_EQ(Call(DP_CLOSE, 1), 1);
+    reader.join();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(readEnded - closed).count();
+    EXPECT_NE(read, 1);
+    EXPECT_LT(ms, 2500) << "the frame read's waits were not cut";
+    std::cout << "[ measured ] the frame read ended " << ms << " ms after the close\n";
+    // Nothing after the frame's command: no close command, no goodbye.
+    EXPECT_EQ(silent.Link().Received(kdx::dint::kDataEnd).size(), sent + 1);
+    EXPECT_TRUE(silent.Link().Received(kdx::dint::kClose).empty());
+    EXPECT_TRUE(CamKey(1)) << "the silent camera's settings are saved";
+    // Nothing more reaches it.
+    EXPECT_EQ(Call(DP_TRANSFER_FRAME, 1, 0, 0, P(frame.data())), DP_RESULT_UNSUPPORTED);
+
+    answering.Head().ClearLog();
+    EXPECT_EQ(Call(DP_CLOSE, 2), 1);
+    const auto log = answering.Head().Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].code, 114);
+    EXPECT_EQ(log[1], (kdx::sim::HeadCommand{183, 0, 0x10000}));
+    EXPECT_EQ(log[2].code, 144);
+    EXPECT_EQ(answering.Link().Received(kdx::dint::kClose).size(), 1u);
 }
 
 }  // namespace

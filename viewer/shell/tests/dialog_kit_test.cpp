@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include "platform/clock.h"
 #include "viewer/shell/command_actions.h"
@@ -362,7 +363,9 @@ TEST(QtServices, TimersCallTheirLogicOnTheGuiThread) {
         timers.KillTimer(1);  // a handler that stops its own timer
     });
     EXPECT_TRUE(timers.IsTimerRunning(1));
-    for (int i = 0; i < 500 && fired == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Waited for by the clock: the event loop may run dry before a timer of
+    // 1 ms is due on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired != 0; }, 5000));
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timers.IsTimerRunning(1));
     QCoreApplication::processEvents();

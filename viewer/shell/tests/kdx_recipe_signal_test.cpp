@@ -57,7 +57,7 @@ std::string RecipeScript(const std::filesystem::path& bin) {
     return simcam + " --camera 127.0.0.2,version=1,kind=20,color=true,moving_live=true >> servers.log & camera1=$!\n" +
            simcam + " --camera 127.0.0.3,version=1.1,kind=23,moving_live=true >> servers.log & camera2=$!\n" +
            "trap \"kill $camera1 $camera2 2>/dev/null; wait\" EXIT; trap exit INT TERM HUP\n"
-           "until [ \"$(grep -c ready servers.log)\" = 2 ]; do\n"
+           "until [ \"$(grep -cs ready servers.log)\" = 2 ]; do\n"
            "    kill -0 $camera1 $camera2 || exit 1; sleep 0.2; done\n" +
            (bin / "KDX").string() + " 2> viewer.err\n";
 }
