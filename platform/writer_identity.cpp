@@ -8,34 +8,35 @@
 
 #include <cerrno>
 #include <limits>
-#include <memory>
 
 #include "platform/record_fields.h"
+#include "platform/unique_fd.h"
 
 namespace kdx::staging {
 
 namespace {
 
 constexpr char kMachinePrefix[] = "id:";
-
-struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, CloseDir>;
 constexpr char kHostPrefix[] = "host:";
 
-// The first line of the small text file `path` of the system (files of
-// /proc tell no size: what one read gives).
-std::string FirstLine(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
-    }
+// The whole of the small text file `path` of the system (files of /proc
+// tell no size: read until the end); false when it cannot be read.
+bool ReadSystemFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    text.clear();
+    char block[4096];
+    ssize_t got;
+    while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) text.append(block, static_cast<size_t>(got));
     ::close(fd);
-    if (n <= 0) return {};
-    const std::string text(buffer, static_cast<size_t>(n));
+    return got == 0;
+}
+
+// The first line of the small text file `path` of the system.
+std::string FirstLine(const std::string& path) {
+    std::string text;
+    if (!ReadSystemFile(path, text)) return {};
     return text.substr(0, text.find('\n'));
 }
 
@@ -65,7 +66,7 @@ std::string PidNamespace() {
 // started, in clock ticks since the boot (the same in every PID
 // namespace); 0 when it is not known.
 uint64_t StartTimeOf(const std::string& entry) {
-    const std::string stat = FirstLine(("/proc/" + entry + "/stat").c_str());
+    const std::string stat = FirstLine("/proc/" + entry + "/stat");
     // The name in parentheses may hold anything: the fields follow its end.
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
@@ -92,15 +93,8 @@ bool SeesEveryProcess() {
     char self[32] = {};
     const ssize_t n = ::readlink("/proc/self", self, sizeof self - 1);
     if (n <= 0 || std::string(self, static_cast<size_t>(n)) != std::to_string(::getpid())) return false;
-    const int fd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     std::string mounts;
-    char block[4096];
-    ssize_t got;
-    while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0) mounts.append(block, static_cast<size_t>(got));
-    ::close(fd);
-    if (got < 0) return false;
+    if (!ReadSystemFile("/proc/self/mounts", mounts)) return false;
     // The line of the /proc mount: "proc /proc proc <options> 0 0".
     for (size_t at = 0; at < mounts.size();) {
         size_t end = mounts.find('\n', at);
@@ -120,14 +114,8 @@ bool SeesEveryProcess() {
 // namespace it is in, the outermost first ("NSpid" of its status); empty
 // when it has gone.
 std::vector<std::string> NamespacePids(const std::string& entry) {
-    const int fd = ::open(("/proc/" + entry + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
     std::string status;
-    char block[4096];
-    ssize_t got;
-    while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0) status.append(block, static_cast<size_t>(got));
-    ::close(fd);
+    if (!ReadSystemFile("/proc/" + entry + "/status", status)) return {};
     const size_t line = status.find("\nNSpid:");
     if (line == std::string::npos) return {};
     const size_t end = status.find('\n', line + 1);
@@ -152,28 +140,27 @@ std::vector<std::string> NamespacePids(const std::string& entry) {
 // be told leaves the answer open.
 bool WriterOfAnotherNamespaceMayLive(const Writer& w) {
     if (w.started == 0 || !SeesEveryProcess()) return true;
-    UniqueDir proc(::opendir("/proc"));
+    const UniqueFd proc = OpenFolder("/proc");
     if (!proc) return true;
     const std::string number = std::to_string(w.pid);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(proc.get());
-        if (!entry) return errno != 0;
-        const std::string name = entry->d_name;
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    bool mayLive = false;
+    const bool listed = ForEachFolderEntry(proc.Get(), [&](const dirent& entry) {
+        const std::string name = entry.d_name;
+        if (mayLive || name.find_first_not_of("0123456789") != std::string::npos) return;
         const std::vector<std::string> pids = NamespacePids(name);
         // Gone meanwhile, or of the first namespace alone.
-        if (pids.size() < 2) continue;
+        if (pids.size() < 2) return;
         char link[128] = {};
         const ssize_t n = ::readlink(("/proc/" + name + "/ns/pid").c_str(), link, sizeof link - 1);
         if (n <= 0) {
-            if (errno == ENOENT || errno == ESRCH) continue;
-            return true;
+            if (errno != ENOENT && errno != ESRCH) mayLive = true;
+            return;
         }
-        if (std::string(link, static_cast<size_t>(n)) != w.pidNamespace || pids.back() != number) continue;
+        if (std::string(link, static_cast<size_t>(n)) != w.pidNamespace || pids.back() != number) return;
         const uint64_t started = StartTimeOf(name);
-        if (started == 0 || started == w.started) return true;
-    }
+        if (started == 0 || started == w.started) mayLive = true;
+    });
+    return mayLive || !listed;
 }
 
 }  // namespace

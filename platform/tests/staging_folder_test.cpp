@@ -1639,6 +1639,88 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedBreakersOfOneStaleLockFileNeverRemo
     ::munmap(shared, sizeof(BreakerStage));
 }
 
+// A process started as the first of a PID namespace of its own (number 1
+// there) with the namespace's own /proc, as a sandbox sets it up. `work`
+// runs in it: it tells the test a word with `tell`, which then waits for
+// the test's go (false when none came), and returns the process's exit
+// status. A system that refuses the namespace makes it tell 'r'.
+class SandboxedProcess {
+public:
+    using Tell = std::function<bool(char)>;
+    explicit SandboxedProcess(const std::function<int(const Tell&)>& work) {
+        int ready[2], go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        std::fflush(nullptr);
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const char refused = 'r';
+            if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+                (void)!::write(ready[1], &refused, 1);
+                ::_exit(100);
+            }
+            const pid_t first = ::fork();
+            if (first == 0) {
+                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0) {
+                    (void)!::write(ready[1], &refused, 1);
+                    ::_exit(100);
+                }
+                const Tell tell = [&](char word) {
+                    char got = 0;
+                    return ::write(ready[1], &word, 1) == 1 && ::read(go[0], &got, 1) == 1;
+                };
+                ::_exit(work(tell));
+            }
+            if (first < 0) ::_exit(100);
+            int status = 0;
+            ::waitpid(first, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        ready_ = ready[0];
+        go_ = go[1];
+    }
+    ~SandboxedProcess() { Wait(); }
+    SandboxedProcess(const SandboxedProcess&) = delete;
+    SandboxedProcess& operator=(const SandboxedProcess&) = delete;
+
+    // The word the process told; 'r' where the namespace was refused, 0
+    // where it told none.
+    char Told() {
+        char word = 0;
+        if (ready_ >= 0 && ::read(ready_, &word, 1) != 1) word = 0;
+        return word;
+    }
+    // Lets the process go on past its word.
+    void Go() {
+        if (go_ >= 0) (void)!::write(go_, "g", 1);
+        Close(go_);
+    }
+    // Its exit status once it ended (the first of its namespace's); -1
+    // where it did not exit.
+    int Wait() {
+        Close(go_);
+        Close(ready_);
+        if (child_ <= 0) return -1;
+        int status = 0;
+        const pid_t ended = ::waitpid(child_, &status, 0);
+        child_ = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    static void Close(int& fd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    pid_t child_ = -1;
+    int ready_ = -1;
+    int go_ = -1;
+};
+
 // Where flock is refused, a save killed while it holds the folder's lock
 // file, in a PID namespace of its own (a sandbox, a container), leaves a
 // lock file that a save outside breaks once that namespace has ended
@@ -1650,46 +1732,19 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALockFileOfAnEndedPidNamespaceIsBro
     const fs::path& d = dir_.Path();
     WriteTree(d, Merged(kNeighbours, kOld));
     g_flockError = ENOLCK;
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(go[1]);
-        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(100);
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            char word = 'o';
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0)
-                word = 'r';
-            g_flockError = ENOLCK;
-            kdx::UniqueFd folder = kdx::OpenFolder(d);
-            kdx::FolderLock lock;
-            if (word == 'o' && lock.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive) != kdx::FolderLock::Result::Taken)
-                word = 'x';
-            (void)!::write(ready[1], &word, 1);
-            (void)!::read(go[0], &word, 1);
-            // Killed with the lock file held: nothing lets it go.
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(holder, &status, 0);
+    SandboxedProcess holder([&](const SandboxedProcess::Tell& tell) {
+        g_flockError = ENOLCK;
+        kdx::UniqueFd folder = kdx::OpenFolder(d);
+        kdx::FolderLock lock;
+        const bool taken = lock.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive) == kdx::FolderLock::Result::Taken;
+        tell(taken ? 'o' : 'x');
+        // Killed with the lock file held: nothing lets it go.
         ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    char word = 0;
-    const bool held = ::read(ready[0], &word, 1) == 1 && word == 'o';
-    ::close(ready[0]);
-    if (!held) {
-        ::close(go[1]);
-        ::waitpid(child, nullptr, 0);
-        if (word == 'r' || word == 0) GTEST_SKIP() << "no PID and mount namespace to start a holder in";
-        FAIL() << "the sandboxed holder could not take the lock";
-    }
+        return 0;
+    });
+    const char word = holder.Told();
+    if (word == 'r') GTEST_SKIP() << "no PID and mount namespace to start a holder in";
+    ASSERT_EQ(word, 'o') << "the sandboxed holder could not take the lock";
     // While the holder lives, its lock file stands.
     {
         kdx::UniqueFd folder = kdx::OpenFolder(d);
@@ -1697,9 +1752,8 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALockFileOfAnEndedPidNamespaceIsBro
         EXPECT_EQ(lock.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive, 300), kdx::FolderLock::Result::Busy);
         EXPECT_NE(lock.BusyText().find("of PID namespace pid:["), std::string::npos) << lock.BusyText();
     }
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    ::close(go[1]);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    holder.Go();
+    ASSERT_EQ(holder.Wait(), 0);
     ASSERT_EQ(LockEntries(d), std::vector<std::string>{kdx::kFolderLockFile});
     // The namespace has ended: the next save breaks the lock file at once.
     EXPECT_TRUE(CommitSet(d, "rec", kNew));
@@ -1834,60 +1888,24 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALivingWriterInAnotherPidNamespaceK
     WriteTree(d, Merged(kNeighbours, kOld));
     g_flockError = ENOLCK;
     const Tree sandboxed = {{"rec.hdr", "sandboxed"}, {"rec001.pic", "sandboxed 1"}};
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(go[1]);
-        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(100);
-        // The first process of the new namespace: number 1 there, with the
-        // namespace's own /proc, as a sandbox sets it up.
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0) {
-                const char refused = 'r';
-                (void)!::write(ready[1], &refused, 1);
-                ::_exit(100);
-            }
-            g_flockError = ENOLCK;
-            kdx::StagingFolder staging;
-            char word = staging.Open(d, "rec", TestKind()) ? 'o' : 'x';
-            if (word == 'o') WriteTree(staging.Path(), sandboxed);
-            if (::write(ready[1], &word, 1) != 1 || word != 'o') ::_exit(1);
-            if (::read(go[0], &word, 1) != 1) ::_exit(1);
-            ::_exit(staging.Commit(RuleOf("rec")) ? 0 : 2);
-        }
-        if (writer < 0) ::_exit(100);
-        int status = 0;
-        ::waitpid(writer, &status, 0);
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    char word = 0;
-    const bool opened = ::read(ready[0], &word, 1) == 1 && word == 'o';
-    ::close(ready[0]);
-    int status = 0;
-    if (!opened) {
-        ::close(go[1]);
-        ::waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 100)
-            GTEST_SKIP() << "no PID and mount namespace to start a writer in";
-        FAIL() << "the sandboxed writer could not open its staging folder";
-    }
+    SandboxedProcess writer([&](const SandboxedProcess::Tell& tell) {
+        g_flockError = ENOLCK;
+        kdx::StagingFolder staging;
+        const bool opened = staging.Open(d, "rec", TestKind());
+        if (opened) WriteTree(staging.Path(), sandboxed);
+        if (!tell(opened ? 'o' : 'x') || !opened) return 1;
+        return staging.Commit(RuleOf("rec")) ? 0 : 2;
+    });
+    const char word = writer.Told();
+    if (word == 'r') GTEST_SKIP() << "no PID and mount namespace to start a writer in";
+    ASSERT_EQ(word, 'o') << "the sandboxed writer could not open its staging folder";
     // A save outside the namespace: its recovery must leave the living
     // writer's staging folder.
     EXPECT_TRUE(CommitSet(d, "rec", kNew));
     EXPECT_EQ(Visible(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
     EXPECT_EQ(Hidden(d).size(), 1u) << Names(TreeOf(d));
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    ::close(go[1]);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sandboxed save did not commit";
+    writer.Go();
+    EXPECT_EQ(writer.Wait(), 0) << "the sandboxed save did not commit";
     EXPECT_TRUE(OneSetWhole(d, {sandboxed})) << Names(TreeOf(d, false));
 }
 

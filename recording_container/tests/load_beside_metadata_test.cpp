@@ -129,18 +129,27 @@ void WaitPastChangeTimeOf(const fs::path& path) {
     }
 }
 
-// The mode of every entry of `folder` and of the folder itself changed by
-// `change`, entries first (as a tool walking the folder does).
-bool ChangeModes(const fs::path& folder, const std::function<mode_t(mode_t)>& change) {
+// Calls `change` with every entry of `folder` and then the folder itself,
+// as a tool walking the folder does, with what lstat tells of it; false
+// at the first that fails.
+bool ForEntriesThenFolder(const fs::path& folder,
+                          const std::function<bool(const fs::path&, const struct stat&)>& change) {
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
     paths.push_back(folder);
     for (const fs::path& path : paths) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return false;
-        if (!S_ISLNK(st.st_mode) && ::chmod(path.c_str(), change(st.st_mode & 07777)) != 0) return false;
+        if (::lstat(path.c_str(), &st) != 0 || !change(path, st)) return false;
     }
     return true;
+}
+
+// The mode of every entry of `folder` and of the folder itself changed by
+// `change`, entries first.
+bool ChangeModes(const fs::path& folder, const std::function<mode_t(mode_t)>& change) {
+    return ForEntriesThenFolder(folder, [&](const fs::path& path, const struct stat& st) {
+        return S_ISLNK(st.st_mode) || ::chmod(path.c_str(), change(st.st_mode & 07777)) == 0;
+    });
 }
 
 // `chmod a-w`.
@@ -159,16 +168,10 @@ bool Touch(const fs::path& path, bool link = false) {
 // the folder: the access time put back as it was, the modification time
 // left alone.
 bool AccessTimesPutBack(const fs::path& folder) {
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
-    paths.push_back(folder);
-    for (const fs::path& path : paths) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return false;
+    return ForEntriesThenFolder(folder, [](const fs::path& path, const struct stat& st) {
         const timespec times[2] = {st.st_atim, {0, UTIME_OMIT}};
-        if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    }
-    return true;
+        return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    });
 }
 
 // A header moved out of its folder and back, as a commit that was undone

@@ -33,8 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The bound; the close and the end are timed on this thread with a
-// steady clock, so nothing is added by the measurement.
+// The bound on the viewer's end; the close and the end are timed on this
+// thread with a steady clock, so nothing is added by the measurement.
 constexpr auto kExitBound = std::chrono::milliseconds(3000);
 
 int g_argc = 1;

@@ -9,10 +9,13 @@
 // camera's reply time-outs and resends for most of a minute.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,10 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The bound, and what the measurement adds to the viewer's own end:
-// the exit is seen by polling every 2 ms, and the kernel's reaping of a
-// process with a few dozen threads and mapped modules takes some tens of
-// milliseconds on a loaded machine.
+// The bound, and what the measurement adds to the viewer's own end: the
+// kernel's ending and reaping of a process with a few dozen threads and
+// mapped modules takes some tens of milliseconds on a loaded machine.
 constexpr auto kExitBound = std::chrono::milliseconds(3000);
 constexpr auto kMeasureTolerance = std::chrono::milliseconds(100);
 
@@ -53,6 +55,29 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     while (!done()) {
         if (Clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Blocks until the child `pid` ends (a poll on its process descriptor),
+// at most `limit`; true with its status once it ended and was reaped.
+// Where the system gives no such descriptor, it is looked for every 2 ms.
+bool AwaitExit(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd ended{fd, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0 || ::poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR)
+                break;
+        }
+        ::close(fd);
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
@@ -226,10 +251,7 @@ TEST(KdxExit, TheViewerEndsWithinThreeSecondsOfAnEndingSignalWhenItsCameraServer
             }
             const auto signalled = Clock::now();
             ASSERT_EQ(::kill(ending.toTheGroup ? -group : viewer, ending.signal), 0);
-            bool ended = false;
-            while (!(ended = ::waitpid(viewer, &status, WNOHANG) == viewer) &&
-                   Clock::now() - signalled < std::chrono::seconds(90))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const bool ended = AwaitExit(viewer, status, std::chrono::seconds(90));
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
             ASSERT_TRUE(ended) << "still running 90 s after the signal\n" << ReadFile(folder / "viewer.err");
             reaper.pids.clear();
