@@ -5,7 +5,10 @@
 // thread of a camera recording: frames per second it brings from a
 // simulated IEEE 1394 camera through the Qlox1394 plug-in at a live period.
 // Each run also reports the mean time between two frames reaching the
-// owner (tick_ms), so a late tick shows beside the rate.
+// owner (tick_ms), so a late tick shows beside the rate. A recording
+// opened lazily from saved files: the cost of one frame read from its
+// file (BMP, RAW, TIFF), with the look at its header that tells the
+// picture is the recording's own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,8 +19,11 @@
 
 #include "platform/window_messages.h"
 #include "recording_container/tests/support/owner_window.h"
+#include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "recording_container/zvc_data_from_camera.h"
+#include "recording_container/zvc_data_from_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -91,6 +97,43 @@ void BM_FillAndCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CImageData::RowBytes(kSide, bits)) * kSide);
 }
 BENCHMARK(BM_FillAndCopy)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// One frame shown from a recording opened lazily (every frame read from
+// its file when shown), with the owner's display copy. Args: bits a
+// pixel, format code (1 BMP, 2 TIFF, 4 RAW).
+void BM_LazyFileFrame(benchmark::State& state) {
+    const int bits = static_cast<int>(state.range(0));
+    zvctest::OwnerWindow window;
+    zvctest::SaveRecording saved;
+    kdx::test::TempFolder dir("bench-lazy");
+    if (saved.Init(window.Hwnd()) != 1 || !saved.SetFrames(kFrames, kSide, kSide, bits, 0) ||
+        saved.Save(dir.Path().c_str(), "b", 0, kFrames - 1, 1, static_cast<int>(state.range(1)), 0, nullptr, 1, 0,
+                   0) != 1) {
+        state.SkipWithError("recording could not be saved");
+        return;
+    }
+    saved.Exit();
+    CZvcDataFromFile rec;
+    rec.Init(window.Hwnd(), 0);
+    rec.SetUseOnMemory(0);
+    if (rec.LoadCihFile((dir / "b.cih").c_str(), 0) != 1) {
+        state.SkipWithError("recording could not be opened");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        if (!rec.SetDisplayImageData(frame)) {
+            state.SkipWithError("frame could not be read");
+            break;
+        }
+        benchmark::DoNotOptimize(rec.GetWindowsImage(nullptr, nullptr));
+        frame = (frame + 1) % kFrames;
+    }
+    rec.Exit();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CImageData::RowBytes(kSide, bits)) * kSide);
+}
+BENCHMARK(BM_LazyFileFrame)->ArgsProduct({{8, 24}, {1, 4, 2}})->Unit(benchmark::kMillisecond);
 
 // One simulated IEEE 1394 camera of kSide x kSide monochrome pixels behind
 // the Qlox1394 plug-in, brought up by a hardware file in a scratch folder

@@ -216,7 +216,15 @@ private:
     struct SeenHeader {
         kdx::UniqueFd folder;
         std::string name;
+        // The header file the load read, kept open while the recording is
+        // loaded: no other file takes its inode number meanwhile, so a file
+        // of its device and inode under the name is this one.
+        kdx::UniqueFd file;
         CihFileIdentity identity;
+        // When `identity` was taken (the clock before the look): times
+        // within the file system's tick of it may not show a change made
+        // since, so the bytes are compared too until a later look.
+        int64_t lookedNs = 0;
         // The digest of its bytes as loaded.
         CihFileDigest bytes;
         // When the folder's entries last changed, as seen before the header
@@ -238,20 +246,37 @@ private:
     // `identity` and `bytes` with the folder's entries as of
     // `folderModifiedNs`, as the loaded recording's; false when the folder
     // cannot be kept open.
-    bool KeepSeenHeader(int folderFd, const std::string& name, const CihFileIdentity& identity,
-                        const CihFileDigest& bytes, int64_t folderModifiedNs);
+    bool KeepSeenHeader(int folderFd, const std::string& name, kdx::UniqueFd file, const CihFileIdentity& identity,
+                        int64_t lookedNs, const CihFileDigest& bytes, int64_t folderModifiedNs);
     // When the entries of the folder open as `folderFd` last changed;
     // false when it cannot be looked at.
     static bool FolderModifiedNs(int folderFd, int64_t* ns);
+    // The clock file times are stamped with, read before a look at the
+    // header (SeenHeader::lookedNs).
+    static int64_t HeaderClockNs();
     enum class HeaderLook {
         Unchanged,     // as seen (what the folders hold since is taken as seen)
+        TooRecent,     // as seen, but its times fall within the file system's
+                       // tick of the look: a change made since may not show
+                       // in them, only in its bytes
         TimesChanged,  // the same file of the same size, its times changed
         Moved,         // gone, another file, or moved (by a commit, even one undone)
     };
     HeaderLook LookAtHeader();
-    // True when the folders' entries are as seen and the header is the same
-    // file, of the same size and bytes, as loaded: `now` is its identity.
-    bool HeaderBytesAsLoaded(CihFileIdentity* now) const;
+    // When the folders' entries last changed, as looked at now.
+    struct FolderTimes {
+        bool known = false;
+        int64_t folder = 0;
+        int64_t fileFolder = 0;
+    };
+    FolderTimes FoldersNow() const;
+    // Takes the folders' entries as `times` tells them as seen (the header
+    // stood as loaded beside them).
+    void TakeFoldersAsSeen(const FolderTimes& times);
+    // True when the header is the same file, of the same size and bytes, as
+    // loaded, and, where `foldersAsSeen` is set, the folders' entries are as
+    // seen: `now` is its identity.
+    bool HeaderBytesAsLoaded(bool foldersAsSeen, CihFileIdentity* now) const;
     bool FoldersAsSeen() const;
     // True while the loaded header stands: unchanged, or changed in its
     // times alone (its new times are then taken as seen). False when it is
@@ -261,10 +286,14 @@ private:
     // The picture of `frame` read from its file into the image buffer.
     int ReadFramePicture(int frame);
     // The picture of `frame` read again where the header's times changed
-    // since it was seen: under the folder's lock, while the header stands
-    // with the bytes loaded and the folders' entries as seen; its times are
-    // then taken as seen. 0 otherwise (a read error).
-    int ReadFramePictureBesideChangedTimes(int frame);
+    // since it was seen (`timesChanged`) or are too recent to tell: under
+    // the folder's lock held shared, while the header stands as the same
+    // file with the bytes loaded (no commit is halfway under that lock, and
+    // one undone has put the earlier pictures back); where the file system
+    // keeps no such lock, only while the header stands so after the read
+    // and, where its times changed, the folders' entries are as seen. Its
+    // times are then taken as seen. 0 otherwise (a read error).
+    int ReadFramePictureBesideChangedTimes(int frame, bool timesChanged);
     // The open AVI file (shared: the type is private to the AVI source).
     std::shared_ptr<AviSource> aviSource_;
     int aviOpen_ = 0;

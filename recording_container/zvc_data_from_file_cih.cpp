@@ -241,15 +241,18 @@ void CZvcDataFromFile::SetCihFrameModel(int count) {
     if (adjust == 1 || (adjust == 2 && key != trigger && key >= 0 && key < count)) SetUseKeyFrame(1);
 }
 
-bool CZvcDataFromFile::KeepSeenHeader(int folderFd, const std::string& name, const CihFileIdentity& identity,
-                                      const CihFileDigest& bytes, int64_t folderModifiedNs) {
+bool CZvcDataFromFile::KeepSeenHeader(int folderFd, const std::string& name, kdx::UniqueFd file,
+                                      const CihFileIdentity& identity, int64_t lookedNs, const CihFileDigest& bytes,
+                                      int64_t folderModifiedNs) {
     headerSeen_.reset();
     kdx::UniqueFd folderKept(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    if (!folderKept) return false;
+    if (!folderKept || !file) return false;
     SeenHeader seen;
     seen.folder = std::move(folderKept);
     seen.name = name;
+    seen.file = std::move(file);
     seen.identity = identity;
+    seen.lookedNs = lookedNs;
     seen.bytes = bytes;
     seen.folderModifiedNs = folderModifiedNs;
     struct stat st {};
@@ -306,11 +309,14 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     LoadFolder held;
     CihFileIdentity seen;
     CihFileDigest seenBytes;
+    kdx::UniqueFd headerFile;
     // The folder's entries are looked at before the header is read: a
     // commit that moves the header after the look changes them again.
     int64_t folderModified = 0;
-    if (!held.Take(folder) || !FolderModifiedNs(held.Fd(), &folderModified) ||
-        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen, &seenBytes)) {
+    const bool folderSeen = held.Take(folder) && FolderModifiedNs(held.Fd(), &folderModified);
+    const int64_t looked = HeaderClockNs();
+    if (!folderSeen ||
+        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen, &seenBytes, &headerFile)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
@@ -392,7 +398,8 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     fileFormat_ = format;
     // Frames read after the load are this header's only while it stands,
     // looked at in the folder the load opened.
-    if (!KeepSeenHeader(held.Fd(), cihPath.filename().string(), seen, seenBytes, folderModified)) {
+    if (!KeepSeenHeader(held.Fd(), cihPath.filename().string(), std::move(headerFile), seen, looked, seenBytes,
+                        folderModified)) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         headerLoaded_ = 0;
         return 0;

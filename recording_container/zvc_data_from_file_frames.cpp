@@ -3,6 +3,7 @@
 // frame's IRIG time code, and the Bayer palette tables; whether the header
 // a frame was read beside still stands as loaded.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,24 @@ namespace {
 
 // Geometric code that leaves the picture as it is.
 constexpr int kGeometricNone = 26;
+
+// The tick of the clock a file system stamps times with, as far as the
+// times tell it: whole seconds on both (ext2 and ext3 with small inodes,
+// FAT's two seconds, some network folders), else the system's coarse
+// clock, with room for a network folder's own.
+int64_t TimeTickNs(const CihFileIdentity& id) {
+    constexpr int64_t kSecond = 1'000'000'000;
+    if (id.modifiedNs % kSecond == 0 && id.changedNs % kSecond == 0) return 2 * kSecond;
+    return kSecond / 10;
+}
+
+// True when the times of `id` fall within the file system's tick of the
+// look at `lookedNs`: a change made after the look, within that tick, may
+// have left them as they were (the racy case of version control's index).
+bool TimesTooRecent(const CihFileIdentity& id, int64_t lookedNs) {
+    const int64_t latest = std::max({id.modifiedNs, id.changedNs, id.nameChangedNs});
+    return latest + TimeTickNs(id) > lookedNs;
+}
 
 int BitsOf(int bits) { return bits < 8 ? 1 : bits / 8; }
 
@@ -88,13 +107,15 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     if (!ReadFramePicture(frame)) return 0;
     // A frame file read while a commit replaced the recording, or after,
     // may be another recording's picture: a read error, never shown as
-    // this one's. One read beside a header whose times alone changed is
-    // read again where that header still stands as loaded.
-    switch (LookAtHeader()) {
+    // this one's. One read beside a header whose times alone changed, or
+    // are too recent to tell, is read again where that header still
+    // stands as loaded.
+    switch (const HeaderLook look = LookAtHeader()) {
         case HeaderLook::Unchanged: break;
         case HeaderLook::Moved: return 0;
+        case HeaderLook::TooRecent:
         case HeaderLook::TimesChanged:
-            if (!ReadFramePictureBesideChangedTimes(frame)) return 0;
+            if (!ReadFramePictureBesideChangedTimes(frame, look == HeaderLook::TimesChanged)) return 0;
             break;
     }
     const int geometric = GetGeometricModeFileView();
@@ -109,6 +130,12 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
     header_.colorBit = bmpInfo_.bmiHeader.biBitCount * (deepFrames_ ? 2 : 1);
     header_.isColor = header_.colorBit == 24 || header_.colorBit == 48 || header_.isRawBayer;
     return 1;
+}
+
+int64_t CZvcDataFromFile::HeaderClockNs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 bool CZvcDataFromFile::FolderModifiedNs(int folderFd, int64_t* ns) {
@@ -126,76 +153,107 @@ bool CZvcDataFromFile::FoldersAsSeen() const {
             (FolderModifiedNs(seen.fileFolder.Get(), &fileFolder) && fileFolder == seen.fileFolderModifiedNs));
 }
 
+CZvcDataFromFile::FolderTimes CZvcDataFromFile::FoldersNow() const {
+    const SeenHeader& seen = *headerSeen_;
+    FolderTimes times;
+    times.known = FolderModifiedNs(seen.folder.Get(), &times.folder) &&
+                  (!seen.fileFolder || FolderModifiedNs(seen.fileFolder.Get(), &times.fileFolder));
+    return times;
+}
+
+void CZvcDataFromFile::TakeFoldersAsSeen(const FolderTimes& times) {
+    if (!times.known) return;
+    headerSeen_->folderModifiedNs = times.folder;
+    if (headerSeen_->fileFolder) headerSeen_->fileFolderModifiedNs = times.fileFolder;
+}
+
 CZvcDataFromFile::HeaderLook CZvcDataFromFile::LookAtHeader() {
     if (!headerSeen_) return HeaderLook::Unchanged;
     SeenHeader& seen = *headerSeen_;
     // The folders first: a commit that moves the header after this look
     // changes their entries again, so what they hold now may be taken as
     // seen once the header stands unchanged.
-    int64_t folder = 0, fileFolder = 0;
-    const bool folders = FolderModifiedNs(seen.folder.Get(), &folder) &&
-                         (!seen.fileFolder || FolderModifiedNs(seen.fileFolder.Get(), &fileFolder));
+    const FolderTimes folders = FoldersNow();
     // Through the folder the load opened, following a link of the name as
     // the load did (the user may open a header by a link).
     CihFileIdentity now;
     if (!CihFileIdentityAt(seen.folder.Get(), seen.name.c_str(), true, &now)) return HeaderLook::Moved;
     if (now == seen.identity) {
+        if (TimesTooRecent(now, seen.lookedNs)) return HeaderLook::TooRecent;
         // Changes of the folders' entries so far moved no header of this
         // title: a save of another title, a file the user made.
-        if (folders) {
-            seen.folderModifiedNs = folder;
-            if (seen.fileFolder) seen.fileFolderModifiedNs = fileFolder;
-        }
+        TakeFoldersAsSeen(folders);
         return HeaderLook::Unchanged;
     }
     // Through a chain of links the folders a commit would change are not
     // known: any change is taken for a move.
     if (seen.linked && !seen.fileFolder) return HeaderLook::Moved;
+    // The file kept open is the only one of its device and inode.
     if (now.device != seen.identity.device || now.inode != seen.identity.inode || now.size != seen.identity.size)
         return HeaderLook::Moved;
     return HeaderLook::TimesChanged;
 }
 
-bool CZvcDataFromFile::HeaderBytesAsLoaded(CihFileIdentity* now) const {
+bool CZvcDataFromFile::HeaderBytesAsLoaded(bool foldersAsSeen, CihFileIdentity* now) const {
     const SeenHeader& seen = *headerSeen_;
     CihFileDigest bytes;
-    return FoldersAsSeen() && CihFileBytesAt(seen.folder.Get(), seen.name.c_str(), true, now, &bytes) &&
+    return (!foldersAsSeen || FoldersAsSeen()) &&
+           CihFileBytesAt(seen.folder.Get(), seen.name.c_str(), true, now, &bytes) &&
            now->device == seen.identity.device && now->inode == seen.identity.inode &&
            now->size == seen.identity.size && bytes == seen.bytes;
 }
 
 bool CZvcDataFromFile::HeaderStillSeen() {
-    switch (LookAtHeader()) {
-        case HeaderLook::Unchanged: return true;
-        case HeaderLook::Moved: return false;
-        case HeaderLook::TimesChanged: break;
-    }
+    const HeaderLook look = LookAtHeader();
+    if (look == HeaderLook::Unchanged) return true;
+    if (look == HeaderLook::Moved) return false;
+    // Times too recent to tell: the header as seen with the bytes loaded
+    // stands unchanged. Times that changed: the pictures were read before
+    // this look, not under the lock, so only folders whose entries no
+    // commit changed vouch for them.
+    const bool timesChanged = look == HeaderLook::TimesChanged;
+    const FolderTimes folders = FoldersNow();
+    const int64_t looked = HeaderClockNs();
     CihFileIdentity now;
-    if (!HeaderBytesAsLoaded(&now)) return false;
+    if (!HeaderBytesAsLoaded(timesChanged, &now) || (!timesChanged && now != headerSeen_->identity)) return false;
     headerSeen_->identity = now;
+    headerSeen_->lookedNs = looked;
+    if (!timesChanged) TakeFoldersAsSeen(folders);
     return true;
 }
 
-int CZvcDataFromFile::ReadFramePictureBesideChangedTimes(int frame) {
+int CZvcDataFromFile::ReadFramePictureBesideChangedTimes(int frame, bool timesChanged) {
     // No commit is halfway while the folder's lock is held shared: the
-    // header found standing with the bytes loaded, beside entries no
-    // commit changed, names the loaded recording's pictures. Where the
-    // folder's file system keeps no such lock, the look after the read
-    // tells that no commit began meanwhile.
+    // header found standing as the file loaded, with the bytes loaded,
+    // names the loaded recording's pictures, whatever else changed among
+    // the folder's entries (a commit undone has put the earlier pictures
+    // back). Where the folder's file system keeps no such lock, the look
+    // after the read tells that no commit began meanwhile, and a header
+    // whose times changed names them only beside folders whose entries are
+    // as seen.
+    SeenHeader& seen = *headerSeen_;
     kdx::FolderLock lock;
-    switch (lock.Take(headerSeen_->folder.Get(), kdx::FolderLock::Mode::Shared)) {
-        case kdx::FolderLock::Result::Taken:
+    bool locked = false;
+    switch (lock.Take(seen.folder.Get(), kdx::FolderLock::Mode::Shared)) {
+        case kdx::FolderLock::Result::Taken: locked = true; break;
         case kdx::FolderLock::Result::Unsupported: break;
         case kdx::FolderLock::Result::Busy:
         case kdx::FolderLock::Result::Failed: return 0;
     }
+    const bool foldersMatter = !locked && timesChanged;
+    // The folders' entries looked at before the header, as the load
+    // looked at them.
+    const FolderTimes folders = FoldersNow();
+    const int64_t looked = HeaderClockNs();
     CihFileIdentity now;
-    if (!HeaderBytesAsLoaded(&now) || !ReadFramePicture(frame)) return 0;
+    if (!HeaderBytesAsLoaded(foldersMatter, &now) || !ReadFramePicture(frame)) return 0;
     CihFileIdentity after;
-    if (!FoldersAsSeen() || !CihFileIdentityAt(headerSeen_->folder.Get(), headerSeen_->name.c_str(), true, &after) ||
-        after != now)
+    if ((foldersMatter && !FoldersAsSeen()) ||
+        !CihFileIdentityAt(seen.folder.Get(), seen.name.c_str(), true, &after) || after != now)
         return 0;
-    headerSeen_->identity = now;
+    seen.identity = now;
+    seen.lookedNs = looked;
+    if (!foldersMatter) TakeFoldersAsSeen(folders);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <vector>
 #include "camera_control/zvclib_api.h"
+#include "platform/unique_fd.h"
 
 // Lengths of the fixed text fields: a NUL-terminated string of at most 255
 // characters in a 256-character array.
@@ -193,9 +194,12 @@ struct CihFileDigest {
 
 // CihFileLoadAt that may follow a link of the name (a header the user
 // opened by a link) and tells the identity of the file it read and, when
-// `digest` is given, the digest of its bytes.
+// `digest` is given, the digest of its bytes. When `opened` is given, the
+// file read is handed over in it, still open: while it is, no other file
+// of its disk takes its inode number.
 ZVCLIB_API int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr,
-                               CihFileIdentity* seen, CihFileDigest* digest = nullptr);
+                               CihFileIdentity* seen, CihFileDigest* digest = nullptr,
+                               kdx::UniqueFd* opened = nullptr);
 // The identity of the file `name` of the folder open as `dirFd` now,
 // following a link of the name only when `followLink` is set (as the
 // reader that saw it did); false when there is none.

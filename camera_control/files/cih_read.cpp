@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "camera_control/files/cih_scan.h"
 #include "driver_api/driver_proc.h"
@@ -601,7 +602,7 @@ int LoadFrom(int fd, CAMERAINFOHEADER* hdr, CihFileIdentity* seen, CihFileDigest
 }  // namespace
 
 int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEADER* hdr, CihFileIdentity* seen,
-                    CihFileDigest* digest) {
+                    CihFileDigest* digest, kdx::UniqueFd* opened) {
     if (!name) {
         if (hdr) {
             hdr->paletteFileName[0] = '\0';
@@ -609,12 +610,16 @@ int CihFileLoadSeen(int dirFd, const char* name, bool followLink, CAMERAINFOHEAD
         }
         return 0;
     }
-    const kdx::UniqueFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
+    kdx::UniqueFd fd(kdx::cih::OpenHeader(dirFd, name, followLink));
     if (!LoadFrom(fd.Get(), hdr, seen, digest))
         return 0;
     // A name that changed after the file was opened leaves an identity no
     // later look matches.
-    return !seen || !followLink || kdx::cih::TakeNameChangeTime(dirFd, name, seen) ? 1 : 0;
+    if (seen && followLink && !kdx::cih::TakeNameChangeTime(dirFd, name, seen))
+        return 0;
+    if (opened)
+        *opened = std::move(fd);
+    return 1;
 }
 
 bool CihFileIdentityAt(int dirFd, const char* name, bool followLink, CihFileIdentity* seen) {

@@ -1,12 +1,16 @@
 // A lazily opened recording beside ordinary changes of its header's
 // metadata: a chmod, a touch, a backup's hard link, a user attribute, the
 // access times put back after an archive was made, a folder write-protected
-// whole. The header is still the loaded recording's where its device,
-// inode, size and bytes stand and the folder's entries are as the opening
-// saw them, so every frame is shown and is the right one. A header moved
-// away and back (as a commit that was undone moves it), or written again
-// with other bytes, still makes every frame a read error. Real saves write
-// real files; the changes are the real calls the tools make.
+// whole, also after a save of another title into the folder. The header is
+// still the loaded recording's where it is the file the load read, of the
+// same size and bytes: a frame is then read again under the folder's lock
+// held shared, so every frame is shown and is the right one. A header
+// moved away and back (as a commit that was undone moves it) is still the
+// loaded one there, its pictures back in place; where the file system
+// keeps no lock, it and any change after another of the folder's entries
+// make every frame a read error. A header written again with other bytes
+// always does. Real saves write real files; the changes are the real calls
+// the tools make.
 //
 // The program stands in for flock, so that a folder's lock can be refused
 // as a file system that keeps no such lock refuses it; calls the test did
@@ -34,6 +38,7 @@
 
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
+#include "recording_container/tests/support/lazy_load_bench.h"
 #include "recording_container/tests/support/loaded_frames.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/save_test_recording.h"
@@ -182,67 +187,20 @@ bool MovedAwayAndBack(const fs::path& header) {
            ::rename((aside / header.filename()).c_str(), header.c_str()) == 0 && ::rmdir(aside.c_str()) == 0;
 }
 
-// A header written again in place with one byte other, its size kept.
-bool OneByteWrittenAgain(const fs::path& header) {
-    const int fd = ::open(header.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    char byte = 0;
-    const off_t at = ::fstat(fd, &st) == 0 ? st.st_size / 2 : 0;
-    bool written = at > 0 && ::pread(fd, &byte, 1, at) == 1;
-    byte = static_cast<char>(byte ^ 0x01);
-    written = written && ::pwrite(fd, &byte, 1, at) == 1;
-    return ::close(fd) == 0 && written;
-}
-
 // ---- The recording ----
 
-// Everything a test's calls use: a camera whose frames are saved, and the
-// recording a header opens as the viewer opens it.
-struct Bench {
-    Bench() {
-        camera.Init(owner.Hwnd());
-        camera.SetFrames(kFrames, kWidth, kHeight, 8, 0);
-        camera.StoredParams().RecordRate = 500;
-        file.Init(owner.Hwnd(), 0);
+// A camera of kFrames frames whose recordings are opened lazily.
+struct Bench : zvctest::LazyLoadBench {
+    Bench() : LazyLoadBench(kFrames, kWidth, kHeight) {}
+    // The camera's frames saved as `title` in `folder`.
+    int Save(const fs::path& folder, const std::string& title, int format = CIH_FORMAT_BMP) {
+        return LazyLoadBench::Save(folder, title, 0, kFrames - 1, format);
     }
-    ~Bench() {
-        file.Exit();
-        camera.Exit();
-    }
-    // The camera's frames saved as `title` in `folder` (BMP), without a
-    // question.
-    int Save(const fs::path& folder, const std::string& title) {
-        return camera.Save(folder.c_str(), title.c_str(), 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0);
-    }
-    // The header opened lazily (every frame read from its file when shown).
-    int OpenLazily(const fs::path& header) {
-        file.Exit();
-        file.Init(owner.Hwnd(), 0);
-        file.SetUseOnMemory(0);
-        return file.LoadCihFile(header.c_str(), 0);
-    }
-    // The frames shown at every index, read twice over: -1 for a read error.
-    std::vector<int> ShownTwice() {
-        std::vector<int> shown;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int index = 0; index < kFrames; ++index) shown.push_back(ShownFrame(file, index));
-        return shown;
-    }
-
-    kdx::ScopedUiServices installed{std::make_shared<ScriptedUiServices>()};
-    OwnerWindow owner;
-    SaveRecording camera;
-    CZvcDataFromFile file;
+    std::vector<int> ShownTwice() { return LazyLoadBench::ShownTwice(kFrames); }
 };
 
 // Every frame the right one, read twice over.
-std::vector<int> EveryFrameTwice() {
-    std::vector<int> frames;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int index = 0; index < kFrames; ++index) frames.push_back(index);
-    return frames;
-}
+std::vector<int> EveryFrameTwice() { return zvctest::FramesTwice(0, kFrames); }
 
 // Every frame a read error, read twice over.
 std::vector<int> NoFrameTwice() { return std::vector<int>(2 * kFrames, -1); }
@@ -263,11 +221,18 @@ struct Place {
     }
 };
 
+// Whether every frame is shown after a change, or every one a read error.
+enum class Shown {
+    Always,
+    WithTheLock,  // where the folder's file system keeps its lock
+    Never,
+};
+
 struct Change {
     const char* what;
     // Makes the change; false when the system refused it.
     std::function<bool(Place&)> make;
-    bool shown;  // every frame shown afterwards, or every one a read error
+    Shown shown;
 };
 
 // Saves "shot", opens it lazily (through a link to a folder elsewhere when
@@ -311,7 +276,8 @@ void CheckChanges(const std::vector<Change>& changes, bool linked, bool lockRefu
         EXPECT_TRUE(ChangeTimeNs(after) != ChangeTimeNs(before) || ChangeTimeNs(linkAfter) != ChangeTimeNs(linkBefore))
             << "the change left the header's times alone";
 
-        EXPECT_EQ(b.ShownTwice(), c.shown ? EveryFrameTwice() : NoFrameTwice());
+        const bool shown = c.shown == Shown::Always || (c.shown == Shown::WithTheLock && !lockRefused);
+        EXPECT_EQ(b.ShownTwice(), shown ? EveryFrameTwice() : NoFrameTwice());
     }
 }
 
@@ -319,28 +285,30 @@ void CheckChanges(const std::vector<Change>& changes, bool linked, bool lockRefu
 // their tools make beside an open recording: every frame shown.
 const std::vector<Change>& MetadataChanges() {
     static const std::vector<Change> changes = {
-        {"chmod a-w of the header", [](Place& p) { return WriteProtect(p.file); }, true},
+        {"chmod a-w of the header", [](Place& p) { return WriteProtect(p.file); }, Shown::Always},
         {"chmod -R a-w of the folder",
-         [](Place& p) { return ChangeModes(p.file.parent_path(), [](mode_t m) { return m & 07555; }); }, true},
-        {"touch of the header", [](Place& p) { return Touch(p.file); }, true},
+         [](Place& p) { return ChangeModes(p.file.parent_path(), [](mode_t m) { return m & 07555; }); },
+         Shown::Always},
+        {"touch of the header", [](Place& p) { return Touch(p.file); }, Shown::Always},
         {"a backup's hard link to the header in another folder",
-         [](Place& p) { return ::link(p.file.c_str(), (p.backup / "shot.cih").c_str()) == 0; },
-         true},
+         [](Place& p) { return ::link(p.file.c_str(), (p.backup / "shot.cih").c_str()) == 0; }, Shown::Always},
         {"a user attribute on the header",
-         [](Place& p) { return ::setxattr(p.file.c_str(), "user.kdx-test", "1", 1, 0) == 0; }, true},
+         [](Place& p) { return ::setxattr(p.file.c_str(), "user.kdx-test", "1", 1, 0) == 0; }, Shown::Always},
         {"tar --atime-preserve=replace of the folder", [](Place& p) { return AccessTimesPutBack(p.file.parent_path()); },
-         true},
+         Shown::Always},
     };
     return changes;
 }
 
-// Changes that leave no header of the loaded recording's standing as it
-// was: every frame a read error.
+// Changes of the header itself: moved away and back, it is the loaded
+// one's still where the folder's lock tells no commit is halfway; written
+// again with other bytes, it is not.
 const std::vector<Change>& HeaderChanges() {
     static const std::vector<Change> changes = {
-        {"the header moved out of its folder and back", [](Place& p) { return MovedAwayAndBack(p.file); }, false},
-        {"the header written again in place, its size kept", [](Place& p) { return OneByteWrittenAgain(p.file); },
-         false},
+        {"the header moved out of its folder and back", [](Place& p) { return MovedAwayAndBack(p.file); },
+         Shown::WithTheLock},
+        {"the header written again in place, its size kept", [](Place& p) { return zvctest::OneByteWrittenAgain(p.file); },
+         Shown::Never},
     };
     return changes;
 }
@@ -349,7 +317,7 @@ TEST(LoadBesideMetadataTest, AnOrdinaryChangeOfTheHeadersMetadataLeavesEveryFram
     CheckChanges(MetadataChanges(), false, false);
 }
 
-TEST(LoadBesideMetadataTest, AHeaderMovedAwayAndBackOrWrittenAgainFailsEveryRead) {
+TEST(LoadBesideMetadataTest, AHeaderMovedAwayAndBackIsStillTheLoadedOneAndOneWrittenAgainFailsEveryRead) {
     CheckChanges(HeaderChanges(), false, false);
 }
 
@@ -357,49 +325,106 @@ TEST(LoadBesideMetadataTest, AHeaderMovedAwayAndBackOrWrittenAgainFailsEveryRead
 // is looked at in its own folder, the link in the one it was opened from.
 TEST(LoadBesideMetadataTest, AHeaderOpenedThroughALinkIsLookedAtInBothFolders) {
     std::vector<Change> changes = MetadataChanges();
-    changes.push_back({"touch of the link itself", [](Place& p) { return Touch(p.header, true); }, true});
+    changes.push_back({"touch of the link itself", [](Place& p) { return Touch(p.header, true); }, Shown::Always});
     for (const Change& c : HeaderChanges()) changes.push_back(c);
     changes.push_back({"the link moved out of its folder and back", [](Place& p) { return MovedAwayAndBack(p.header); },
-                       false});
+                       Shown::WithTheLock});
     CheckChanges(changes, true, false);
 }
 
 // Where the folder's file system keeps no lock, frames are read again
-// without it, and the look after the read still tells a move.
+// without it, and the look after the read still tells a move: a header
+// moved away and back is no longer the loaded one's.
 TEST(LoadBesideMetadataTest, WithoutTheFoldersLockTheSameHolds) {
     std::vector<Change> changes = MetadataChanges();
     for (const Change& c : HeaderChanges()) changes.push_back(c);
     CheckChanges(changes, false, true);
 }
 
-// A save of another title into the folder changes its entries as a commit
-// of this title would: a change of the header's times after it is told
-// from a move only where a frame was read between the two (the header then
-// stood unchanged after the save). Where none was, every frame is a read
-// error, as the README says.
-TEST(LoadBesideMetadataTest, AChmodAfterASaveOfAnotherTitleShowsFramesOnceAFrameWasReadBetween) {
-    struct Case {
+// A save of another title into the folder, then a chmod, a touch or a
+// user attribute of the header, in each format. Where the folder's lock is
+// kept, the frame is read again under it and every frame is shown, whether
+// a frame was read between the two or not. Where the file system keeps no
+// lock, the save changed the folder's entries as a commit of this title
+// would: the change is told from a move only where a frame was read
+// between the two (the header then stood unchanged after the save); where
+// none was, every frame is a read error, as the README says.
+TEST(LoadBesideMetadataTest, AChangeOfTheHeadersMetadataAfterASaveOfAnotherTitleLeavesEveryFrameShownUnderTheLock) {
+    const struct {
         const char* what;
-        bool frameReadBetween;
+        std::function<bool(const fs::path&)> make;
+    } changes[] = {
+        {"chmod a-w", [](const fs::path& header) { return WriteProtect(header); }},
+        {"touch", [](const fs::path& header) { return Touch(header); }},
+        {"a user attribute",
+         [](const fs::path& header) { return ::setxattr(header.c_str(), "user.kdx-test", "1", 1, 0) == 0; }},
     };
-    for (const Case& c : {Case{"a frame read between", true}, Case{"no frame read between", false}}) {
-        SCOPED_TRACE(c.what);
-        Bench b;
-        Place p;
-        ASSERT_EQ(b.Save(p.folder.Path(), "shot"), 1);
-        p.header = p.folder / "shot.cih";
-        ASSERT_EQ(b.OpenLazily(p.header), 1);
-        EXPECT_EQ(ShownFrame(b.file, 7), 7);
+    const struct {
+        const char* name;
+        int code;
+    } formats[] = {{"BMP", CIH_FORMAT_BMP}, {"TIFF", CIH_FORMAT_TIFF}, {"RAW", CIH_FORMAT_RAW}};
+    for (const bool lockRefused : {false, true}) {
+        for (const bool frameReadBetween : {true, false}) {
+            for (const auto& format : formats) {
+                for (const auto& change : changes) {
+                    SCOPED_TRACE(std::string(lockRefused ? "no lock, " : "the lock kept, ") +
+                                 (frameReadBetween ? "a frame read between, " : "no frame read between, ") +
+                                 format.name + ", " + change.what);
+                    Bench b;
+                    Place p;
+                    ASSERT_EQ(b.Save(p.folder.Path(), "shot", format.code), 1);
+                    p.header = p.folder / "shot.cih";
+                    std::optional<LockRefusedIn> refused;
+                    if (lockRefused) refused.emplace(p.folder.Path());
+                    ASSERT_EQ(b.OpenLazily(p.header), 1);
+                    EXPECT_EQ(ShownFrame(b.file, 7), 7);
 
-        WaitPastChangeTimeOf(p.folder.Path());
-        ASSERT_EQ(b.Save(p.folder.Path(), "other"), 1);
-        if (c.frameReadBetween) {
-            EXPECT_EQ(ShownFrame(b.file, 3), 3);
+                    WaitPastChangeTimeOf(p.folder.Path());
+                    ASSERT_EQ(b.Save(p.folder.Path(), "other", format.code), 1);
+                    if (frameReadBetween) {
+                        EXPECT_EQ(ShownFrame(b.file, 3), 3);
+                    }
+                    WaitPastChangeTimeOf(p.header);
+                    if (!change.make(p.header)) {
+                        if (errno == ENOTSUP || errno == EOPNOTSUPP) {
+                            std::cout << "[  SKIPPED ] " << change.what << ": the file system refuses it\n";
+                            continue;
+                        }
+                        FAIL() << "the change failed: " << std::strerror(errno);
+                    }
+                    const bool shown = !lockRefused || frameReadBetween;
+                    EXPECT_EQ(b.ShownTwice(), shown ? EveryFrameTwice() : NoFrameTwice());
+                }
+            }
         }
-        WaitPastChangeTimeOf(p.header);
-        ASSERT_TRUE(WriteProtect(p.header));
-        EXPECT_EQ(b.ShownTwice(), c.frameReadBetween ? EveryFrameTwice() : NoFrameTwice());
     }
+}
+
+// A recording keeps its header open while it is loaded, one file for each
+// recording loaded, however often it is loaded again; none once closed.
+TEST(LoadBesideMetadataTest, ALoadedRecordingKeepsOneHeaderOpen) {
+    const auto openHeaders = [](const fs::path& header) {
+        struct stat want {};
+        if (::stat(header.c_str(), &want) != 0) return -1;
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            struct stat st {};
+            if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) ++count;
+        }
+        return count;
+    };
+    Bench b;
+    Place p;
+    ASSERT_EQ(b.Save(p.folder.Path(), "shot"), 1);
+    p.header = p.folder / "shot.cih";
+    for (int load = 0; load < 5; ++load) {
+        ASSERT_EQ(b.file.LoadCihFile(p.header.c_str(), 0), 1);
+        EXPECT_EQ(openHeaders(p.header), 1) << "load " << load;
+    }
+    EXPECT_EQ(ShownFrame(b.file, 7), 7);
+    b.file.Exit();
+    EXPECT_EQ(openHeaders(p.header), 0);
+    b.file.Init(b.owner.Hwnd(), 0);
 }
 
 }  // namespace

@@ -850,10 +850,12 @@ TEST_F(LoadBesideSaveTest, AnOnMemoryLoadBesideAnUndoneCommitNeverAnswersWithPar
 // recording of the title has it in place (the commit held at its flush of
 // the folder, which then fails), and looks at its header only once the
 // commit was undone: the header is back as it was, moved away and back.
-// The frame is a read error, never the newer recording's picture; nor is
-// any frame read after the undo. The earlier recording stands whole. So
-// too where the header the user opened is a link to a header elsewhere
-// (the commit moves the link away and back).
+// The picture is read again under the folder's lock, where no commit is
+// halfway and the undone one has put the earlier pictures back: the frame
+// shown is the earlier recording's, never the newer one's, and so is every
+// frame read after the undo. The earlier recording stands whole. So too
+// where the header the user opened is a link to a header elsewhere (the
+// commit moves the link away and back).
 TEST_F(LoadBesideSaveTest, ALazyLoadBesideAnUndoneCommitNeverShowsTheNewerRecording) {
     struct Case {
         const char* title;
@@ -863,7 +865,7 @@ TEST_F(LoadBesideSaveTest, ALazyLoadBesideAnUndoneCommitNeverShowsTheNewerRecord
     auto b = bench_;
     kdx::test::TempFolder elsewhere("load-beside-elsewhere");
     for (const Case& c : {Case{"bmp", CIH_FORMAT_BMP, false}, Case{"tiff", CIH_FORMAT_TIFF, false},
-                          Case{"linked", CIH_FORMAT_BMP, true}}) {
+                          Case{"raw", CIH_FORMAT_RAW, false}, Case{"linked", CIH_FORMAT_BMP, true}}) {
         SCOPED_TRACE(c.title);
         const std::string title = c.title, header = title + ".cih";
         ASSERT_EQ(b->Save(false, title, c.format), 1);
@@ -890,12 +892,9 @@ TEST_F(LoadBesideSaveTest, ALazyLoadBesideAnUndoneCommitNeverShowsTheNewerRecord
         }
         const auto frame = AnswerOf(shown);
         ASSERT_TRUE(frame.has_value()) << "the frame's read did not answer";
-        EXPECT_EQ(*frame, -1);
+        EXPECT_EQ(*frame, 18);
 
-        for (int index = 0; index < kFramesA; ++index) {
-            const int again = ShownFrame(b->file, index);
-            EXPECT_TRUE(again == index || again == -1) << index << " showed " << again;
-        }
+        for (int index = 0; index < kFramesA; ++index) EXPECT_EQ(ShownFrame(b->file, index), index) << index;
         std::vector<int> whole(kFramesA);
         for (int index = 0; index < kFramesA; ++index) whole[static_cast<size_t>(index)] = index;
         EXPECT_EQ(zvctest::FramesOfRecording(b->owner.Hwnd(), b->Path(header)), whole);

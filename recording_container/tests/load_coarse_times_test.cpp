@@ -1,0 +1,173 @@
+// A lazily opened recording on a disk whose file times are whole seconds
+// and whose freed inode numbers are given again at once (ext2 with
+// 128-byte inodes, on a loop device). There a header replaced twice within
+// one second can come back under the loaded one's inode number with the
+// same size and times, and a header written again in place within the
+// second keeps its times: neither may pass for the loaded recording. A
+// change of the header's metadata alone within the second still leaves
+// every frame shown.
+//
+// The program makes the disk image, then runs itself again in a mount
+// namespace of its own with the image mounted (as root; the test skips
+// where the system refuses the namespace, the loop device or the mount).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recording_container/tests/support/lazy_load_bench.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using zvctest::ShownFrame;
+
+// Where the disk is mounted, in the run inside the mount namespace.
+constexpr char kDiskVariable[] = "KDX_COARSE_TIMES_DISK";
+// The run inside the namespace could not mount the disk.
+constexpr int kNoDisk = 77;
+
+constexpr int kWidth = 16, kHeight = 8;
+// Recordings of 12 frames each, of the camera's frames 12 … 23, 24 … 35
+// and 36 … 47: their headers are of one size, and each picture's rows
+// tell its frame.
+constexpr int kFrames = 12;
+constexpr int kFirst[] = {12, 24, 36};
+
+// Runs `argv` and waits for it; its exit status, -1 when it could not run
+// or did not exit.
+int RunProgram(const std::vector<std::string>& argv, bool quiet) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the disk's clock has just begun a second, so what follows at
+// once falls within one second of its times.
+void WaitForTheStartOfASecond() {
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_nsec < 200'000'000) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A camera of 48 frames whose recordings of kFrames are opened lazily.
+struct Bench : zvctest::LazyLoadBench {
+    Bench() : LazyLoadBench(48, kWidth, kHeight) {}
+    // The camera's frames from `first` on saved as "shot" in `folder`.
+    int Save(const fs::path& folder, int first, int format) {
+        return LazyLoadBench::Save(folder, "shot", first, first + kFrames - 1, format);
+    }
+};
+
+// Every frame a read error, read twice over.
+std::vector<int> NoFrameTwice() { return std::vector<int>(2 * kFrames, -1); }
+
+// On the disk mounted at `disk`: each change made within the second the
+// recording was saved and opened in, in each format.
+void CheckOnTheDisk(const fs::path& disk) {
+    struct Change {
+        const char* what;
+        std::function<bool(Bench&, const fs::path& folder, int format)> make;
+        bool shown;
+    };
+    const Change changes[] = {
+        {"two saves of the title",
+         [](Bench& b, const fs::path& folder, int format) {
+             return b.Save(folder, kFirst[1], format) == 1 && b.Save(folder, kFirst[2], format) == 1;
+         },
+         false},
+        {"the header written again in place, its size kept",
+         [](Bench&, const fs::path& folder, int) { return zvctest::OneByteWrittenAgain(folder / "shot.cih"); }, false},
+        {"chmod a-w of the header",
+         [](Bench&, const fs::path& folder, int) { return ::chmod((folder / "shot.cih").c_str(), 0444) == 0; }, true},
+    };
+    const struct {
+        const char* name;
+        int code;
+    } formats[] = {{"BMP", CIH_FORMAT_BMP}, {"RAW", CIH_FORMAT_RAW}, {"TIFF", CIH_FORMAT_TIFF}};
+    int folders = 0;
+    for (const auto& format : formats) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(format.name) + ": " + c.what);
+            const fs::path folder = disk / ("case" + std::to_string(folders++));
+            ASSERT_TRUE(fs::create_directory(folder));
+            Bench b;
+            ASSERT_EQ(b.Save(folder, kFirst[0], format.code), 1);
+            struct stat loaded {};
+            ASSERT_EQ(::stat((folder / "shot.cih").c_str(), &loaded), 0);
+            ASSERT_EQ(loaded.st_mtim.tv_nsec, 0) << "the disk keeps finer times than seconds";
+
+            WaitForTheStartOfASecond();
+            ASSERT_EQ(b.OpenLazily(folder / "shot.cih"), 1);
+            ASSERT_EQ(b.file.GetInnerFrame().Total, kFrames);
+            EXPECT_EQ(ShownFrame(b.file, 7), kFirst[0] + 7);
+            ASSERT_TRUE(c.make(b, folder, format.code)) << "the change failed";
+            struct stat now {};
+            ASSERT_EQ(::stat((folder / "shot.cih").c_str(), &now), 0);
+            // The header the saves left is of the loaded one's size.
+            EXPECT_EQ(now.st_size, loaded.st_size);
+            EXPECT_EQ(b.ShownTwice(kFrames), c.shown ? zvctest::FramesTwice(kFirst[0], kFrames) : NoFrameTwice());
+        }
+    }
+}
+
+TEST(LoadCoarseTimesTest, AHeaderReplacedOrWrittenAgainWithinTheSecondNeverPassesForTheLoadedOne) {
+    if (const char* disk = std::getenv(kDiskVariable)) {
+        CheckOnTheDisk(disk);
+        return;
+    }
+    kdx::test::TempFolder work("load-coarse-times");
+    const fs::path image = work / "disk.img", mount = work / "disk";
+    fs::create_directory(mount);
+    if (RunProgram({"truncate", "-s", "32M", image.string()}, true) != 0 ||
+        RunProgram({"mkfs.ext2", "-q", "-F", "-I", "128", image.string()}, true) != 0)
+        GTEST_SKIP() << "no ext2 disk image could be made (mkfs.ext2 of e2fsprogs)";
+    if (RunProgram({"unshare", "--mount", "true"}, true) != 0) GTEST_SKIP() << "no mount namespace of our own";
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec) << "this program's own path is not known";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    ::setenv(kDiskVariable, mount.c_str(), 1);
+    const int status = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            "mount -o loop \"$1\" \"$2\" 2>/dev/null || exit 77; exec \"$3\" \"$4\"", "sh",
+                            image.string(), mount.string(), self.string(), filter},
+                           false);
+    ::unsetenv(kDiskVariable);
+    if (status == kNoDisk) GTEST_SKIP() << "the disk image could not be mounted (a loop device is needed)";
+    EXPECT_EQ(status, 0) << "the run on the disk failed (its output is above)";
+}
+
+}  // namespace
