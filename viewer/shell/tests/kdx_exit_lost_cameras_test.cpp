@@ -23,16 +23,18 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "viewer/shell/tests/live_viewer.h"
 #include "viewer/shell/tests/published_main_window.h"
 
 namespace {
 
+using kdx::viewer::test::NetCounter;
+using kdx::viewer::test::WaitsForEvents;
 using Clock = std::chrono::steady_clock;
 
 // The bound, and what the measurement adds to the viewer's own end: the
@@ -105,30 +107,6 @@ pid_t Spawn(pid_t group, const std::filesystem::path& dir, const std::filesystem
     ::unsetenv("KDX_HARDWARE");
     ::execv(args[0], args.data());
     ::_exit(127);
-}
-
-// A counter of the network namespace's protocol statistics (a line of
-// /proc/net/snmp: "Udp:" InDatagrams, "Tcp:" InSegs), or -1.
-long long NetCounter(const std::string& protocol, const std::string& name) {
-    std::ifstream in("/proc/net/snmp");
-    std::string names, values;
-    while (std::getline(in, names) && std::getline(in, values)) {
-        if (names.rfind(protocol + ":", 0) != 0) continue;
-        std::istringstream n(names), v(values);
-        std::string key, value;
-        while (n >> key && v >> value)
-            if (key == name) return std::stoll(value);
-    }
-    return -1;
-}
-
-// Whether the process's main thread waits for events (in poll or ppoll):
-// its start-up is over and it is not in an exchange with a camera.
-bool WaitsForEvents(pid_t pid) {
-    std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
-    std::string number;
-    call >> number;
-    return number == "7" || number == "271";
 }
 
 struct Recipe {
