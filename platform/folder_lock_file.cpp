@@ -125,10 +125,16 @@ bool Look(int dirFd, const char* name, Seen& seen) {
     return true;
 }
 
+// When the file seen was made, in seconds since the epoch: as its record
+// says, or (the earlier form) as its modification time does.
+int64_t MadeSeconds(const Record& r, const Seen& seen) {
+    return r.madeSeconds != 0 ? r.madeSeconds : static_cast<int64_t>(seen.st.st_mtim.tv_sec);
+}
+
 // True when the maker or holder of the file seen is known to be gone.
 bool MakerGone(const Seen& seen) {
     const Record r = RecordOf(seen.text);
-    if (r.named) return !staging::WriterMayLive(r.writer);
+    if (r.named) return !staging::WriterMayLive(r.writer, MadeSeconds(r, seen));
     return NowNs() - ChangedNs(seen.st) > kUnnamedStaleNs;
 }
 
@@ -157,6 +163,33 @@ std::string KeyOf(const Seen& seen) {
 
 std::string TokenName(const std::string& key, int generation) {
     return kBreakPrefix + key + "." + DecimalText(generation);
+}
+
+bool IsMakingName(const std::string& name) {
+    return name.size() == std::strlen(kMakingPrefix) + kMakingSuffix &&
+           name.compare(0, std::strlen(kMakingPrefix), kMakingPrefix) == 0;
+}
+
+// The names of the files being made in the folder open as `dirFd`.
+std::vector<std::string> MakingNames(int dirFd) {
+    std::vector<std::string> names;
+    ForEachFolderEntry(dirFd, [&](const dirent& entry) {
+        if (IsMakingName(entry.d_name)) names.emplace_back(entry.d_name);
+    });
+    return names;
+}
+
+// Removes the maker's name of the lock file `broken`, which a maker
+// killed between naming the lock file and removing its own name leaves as
+// a second link of it. Called by its breaker once the lock's name is gone.
+void RemoveMakingLinks(int dirFd, const struct stat& broken) {
+    if (broken.st_nlink < 2) return;
+    for (const std::string& name : MakingNames(dirFd)) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == broken.st_dev &&
+            st.st_ino == broken.st_ino)
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
 }
 
 bool SameFile(int fd, int dirFd, const char* name) {
@@ -249,10 +282,22 @@ std::string LocalTime(int64_t seconds) {
     return text;
 }
 
-std::string MachineText(const std::string& machine) {
-    const std::string mine = staging::ThisWriter().machine;
-    if (machine.empty()) return "an unknown machine";
-    return machine == mine ? "this machine" : "machine " + machine;
+// The machine of the writer `w` whose record was made at `made`.
+std::string MachineText(const staging::Writer& w, int64_t made) {
+    switch (staging::PlaceOf(w, made)) {
+        case staging::WriterPlace::ThisBoot:
+            return "this machine";
+        case staging::WriterPlace::EarlierBoot:
+            return "this machine in an earlier boot";
+        case staging::WriterPlace::CopyOfThisMachine:
+            return "a copy of this machine (the same machine id, another boot, which made it after this "
+                   "machine's boot began at " +
+                   LocalTime(staging::BootBeganSeconds()) + ")";
+        default:
+            break;
+    }
+    if (w.machine.empty()) return "an unknown machine";
+    return w.machine == staging::ThisWriter().machine ? "this machine" : "machine " + w.machine;
 }
 
 }  // namespace
@@ -299,6 +344,7 @@ Judged BreakStale(int dirFd) {
             result = Judged::Gone;  // another since: judged afresh by the caller
         } else if (::unlinkat(dirFd, kFolderLockFile, 0) == 0 || errno == ENOENT) {
             result = Judged::Broken;
+            RemoveMakingLinks(dirFd, judged.st);
         }
         for (int earlier = 1; earlier < generation; ++earlier) RemoveGoneToken(dirFd, TokenName(key, earlier));
         if (SameFile(mine.Get(), dirFd, token.c_str())) ::unlinkat(dirFd, token.c_str(), 0);
@@ -308,18 +354,21 @@ Judged BreakStale(int dirFd) {
 }
 
 void RemoveLeftovers(int dirFd) {
-    std::vector<std::string> names;
+    std::vector<std::string> making, tokens;
     ForEachFolderEntry(dirFd, [&](const dirent& entry) {
         const std::string name = entry.d_name;
-        const bool making = name.size() == std::strlen(kMakingPrefix) + kMakingSuffix &&
-                            name.compare(0, std::strlen(kMakingPrefix), kMakingPrefix) == 0;
-        const bool token = name.compare(0, std::strlen(kBreakPrefix), kBreakPrefix) == 0;
-        if (making || token) names.push_back(name);
+        if (IsMakingName(name)) making.push_back(name);
+        if (name.compare(0, std::strlen(kBreakPrefix), kBreakPrefix) == 0) tokens.push_back(name);
     });
-    for (const std::string& name : names) {
+    // A file being made that names no holder yet (a maker killed before or
+    // while it wrote it leaves one) goes at once: a living maker whose file
+    // went makes another, its link finding none.
+    for (const std::string& name : making) {
         Seen seen;
-        if (Look(dirFd, name.c_str(), seen) && MakerGone(seen)) ::unlinkat(dirFd, name.c_str(), 0);
+        if (Look(dirFd, name.c_str(), seen) && (!RecordOf(seen.text).named || MakerGone(seen)))
+            ::unlinkat(dirFd, name.c_str(), 0);
     }
+    for (const std::string& name : tokens) RemoveGoneToken(dirFd, name);
 }
 
 std::string DescribeHolder(int dirFd) {
@@ -334,7 +383,7 @@ std::string DescribeHolder(int dirFd) {
     }
     const Record r = RecordOf(seen.text);
     const std::string user = UserName(seen.st.st_uid);
-    const int64_t made = r.madeSeconds != 0 ? r.madeSeconds : seen.st.st_ctim.tv_sec;
+    const int64_t made = MadeSeconds(r, seen);
     if (!r.named) {
         return "the lock file \"" + path + "\" of " + user + ", made " + LocalTime(made) +
                ", names no holder; it is taken as left by a save that stopped once it is 10 seconds old" +
@@ -342,18 +391,21 @@ std::string DescribeHolder(int dirFd) {
                                       " or the folder's owner to remove it, then save again"
                                 : ". If no save into the folder is running, remove it and save again");
     }
-    std::string holder = user + " on " + MachineText(r.writer.machine) + ", process " +
-                         DecimalText(r.writer.pid);
+    std::string holder = user + " on " + MachineText(r.writer, made) + ", process " + DecimalText(r.writer.pid);
     if (!r.writer.pidNamespace.empty() && r.writer.pidNamespace != staging::ThisWriter().pidNamespace)
         holder += " of PID namespace " + r.writer.pidNamespace;
     holder += ", since " + LocalTime(made);
-    if (!staging::WriterMayLive(r.writer)) {
+    if (!staging::WriterMayLive(r.writer, made)) {
         return "the lock file \"" + path + "\" is left by a save that is gone (" + holder +
                "), and this user may not remove it. Ask " + user + " or the folder's owner to remove it, then "
                "save again";
     }
-    return "the folder \"" + folder + "\" is locked by a save of " + holder + ": \"" + path +
-           "\". If no save of that holder is running any more, remove that file and save again";
+    std::string text = "the folder \"" + folder + "\" is locked by a save of " + holder + ": \"" + path +
+                       "\". If no save of that holder is running any more, remove that file and save again";
+    if (staging::PlaceOf(r.writer, made) == staging::WriterPlace::CopyOfThisMachine)
+        text += ". Where copies of one machine (virtual machines made from one image) share this folder, give "
+                "each a machine id of its own (/etc/machine-id)";
+    return text;
 }
 
 }  // namespace kdx::lockfile

@@ -12,7 +12,9 @@
 // breaker died is followed by the next generation's, so a kill anywhere
 // leaves nothing that blocks for good. The files a killed maker or breaker
 // leaves (".kdx-lock-new.*", ".kdx-lock-break.*") are removed by the next
-// holder once their writers are gone.
+// holder once their writers are gone, a file being made that names no
+// holder at once; a maker's own name of a lock file (a maker killed as it
+// named it leaves one) goes with the lock file when it is broken.
 #pragma once
 
 #include <string>

@@ -250,24 +250,27 @@ UniqueFd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
     return fd;
 }
 
-// What the mark of the staging folder open as `fd` says.
+// What the mark of the staging folder open as `fd` says, and when it was
+// made (its modification time: a mark is written once).
 struct Mark {
     std::string tag;
     std::string setName;
     Writer writer;
+    int64_t madeSeconds = 0;
 };
 bool ReadMark(int fd, Mark& mark) {
     std::string text;
-    return ReadBounded(fd, kMark, kMarkBound, text) && DecodeMark(text, mark.tag, mark.setName, mark.writer);
+    return ReadBounded(fd, kMark, kMarkBound, text, &mark.madeSeconds) &&
+           DecodeMark(text, mark.tag, mark.setName, mark.writer);
 }
 
 // True when no living writer holds the staging folder open as `fd`: its
 // lock is free (and held by this process from here on, with `fd`), or,
 // where the file system keeps no lock, the writer its mark names is known
 // to be gone.
-bool NobodyHolds(int fd, const Writer& writer) {
+bool NobodyHolds(int fd, const Mark& mark) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    return FlockNotKept(errno) && !WriterMayLive(writer);
+    return FlockNotKept(errno) && !WriterMayLive(mark.writer, mark.madeSeconds);
 }
 
 // The same for an own-form folder without a whole mark, under the folder's
@@ -307,7 +310,7 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
             return;
         }
         const bool forThisSet = form == StagingForm::Own ? UsableSetName(mark.setName) : mark.setName == namedSet;
-        if (mark.tag == kind.tag && forThisSet && NobodyHolds(fd.Get(), mark.writer))
+        if (mark.tag == kind.tag && forThisSet && NobodyHolds(fd.Get(), mark))
             found(Left{name, mark.setName, std::move(fd), true});
     });
 }

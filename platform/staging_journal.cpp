@@ -187,13 +187,14 @@ bool DecodeMark(const std::string& text, std::string& tag, std::string& setName,
     return true;
 }
 
-bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text) {
+bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text, int64_t* modifiedSeconds) {
     // Not blocking on a pipe planted under the name; not following a link.
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
                 static_cast<uint64_t>(st.st_size) <= maxBytes;
+    if (read && modifiedSeconds) *modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     if (read) {
         text.assign(static_cast<size_t>(st.st_size), '\0');
         size_t done = 0;

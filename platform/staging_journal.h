@@ -98,7 +98,10 @@ constexpr size_t kMarkBound = 4096;
 // Reads the plain file `name` of the folder open as `dirFd` whole, when it
 // holds no more than `maxBytes` (told by its size before anything is read,
 // and never read past). False for a link, a folder, a device or a pipe.
-bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text);
+// `modifiedSeconds`, where given, gets the modification time of the file
+// read (seconds since the epoch).
+bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text,
+                 int64_t* modifiedSeconds = nullptr);
 
 // Writes `text` as the new file `name` of the folder open as `dirFd` and
 // flushes it. False when the name is taken or the write or flush fails.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,57 +63,43 @@ std::string PidNamespace() {
     return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
 }
 
-// When the process of the /proc entry `entry` ("self", or a number)
-// started, in clock ticks since the boot (the same in every PID
-// namespace); 0 when it is not known.
-uint64_t StartTimeOf(const std::string& entry) {
+// What /proc tells of the process of the entry `entry` ("self", or a
+// number): its state, how many threads it runs and when it started, in
+// clock ticks since the boot (the same in every PID namespace).
+struct ProcessStat {
+    char state = 0;
+    uint64_t threads = 0;
+    uint64_t started = 0;
+    // Ended and not yet reaped: a zombie, or one being reaped. A main
+    // thread that ended while other threads of its process run shows as a
+    // zombie too: its process lives while it has more than that thread.
+    bool Ended() const { return (state == 'Z' || state == 'X' || state == 'x') && threads == 1; }
+};
+
+// False when the entry cannot be read (the process is gone, or hidden).
+bool ReadProcessStat(const std::string& entry, ProcessStat& s) {
     const std::string stat = FirstLine("/proc/" + entry + "/stat");
     // The name in parentheses may hold anything: the fields follow its end.
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    size_t at = close + 1;
-    // `at` is the space before the 3rd field; the start time is the 22nd.
-    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-    if (at == std::string::npos) return 0;
-    const size_t end = stat.find(' ', at + 1);
-    uint64_t started = 0;
-    return ParseDecimal(stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1), started)
-               ? started
-               : 0;
-}
-
-// The machine's first PID namespace, which sees every process of the
-// machine (its number is fixed by the kernel).
-constexpr char kFirstPidNamespace[] = "pid:[4026531836]";
-
-// True when this process sees every process of the machine in /proc: it
-// is of the first PID namespace, its /proc is of that namespace, and no
-// process is hidden from it (hidepid).
-bool SeesEveryProcess() {
-    if (PidNamespace() != kFirstPidNamespace) return false;
-    char self[32] = {};
-    const ssize_t n = ::readlink("/proc/self", self, sizeof self - 1);
-    if (n <= 0 || std::string(self, static_cast<size_t>(n)) != std::to_string(::getpid())) return false;
-    std::string mounts;
-    if (!ReadSystemFile("/proc/self/mounts", mounts)) return false;
-    // The line of the /proc mount: "proc /proc proc <options> 0 0".
-    for (size_t at = 0; at < mounts.size();) {
-        size_t end = mounts.find('\n', at);
-        if (end == std::string::npos) end = mounts.size();
-        const std::string line = mounts.substr(at, end - at);
-        at = end + 1;
-        if (line.find(" /proc proc ") == std::string::npos) continue;
-        const size_t hide = line.find("hidepid=");
-        if (hide != std::string::npos && line.compare(hide, 10, "hidepid=0 ") != 0 &&
-            line.compare(hide, 10, "hidepid=0,") != 0 && line.compare(hide, 11, "hidepid=off") != 0)
-            return false;
+    if (close == std::string::npos) return false;
+    // The fields from the 3rd (the state) on.
+    std::vector<std::string> fields;
+    for (size_t at = close + 1; at < stat.size();) {
+        const size_t begin = stat.find_first_not_of(' ', at);
+        if (begin == std::string::npos) break;
+        const size_t end = stat.find(' ', begin);
+        fields.push_back(stat.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        at = end == std::string::npos ? stat.size() : end;
     }
-    return true;
+    constexpr size_t kState = 3, kThreads = 20, kStarted = 22;
+    if (fields.size() <= kStarted - kState || fields[0].size() != 1) return false;
+    s.state = fields[0][0];
+    return ParseDecimal(fields[kThreads - kState], s.threads) && ParseDecimal(fields[kStarted - kState], s.started);
 }
 
 // The numbers of the process of the /proc entry `entry` in each PID
-// namespace it is in, the outermost first ("NSpid" of its status); empty
-// when it has gone.
+// namespace it is in, from the namespace of /proc inward ("NSpid" of its
+// status); empty when it has gone or the system does not tell them.
 std::vector<std::string> NamespacePids(const std::string& entry) {
     std::string status;
     if (!ReadSystemFile("/proc/" + entry + "/status", status)) return {};
@@ -131,6 +118,46 @@ std::vector<std::string> NamespacePids(const std::string& entry) {
     }
     if (!number.empty()) pids.push_back(number);
     return pids;
+}
+
+// True when /proc is of this process's own PID namespace, so /proc/<n>
+// is the process numbered n here: it names this process by its own
+// number, and by that number alone. A PID namespace made without a /proc
+// of its own (unshare -p without a mount of /proc, a sandbox that shares
+// the machine's) sees another namespace's processes there.
+bool ProcIsThisNamespaces() {
+    char self[32] = {};
+    const ssize_t n = ::readlink("/proc/self", self, sizeof self - 1);
+    if (n <= 0 || std::string(self, static_cast<size_t>(n)) != std::to_string(::getpid())) return false;
+    // The numbers from the namespace of /proc inward: one where it is this
+    // process's own (a kernel that does not tell them leaves the number).
+    return NamespacePids("self").size() <= 1;
+}
+
+// The machine's first PID namespace, which sees every process of the
+// machine (its number is fixed by the kernel).
+constexpr char kFirstPidNamespace[] = "pid:[4026531836]";
+
+// True when this process sees every process of the machine in /proc: it
+// is of the first PID namespace, its /proc is of that namespace, and no
+// process is hidden from it (hidepid).
+bool SeesEveryProcess() {
+    if (PidNamespace() != kFirstPidNamespace || !ProcIsThisNamespaces()) return false;
+    std::string mounts;
+    if (!ReadSystemFile("/proc/self/mounts", mounts)) return false;
+    // The line of the /proc mount: "proc /proc proc <options> 0 0".
+    for (size_t at = 0; at < mounts.size();) {
+        size_t end = mounts.find('\n', at);
+        if (end == std::string::npos) end = mounts.size();
+        const std::string line = mounts.substr(at, end - at);
+        at = end + 1;
+        if (line.find(" /proc proc ") == std::string::npos) continue;
+        const size_t hide = line.find("hidepid=");
+        if (hide != std::string::npos && line.compare(hide, 10, "hidepid=0 ") != 0 &&
+            line.compare(hide, 10, "hidepid=0,") != 0 && line.compare(hide, 11, "hidepid=off") != 0)
+            return false;
+    }
+    return true;
 }
 
 // False only when the writer `w` of another PID namespace is known to be
@@ -157,8 +184,8 @@ bool WriterOfAnotherNamespaceMayLive(const Writer& w) {
             return;
         }
         if (std::string(link, static_cast<size_t>(n)) != w.pidNamespace || pids.back() != number) return;
-        const uint64_t started = StartTimeOf(name);
-        if (started == 0 || started == w.started) mayLive = true;
+        ProcessStat stat;
+        if (!ReadProcessStat(name, stat) || (!stat.Ended() && stat.started == w.started)) mayLive = true;
     });
     return mayLive || !listed;
 }
@@ -173,29 +200,61 @@ Writer ThisWriter() {
     w.pid = ::getpid();
     // Through "self": where the process's /proc is of another namespace
     // than its own, its number names another process there.
-    w.started = StartTimeOf("self");
+    ProcessStat self;
+    if (ReadProcessStat("self", self)) w.started = self.started;
     return w;
 }
 
-bool WriterMayLive(const Writer& w) {
+int64_t BootBeganSeconds() {
+    timespec now {}, sinceBoot {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    int64_t seconds = static_cast<int64_t>(now.tv_sec) - sinceBoot.tv_sec;
+    if (now.tv_nsec < sinceBoot.tv_nsec) --seconds;
+    return seconds;
+}
+
+WriterPlace PlaceOf(const Writer& w, int64_t madeSeconds) {
+    if (w.machine.empty() || w.boot.empty()) return WriterPlace::Unknown;
+    // A writer known by its host name (a machine without an id, or a mark
+    // of the earlier form) is this machine's when the name is this host's.
+    if (w.machine != MachineName() && w.machine != HostName()) return WriterPlace::AnotherMachine;
+    const std::string boot = BootId();
+    if (boot.empty()) return WriterPlace::Unknown;
+    if (w.boot == boot) return WriterPlace::ThisBoot;
+    // Made before this boot began: in an earlier one. Made since, by
+    // another boot: a machine that has this one's id, not this machine.
+    // (Seconds: a record made within this boot's first second is never
+    // taken for an earlier one's.)
+    return madeSeconds < BootBeganSeconds() ? WriterPlace::EarlierBoot : WriterPlace::CopyOfThisMachine;
+}
+
+bool WriterMayLive(const Writer& w, int64_t madeSeconds) {
     // A number no process can have (read from a mark) says nothing of its
     // writer; kill() would take a wrapped one for a process group.
-    if (w.machine.empty() || w.boot.empty() || w.pid <= 0 || w.pid > std::numeric_limits<pid_t>::max()) return true;
-    const Writer me = ThisWriter();
-    // Another machine's writer may live. A writer known by its host name
-    // (a machine without an id, or a mark of the earlier form) is this
-    // machine's when the name is this host's.
-    if (w.machine != me.machine && w.machine != HostName()) return true;
-    if (me.boot.empty()) return true;
-    if (w.boot != me.boot) return false;
+    if (w.pid <= 0 || w.pid > std::numeric_limits<pid_t>::max()) return true;
+    switch (PlaceOf(w, madeSeconds)) {
+        case WriterPlace::EarlierBoot:
+            return false;
+        case WriterPlace::ThisBoot:
+            break;
+        default:
+            return true;
+    }
     // The same boot: the process of that number in that namespace, started
     // at that time. A number of another namespace names another process
     // here, or none: only from the first namespace, which sees them all,
     // is such a writer known gone.
-    if (!w.pidNamespace.empty() && w.pidNamespace != me.pidNamespace) return WriterOfAnotherNamespaceMayLive(w);
+    if (!w.pidNamespace.empty() && w.pidNamespace != PidNamespace()) return WriterOfAnotherNamespaceMayLive(w);
     if (::kill(static_cast<pid_t>(w.pid), 0) != 0 && errno == ESRCH) return false;
-    const uint64_t started = StartTimeOf(std::to_string(w.pid));
-    return started == 0 || started == w.started;
+    // A process has that number. Only where /proc is this namespace's does
+    // /proc tell whether it is the writer; elsewhere it may be.
+    ProcessStat stat;
+    if (!ProcIsThisNamespaces() || !ReadProcessStat(std::to_string(w.pid), stat)) return true;
+    if (stat.Ended()) return false;
+    // A writer that could not tell its own start time may be any process
+    // of its number.
+    return w.started == 0 || stat.started == w.started;
 }
 
 void AppendWriterFields(const Writer& w, std::string& text) {

@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/record_fields.h"
 #include "platform/staging_folder.h"
 #include "platform/staging_journal.h"
 #include "platform/testing/failing_listing.h"
@@ -1266,21 +1268,143 @@ TEST_F(StagingFolderTest, AListingThatFailsAnywhereIsAFailureNeverAnEnd) {
 
 // ---- File systems without flock ----
 
+// When this boot of the machine began, as the system tells it ("btime" in
+// /proc/stat), in seconds since the epoch; 0 where it does not.
+int64_t BootBeganAsTold() {
+    std::ifstream stat("/proc/stat");
+    std::string word;
+    int64_t seconds = 0;
+    while (stat >> word)
+        if (word == "btime" && stat >> seconds) return seconds;
+    return 0;
+}
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The state of the process `pid` as /proc shows it (the 3rd field of its
+// stat, 'Z' for one that ended and is not yet reaped); 0 where none shows.
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+// Tells this process's writer (ThisWriter) through the pipe `fd`.
+void SendWriter(int fd) {
+    std::string text;
+    kdx::staging::AppendWriterFields(kdx::staging::ThisWriter(), text);
+    (void)!::write(fd, text.data(), text.size());
+}
+
+// The writer a process told through the pipe `fd`; empty when none came
+// whole.
+kdx::staging::Writer ReceiveWriter(int fd) {
+    std::string text;
+    char c = 0;
+    while (std::count(text.begin(), text.end(), '\0') < 5 && ::read(fd, &c, 1) == 1) text += c;
+    std::vector<std::string> fields;
+    kdx::staging::Writer writer;
+    if (!kdx::SplitFields(text, fields) || !kdx::staging::WriterFromFields(fields, 0, true, writer)) return {};
+    return writer;
+}
+
+// A writer in a forked child of this process: the child tells its writer
+// (ThisWriter there), runs `work` and ends. It is reaped only when this
+// goes, so once ended it stays a zombie until then.
+class ChildWriter {
+public:
+    explicit ChildWriter(const std::function<void()>& work = {}) {
+        int told[2];
+        if (::pipe(told) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(told[0]);
+            SendWriter(told[1]);
+            ::close(told[1]);
+            if (work) work();
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        writer_ = ReceiveWriter(told[0]);
+        ::close(told[0]);
+    }
+    ~ChildWriter() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    ChildWriter(const ChildWriter&) = delete;
+    ChildWriter& operator=(const ChildWriter&) = delete;
+
+    const kdx::staging::Writer& Writer() const { return writer_; }
+    pid_t Pid() const { return pid_; }
+    // Waits until the child has ended, leaving it unreaped; false where it
+    // cannot be waited for.
+    bool WaitEnded() const {
+        siginfo_t info {};
+        int waited;
+        while ((waited = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
+        }
+        return pid_ > 0 && waited == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    kdx::staging::Writer writer_;
+};
+
+// A thread that waits for `fd` to close, then ends its process.
+void* WaitForClose(void* fd) {
+    char c = 0;
+    while (::read(static_cast<int>(reinterpret_cast<intptr_t>(fd)), &c, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
 // Where no lock tells a living writer, the writer a mark names is taken
 // for gone only when the system says so; a writer it cannot ask about (a
 // number no process can have, another machine, a mark without one) may
-// live, and its staging folder stays.
+// live, and its staging folder stays. A writer of this machine's id in
+// another boot is this machine's in an earlier boot only where its record
+// was made before this boot began; one made since is another machine's
+// that has this one's id (a cloned virtual machine).
 TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
     using kdx::staging::Writer;
     const Writer me = kdx::staging::ThisWriter();
     ASSERT_FALSE(me.boot.empty());
+    const int64_t now = NowSeconds();
+    const int64_t bootBegan = BootBeganAsTold();
+    ASSERT_GT(bootBegan, 0) << "the system tells no time its boot began";
     Writer ended = me;
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     ended.pid = child;
-    Writer earlierBoot = me;
-    earlierBoot.boot = "another boot";
+    // A process that ended and is not yet reaped, and one whose main
+    // thread ended while another thread of it runs on: both show as
+    // zombies; only the first has ended.
+    ChildWriter zombie;
+    ASSERT_TRUE(zombie.WaitEnded());
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ChildWriter threadLeft([&] {
+        ::close(hold[1]);
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, WaitForClose, reinterpret_cast<void*>(intptr_t{hold[0]})) != 0)
+            ::_exit(1);
+        // The main thread alone ends (no unwinding through the test).
+        ::syscall(SYS_exit, 0);
+    });
+    ::close(hold[0]);
+    // Closed before the child is reaped: its thread ends with it.
+    const kdx::UniqueFd letThreadEnd(hold[1]);
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(threadLeft.Pid()) == 'Z'; }));
+    Writer otherBoot = me;
+    otherBoot.boot = "another boot";
     Writer elsewhere = me;
     elsewhere.machine = me.machine + ".elsewhere";
     elsewhere.boot = "another boot";
@@ -1299,29 +1423,36 @@ TEST(StagingWriterTest, AWriterIsGoneOnlyWhenTheSystemSaysSo) {
     endedByHostName.pidNamespace.clear();
     Writer anotherHostName = endedByHostName;
     anotherHostName.machine += ".elsewhere";
+    Writer thisHostNameOtherBoot = endedByHostName;
+    thisHostNameOtherBoot.boot = "another boot";
     Writer wrapped = me;  // this process's number, widened past any pid
     wrapped.pid = me.pid + (int64_t{1} << 32);
     Writer negativeWhenNarrowed = me;
     negativeWhenNarrowed.pid = (int64_t{1} << 32) - 5;
+    const int64_t beforeThisBoot = bootBegan - 3600;
     const struct {
         const char* what;
         Writer writer;
+        int64_t made;
         bool mayLive;
     } cases[] = {
-        {"this process", me, true},
-        {"an ended process", ended, false},
-        {"an earlier boot", earlierBoot, false},
-        {"another machine", elsewhere, true},
-        {"an ended process's number in another PID namespace", otherNamespace, !seesEveryProcess},
-        {"an ended process of this host, known by its name", endedByHostName, false},
-        {"an ended process's number on another host, known by its name", anotherHostName, true},
-        {"no writer named", Writer{}, true},
-        {"a number past any process's", wrapped, true},
-        {"a number that narrows below zero", negativeWhenNarrowed, true},
+        {"this process", me, now, true},
+        {"an ended process", ended, now, false},
+        {"an ended process not yet reaped", zombie.Writer(), now, false},
+        {"a process whose main thread ended while another runs", threadLeft.Writer(), now, true},
+        {"this machine's id, another boot, made before this boot began", otherBoot, beforeThisBoot, false},
+        {"this machine's id, another boot, made since this boot began", otherBoot, now, true},
+        {"another machine", elsewhere, now, true},
+        {"an ended process's number in another PID namespace", otherNamespace, now, !seesEveryProcess},
+        {"an ended process of this host, known by its name", endedByHostName, now, false},
+        {"this host's name, another boot, made since this boot began", thisHostNameOtherBoot, now, true},
+        {"an ended process's number on another host, known by its name", anotherHostName, now, true},
+        {"no writer named", Writer{}, now, true},
+        {"a number past any process's", wrapped, now, true},
+        {"a number that narrows below zero", negativeWhenNarrowed, now, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(kdx::staging::WriterMayLive(c.writer), c.mayLive) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(kdx::staging::WriterMayLive(c.writer, c.made), c.mayLive) << c.what;
 }
-
 
 // Where every flock is refused as a file system that keeps none refuses
 // it, a commit goes on without the locks, and a recovery tells a staging
@@ -1640,14 +1771,18 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedBreakersOfOneStaleLockFileNeverRemo
 }
 
 // A process started as the first of a PID namespace of its own (number 1
-// there) with the namespace's own /proc, as a sandbox sets it up. `work`
-// runs in it: it tells the test a word with `tell`, which then waits for
-// the test's go (false when none came), and returns the process's exit
-// status. A system that refuses the namespace makes it tell 'r'.
+// there) with the namespace's own /proc, as a sandbox sets it up, or
+// (Proc::Shared) with the /proc of the namespace it was started from,
+// as `unshare -pf` without --mount-proc and sandboxes that share the
+// machine's /proc leave it. `work` runs in it: it tells the test a word
+// with `tell`, which then waits for the test's go (false when none came),
+// as often as it likes, and returns the process's exit status. A system
+// that refuses the namespace makes it tell 'r'.
 class SandboxedProcess {
 public:
     using Tell = std::function<bool(char)>;
-    explicit SandboxedProcess(const std::function<int(const Tell&)>& work) {
+    enum class Proc { Own, Shared };
+    explicit SandboxedProcess(const std::function<int(const Tell&)>& work, Proc proc = Proc::Own) {
         int ready[2], go[2];
         if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
         std::fflush(nullptr);
@@ -1662,8 +1797,9 @@ public:
             }
             const pid_t first = ::fork();
             if (first == 0) {
-                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0) {
+                if (proc == Proc::Own &&
+                    (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                     ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0)) {
                     (void)!::write(ready[1], &refused, 1);
                     ::_exit(100);
                 }
@@ -1697,7 +1833,6 @@ public:
     // Lets the process go on past its word.
     void Go() {
         if (go_ >= 0) (void)!::write(go_, "g", 1);
-        Close(go_);
     }
     // Its exit status once it ended (the first of its namespace's); -1
     // where it did not exit.
@@ -1907,6 +2042,326 @@ TEST_F(StagingFolderTest, WhereFlockIsRefusedALivingWriterInAnotherPidNamespaceK
     writer.Go();
     EXPECT_EQ(writer.Wait(), 0) << "the sandboxed save did not commit";
     EXPECT_TRUE(OneSetWhole(d, {sandboxed})) << Names(TreeOf(d, false));
+}
+
+// From the machine's first PID namespace, which sees every process, a
+// writer of another PID namespace (a sandbox whose namespace still runs)
+// that has ended and is not yet reaped is gone; while it runs it may live.
+TEST(StagingWriterTest, AWriterOfAnotherPidNamespaceIsGoneOnceItEndedBeforeItIsReaped) {
+    if (kdx::staging::ThisWriter().pidNamespace != "pid:[4026531836]")
+        GTEST_SKIP() << "not in the machine's first PID namespace: other namespaces are not seen whole";
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    SandboxedProcess sandbox([&](const SandboxedProcess::Tell& tell) {
+        ::close(told[0]);
+        // The writer: another process of the namespace, which ends when its
+        // pipe closes.
+        int hold[2];
+        if (::pipe(hold) != 0) return 1;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(hold[1]);
+            SendWriter(told[1]);
+            char c = 0;
+            (void)!::read(hold[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        ::close(told[1]);
+        if (writer < 0 || !tell('l')) return 2;
+        ::close(hold[1]);
+        siginfo_t info {};
+        if (::waitid(P_PID, static_cast<id_t>(writer), &info, WEXITED | WNOWAIT) != 0 || !tell('z')) return 3;
+        ::waitpid(writer, nullptr, 0);
+        return 0;
+    });
+    ::close(told[1]);
+    const char word = sandbox.Told();
+    if (word == 'r') GTEST_SKIP() << "no PID and mount namespace to start a writer in";
+    ASSERT_EQ(word, 'l');
+    const kdx::staging::Writer writer = ReceiveWriter(told[0]);
+    ::close(told[0]);
+    ASSERT_GT(writer.pid, 1) << "the writer told none";
+    EXPECT_TRUE(kdx::staging::WriterMayLive(writer, NowSeconds())) << "while it runs";
+    sandbox.Go();
+    ASSERT_EQ(sandbox.Told(), 'z');
+    EXPECT_FALSE(kdx::staging::WriterMayLive(writer, NowSeconds())) << "ended, not yet reaped";
+    sandbox.Go();
+    EXPECT_EQ(sandbox.Wait(), 0);
+}
+
+// Where flock is refused, a holder of the folder's lock file or a writer
+// of a staging folder that has ended and is not yet reaped (its parent
+// has not waited for it) is gone: the next save takes the lock at once,
+// and a recovery removes the staging folder.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedAWriterThatEndedAndIsNotYetReapedIsGone) {
+    g_flockError = ENOLCK;
+    {
+        SCOPED_TRACE("the holder of the lock file");
+        kdx::test::TempFolder folder("staging-unreaped-lock");
+        const fs::path& d = folder.Path();
+        ChildWriter holder([&] {
+            kdx::UniqueFd fd = kdx::OpenFolder(d);
+            kdx::FolderLock lock;
+            // Ends with the lock file held: nothing lets it go.
+            ::_exit(lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive) == kdx::FolderLock::Result::Taken ? 0 : 1);
+        });
+        ASSERT_TRUE(holder.WaitEnded());
+        ASSERT_EQ(LockEntries(d), std::vector<std::string>{kdx::kFolderLockFile});
+        kdx::UniqueFd fd = kdx::OpenFolder(d);
+        kdx::FolderLock lock;
+        EXPECT_EQ(lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive, 0), kdx::FolderLock::Result::Taken)
+            << lock.BusyText();
+    }
+    {
+        SCOPED_TRACE("the writer of a staging folder");
+        kdx::test::TempFolder folder("staging-unreaped-mark");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        ChildWriter writer([&] {
+            kdx::StagingFolder staging;
+            if (!staging.Open(d, "rec", TestKind())) ::_exit(1);
+            WriteTree(staging.Path(), {{"rec.hdr", "half"}});
+            ::_exit(0);
+        });
+        ASSERT_TRUE(writer.WaitEnded());
+        ASSERT_EQ(Hidden(d).size(), 1u);
+        kdx::RecoverFileSets(d, TestKind());
+        EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d));
+    }
+}
+
+// A lock file as this version writes it, naming `holder`, made at `made`
+// (seconds since the epoch).
+std::string LockFileOf(const kdx::staging::Writer& holder, int64_t made) {
+    std::string text("kdx folder lock 2", sizeof "kdx folder lock 2");
+    kdx::staging::AppendWriterFields(holder, text);
+    text += std::to_string(made) + '\0' + "0123456789abcdef" + '\0';
+    return text;
+}
+
+// Sets the modification time of `path` (seconds since the epoch).
+void SetModified(const fs::path& path, int64_t seconds) {
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Where flock is refused, a lock file or a staging folder's mark of this
+// machine's id and another boot is this machine's from an earlier boot
+// where it was made before this boot began: it is broken, or recovered. One
+// made since is a copy of this machine's (a virtual machine made from the
+// same image, sharing the folder), whose save may run: it stands, and the
+// save that meets it says so and what to do.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedAWriterOfThisMachinesIdInAnotherBootIsGoneOnlyFromBeforeThisBoot) {
+    const int64_t bootBegan = BootBeganAsTold();
+    ASSERT_GT(bootBegan, 0) << "the system tells no time its boot began";
+    const int64_t before = bootBegan - 3600, since = NowSeconds();
+    kdx::staging::Writer otherBoot = kdx::staging::ThisWriter();
+    otherBoot.boot = "5e0a7c52-1b8e-4f43-9a51-0c1d2e3f4a5b";
+    enum class Left { LockFile, EarlierLockFile, Mark };
+    const struct {
+        const char* what;
+        Left left;
+        int64_t made;
+        bool gone;
+    } cases[] = {
+        // The record's time decides; the file itself is made now.
+        {"a lock file made before this boot", Left::LockFile, before, true},
+        {"a lock file made since this boot began", Left::LockFile, since, false},
+        // The earlier form tells no time: the file's modification time does.
+        {"a lock file of the earlier form made before this boot", Left::EarlierLockFile, before, true},
+        {"a lock file of the earlier form made since this boot began", Left::EarlierLockFile, since, false},
+        {"a staging folder marked before this boot", Left::Mark, before, true},
+        {"a staging folder marked since this boot began", Left::Mark, since, false},
+    };
+    g_flockError = ENOLCK;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("staging-other-boot");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        const fs::path lockFile = d / kdx::kFolderLockFile;
+        const fs::path staging = d / ".kdx-save.clone1";
+        if (c.left == Left::Mark) {
+            fs::create_directory(staging);
+            ::chmod(staging.c_str(), 0700);
+            WriteFile(staging / "rec.hdr", "staged by the other boot");
+            WriteFile(staging / kdx::staging::kMark, kdx::staging::EncodeMark("test-set", "rec", otherBoot));
+            SetModified(staging / kdx::staging::kMark, c.made);
+            kdx::RecoverFileSets(d, TestKind());
+            EXPECT_EQ(fs::exists(staging), !c.gone) << Names(TreeOf(d));
+            EXPECT_EQ(Visible(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d));
+            continue;
+        }
+        WriteFile(lockFile, c.left == Left::LockFile ? LockFileOf(otherBoot, c.made) : EarlierLockFileOf(otherBoot));
+        if (c.left == Left::EarlierLockFile) SetModified(lockFile, c.made);
+        const Tree before = TreeOf(d);
+        kdx::UniqueFd fd = kdx::OpenFolder(d);
+        kdx::FolderLock lock;
+        const kdx::FolderLock::Result taken = lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive, 0);
+        if (c.gone) {
+            EXPECT_EQ(taken, kdx::FolderLock::Result::Taken) << lock.BusyText();
+            continue;
+        }
+        EXPECT_EQ(taken, kdx::FolderLock::Result::Busy);
+        EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        for (const char* part : {"a copy of this machine", "/etc/machine-id", kdx::kFolderLockFile})
+            EXPECT_NE(lock.BusyText().find(part), std::string::npos) << part << " is not in: " << lock.BusyText();
+    }
+}
+
+// Where flock is refused, what a maker of the lock file killed before it
+// removed its own name leaves (".kdx-lock-new.*") does not outlive the next
+// save, nor a load that breaks the lock file: a file that names no holder
+// yet (its maker killed before or while it wrote it) goes with the next
+// save at once, and a maker killed as it named the lock file leaves a
+// second link of that lock file, which goes with it when it is broken. A
+// living maker's file stays.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedNoMakersFileOutlivesTheNextSaveOrABreakingLoad) {
+    g_flockError = ENOLCK;
+    const auto leftMaking = [](const std::string& record) {
+        return [record](const fs::path& d) { WriteFile(d / ".kdx-lock-new.left01", record); };
+    };
+    // The real maker, killed after the link that names the lock file and
+    // before it removes its own name.
+    const auto killedAtLink = [](const fs::path& d) {
+        ASSERT_EQ(InChild(2, [&] {
+                      g_flockError = ENOLCK;
+                      kdx::UniqueFd fd = kdx::OpenFolder(d);
+                      kdx::FolderLock lock;
+                      lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive);
+                  }),
+                  kKilled);
+        struct stat st {};
+        ASSERT_EQ(::lstat((d / kdx::kFolderLockFile).c_str(), &st), 0);
+        ASSERT_EQ(st.st_nlink, 2u);
+        ASSERT_EQ(LockEntries(d).size(), 2u);
+    };
+    enum class Then { Save, Load };
+    const std::string living = ".kdx-lock-new.living";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> leave;
+        Then then;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"a maker killed before it wrote", leftMaking(""), Then::Save, {}},
+        {"a maker killed while it wrote", leftMaking("kdx fol"), Then::Save, {}},
+        {"a maker killed as it named the lock file", killedAtLink, Then::Save, {}},
+        {"a maker killed as it named the lock file, then a load", killedAtLink, Then::Load, {}},
+        {"a living maker",
+         [&](const fs::path& d) { WriteFile(d / living, LockFileOf(kdx::staging::ThisWriter(), NowSeconds())); },
+         Then::Save, {living}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("staging-makers");
+        const fs::path& d = folder.Path();
+        WriteTree(d, Merged(kNeighbours, kOld));
+        c.leave(d);
+        if (HasFatalFailure()) return;
+        if (c.then == Then::Save) {
+            EXPECT_TRUE(CommitSet(d, "rec", kNew));
+            EXPECT_EQ(Visible(d), Merged(kNeighbours, kNew)) << Names(TreeOf(d));
+        } else {
+            kdx::UniqueFd fd = kdx::OpenFolder(d);
+            kdx::FolderLock shared;
+            EXPECT_EQ(shared.Take(fd.Get(), kdx::FolderLock::Mode::Shared), kdx::FolderLock::Result::Unsupported);
+        }
+        EXPECT_EQ(LockEntries(d), c.left) << Names(TreeOf(d));
+    }
+}
+
+// Where flock is refused, two saves of one PID namespace that has no /proc
+// of its own (as `unshare -pf` without --mount-proc, or a sandbox sharing
+// the machine's /proc, leaves it), the first of the namespace (number 1
+// there) and another process of it: /proc shows another namespace's
+// process under each number, so it tells nothing of them. While the first holds
+// its staging folder the second saves, and while the first holds the lock
+// file in its commit the second tries to take it: neither is taken from
+// the living first, both save, and the first's set, committed last, stands
+// whole.
+TEST_F(StagingFolderTest, WhereFlockIsRefusedTwoSavesInAPidNamespaceWithoutItsOwnProcKeepApart) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, kOld));
+    g_flockError = ENOLCK;
+    const Tree firstSet = {{"rec.hdr", "first"}, {"rec001.pic", "first 1"}, {"rec002.pic", "first 2"}};
+    const Tree secondSet = {{"rec.hdr", "second"}, {"rec001.pic", "second 1"}};
+    // What went wrong in the namespace, a bit each.
+    enum Fault {
+        kOwnProc = 1,
+        kFirstNotOpened = 2,
+        kSecondSaveFailed = 4,
+        kFirstsStagingFolderRemoved = 8,
+        kFirstsLockFileTaken = 16,
+        kFirstsCommitFailed = 32,
+    };
+    SandboxedProcess sandbox(
+        [&](const SandboxedProcess::Tell& tell) {
+            g_flockError = ENOLCK;
+            if (!tell('o')) return 64;
+            int faults = 0;
+            char self[32] = {};
+            if (::readlink("/proc/self", self, sizeof self - 1) <= 0 || std::string(self) == "1") faults |= kOwnProc;
+            kdx::StagingFolder first;
+            if (!first.Open(d, "rec", TestKind())) return faults | kFirstNotOpened;
+            WriteTree(first.Path(), firstSet);
+            const std::string firstsName = StagingName(first);
+            // The second save, asked by a word and answering one.
+            int ask[2], answer[2];
+            if (::pipe(ask) != 0 || ::pipe(answer) != 0) return 64;
+            const pid_t second = ::fork();
+            if (second == 0) {
+                ::close(ask[1]);
+                ::close(answer[0]);
+                for (char word = 0; ::read(ask[0], &word, 1) == 1;) {
+                    char reply = 0;
+                    if (word == 's') reply = CommitSet(d, "rec", secondSet) ? 'y' : 'n';
+                    if (word == 'l') {
+                        kdx::UniqueFd fd = kdx::OpenFolder(d);
+                        kdx::FolderLock lock;
+                        reply = lock.Take(fd.Get(), kdx::FolderLock::Mode::Exclusive, 200) ==
+                                        kdx::FolderLock::Result::Busy
+                                    ? 'b'
+                                    : 't';
+                    }
+                    if (::write(answer[1], &reply, 1) != 1) break;
+                }
+                ::_exit(0);
+            }
+            ::close(ask[0]);
+            ::close(answer[1]);
+            const auto asked = [&](char word) {
+                char reply = 0;
+                return ::write(ask[1], &word, 1) == 1 && ::read(answer[0], &reply, 1) == 1 ? reply : 0;
+            };
+            if (asked('s') != 'y') faults |= kSecondSaveFailed;
+            if (!fs::exists(d / firstsName)) faults |= kFirstsStagingFolderRemoved;
+            const std::function<kdx::FileSetRule(int)> rule = [&](int) {
+                // The lock file is the first's while it decides the set.
+                if (asked('l') != 'b') faults |= kFirstsLockFileTaken;
+                return RuleOf("rec");
+            };
+            if (!first.Commit(rule)) faults |= kFirstsCommitFailed;
+            ::close(ask[1]);
+            ::close(answer[0]);
+            ::waitpid(second, nullptr, 0);
+            return faults;
+        },
+        SandboxedProcess::Proc::Shared);
+    const char word = sandbox.Told();
+    if (word == 'r') GTEST_SKIP() << "no PID and mount namespace to start the saves in";
+    ASSERT_EQ(word, 'o');
+    sandbox.Go();
+    const int faults = sandbox.Wait();
+    ASSERT_TRUE(faults >= 0 && faults < 64) << faults;
+    ASSERT_FALSE(faults & kOwnProc) << "the namespace has a /proc of its own";
+    ASSERT_FALSE(faults & kFirstNotOpened);
+    EXPECT_FALSE(faults & kSecondSaveFailed) << "the second save failed";
+    EXPECT_FALSE(faults & kFirstsStagingFolderRemoved) << "the second's recovery removed the first's staging folder";
+    EXPECT_FALSE(faults & kFirstsLockFileTaken) << "the second took the first's lock file";
+    EXPECT_FALSE(faults & kFirstsCommitFailed) << "the first save failed";
+    EXPECT_TRUE(OneSetWhole(d, {firstSet})) << Names(TreeOf(d, false));
 }
 
 // Only a staging folder a recovery would act on makes a load take the
