@@ -270,22 +270,23 @@ TEST_F(DispatcherTest, AStallChaseThatFindsTheRingHeldPastTheMutexWaitGoesOn) {
     // A reader holds the ring while the chase comes due.
     ASSERT_TRUE(c->receiveProcessMutex.Lock(0));
     clock.AdvanceMs(1000);
-    // The chase has been taken off the queue and waits for the ring.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (timers_.NextDueMs().has_value() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(timers_.NextDueMs().has_value());
-    // Its wait for the ring times out; the clock moves on by a whole mutex
-    // wait until no chase is left waiting (a chase may only begin its wait
-    // after a move, and one passed on may come due and wait again).
-    bool idle = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !idle && std::chrono::steady_clock::now() < end;) {
-        clock.AdvanceMs(kMutexWaitMs + 1);
-        idle = timers_.WaitIdle(100);
-    }
-    ASSERT_TRUE(idle);
+    // Waits (real time, ten seconds at most) until `done` holds.
+    auto waitUntil = [](auto done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    // The chase is taken off the queue and waits for the ring.
+    ASSERT_TRUE(waitUntil([&] { return !timers_.NextDueMs().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return c->receiveProcessMutex.WaiterCount() == 1; }));
+    // Then the clock moves on by a whole mutex wait: the chase's wait times
+    // out, and it passes itself on to a look a stall time later.
+    clock.AdvanceMs(kMutexWaitMs + 1);
+    ASSERT_TRUE(timers_.WaitIdle(30000));
+    EXPECT_EQ(c->receiveProcessMutex.WaiterCount(), 0u);
+    EXPECT_TRUE(timers_.NextDueMs().has_value()) << "the chase is not lost";
     ASSERT_TRUE(c->receiveProcessMutex.Unlock());
     EXPECT_TRUE(Requests().empty());
 

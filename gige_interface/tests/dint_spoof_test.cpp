@@ -130,16 +130,13 @@ TEST_F(DintSpoofTest, AForgedResendRequestNamingNoBlockRepeatsTheLastSegmentUnde
                            [&] { return dint.Send(handle_, message.data(), static_cast<int>(message.size()), &err); });
     ASSERT_TRUE(camera_->WaitForCount(dint::kDataEnd, 1, 10000));
     const uint16_t sequence = camera_->Received(dint::kDataEnd)[0].header.sequence;
-    // A forged request in the camera's name: the segment goes again. A
-    // request that came before the host began to wait changes nothing, so
-    // it is forged again until the segment goes.
+    // A forged request in the camera's name: the segment goes again. The
+    // host sent the segment and took to waiting for its acknowledge under
+    // the send lock the request is handled under, so the request finds it
+    // waiting.
     const std::vector<uint8_t> request = {0, 0, 0, 0};
-    bool repeated = false;
-    for (int i = 0; i < 3 && !repeated; ++i) {
-        ASSERT_NO_FATAL_FAILURE(Forge(dint::kRequest, 1, 0, request));
-        repeated = camera_->WaitForCount(dint::kDataEnd, 2, 2000);
-    }
-    ASSERT_TRUE(repeated);
+    ASSERT_NO_FATAL_FAILURE(Forge(dint::kRequest, 1, 0, request));
+    ASSERT_TRUE(camera_->WaitForCount(dint::kDataEnd, 2, 10000));
     const auto ends = camera_->Received(dint::kDataEnd);
     EXPECT_EQ(ends[1].header.sequence, sequence) << "the receiver would take a new number as a new message";
     // The camera answers again; the unanswered repeat goes once more and is

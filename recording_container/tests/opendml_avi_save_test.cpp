@@ -2,20 +2,29 @@
 // the writer thread makes with each codec, read back by our reader and by
 // ffprobe, the frame times, Stop and Cancel, and the failures that must
 // leave an existing file alone.
+//
+// The program stands in for pthread_create and pthread_join, so that a test
+// can hold the writer thread until its owner waits for it to end: before the
+// thread runs at all, or at the load of a chosen frame. Every other thread
+// starts and ends untouched.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
 #include "recording_container/avi_codec_registry.h"
@@ -36,32 +45,170 @@ using zvctest::OwnerWindow;
 
 constexpr int kWidth = 32, kHeight = 16;
 
+// Writer threads held until their owner waits for them to end. The owner
+// of a writer asks it to stop (Stop, Cancel) before it waits for it, and the
+// writer looks for a stop before each frame: a writer held this way sees
+// the stop at its next look, however the threads are scheduled.
+class ThreadHolds {
+public:
+    // Where a thread can be held: before it runs anything, or at the load
+    // of a frame (its number).
+    static constexpr int kAtStart = -1;
+
+    static ThreadHolds& Instance() {
+        static ThreadHolds holds;
+        return holds;
+    }
+
+    // The next thread started waits, before it runs anything, until it is
+    // joined.
+    void HoldNextThreadAtStart() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdNextStart_ = true;
+    }
+    bool TakeHoldAtStart() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(holdNextStart_, false);
+    }
+
+    // On the thread to hold: waits at `where` until another thread joins
+    // this one.
+    void HoldUntilJoined(int where) {
+        const pthread_t self = pthread_self();
+        std::unique_lock<std::mutex> lock(mutex_);
+        held_.push_back(where);
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            return std::any_of(joining_.begin(), joining_.end(), [&](pthread_t t) { return pthread_equal(t, self); });
+        });
+        held_.erase(std::find(held_.begin(), held_.end(), where));
+        released_.push_back(where);
+    }
+
+    // Waits until a thread is held at `where`; false when none is within a
+    // minute (the writer failed before it got there).
+    bool WaitUntilHeldAt(int where) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::minutes(1),
+                                 [&] { return std::find(held_.begin(), held_.end(), where) != held_.end(); });
+    }
+
+    // The places held threads were let go from since the last call, in
+    // order.
+    std::vector<int> TakeReleased() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(released_, {});
+    }
+
+    // pthread_join: the thread is being joined until the join returns.
+    void Joining(pthread_t thread) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        joining_.push_back(thread);
+        changed_.notify_all();
+    }
+    void Joined(pthread_t thread) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        joining_.erase(std::find_if(joining_.begin(), joining_.end(),
+                                    [&](pthread_t t) { return pthread_equal(t, thread); }));
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holdNextStart_ = false;
+    std::vector<int> held_;
+    std::vector<int> released_;
+    std::vector<pthread_t> joining_;
+};
+
 // A recording whose frame `failAt` cannot be loaded, and whose frame
-// `holdAt` waits on the writer thread until the progress window has shown
-// its position (where the scripted user presses a button) and the saving
-// thread has gone on polling, so the press reaches a save still running.
+// `holdAt` is loaded on the writer thread only once the writer's owner
+// waits for it to end.
 class FailingRecording : public zvctest::SaveRecording {
 public:
     int failAt = -1;
     int holdAt = -1;
-    std::shared_ptr<ScriptedUiServices> ui;
     int SetSaveImageData(int frame) override {
         if (frame == failAt) return 0;
-        if (frame == holdAt && ui) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            auto shown = [this] {
-                const auto log = ui->Log();
-                return std::find(log.begin(), log.end(), "pos " + std::to_string(holdAt)) != log.end();
-            };
-            while (!shown() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-            const DWORD pressed = GetTickCount();
-            while (GetTickCount() - pressed < 50 && std::chrono::steady_clock::now() < give_up) {
-                std::this_thread::yield();
-            }
-        }
+        if (frame == holdAt) ThreadHolds::Instance().HoldUntilJoined(frame);
         return zvctest::SaveRecording::SetSaveImageData(frame);
     }
 };
+
+// Scripted services whose progress windows show the position
+// `showOnceHeldAt` (where the scripted user may press a button) only once
+// a writer thread is held at the load of that frame, so that the press
+// reaches the writer there. The saves of the tests start at frame 0: the
+// position is the frame being loaded.
+class HoldingUiServices : public ScriptedUiServices {
+public:
+    int showOnceHeldAt = -1;
+
+    std::unique_ptr<kdx::ProgressWindow> CreateProgressWindow(const kdx::ProgressWindowSetup& setup,
+                                                              kdx::ProgressWindowEvents& events) override {
+        auto window = ScriptedUiServices::CreateProgressWindow(setup, events);
+        if (!window) return window;
+        return std::make_unique<Window>(std::move(window), showOnceHeldAt);
+    }
+
+private:
+    class Window : public kdx::ProgressWindow {
+    public:
+        Window(std::unique_ptr<kdx::ProgressWindow> shown, int heldAt) : shown_(std::move(shown)), heldAt_(heldAt) {}
+        void SetRange(int low, int high) override { shown_->SetRange(low, high); }
+        void SetPos(int position) override {
+            if (position == heldAt_) {
+                EXPECT_TRUE(ThreadHolds::Instance().WaitUntilHeldAt(position));
+            }
+            shown_->SetPos(position);
+        }
+        void SetControlText(int id, const std::string& text) override { shown_->SetControlText(id, text); }
+        std::string GetControlText(int id) const override { return shown_->GetControlText(id); }
+        void ShowControl(int id, bool show) override { shown_->ShowControl(id, show); }
+        void MoveControl(int id, int x, int y) override { shown_->MoveControl(id, x, y); }
+        SIZE ClientSize() const override { return shown_->ClientSize(); }
+
+    private:
+        std::unique_ptr<kdx::ProgressWindow> shown_;
+        int heldAt_;
+    };
+};
+
+}  // namespace
+
+// A thread started after HoldNextThreadAtStart waits before it runs.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*),
+                              void* arg) noexcept {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!ThreadHolds::Instance().TakeHoldAtStart()) return real(thread, attr, routine, arg);
+    struct Start {
+        void* (*routine)(void*);
+        void* arg;
+    };
+    auto* start = new Start{routine, arg};
+    auto held = [](void* p) -> void* {
+        const Start s = *static_cast<Start*>(p);
+        delete static_cast<Start*>(p);
+        ThreadHolds::Instance().HoldUntilJoined(ThreadHolds::kAtStart);
+        return s.routine(s.arg);
+    };
+    const int result = real(thread, attr, held, start);
+    if (result != 0) delete start;
+    return result;
+}
+
+// A join lets the joined thread go from its hold.
+extern "C" int pthread_join(pthread_t thread, void** value) {
+    using Join = int (*)(pthread_t, void**);
+    static const auto real = reinterpret_cast<Join>(::dlsym(RTLD_NEXT, "pthread_join"));
+    ThreadHolds::Instance().Joining(thread);
+    const int result = real(thread, value);
+    ThreadHolds::Instance().Joined(thread);
+    return result;
+}
+
+namespace {
 
 class OpenDmlAviSaveTest : public ::testing::Test {
 protected:
@@ -127,7 +274,7 @@ protected:
     }
 
     kdx::test::TempFolder dir_{"avi2-save"};
-    std::shared_ptr<ScriptedUiServices> ui_ = std::make_shared<ScriptedUiServices>();
+    std::shared_ptr<HoldingUiServices> ui_ = std::make_shared<HoldingUiServices>();
     kdx::ScopedUiServices installed_{ui_};
     OwnerWindow owner_;
     FailingRecording r_;
@@ -263,11 +410,13 @@ TEST_F(OpenDmlAviSaveTest, FailuresLeaveAnExistingFileAlone) {
 }
 
 TEST_F(OpenDmlAviSaveTest, CancelKeepsTheOldFileAndStopKeepsTheFramesWritten) {
+    // The user presses the button while the writer loads frame 3.
     WriteOldFile();
-    r_.ui = ui_;
     r_.holdAt = 3;
+    ui_->showOnceHeldAt = 3;
     ui_->PressCancelAt(3);
     EXPECT_EQ(Save(0, 11, 1, 1), 2);
+    EXPECT_EQ(ThreadHolds::Instance().TakeReleased(), std::vector<int>{3});
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(FileText(), "old contents");
     EXPECT_FALSE(fs::exists(dir_ / "title.cih"));
@@ -276,6 +425,7 @@ TEST_F(OpenDmlAviSaveTest, CancelKeepsTheOldFileAndStopKeepsTheFramesWritten) {
     ui_->ClearLog();
     ui_->PressStopAt(3);
     EXPECT_EQ(Save(0, 11, 1, 1), 3);
+    EXPECT_EQ(ThreadHolds::Instance().TakeReleased(), std::vector<int>{3});
     // Frames 0-3 were delivered before the stop took effect at frame 3.
     EXPECT_EQ(FrameNumbers(), (std::vector<int>{0, 1, 2, 3}));
     CAMERAINFOHEADER h{};
@@ -293,31 +443,46 @@ TEST_F(OpenDmlAviSaveTest, ASideFileThatCannotBeWrittenFailsTheSave) {
     EXPECT_FALSE(fs::exists(dir_ / "title.cih"));
 }
 
+// A stop keeps the frames written before it, and leaves no other file.
 // Stopped before its first frame was written, the save writes nothing: an
-// earlier file of the name stays as it was. The writer thread may win the
-// race for the first frame; the stop is tried until it comes first.
+// earlier file of the name stays as it was. The writer thread is held,
+// before it runs or at the load of frame 1, until Stop waits for it: the
+// stop comes first, every time.
 TEST_F(OpenDmlAviSaveTest, AStopBeforeTheFirstFrameKeepsTheEarlierFile) {
-    bool stoppedFirst = false;
-    for (int attempt = 0; attempt < 50 && !stoppedFirst; ++attempt) {
+    struct Case {
+        const char* what;
+        int heldAt;
+        std::vector<int> frames;  // of the file made; none: the earlier file stays
+    };
+    const Case cases[] = {
+        {"before the first frame", ThreadHolds::kAtStart, {}},
+        {"at the load of frame 1", 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteOldFile();
         COpenDMLAviWriter writer;
         DescribeFrames(writer, 12);
         r_.AllocTextEmbeddingBuffer(0, 0, 0);
+        if (c.heldAt == ThreadHolds::kAtStart) ThreadHolds::Instance().HoldNextThreadAtStart();
+        r_.holdAt = c.heldAt;
         ASSERT_EQ(writer.Open(), S_OK);
+        ASSERT_TRUE(ThreadHolds::Instance().WaitUntilHeldAt(c.heldAt));
         ASSERT_EQ(writer.Stop(), S_OK);
+        r_.holdAt = -1;
         r_.FreeTextEmbeddingBuffer();
-        if (writer.m_currentFrame == 0) {
-            stoppedFirst = true;
+        EXPECT_EQ(ThreadHolds::Instance().TakeReleased(), std::vector<int>{c.heldAt})
+            << "the writer was held until Stop waited for it";
+        EXPECT_EQ(writer.m_currentFrame, static_cast<int>(c.frames.size()));
+        if (c.frames.empty()) {
             EXPECT_EQ(FileText(), "old contents");
         } else {
-            // Frames were written first: they make the file.
-            EXPECT_EQ(FrameNumbers().front(), 0);
+            EXPECT_EQ(FrameNumbers(), c.frames);
         }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"title.avi"});
     }
-    EXPECT_TRUE(stoppedFirst);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.Path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"title.avi"});
 }
 
 // A file past the RIFF border continues in further RIFF parts, which the
