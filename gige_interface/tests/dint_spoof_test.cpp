@@ -141,16 +141,15 @@ TEST_F(DintSpoofTest, AForgedResendRequestNamingNoBlockRepeatsTheLastSegmentUnde
     EXPECT_EQ(ends[1].header.sequence, sequence) << "the receiver would take a new number as a new message";
     // The camera answers again; the unanswered repeat goes once more and is
     // acknowledged. The camera holds the message once.
-    // The host may not be waiting again yet when the clock moves on (a
-    // loaded machine): the clock moves on by a whole acknowledge wait until
-    // the send is done.
+    // The clock moves on by a whole acknowledge wait until the repeat has
+    // gone: a move made before the host took to waiting again is waited
+    // out anew by its next wait, and none is made once the repeat has gone,
+    // so no time-out overtakes the camera's answer to it.
     camera_->SetSilent(false);
-    bool done = false;
-    for (int i = 0; i < 100 && !done; ++i) {
+    for (int moves = 0; moves < 100 && !camera_->WaitForCount(dint::kDataEnd, 3, 200); ++moves)
         Clock::Instance().AdvanceMs(600);
-        done = send.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
-    }
-    ASSERT_TRUE(done);
+    ASSERT_EQ(camera_->Received(dint::kDataEnd).size(), 3u);
+    ASSERT_EQ(send.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(send.get(), 0) << err;
     EXPECT_EQ(camera_->TakeMessages(), std::vector<std::vector<uint8_t>>{message});
 }
