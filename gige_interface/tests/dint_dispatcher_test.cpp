@@ -3,10 +3,13 @@
 // the sender), the request codes, sequence numbers across the wrap, the
 // device side's connect, and the stall chase in virtual time.
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,11 +49,21 @@ public:
     std::vector<Sent> sent;
 };
 
+// True while the thread `tid` of this process sleeps in a timed sleep
+// (nanosleep or clock_nanosleep, as its system call tells).
+bool InTimedSleep(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number;
+    in >> number;
+    return number == "35" || number == "230";
+}
+
 class DispatcherTest : public ::testing::Test {
 protected:
-    void Make(uint32_t mode) {
+    void Make(uint32_t mode, uint32_t sendCompleteMs = DintSettings{}.sendCompleteTimer) {
         DintSettings s;
         s.mode = mode;
+        s.sendCompleteTimer = sendCompleteMs;
         s.bufferSize = 0x10000;
         s.packetSize = 1458;
         s.payloadSize = 1400;
@@ -110,16 +123,26 @@ protected:
 };
 
 TEST_F(DispatcherTest, AnAnswerThatOvertakesTheSenderIsHeldThenMatched) {
-    Make(kModeDirectHost);
+    // A send that may take a minute: the answer is held for as long, however
+    // late the sender comes on a loaded machine.
+    Make(kModeDirectHost, 60000);
     auto c = Connection(kSendSending);
     c->sendSequence = 1;
     c->lastCommand = kConnect;
+    // The sender switches to waiting once the answer is held: the receiving
+    // thread sleeps in the dispatcher's wait for the switch (it sleeps
+    // nowhere else on its way).
+    const pid_t receiver = ::gettid();
+    bool held = false;
     std::thread sender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(held = InTimedSleep(receiver)) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         c->sendState = kSendWaiting;
     });
     Receive(0, kReply, 1);
     sender.join();
+    EXPECT_TRUE(held) << "the answer was never held";
     EXPECT_EQ(c->sendState.load(), kSendAnswered);
     EXPECT_TRUE(c->replyEvent.IsSet());
     // A non-matching answer is ignored.
