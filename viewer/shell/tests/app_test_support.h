@@ -53,9 +53,11 @@ private:
 };
 
 // Handles events until `done` holds or `limit` of real time has passed;
-// whether it held.
+// whether it held. The limit only keeps a broken run from hanging: a window
+// that opens over a board's start-up can take many seconds under the
+// run-time checks on a loaded machine.
 inline bool ProcessEventsUntil(const std::function<bool()>& done,
-                               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                               std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
