@@ -155,17 +155,24 @@ TEST_F(CameraThreadsTest, MultiLivePassesOverACameraThatStopsAnsweringUntilItAns
     // The round goes on past camera 1's failure to cameras 2 and 3.
     for (auto& w : window_) ASSERT_TRUE(WaitForNotes(w, 1));
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
+    // That round lasted the busy wait: the next is due at once, and comes
+    // before the thread waits for a period again.
+    ASSERT_TRUE(Settle(thread));
+    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame), 2u);
+    EXPECT_EQ(CountOf(Notes(window_[2]), kLiveFrame), 2u);
+    window_[1].Sink().Clear();
+    window_[2].Sink().Clear();
 
     // Twenty live periods while camera 1 is lost: a live picture of camera
     // 2 and camera 3 in each, none of camera 1.
     for (size_t tick = 1; tick <= 20; ++tick) {
         Advance(33);
-        ASSERT_TRUE(WaitForNotes(window_[1], 1 + tick));
-        ASSERT_TRUE(WaitForNotes(window_[2], 1 + tick));
+        ASSERT_TRUE(WaitForNotes(window_[1], tick));
+        ASSERT_TRUE(WaitForNotes(window_[2], tick));
     }
     ASSERT_TRUE(Settle(thread));
-    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame), 21u);
-    EXPECT_EQ(CountOf(Notes(window_[2]), kLiveFrame), 21u);
+    EXPECT_EQ(CountOf(Notes(window_[1]), kLiveFrame), 20u);
+    EXPECT_EQ(CountOf(Notes(window_[2]), kLiveFrame), 20u);
     EXPECT_EQ(Notes(window_[0]), (std::vector<Note>{kNoAnswer}));
 
     // Camera 1 answers again: it is live again, and was told of the loss
