@@ -159,15 +159,8 @@ TEST(KdxExit, TheViewerEndsWithinThreeSecondsOfAnEndingSignalWhenItsCameraServer
             kdx::test::TempFolder folder("kdx-exit");
             std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace);
-            std::filesystem::create_directories(folder / "registry");
+            kdx::viewer::test::WriteNetworkViewerSettings(folder / "registry", folder.Path(), recipe.cameraDevice);
             const std::filesystem::path settings = folder / "registry" / "HKEY_CURRENT_USER.reg";
-            std::ofstream(settings, std::ios::binary)
-                << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
-                   "\"CameraDevice\"=dword:"
-                << recipe.cameraDevice << "\n";
-            std::ofstream(folder / "UseIpAddressList.dat", std::ios::binary)
-                << "AutoDetectIpAddress\t-1\t3000\t7F000000\nUseIpAddressList\t2\n127. 000. 000. 002\n"
-                   "127. 000. 000. 003\n";
             const std::vector<std::string> env = {
                 "QT_QPA_PLATFORM=offscreen",
                 "KDX_ANSWER_MESSAGE_BOXES=1",

@@ -194,14 +194,8 @@ TEST_P(KdxRecipe, EndingTheViewerEndsItsServersAndTheTerminalShowsOnlyWhatTheRea
     std::ofstream(bin / "KDX", std::ios::binary)
         << "#!/bin/sh\nexec '" << (BinFolder() / "KDX").string() << "' \"$@\" 2>> viewer.err\n";
     std::filesystem::permissions(bin / "KDX", std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(folder / "registry");
+    kdx::viewer::test::WriteNetworkViewerSettings(folder / "registry", demo, recipe.cameraDevice);
     const std::filesystem::path settings = folder / "registry" / "HKEY_CURRENT_USER.reg";
-    std::ofstream(settings, std::ios::binary)
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
-           "\"CameraDevice\"=dword:"
-        << recipe.cameraDevice << "\n";
-    std::ofstream(demo / "UseIpAddressList.dat", std::ios::binary)
-        << "AutoDetectIpAddress\t-1\t3000\t7F000000\nUseIpAddressList\t2\n127. 000. 000. 002\n127. 000. 000. 003\n";
     const std::string dir = demo.string();
     const std::string terminal = (folder / "terminal").string();
     const std::string registry = (folder / "registry").string();
