@@ -36,21 +36,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/scripted_ui_services.h"
-#include "platform/ui_services.h"
 #include "recording_container/tests/support/lazy_load_bench.h"
-#include "recording_container/tests/support/loaded_frames.h"
-#include "recording_container/tests/support/owner_window.h"
-#include "recording_container/tests/support/save_test_recording.h"
-#include "recording_container/zvc_data_from_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kdx::testing::ScriptedUiServices;
-using zvctest::OwnerWindow;
-using zvctest::SaveRecording;
 using zvctest::ShownFrame;
 
 constexpr int kWidth = 16, kHeight = 8;

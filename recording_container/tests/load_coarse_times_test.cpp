@@ -20,11 +20,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "recording_container/tests/support/lazy_load_bench.h"
@@ -74,11 +72,12 @@ int RunProgram(const std::vector<std::string>& argv, bool quiet) {
 // Waits until the disk's clock has just begun a second, so what follows at
 // once falls within one second of its times.
 void WaitForTheStartOfASecond() {
-    for (;;) {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (now.tv_nsec < 200'000'000) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_nsec < 200'000'000) return;
+    // A little past the second's start: the disk's clock is the coarse one.
+    const timespec start{now.tv_sec + 1, 10'000'000};
+    while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &start, nullptr) == EINTR) {
     }
 }
 
