@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/staging_files.h"
 #include "platform/staging_journal.h"
 #include "platform/unique_fd.h"
 
@@ -100,12 +101,6 @@ bool IsRegularEntry(int dirFd, const char* name) {
     return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// True when the file `name` in `dirFd` is the one the journal knew.
-bool IsFileAt(int dirFd, const std::string& name, const FileIdentity& id, bool inodesKept) {
-    FileIdentity there;
-    return dirFd >= 0 && IdentityAt(dirFd, name, there) && SameFile(there, id, inodesKept);
-}
-
 // Moves `name` from one folder to another only while nothing has the name
 // there; a file system that cannot tell so in the move itself is asked
 // first.
@@ -152,30 +147,20 @@ bool RemoveStaging(int folderFd, const std::string& name, int stagingFd) {
     return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-// Where each file of a name that both leaves and comes in stands: the
-// folder holds the new one only while the earlier one is in the folder of
-// earlier files (the earlier ones leave before any new one comes, and come
-// back only after the new ones went back). Files are told apart by their
-// place as well as by what the journal noted, for folders whose files can
-// be told only by size and time.
-bool NewOneInFolder(int folderFd, int oldFd, const JournalEntry& e, const std::set<std::string>& leaving,
-                    bool inodesKept) {
-    if (!IsFileAt(folderFd, e.name, e.id, inodesKept)) return false;
-    return !leaving.count(e.name) || ExistsAt(oldFd, e.name);
-}
-
-// True when a name the earlier set left is taken by a file that is
+// True when a name the earlier set left is taken by a file known to be
 // neither that set's own nor one this commit brought in: another commit
 // replaced the set after this one was cut short (or a file of the set's
 // name was put there since). The earlier set then has a newer one over it
-// and nothing of it may go back beside that.
-bool EarlierSetReplaced(int folderFd, const Journal& j, bool inodesKept) {
-    std::map<std::string, FileIdentity> incoming;
-    for (const JournalEntry& e : j.incoming) incoming.emplace(e.name, e.id);
+// and nothing of it may go back beside that. A file that cannot be told
+// (JournalFiles) is no proof of it.
+bool EarlierSetReplaced(const JournalFiles& files, const Journal& j) {
+    using W = JournalFiles::Where;
+    std::map<std::string, const JournalEntry*> incoming;
+    for (const JournalEntry& e : j.incoming) incoming.emplace(e.name, &e);
     for (const JournalEntry& e : j.outgoing) {
-        if (!ExistsAt(folderFd, e.name) || IsFileAt(folderFd, e.name, e.id, inodesKept)) continue;
+        if (!files.Exists(W::Folder, e.name) || files.Of(W::Folder, e, false) != Match::No) continue;
         const auto in = incoming.find(e.name);
-        if (in == incoming.end() || !IsFileAt(folderFd, e.name, in->second, inodesKept)) return true;
+        if (in == incoming.end() || files.Of(W::Folder, *in->second, true) == Match::No) return true;
     }
     return false;
 }
@@ -183,42 +168,46 @@ bool EarlierSetReplaced(int folderFd, const Journal& j, bool inodesKept) {
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
-// headers last. A file moves only when it is the one the journal names
-// and only into a free name, so the undoing can run again over a folder it
-// already set right, at any point. Where a newer set has taken names of
-// the earlier one since (EarlierSetReplaced), nothing goes back: the new
-// files that went in come out again, what still stands of the earlier set
-// leaves as well, and the commit is marked done, the staging folder's
-// files no longer wanted. True once that is whole and on the disk, with
+// headers last. A file moves only when it is known for the one the
+// journal names (JournalFiles) and only into a free name, so the undoing
+// can run again over a folder it already set right, at any point. Where a
+// newer set has taken names of the earlier one since (EarlierSetReplaced),
+// nothing goes back: the new files that went in come out again, what
+// still stands of the earlier set leaves as well where the folder kept
+// its numbers, and the commit is marked done, the staging folder's files
+// no longer wanted. True once that is whole and on the disk, with
 // `record` renamed to the undone (or done) one: the staging folder may
-// then go.
+// then go. False, every file kept where it is, where a file that cannot
+// be told stands in the way of the earlier set.
 bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept) {
+    using W = JournalFiles::Where;
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
-    std::set<std::string> leaving;
-    for (const JournalEntry& e : j.outgoing) leaving.insert(e.name);
-    const bool replaced = EarlierSetReplaced(folderFd, j, inodesKept);
+    const JournalFiles files(folderFd, stagingFd, old.Get(), j, inodesKept);
+    const bool replaced = EarlierSetReplaced(files, j);
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
-        if (NewOneInFolder(folderFd, old.Get(), *e, leaving, inodesKept)) MoveIntoFreeName(folderFd, e->name, stagingFd);
+        if (files.Is(W::Folder, *e, true)) MoveIntoFreeName(folderFd, e->name, stagingFd);
     bool whole = true;
     if (replaced) {
         // Files of the earlier set still in their places leave with the
-        // staging folder; told apart from the newer set's only where the
-        // folder kept its inode numbers, else left where they are.
+        // staging folder; only where the folder kept its inode numbers,
+        // else left where they are.
         if (!old) return false;
         if (inodesKept)
             for (const JournalEntry& e : j.outgoing)
-                if (IsFileAt(folderFd, e.name, e.id, true)) MoveIntoFreeName(folderFd, e.name, old.Get());
+                if (files.Is(W::Folder, e, false)) MoveIntoFreeName(folderFd, e.name, old.Get());
         for (const JournalEntry& e : j.outgoing)
-            if (inodesKept && IsFileAt(folderFd, e.name, e.id, true)) whole = false;
+            if (inodesKept && files.Is(W::Folder, e, false)) whole = false;
     } else if (old) {
         for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
-            if (IsFileAt(old.Get(), e->name, e->id, inodesKept)) MoveIntoFreeName(old.Get(), e->name, folderFd);
+            if (files.Is(W::Old, *e, false)) MoveIntoFreeName(old.Get(), e->name, folderFd);
     }
     for (const JournalEntry& e : j.incoming)
-        if (NewOneInFolder(folderFd, old.Get(), e, leaving, inodesKept)) whole = false;
+        if (files.Is(W::Folder, e, true)) whole = false;
+    // The earlier set stands again: each of its files in its place (one
+    // that cannot be told, never moved, stands as it stood), none aside.
     if (!replaced)
         for (const JournalEntry& e : j.outgoing)
-            if (!IsFileAt(folderFd, e.name, e.id, inodesKept) || ExistsAt(old.Get(), e.name)) whole = false;
+            if (files.Of(W::Folder, e, false) == Match::No || files.Exists(W::Old, e.name)) whole = false;
     return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.Get())) &&
            ::renameat(stagingFd, record, stagingFd, replaced ? kDone : kUndone) == 0 && FlushFolder(stagingFd);
 }
@@ -332,19 +321,21 @@ void RemoveUnmarked(int folderFd, const Left& l) {
 
 // One marked staging folder nobody holds (this process holds its lock
 // now). `folderEntries` counts the entries of the folder it stands in.
-void RecoverStaging(int folderFd, const std::string& name, int stagingFd, const FileSetKind& kind,
+// False where the commit could not be undone and every file was kept
+// (RollBack): the set is left as it stands until the user looks.
+bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const FileSetKind& kind,
                     const std::string& setName, size_t folderEntries) {
     const char* record = nullptr;
     for (const char* candidate : {kJournal, kDone, kUndone}) {
         if (!ExistsAt(stagingFd, candidate)) continue;
         // Two records of one commit are none we wrote.
-        if (record) return;
+        if (record) return true;
         record = candidate;
     }
     // Earlier files stand only in a real folder of the staging folder's
     // own: one that is anything else was not made by a commit.
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
-    if (!old && ExistsAt(stagingFd, kOldFolder)) return;
+    if (!old && ExistsAt(stagingFd, kOldFolder)) return true;
     if (record) {
         // A journal of the earlier form names only files that stand in the
         // folder, the staging folder or its folder of earlier files: it can
@@ -352,23 +343,28 @@ void RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         // says itself how long it is.
         const size_t entries = folderEntries + CountEntries(stagingFd) + CountEntries(old.Get());
         Journal j;
-        if (!ReadJournal(stagingFd, record, entries, j)) return;
+        if (!ReadJournal(stagingFd, record, entries, j)) return true;
         for (const auto* moves : {&j.incoming, &j.outgoing})
             for (const JournalEntry& e : *moves)
-                if (IsOwnEntry(e.name) || !kind.mayHold || !kind.mayHold(setName, e.name)) return;
+                if (IsOwnEntry(e.name) || !kind.mayHold || !kind.mayHold(setName, e.name)) return true;
         // A commit cut short is undone; files that cannot be set right
         // leave the folder as it is, the earlier files may be in it.
+        // (A staging folder the recovery cannot read as its own is none
+        // of its business and calls for nothing: true.)
         FileIdentity mark;
-        const bool inodesKept = j.mark.inode == 0 || (IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode);
-        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept)) return;
+        const bool inodesKept =
+            j.mark.inode == 0 || (IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
+                                  (mark.stampKind != j.mark.stampKind || mark.stamp == j.mark.stamp));
+        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept)) return false;
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
     // never begun (no move is made before the journal is whole).
     RemoveStaging(folderFd, name, stagingFd);
+    return true;
 }
 
 // Recovers the folder open as `folderFd`; its lock is held.
-void RecoverLocked(int folderFd, const FileSetKind& kind) {
+void RecoverLocked(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled) {
     // A writer holds a lock on its staging folder for as long as it lives;
     // this one takes the lock of each left by a writer that died and keeps
     // it while it recovers, so a living writer's folder is never touched.
@@ -379,9 +375,10 @@ void RecoverLocked(int folderFd, const FileSetKind& kind) {
     // folder with nothing left lists it once.
     const size_t entries = left.empty() ? 0 : CountEntries(folderFd);
     for (const Left& l : left) {
-        if (l.marked)
-            RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries);
-        else
+        if (l.marked) {
+            if (!RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries) && unsettled)
+                unsettled->insert(l.setName);
+        } else
             RemoveUnmarked(folderFd, l);
     }
 }
@@ -421,16 +418,16 @@ bool UsableSetName(const std::string& name) {
            name.find('\0') == std::string::npos && !IsOwnEntry(name);
 }
 
-void RecoverFileSets(const fs::path& folder, const FileSetKind& kind) {
+void RecoverFileSets(const fs::path& folder, const FileSetKind& kind, std::set<std::string>* unsettled) {
     UniqueFd fd = OpenFolder(folder);
-    if (fd) RecoverFileSets(fd.Get(), kind);
+    if (fd) RecoverFileSets(fd.Get(), kind, unsettled);
 }
 
-void RecoverFileSets(int folderFd, const FileSetKind& kind) {
+void RecoverFileSets(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled) {
     FolderLock lock;
     const FolderLock::Result taken = lock.Take(folderFd, FolderLock::Mode::Exclusive);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
-    RecoverLocked(folderFd, kind);
+    RecoverLocked(folderFd, kind, unsettled);
 }
 
 bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
@@ -458,7 +455,12 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     const FolderLock::Result taken = lock.Take(folderFd.Get(), FolderLock::Mode::Exclusive);
     if (taken == FolderLock::Result::Busy) TellBusy(lock);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return false;
-    RecoverLocked(folderFd.Get(), kind);
+    // A set whose cut-short commit could not be undone without a doubt
+    // keeps every file as it stands: no save goes over it until the user
+    // has looked.
+    std::set<std::string> unsettled;
+    RecoverLocked(folderFd.Get(), kind, &unsettled);
+    if (unsettled.count(setName)) return false;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = kStagingPrefix + RandomSuffix();
         if (::mkdirat(folderFd.Get(), name.c_str(), 0700) != 0) {
@@ -571,14 +573,21 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
     if (!old) return false;
     Journal j;
     if (!IdentityAt(stagingFd_, kMark, j.mark)) return false;
-    for (const std::string& name : incoming) {
-        j.incoming.push_back({name, {}});
-        if (!IdentityAt(stagingFd_, name, j.incoming.back().id)) return false;
-    }
-    for (const std::string& name : outgoing) {
-        j.outgoing.push_back({name, {}});
-        if (!IdentityAt(folderFd_, name, j.outgoing.back().id)) return false;
-    }
+    // Each file as it stands, and each header's bytes: what tells them in
+    // a copy of the folder.
+    const auto note = [&](int dirFd, const std::string& name, std::vector<JournalEntry>& moves) {
+        JournalEntry e;
+        e.name = name;
+        if (!IdentityAt(dirFd, name, e.id)) return false;
+        e.bytesNoted = header(name) && IsRegularEntry(dirFd, name.c_str());
+        if (e.bytesNoted && !DigestAt(dirFd, name, e.bytes)) return false;
+        moves.push_back(std::move(e));
+        return true;
+    };
+    for (const std::string& name : incoming)
+        if (!note(stagingFd_, name, j.incoming)) return false;
+    for (const std::string& name : outgoing)
+        if (!note(folderFd_, name, j.outgoing)) return false;
     // The journal on the disk before the first move: written under another
     // name, flushed, then renamed, so a journal present is a whole one.
     if (!WriteFlushed(stagingFd_, kJournalPart, EncodeJournal(j)) ||

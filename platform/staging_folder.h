@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/folder_lock.h"
@@ -85,7 +86,9 @@ public:
     // its mark. `setName` is a save's title and may be empty; a name holding
     // a path separator, "." or "..", or starting with the system's own
     // ".kdx-" is refused. False when refused, when the folder's lock stays
-    // taken, or when the staging folder cannot be made.
+    // taken, when a commit of the set cut short earlier could not be undone
+    // without a doubt (RecoverFileSets), or when the staging folder cannot
+    // be made.
     bool Open(const std::filesystem::path& folder, const std::string& setName, const FileSetKind& kind);
     // Where the new files are written: a path through the staging folder's
     // own handle, so a writer that opens files by name writes into the
@@ -143,16 +146,21 @@ private:
 // is, and a journal larger than the folder's files could need is not
 // read. (On a disk whose owners and modes the mount makes up, FAT, exFAT
 // and NTFS, anybody who can write there could remove the files anyway, so
-// the owner and mode are not asked there.) A file goes back only when it
-// is the one the journal names, and only into a free name; a file is known
-// by its name, size and modification time, its inode number only where the
-// folder still has the numbers the journal saw (not in a copy, nor on a
-// FAT disk mounted again). A kill at any point of a recovery is recovered
-// the same way by the next call. Runs under the folder's lock, exclusive;
-// when another holds it past the wait, nothing is done.
-void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind);
+// the owner and mode are not asked there.) A file moves only when it is
+// known for the one the journal names (staging_files.h: by inode and
+// stamp where the folder kept its numbers, else by name, size, place and
+// the headers' bytes), and only into a free name; a recovery removes a
+// file only with its staging folder, once a whole recording stands in the
+// folder. Where a file that cannot be told stands in the way of the
+// earlier set, every file stays as it is, the staging folder with it, and
+// the set's name goes into `unsettled` (where given): a save of that set
+// or a load of it then fails. A kill at any point of a recovery is
+// recovered the same way by the next call. Runs under the folder's lock,
+// exclusive; when another holds it past the wait, nothing is done.
+void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind,
+                     std::set<std::string>* unsettled = nullptr);
 // The same in the folder open as `folderFd`.
-void RecoverFileSets(int folderFd, const FileSetKind& kind);
+void RecoverFileSets(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled = nullptr);
 
 // True when the folder open as `folderFd` holds a staging folder of
 // `kind` that no living writer holds and that RecoverFileSets would

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +18,11 @@ namespace kdx::staging {
 
 namespace {
 
-constexpr char kJournalHead[] = "kdx file set 4";
-// The earlier forms, without the count of entries, and the earliest also
-// without the mark's identity: still read, so a commit cut short before an
-// update is recovered after it.
+constexpr char kJournalHead[] = "kdx file set 5";
+// The earlier forms: without stamps and header bytes, without the count
+// of entries, and the earliest also without the mark's identity: still
+// read, so a commit cut short before an update is recovered after it.
+constexpr char kJournalHeadWithoutStamps[] = "kdx file set 4";
 constexpr char kJournalHeadWithoutCount[] = "kdx file set 3";
 constexpr char kJournalHeadWithoutMark[] = "kdx file set 2";
 constexpr char kMarkHead[] = "kdx staging folder 3";
@@ -40,21 +43,48 @@ bool PlainName(const std::string& name) {
            name.find('\0') == std::string::npos && name.size() <= NAME_MAX;
 }
 
-// "<inode> <size> <modified>/<name>": the numbers hold no '/', a name none.
+// The numbers of an entry: the identity, then (in the current form) the
+// stamp and the bytes.
+constexpr size_t kEarlierNumbers = 3;
+constexpr size_t kNumbers = 8;
+
+// "<inode> <size> <modified> <stamp kind> <stamp> <bytes noted> <digest
+// high> <digest low>/<name>": the numbers hold no '/', a name none.
 std::string EncodeEntry(char kind, const JournalEntry& e) {
-    return kind + DecimalText(e.id.inode) + ' ' + DecimalText(e.id.size) + ' ' + DecimalText(e.id.modifiedNs) + '/' + e.name + '\0';
+    std::string text(1, kind);
+    text += DecimalText(e.id.inode) + ' ' + DecimalText(e.id.size) + ' ' + DecimalText(e.id.modifiedNs) + ' ' +
+            DecimalText(e.id.stampKind) + ' ' + DecimalText(e.id.stamp) + ' ' + (e.bytesNoted ? '1' : '0') + ' ' +
+            DecimalText(e.bytes.high) + ' ' + DecimalText(e.bytes.low);
+    return text + '/' + e.name + '\0';
 }
 
-bool DecodeEntry(const std::string& field, JournalEntry& e) {
+// `numbers`: how many the entry's form has.
+bool DecodeEntry(const std::string& field, size_t numbers, JournalEntry& e) {
     const size_t slash = field.find('/');
     if (slash == std::string::npos) return false;
-    const std::string numbers = field.substr(1, slash - 1);
-    const size_t a = numbers.find(' ');
-    const size_t b = a == std::string::npos ? a : numbers.find(' ', a + 1);
-    if (b == std::string::npos) return false;
+    std::vector<std::string> parts;
+    size_t from = 1;
+    for (;;) {
+        const size_t space = field.find(' ', from);
+        if (space == std::string::npos || space > slash) {
+            parts.push_back(field.substr(from, slash - from));
+            break;
+        }
+        parts.push_back(field.substr(from, space - from));
+        from = space + 1;
+    }
+    if (parts.size() != numbers) return false;
     e.name = field.substr(slash + 1);
-    return ParseDecimal(numbers.substr(0, a), e.id.inode) && ParseDecimal(numbers.substr(a + 1, b - a - 1), e.id.size) &&
-           ParseDecimal(numbers.substr(b + 1), e.id.modifiedNs) && PlainName(e.name);
+    if (!ParseDecimal(parts[0], e.id.inode) || !ParseDecimal(parts[1], e.id.size) ||
+        !ParseDecimal(parts[2], e.id.modifiedNs) || !PlainName(e.name))
+        return false;
+    if (numbers == kEarlierNumbers) return true;
+    uint32_t noted = 0;
+    if (!ParseDecimal(parts[3], e.id.stampKind) || e.id.stampKind > FileIdentity::kGeneration ||
+        !ParseDecimal(parts[4], e.id.stamp) || !ParseDecimal(parts[5], noted) || noted > 1)
+        return false;
+    e.bytesNoted = noted == 1;
+    return ParseDecimal(parts[6], e.bytes.high) && ParseDecimal(parts[7], e.bytes.low);
 }
 
 // Up to `most` bytes from the start of the plain file `name` of the folder
@@ -77,26 +107,73 @@ bool ReadPrefix(int dirFd, const char* name, size_t most, std::string& text) {
 }  // namespace
 
 bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    struct statx st {};
+    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return false;
+    id = FileIdentity{};
+    id.inode = st.stx_ino;
+    id.size = static_cast<int64_t>(st.stx_size);
+    id.modifiedNs = static_cast<int64_t>(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+    if (st.stx_mask & STATX_BTIME) {
+        id.stampKind = FileIdentity::kBirthTime;
+        id.stamp = static_cast<uint64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+    } else if (S_ISREG(st.stx_mode)) {
+        // Without a birth time (ext2, ext3), the inode's generation, which
+        // a reused inode number does not keep. Asked of plain files only:
+        // opening a device may act on it.
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        unsigned int generation = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+            id.stampKind = FileIdentity::kGeneration;
+            id.stamp = generation;
+        }
+        if (fd >= 0) ::close(fd);
+    }
     return true;
 }
 
-bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept) {
-    if (inodesKept) return now == then;
+bool DigestAt(int dirFd, const std::string& name, Digest128& digest) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ByteDigest d;
+    char chunk[64 * 1024];
+    while (read) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read = false;
+        if (n <= 0) break;
+        d.Add(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (read) digest = d.Value();
+    return read;
+}
+
+bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept) {
+    const bool stamped = inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == then.id.stampKind;
+    return stamped || !then.bytesNoted || now.size != then.id.size || (inodesKept && now.inode != then.id.inode);
+}
+
+Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes) {
+    const FileIdentity& was = then.id;
+    if (inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == was.stampKind)
+        return now.inode == was.inode && now.stamp == was.stamp && now.size == was.size ? Match::Yes : Match::No;
+    if (now.size != was.size || (inodesKept && now.inode != was.inode)) return Match::No;
+    if (then.bytesNoted) return nowBytes && *nowBytes == then.bytes ? Match::Yes : nowBytes ? Match::No : Match::Unsure;
     constexpr int64_t kFatTimeStepNs = 2000000000;
-    const int64_t apart = now.modifiedNs > then.modifiedNs ? now.modifiedNs - then.modifiedNs
-                                                           : then.modifiedNs - now.modifiedNs;
-    return now.size == then.size && apart < kFatTimeStepNs;
+    const int64_t apart = now.modifiedNs > was.modifiedNs ? now.modifiedNs - was.modifiedNs : was.modifiedNs - now.modifiedNs;
+    return (inodesKept ? apart == 0 : apart < kFatTimeStepNs) ? Match::Yes : Match::Unsure;
 }
 
 std::string EncodeJournal(const Journal& j) {
     std::string text(kJournalHead, sizeof kJournalHead);
     text += DecimalText(j.incoming.size() + j.outgoing.size()) + '\0';
-    text += EncodeEntry('m', {kMark, j.mark});
+    JournalEntry mark;
+    mark.name = kMark;
+    mark.id = j.mark;
+    text += EncodeEntry('m', mark);
     for (const JournalEntry& e : j.incoming) text += EncodeEntry('n', e);
     for (const JournalEntry& e : j.outgoing) text += EncodeEntry('o', e);
     text.append(kEnd, sizeof kEnd);
@@ -110,15 +187,17 @@ bool DecodeJournal(const std::string& text, Journal& j) {
     j = Journal{};
     bool counted = false;
     size_t count = 0;
-    if (fields.front() == kJournalHead) {
+    size_t numbers = kEarlierNumbers;
+    if (fields.front() == kJournalHead || fields.front() == kJournalHeadWithoutStamps) {
         if (fields.size() < 3 || !ParseDecimal(fields[1], count)) return false;
         counted = true;
         first = 2;
+        if (fields.front() == kJournalHead) numbers = kNumbers;
     }
     if (counted || fields.front() == kJournalHeadWithoutCount) {
         JournalEntry mark;
         if (fields.size() < first + 2 || fields[first].empty() || fields[first][0] != 'm' ||
-            !DecodeEntry(fields[first], mark) || mark.name != kMark)
+            !DecodeEntry(fields[first], numbers, mark) || mark.name != kMark)
             return false;
         j.mark = mark.id;
         ++first;
@@ -128,16 +207,16 @@ bool DecodeJournal(const std::string& text, Journal& j) {
     for (size_t i = first; i + 1 < fields.size(); ++i) {
         JournalEntry e;
         const std::string& field = fields[i];
-        if (field.empty() || (field[0] != 'n' && field[0] != 'o') || !DecodeEntry(field, e)) return false;
+        if (field.empty() || (field[0] != 'n' && field[0] != 'o') || !DecodeEntry(field, numbers, e)) return false;
         (field[0] == 'n' ? j.incoming : j.outgoing).push_back(std::move(e));
     }
     return !counted || count == j.incoming.size() + j.outgoing.size();
 }
 
 size_t JournalBound(size_t entries) {
-    // The kind, three numbers of at most 20 digits and a sign, their
+    // The kind, the numbers of at most 20 digits and a sign, their
     // separators, the longest name and its end.
-    constexpr size_t kLongestEntry = 1 + 3 * 21 + 3 + NAME_MAX + 1;
+    constexpr size_t kLongestEntry = 1 + kNumbers * 21 + kNumbers + NAME_MAX + 1;
     constexpr size_t kHead = sizeof kJournalHead + kLongestCount + 1 + sizeof kEnd;
     if (entries > (SIZE_MAX - kHead) / kLongestEntry - 1) return SIZE_MAX;
     return kHead + (entries + 1) * kLongestEntry;
@@ -147,8 +226,10 @@ bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j
     // The head and count, read first: they say how long the journal can be.
     std::string head;
     size_t bound = JournalBound(standingEntries);
+    static_assert(sizeof kJournalHead == sizeof kJournalHeadWithoutStamps);
     if (ReadPrefix(dirFd, name, sizeof kJournalHead + kLongestCount + 1, head) &&
-        head.compare(0, sizeof kJournalHead, kJournalHead, sizeof kJournalHead) == 0) {
+        (head.compare(0, sizeof kJournalHead, kJournalHead, sizeof kJournalHead) == 0 ||
+         head.compare(0, sizeof kJournalHead, kJournalHeadWithoutStamps, sizeof kJournalHead) == 0)) {
         const size_t end = head.find('\0', sizeof kJournalHead);
         size_t count = 0;
         if (end == std::string::npos ||

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_digest.h"
 #include "platform/writer_identity.h"
 
 namespace kdx::staging {
@@ -25,17 +26,23 @@ constexpr const char* kJournalPart = ".kdx-journal.part";
 constexpr const char* kDone = ".kdx-done";            // the commit is complete
 constexpr const char* kUndone = ".kdx-undone";        // the commit was undone whole
 
-// Which file a name stood for when the journal was written: a rename keeps
-// all three, another file under the name differs in at least one. (The
-// device is left out: every file of a commit is on the one file system of
-// its folder, and a removable disk may come back under another number.)
-// The inode number holds only while the folder keeps the numbers it had
-// (a copy of the folder, or a FAT disk mounted again, numbers its files
-// afresh): see SameFile.
+// Which file a name stood for when the journal was written. (The device
+// is left out: every file of a commit is on the one file system of its
+// folder, and a removable disk may come back under another number.)
+// Where the file system keeps inode numbers, the inode with its stamp (the
+// birth time, or else the inode's generation) tells the file whatever
+// happens to its times: a chmod, a touch, a tool that puts times back. A
+// reused inode number comes with another stamp. The numbers hold only
+// while the folder keeps the numbers it had (a copy of the folder, or a
+// FAT disk mounted again, numbers its files afresh): see MatchFile.
 struct FileIdentity {
+    // What `stamp` holds.
+    enum Stamp : uint32_t { kNoStamp = 0, kBirthTime = 1, kGeneration = 2 };
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t modifiedNs = 0;
+    uint32_t stampKind = kNoStamp;
+    uint64_t stamp = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -43,17 +50,38 @@ struct FileIdentity {
 // following a link; false when there is none.
 bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id);
 
-// True when `now` is the file the journal knew as `then`. With
-// `inodesKept` (the staging folder's mark still has the inode the journal
-// noted) all three must agree; otherwise the name (the caller's), size and
-// modification time decide, the time to within the two seconds a FAT disk
-// keeps it in.
-bool SameFile(const FileIdentity& now, const FileIdentity& then, bool inodesKept);
+// The digest of the bytes of the plain file `name` in the folder open as
+// `dirFd`; false for anything else, or a file that cannot be read whole.
+bool DigestAt(int dirFd, const std::string& name, Digest128& digest);
 
 struct JournalEntry {
     std::string name;
     FileIdentity id;
+    // A header's bytes, noted so that the file is known again where nothing
+    // else of it survives (a copy with new numbers and times).
+    bool bytesNoted = false;
+    Digest128 bytes{};
 };
+
+// How surely a file found is the one a journal entry names.
+enum class Match {
+    No,      // another file: another inode or stamp, size or bytes
+    Unsure,  // nothing tells it apart, nor tells it the same (its times
+             // changed where the file system keeps no stamp, in a copy)
+    Yes,
+};
+
+// How `now`, found under the entry's name, stands to the file `then` the
+// journal noted. With `inodesKept` (the staging folder's mark still has
+// the inode the journal noted) and a stamp of one kind in both, the inode,
+// stamp and size decide; otherwise the size, the inode where kept, the
+// bytes where the journal noted them (`nowBytes`, null when they could not
+// be read) and, failing those, the modification time (exact where the
+// inode numbers are kept, else within the two seconds a FAT disk keeps
+// it in).
+Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes);
+// True where MatchFile decides without the file's bytes.
+bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept);
 
 // The moves of one commit: the new files that come in (headers last) and
 // the earlier ones that leave (headers first), in the order they move.

@@ -20,6 +20,7 @@
 
 #include "camera_control/files/cih_scan.h"
 #include "driver_api/driver_proc.h"
+#include "platform/byte_digest.h"
 #include "platform/unique_fd.h"
 
 namespace kdx::cih {
@@ -42,25 +43,17 @@ CihFileIdentity IdentityOf(const struct stat& st) {
     return id;
 }
 
-// The 128-bit FNV-1a digest of bytes given in any number of pieces. Its
-// prime is odd, so each step maps the state one to one: bytes that differ
-// in one place always end in another digest.
+// A header's bytes told again through the platform's digest.
 class ByteDigest {
 public:
-    void Add(const char* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            state_ ^= static_cast<unsigned char>(data[i]);
-            state_ *= kPrime;
-        }
-    }
+    void Add(const char* data, size_t size) { digest_.Add(data, size); }
     CihFileDigest Value() const {
-        return CihFileDigest{static_cast<uint64_t>(state_ >> 64), static_cast<uint64_t>(state_)};
+        const kdx::Digest128 v = digest_.Value();
+        return CihFileDigest{v.high, v.low};
     }
 
 private:
-    using Word = unsigned __int128;
-    static constexpr Word kPrime = (Word{1} << 88) | 0x13b;
-    Word state_ = (Word{0x6c62272e07bb0142} << 64) | 0x62b821756295c58d;
+    kdx::ByteDigest digest_;
 };
 
 // The change time of the entry `name` itself (a link, not what it points

@@ -51,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <cstdarg>
 #include <string>
@@ -64,6 +65,7 @@
 #include "platform/testing/failing_listing.h"
 #include "platform/unique_fd.h"
 #include "tests/support/child_peak_memory.h"
+#include "tests/support/folder_changes.h"
 #include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
 
@@ -1018,10 +1020,117 @@ TEST_F(StagingFolderTest, ACommitCutShortRecoversInACopyOfItsFolder) {
     EXPECT_GT(newSeen, 0);
 }
 
+// A commit killed before each of its folder changes, then, before the
+// recovery, the times or mode of the set's files changed, a user
+// attribute set, or the folder copied with new numbers and times: the
+// recovery ends as it ends with the folder left alone, the earlier set or
+// the new one exactly, and nothing is removed on a doubt.
+TEST_F(StagingFolderTest, AChangeOfTimesModeOrPlaceAfterACommitCutShortEndsAsTheCutAlone) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("rec.hdr");
+    changes.push_back({"the folder copied, new numbers and times", nullptr});
+    int oldSeen = 0, newSeen = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        kdx::test::TempFolder alone("staging-alone");
+        WriteTree(alone.Path(), old);
+        const int commit = InChild(k, [&] { CommitSet(alone.Path(), "rec", kNew); });
+        if (commit == 0) break;
+        ASSERT_EQ(commit, kKilled);
+        kdx::RecoverFileSets(alone.Path(), TestKind());
+        const Tree expected = TreeOf(alone.Path());
+        ASSERT_TRUE(expected == old || expected == neu) << Names(expected);
+        (expected == old ? oldSeen : newSeen)++;
+        for (const kdx::test::FolderChange& change : changes) {
+            SCOPED_TRACE(change.what);
+            kdx::test::TempFolder folder("staging-changed");
+            const fs::path d = folder / "shots";
+            fs::create_directory(d);
+            WriteTree(d, old);
+            ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+            fs::path recovered = d;
+            if (change.make) {
+                ASSERT_TRUE(change.make(d));
+            } else {
+                recovered = folder / "copy";
+                ASSERT_TRUE(kdx::test::CopyWithNewTimes(d, recovered));
+            }
+            kdx::RecoverFileSets(recovered, TestKind());
+            EXPECT_EQ(TreeOf(recovered), expected) << Names(TreeOf(recovered));
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// Where nothing tells a file of the set whose times changed (a journal of
+// the earlier form, without the headers' bytes, in a folder copied with
+// new times), the recovery moves and removes nothing it cannot tell: every
+// file stays, the staging folder with it, and the set is named unsettled;
+// a save of that set is refused, the files as they were.
+TEST_F(StagingFolderTest, AFileThatCannotBeToldIsKeptWithItsStagingFolder) {
+    const fs::path& d = dir_.Path();
+    WriteTree(d, Merged(kNeighbours, {{"rec.hdr", "newer header"}, {"rec001.pic", "newer 1"}}));
+    const fs::path staging = LeftStaging(d, "rec");
+    ASSERT_FALSE(staging.empty());
+    // A commit cut short with every move made: the earlier header aside,
+    // the new ones in. Its journal of the earlier form notes times only.
+    const fs::path aside = staging / kdx::staging::kOldFolder;
+    fs::create_directory(aside);
+    WriteFile(aside / "rec.hdr", "older header");
+    kdx::staging::Journal j;
+    j.mark = IdentityOf(staging / kdx::staging::kMark);
+    j.incoming.push_back({"rec001.pic", IdentityOf(d / "rec001.pic")});
+    j.incoming.push_back({"rec.hdr", IdentityOf(d / "rec.hdr")});
+    j.outgoing.push_back({"rec.hdr", IdentityOf(aside / "rec.hdr")});
+    std::string text = kdx::staging::EncodeJournal(j);
+    // The same journal in the form without stamps: three numbers an entry.
+    std::string earlier;
+    {
+        std::vector<std::string> fields;
+        ASSERT_TRUE(kdx::SplitFields(text, fields));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::string f = fields[i];
+            if (i == 0) f = "kdx file set 4";
+            const size_t slash = f.find('/');
+            if (i >= 2 && slash != std::string::npos) {
+                size_t space = 0;
+                for (int n = 0; n < 3 && space != std::string::npos; ++n) space = f.find(' ', space + 1);
+                f = f.substr(0, space) + f.substr(slash);
+            }
+            earlier += f + '\0';
+        }
+    }
+    WriteFile(staging / kdx::staging::kJournal, earlier);
+    kdx::staging::Journal read;
+    ASSERT_TRUE(kdx::staging::DecodeJournal(earlier, read));
+    ASSERT_EQ(read.incoming.size(), 2u);
+    ASSERT_FALSE(read.incoming[1].bytesNoted);
+    // The new header's times changed: nothing tells it now.
+    ASSERT_TRUE(kdx::test::ShiftTimes(d / "rec.hdr", -3600));
+    // Without stamps, as on a disk that keeps none.
+    kdx::test::TempFolder copies("staging-untold");
+    const fs::path copy = copies / "copy";
+    ASSERT_TRUE(kdx::test::CopyWithNewTimes(d, copy));
+    const Tree before = TreeOf(copy);
+    std::set<std::string> unsettled;
+    kdx::RecoverFileSets(copy, TestKind(), &unsettled);
+    EXPECT_EQ(unsettled, std::set<std::string>{"rec"});
+    EXPECT_EQ(TreeOf(copy), before) << Names(TreeOf(copy));
+    kdx::StagingFolder again;
+    EXPECT_FALSE(again.Open(copy, "rec", TestKind()));
+    EXPECT_EQ(TreeOf(copy), before) << Names(TreeOf(copy));
+    // Another set of the folder saves as ever.
+    EXPECT_TRUE(CommitSet(copy, "take", {{"take.hdr", "take"}}));
+}
+
 // An exFAT disk (the kind a camera's removable disk carries), through the
 // user-space exFAT driver on a loop device: inode numbers made afresh at
-// each mount, every folder shown 0777. A commit killed before each of its
-// changes, the disk taken out and put back, then a recovery: one set whole.
+// each mount, no birth time or generation, every folder shown 0777. A
+// commit killed before each of its changes, the disk taken out and put
+// back, then a recovery: one set whole; the same cut with every file
+// touched and recovered before the disk went out ends the same.
 TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMountedAgain) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
     kdx::test::TempFolder work("staging-exfat");
@@ -1084,6 +1193,14 @@ TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMoun
             break;
         }
         ASSERT_EQ(commit, kKilled);
+        // The same cut, then every file the user sees touched, recovered
+        // in this mount: the numbers kept, no stamp to tell a file by.
+        const fs::path touched = mount / ("touched" + std::to_string(k));
+        fs::create_directory(touched);
+        WriteTree(touched, old);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(touched, "rec", kNew); }), kKilled);
+        for (const fs::path& file : kdx::test::FilesOf(touched, false)) ASSERT_TRUE(kdx::test::ShiftTimes(file, 3600));
+        kdx::RecoverFileSets(touched, TestKind());
         // Out and in again: every file gets a new number.
         ASSERT_TRUE(unmountDisk());
         unmount.mounted = false;
@@ -1092,6 +1209,7 @@ TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMoun
         kdx::RecoverFileSets(d, TestKind());
         const Tree after = TreeOf(d, false);
         EXPECT_TRUE(after == old || after == neu) << Names(after);
+        EXPECT_EQ(TreeOf(touched, false), after) << Names(TreeOf(touched, false));
         (after == old ? oldSeen : newSeen)++;
         if (HasFailure()) break;
     }
