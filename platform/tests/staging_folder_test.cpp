@@ -29,6 +29,8 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -1020,48 +1022,87 @@ TEST_F(StagingFolderTest, ACommitCutShortRecoversInACopyOfItsFolder) {
     EXPECT_GT(newSeen, 0);
 }
 
-// A commit killed before each of its folder changes, then, before the
-// recovery, the times or mode of the set's files changed, a user
-// attribute set, or the folder copied with new numbers and times: the
-// recovery ends as it ends with the folder left alone, the earlier set or
-// the new one exactly, and nothing is removed on a doubt.
-TEST_F(StagingFolderTest, AChangeOfTimesModeOrPlaceAfterACommitCutShortEndsAsTheCutAlone) {
+// A commit killed before each of its folder changes in a folder below
+// `base`, then, before the recovery, the times or mode of the set's files
+// changed, a user attribute set, or the folder copied with new numbers and
+// times: the recovery ends as it ends with the folder left alone, the
+// earlier set or the new one exactly, and nothing is removed on a doubt.
+void ExpectChangesEndAsTheCutAlone(const fs::path& base) {
     const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
     std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("rec.hdr");
     changes.push_back({"the folder copied, new numbers and times", nullptr});
-    int oldSeen = 0, newSeen = 0;
+    int oldSeen = 0, newSeen = 0, round = 0;
+    const auto fresh = [&] {
+        const fs::path d = base / ("round" + std::to_string(++round));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        return d;
+    };
     for (int k = 1;; ++k) {
         SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
-        kdx::test::TempFolder alone("staging-alone");
-        WriteTree(alone.Path(), old);
-        const int commit = InChild(k, [&] { CommitSet(alone.Path(), "rec", kNew); });
+        const fs::path alone = fresh();
+        const int commit = InChild(k, [&] { CommitSet(alone, "rec", kNew); });
         if (commit == 0) break;
         ASSERT_EQ(commit, kKilled);
-        kdx::RecoverFileSets(alone.Path(), TestKind());
-        const Tree expected = TreeOf(alone.Path());
+        kdx::RecoverFileSets(alone, TestKind());
+        const Tree expected = TreeOf(alone);
         ASSERT_TRUE(expected == old || expected == neu) << Names(expected);
         (expected == old ? oldSeen : newSeen)++;
         for (const kdx::test::FolderChange& change : changes) {
             SCOPED_TRACE(change.what);
-            kdx::test::TempFolder folder("staging-changed");
-            const fs::path d = folder / "shots";
-            fs::create_directory(d);
-            WriteTree(d, old);
+            const fs::path d = fresh();
             ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
             fs::path recovered = d;
             if (change.make) {
                 ASSERT_TRUE(change.make(d));
             } else {
-                recovered = folder / "copy";
+                recovered = d.string() + "-copy";
                 ASSERT_TRUE(kdx::test::CopyWithNewTimes(d, recovered));
             }
             kdx::RecoverFileSets(recovered, TestKind());
             EXPECT_EQ(TreeOf(recovered), expected) << Names(TreeOf(recovered));
         }
-        if (HasFailure()) break;
+        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+}
+
+// Where files have birth times (ext4 here; tmpfs too).
+TEST_F(StagingFolderTest, AChangeOfTimesModeOrPlaceAfterACommitCutShortEndsAsTheCutAlone) {
+    ExpectChangesEndAsTheCutAlone(dir_.Path());
+    struct statfs fs {};
+    if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && !HasFailure()) {
+        kdx::test::TempFolder shm("staging-shm");
+        const fs::path base = fs::path("/dev/shm") / shm.Path().filename();
+        fs::create_directory(base);
+        ExpectChangesEndAsTheCutAlone(base);
+        fs::remove_all(base);
+    }
+}
+
+// On ext2 with 128-byte inodes, which keep no birth time: the inode's
+// generation tells a file.
+TEST_F(StagingFolderTest, OnADiskWithoutBirthTimesAChangeOfTimesEndsAsTheCutAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
+    kdx::test::TempFolder work("staging-ext2");
+    const fs::path image = work / "disk.img", mount = work / "disk";
+    fs::create_directory(mount);
+    {
+        std::ofstream(image).close();
+        fs::resize_file(image, 16 << 20);
+    }
+    if (RunProgram({"mkfs.ext2", "-q", "-F", "-I", "128", image.string()}) != 0) GTEST_SKIP() << "no mkfs.ext2";
+    if (RunProgram({"mount", "-o", "loop", image.string(), mount.string()}) != 0) GTEST_SKIP() << "no loop device";
+    struct Unmount {
+        fs::path mount;
+        ~Unmount() { RunProgram({"umount", mount.string()}); }
+    } unmount{mount};
+    kdx::staging::FileIdentity id;
+    WriteFile(mount / "probe", "probe");
+    ASSERT_TRUE(kdx::staging::IdentityAt(AT_FDCWD, (mount / "probe").string(), id));
+    ASSERT_EQ(id.stampKind, kdx::staging::FileIdentity::kGeneration);
+    ExpectChangesEndAsTheCutAlone(mount);
 }
 
 // Where nothing tells a file of the set whose times changed (a journal of
