@@ -734,6 +734,43 @@ TEST_F(StagingFolderTest, AForgedJournalMovesAndRemovesNothing) {
     }
 }
 
+// A journal reads back as written, names with spaces and every number at
+// its largest included; the earlier form without stamps still reads, and
+// an entry with a number too many or too few does not.
+TEST(StagingJournalTest, AJournalReadsBackAsWrittenAndRefusesOtherShapes) {
+    using namespace kdx::staging;
+    Journal j;
+    j.mark = {7, 0, 1, FileIdentity::kBirthTime, 9};
+    JournalEntry header;
+    header.name = "my take 2.hdr";
+    header.id = {UINT64_MAX, INT64_MAX, INT64_MIN, FileIdentity::kGeneration, UINT64_MAX};
+    header.bytesNoted = true;
+    header.bytes = {UINT64_MAX, 1};
+    j.incoming = {{"my take 2001.pic", {1, 2, 3, FileIdentity::kNoStamp, 0}}, header};
+    j.outgoing = {{"my take 2.hdr", {4, 5, 6, FileIdentity::kBirthTime, 8}}};
+    Journal back;
+    ASSERT_TRUE(DecodeJournal(EncodeJournal(j), back));
+    ASSERT_EQ(back.incoming.size(), 2u);
+    EXPECT_EQ(back.mark, j.mark);
+    EXPECT_EQ(back.incoming[1].name, header.name);
+    EXPECT_EQ(back.incoming[1].id, header.id);
+    EXPECT_TRUE(back.incoming[1].bytesNoted);
+    EXPECT_EQ(back.incoming[1].bytes, header.bytes);
+    EXPECT_FALSE(back.incoming[0].bytesNoted);
+    EXPECT_EQ(back.outgoing[0].id, j.outgoing[0].id);
+    const std::string earlier("kdx file set 4\0" "1\0" "m7 0 1/.kdx-mark\0" "o4 5 6/my take 2.hdr\0" "end\0", 59);
+    ASSERT_TRUE(DecodeJournal(earlier, back));
+    EXPECT_EQ(back.outgoing[0].id, (FileIdentity{4, 5, 6, FileIdentity::kNoStamp, 0}));
+    for (const char* entry : {"o4 5 6 0 0 0 0 0/rec.hdr", "o4 5 6 0 0 0 0/rec.hdr", "o4 5 6 0 0 0 0 0 0/rec.hdr", "o4 5 6 3 0 0 0 0/rec.hdr",
+                              "o4 5 6 0 0 2 0 0/rec.hdr", "o4 5  6 0 0 0 0 0/rec.hdr"}) {
+        SCOPED_TRACE(entry);
+        std::string text("kdx file set 5\0" "1\0" "m7 0 1 0 0 0 0 0/.kdx-mark\0", 44);
+        text += entry + std::string(1, '\0') + std::string("end", 4);
+        // The first is the one shape that reads.
+        EXPECT_EQ(DecodeJournal(text, back), std::string(entry) == "o4 5 6 0 0 0 0 0/rec.hdr");
+    }
+}
+
 // ---- Kills ----
 
 // A commit over an earlier set killed before each of its folder changes,
