@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "camera_control/image/image_data.h"
 #include "platform/staging_folder.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 #include "platform/win_types.h"
 #include "recording_container/buffer_lock_flag.h"
 #include "recording_container/caption_glyphs.h"
@@ -614,6 +616,23 @@ protected:
     // names `kept`, so that it names no file the save did not leave.
     int CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept,
                       bool replacesNothing = false);
+    // The header a commit put in place, as the save wrote it: the folder it
+    // went into, its name there, the file itself (open since before the
+    // commit, so no other file of the disk takes its inode number) and the
+    // digest of its bytes. Kept only while keepCommittedHeader_ is set, by
+    // a recording that takes a save over its own header as its recording.
+    struct CommittedHeader {
+        uint64_t folderDevice = 0;
+        uint64_t folderInode = 0;
+        std::string name;
+        kdx::UniqueFd file;
+        CihFileDigest bytes;
+    };
+    bool keepCommittedHeader_ = false;
+    std::optional<CommittedHeader> committedHeader_;
+    // The header "<stem>.cih" staged in `staging`, as it is to be committed;
+    // none when the save staged no header.
+    static std::optional<CommittedHeader> StagedHeader(const kdx::StagingFolder& staging, const std::string& stem);
     // The current image's IRIG record and TRVA data at a saved frame's
     // place in the header's data blocks.
     void StoreFrameHeaderData(int index);

@@ -134,7 +134,24 @@ private:
     // kCihReadAgain when a picture failed while a commit moved the
     // recording's files: what stands once it is over is to be read again.
     static constexpr int kCihReadAgain = -1;
-    int LoadCihRecording(const char* path, int progress);
+    // With `saved`, only the header a save of this recording committed is
+    // loaded, else the load fails.
+    int LoadCihRecording(const char* path, int progress, const CommittedHeader* saved = nullptr);
+    // True when the header read from the folder open as `folderFd`, as
+    // `seen` with `bytes`, is the one `saved` tells.
+    static bool IsCommittedHeader(const CommittedHeader& saved, int folderFd, const CihFileIdentity& seen,
+                                  const CihFileDigest& bytes);
+    // True when `saved` was committed in place of the header this
+    // recording reads its frames beside (the same folder, the same name).
+    bool SavedOverOwnHeader(const CommittedHeader& saved) const;
+    // After a save committed `saved` (frames start, start + step, ... of
+    // this recording): where it replaced the recording's own header, the
+    // saved set, loaded lazily, becomes the recording, the picture shown
+    // kept; where what stands is not the set saved, nothing is shown.
+    void TakeSavedRecording(const CommittedHeader& saved, int start, int step);
+    // Closes the header and folders a lazy load watches, once every frame
+    // is in memory: frames read from files after it are read errors.
+    void LetGoOfHeader();
     void LoadCihSideData(const std::string& folder);
     // Frame model, record rate and save step of `count` frames loaded
     // through the header.
@@ -216,9 +233,10 @@ private:
     struct SeenHeader {
         kdx::UniqueFd folder;
         std::string name;
-        // The header file the load read, kept open while the recording is
-        // loaded: no other file takes its inode number meanwhile, so a file
-        // of its device and inode under the name is this one.
+        // The header file the load read, kept open while the recording
+        // reads its frames from files: no other file takes its inode number
+        // meanwhile, so a file of its device and inode under the name is
+        // this one. A load into memory lets go of it and of the folders.
         kdx::UniqueFd file;
         CihFileIdentity identity;
         // When `identity` was taken (the clock before the look): times
@@ -262,6 +280,7 @@ private:
         TimesChanged,  // the same file of the same size, its times changed
         Moved,         // gone, another file, or moved (by a commit, even one undone)
     };
+    // Moved also once the load let go of the header (LetGoOfHeader).
     HeaderLook LookAtHeader();
     // When the folders' entries last changed, as looked at now.
     struct FolderTimes {

@@ -291,7 +291,7 @@ int CZvcDataFromFile::LoadCihFile(const char* path, int progress) {
     }
 }
 
-int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
+int CZvcDataFromFile::LoadCihRecording(const char* path, int progress, const CommittedHeader* saved) {
     CihDeleteTRVABuffer(&header_);
     CihDeleteIRIGBuffer(&header_);
     CloseAviFile();
@@ -313,13 +313,17 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
     // The folder's entries are looked at before the header is read: a
     // commit that moves the header after the look changes them again.
     int64_t folderModified = 0;
-    const bool folderSeen = held.Take(folder) && FolderModifiedNs(held.Fd(), &folderModified);
+    const bool folderSeen =
+        held.Take(folder, cihPath.filename().string()) && FolderModifiedNs(held.Fd(), &folderModified);
     const int64_t looked = HeaderClockNs();
+    CAMERAINFOHEADER loaded;
     if (!folderSeen ||
-        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &header_, &seen, &seenBytes, &headerFile)) {
+        !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &loaded, &seen, &seenBytes, &headerFile) ||
+        (saved && !IsCommittedHeader(*saved, held.Fd(), seen, seenBytes))) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
+    header_ = std::move(loaded);
     cihFolder_ = folder.string();
     LoadCihSideData(cihFolder_);
 
@@ -426,5 +430,62 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }
+    // Every frame is in memory now: no file of the recording stays open,
+    // so its disk may be taken away while it is shown.
+    if (onMemory_) LetGoOfHeader();
     return 1;
+}
+
+bool CZvcDataFromFile::IsCommittedHeader(const CommittedHeader& saved, int folderFd, const CihFileIdentity& seen,
+                                         const CihFileDigest& bytes) {
+    // The committed file is still open, so no other file has its device
+    // and inode: the file read is the one the save wrote, in its folder,
+    // with the bytes it wrote.
+    struct stat folder {};
+    struct stat file {};
+    return ::fstat(folderFd, &folder) == 0 && static_cast<uint64_t>(folder.st_dev) == saved.folderDevice &&
+           static_cast<uint64_t>(folder.st_ino) == saved.folderInode && ::fstat(saved.file.Get(), &file) == 0 &&
+           static_cast<uint64_t>(file.st_dev) == seen.device && static_cast<uint64_t>(file.st_ino) == seen.inode &&
+           bytes == saved.bytes;
+}
+
+void CZvcDataFromFile::LetGoOfHeader() {
+    if (!headerSeen_) return;
+    // What stays tells that the recording's files are no longer watched:
+    // a frame read from them is never taken for the loaded recording's.
+    headerSeen_->file.Reset();
+    headerSeen_->folder.Reset();
+    headerSeen_->fileFolder.Reset();
+}
+
+bool CZvcDataFromFile::SavedOverOwnHeader(const CommittedHeader& saved) const {
+    if (!headerSeen_ || !headerSeen_->folder || saved.name != headerSeen_->name) return false;
+    struct stat folder {};
+    return ::fstat(headerSeen_->folder.Get(), &folder) == 0 &&
+           static_cast<uint64_t>(folder.st_dev) == saved.folderDevice &&
+           static_cast<uint64_t>(folder.st_ino) == saved.folderInode;
+}
+
+void CZvcDataFromFile::TakeSavedRecording(const CommittedHeader& saved, int start, int step) {
+    if (!SavedOverOwnHeader(saved)) return;
+    // The picture shown stays shown: its index among the saved frames.
+    const int current = GetInnerCurrentFrame();
+    const int shown = current >= start ? (current - start) / std::max(step, 1) : 0;
+    const int offset = Get16to8BitOffset();
+    const int wasDeep = deepFrames_;
+    const std::string path = (fs::path(cihFolder_) / saved.name).string();
+    // Loaded lazily, as the recording it replaces was.
+    const int onMemory = std::exchange(onMemory_, 0);
+    const int loaded = LoadCihRecording(path.c_str(), 0, &saved);
+    onMemory_ = onMemory;
+    if (loaded != 1) {
+        // Another save replaced the set since (or it cannot be read): none
+        // of what stands now is shown as this recording.
+        RemoveFiles();
+        dataPresent_ = 0;
+        return;
+    }
+    if (wasDeep && deepFrames_) Set16to8BitOffset(offset);
+    const FRAME_PARAMS f = GetInnerFrame();
+    SetInnerCurrentFrame(std::clamp(shown, f.Start, std::max(f.Start, f.End)));
 }

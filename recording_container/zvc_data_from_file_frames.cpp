@@ -170,6 +170,7 @@ void CZvcDataFromFile::TakeFoldersAsSeen(const FolderTimes& times) {
 CZvcDataFromFile::HeaderLook CZvcDataFromFile::LookAtHeader() {
     if (!headerSeen_) return HeaderLook::Unchanged;
     SeenHeader& seen = *headerSeen_;
+    if (!seen.folder) return HeaderLook::Moved;
     // The folders first: a commit that moves the header after this look
     // changes their entries again, so what they hold now may be taken as
     // seen once the header stands unchanged.

@@ -3,6 +3,7 @@
 // its frames were decoded with into the saved set.
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -48,8 +49,14 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
         if (header_.colorBit != 8 && header_.colorBit != 16) header_.colorBit /= 3;
     }
     paletteFileName_.clear();
+    // A save over the header this recording reads its frames beside keeps
+    // the header it commits, so the recording can take that set.
+    keepCommittedHeader_ = headerSeen_ && headerSeen_->folder;
+    committedHeader_.reset();
     const int result = CZvcData::Save(folder, title, start, end, step, format, makeSubfolder,
                                       subfolder, noQuestion, showProgress, zeroBased);
+    keepCommittedHeader_ = false;
+    const std::optional<CommittedHeader> committed = std::exchange(committedHeader_, std::nullopt);
     bayerSave_ = oldBayerSave;
     bayerDecode_ = oldDecode;
     header_.colorBit = oldBits;
@@ -58,6 +65,9 @@ int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int
         std::swap(header_.imageWidth, header_.imageHeight);
         sizeSwappedForSave_ = 0;
     }
+    // Saved (also when stopped partway) over its own header: the files
+    // it read are gone, the saved set is the recording now.
+    if ((result == 1 || result == 3) && committed) TakeSavedRecording(*committed, start, step);
     return result;
 }
 

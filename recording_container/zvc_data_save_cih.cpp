@@ -1,10 +1,14 @@
 // The header of a saved range: its fields for the saved frames, the data
 // blocks it carries, the TRVA and IRIG side files beside it, and its write.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera_control/files/side_files.h"
@@ -140,16 +144,40 @@ CZvcData::SaveSideNames CZvcData::KeepSideFileNames() const {
             std::string(header_.irigFileName, strnlen(header_.irigFileName, sizeof header_.irigFileName))};
 }
 
+std::optional<CZvcData::CommittedHeader> CZvcData::StagedHeader(const kdx::StagingFolder& staging,
+                                                                 const std::string& stem) {
+    // The staging folder is this save's own: nothing else writes the
+    // header between its look and the commit.
+    const kdx::UniqueFd stagingFolder = kdx::OpenFolder(staging.Path());
+    struct stat folder {};
+    CommittedHeader header;
+    header.name = stem + ".cih";
+    CAMERAINFOHEADER written;
+    CihFileIdentity identity;
+    if (!stagingFolder || ::fstat(staging.FolderFd(), &folder) != 0 ||
+        CihFileLoadSeen(stagingFolder.Get(), header.name.c_str(), false, &written, &identity, &header.bytes,
+                        &header.file) != 1)
+        return std::nullopt;
+    header.folderDevice = static_cast<uint64_t>(folder.st_dev);
+    header.folderInode = static_cast<uint64_t>(folder.st_ino);
+    return header;
+}
+
 int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept,
                             bool replacesNothing) {
     // What the set replaces is found once the folder's lock is held, from
     // what stands then.
+    std::optional<CommittedHeader> header;
+    if (keepCommittedHeader_) header = StagedHeader(staging, stem);
     const bool committed = staging.Commit([&](int folderFd) {
         kdx::FileSetRule rule = RecordingFileSet(folderFd, stem);
         rule.replacesNothing = replacesNothing;
         return rule;
     });
-    if (committed) return 1;
+    if (committed) {
+        committedHeader_ = std::move(header);
+        return 1;
+    }
     CopyText(header_.trvaFileName, kept.trva);
     CopyText(header_.irigFileName, kept.irig);
     // A set that was to replace nothing and would have is no failure of

@@ -2,15 +2,19 @@
 #include "camera_control/files/tiff_bitmap_io.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "camera_control/files/camera_tiff_header.h"
 #include "camera_control/files/tiff_bitmap.h"
 #include "camera_control/image/image_data.h"
+#include "platform/debug_output.h"
 
 namespace {
 
@@ -25,6 +29,63 @@ void ExtendWithVideoBorderTag(TIFF* tif) {
     TIFFMergeFieldInfo(tif, kVideoBorderField, 1);
     if (g_previousExtender) g_previousExtender(tif);
 }
+
+// One libtiff message as a line of the debugger output: a file that fails
+// to open or to decode is reported by its caller as that operation's own
+// failure, so the library's words are a trace, never standard error's.
+void TraceTiffMessage(const char* kind, const char* module, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    const std::string line = std::string("libtiff ") + kind + (module ? std::string(" ") + module : "") + ": " +
+                             text + "\n";
+    OutputDebugStringA(line.c_str());
+}
+
+#if TIFFLIB_VERSION >= 20221213
+int TraceTiffError(TIFF*, void*, const char* module, const char* format, va_list args) {
+    TraceTiffMessage("error", module, format, args);
+    return 1;  // handled: the process-wide handler, which prints, is not called
+}
+
+int TraceTiffWarning(TIFF*, void*, const char* module, const char* format, va_list args) {
+    TraceTiffMessage("warning", module, format, args);
+    return 1;
+}
+
+using TiffOptions = std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)>;
+
+// Options of every open: the file's errors and warnings to the trace.
+TiffOptions TracedOpenOptions() {
+    TiffOptions options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) return options;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TraceTiffError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TraceTiffWarning, nullptr);
+    return options;
+}
+
+TIFF* OpenTraced(const char* path, const char* mode, TiffOptions options) {
+    return options ? TIFFOpenExt(path, mode, options.get()) : nullptr;
+}
+#else
+void TraceTiffErrorAnywhere(const char* module, const char* format, va_list args) {
+    TraceTiffMessage("error", module, format, args);
+}
+
+void TraceTiffWarningAnywhere(const char* module, const char* format, va_list args) {
+    TraceTiffMessage("warning", module, format, args);
+}
+
+// A libtiff without handlers of its own per file: the process-wide ones,
+// set once before the first open.
+TIFF* OpenTraced(const char* path, const char* mode) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(TraceTiffErrorAnywhere);
+        TIFFSetWarningHandler(TraceTiffWarningAnywhere);
+    });
+    return TIFFOpen(path, mode);
+}
+#endif
 
 }  // namespace
 
@@ -43,20 +104,23 @@ TiffHandle OpenTiffForRead(const char* path) {
     std::error_code error;
     const uintmax_t fileBytes = std::filesystem::file_size(path, error);
     const auto limit = std::max<uintmax_t>(error ? 0 : fileBytes, CImageData::kMax16BitBytes);
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                          TIFFOpenOptionsFree);
+    TiffOptions options = TracedOpenOptions();
     if (!options) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
-    return TiffHandle(TIFFOpenExt(path, "r", options.get()));
+    return TiffHandle(OpenTraced(path, "r", std::move(options)));
 #else
-    return TiffHandle(TIFFOpen(path, "r"));
+    return TiffHandle(OpenTraced(path, "r"));
 #endif
 }
 
 TiffOutputFile::TiffOutputFile(const char* path) {
     RegisterVideoBorderTag();
     if (!file_.Open(path)) return;
-    tif_.reset(TIFFOpen(file_.TemporaryPath().c_str(), "w"));
+#if TIFFLIB_VERSION >= 20221213
+    tif_.reset(OpenTraced(file_.TemporaryPath().c_str(), "w", TracedOpenOptions()));
+#else
+    tif_.reset(OpenTraced(file_.TemporaryPath().c_str(), "w"));
+#endif
 }
 
 // libtiff lets go of the temporary file before the writer removes it.

@@ -391,12 +391,15 @@ TEST(LoadBesideMetadataTest, AChangeOfTheHeadersMetadataAfterASaveOfAnotherTitle
     }
 }
 
-// A recording keeps its header open while it is loaded, one file for each
-// recording loaded, however often it is loaded again; none once closed.
-TEST(LoadBesideMetadataTest, ALoadedRecordingKeepsOneHeaderOpen) {
-    const auto openHeaders = [](const fs::path& header) {
+// A recording opened lazily keeps its header and its folder open while it
+// is loaded, one of each however often it is loaded again; one loaded into
+// memory keeps neither once its frames are read, and shows them; none once
+// closed.
+TEST(LoadBesideMetadataTest, ALoadedRecordingKeepsItsHeaderAndFolderOpenOnlyWhileItReadsFromThem) {
+    // Descriptors of the process open on the file or folder `path`.
+    const auto openOn = [](const fs::path& path) {
         struct stat want {};
-        if (::stat(header.c_str(), &want) != 0) return -1;
+        if (::stat(path.c_str(), &want) != 0) return -1;
         int count = 0;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
             struct stat st {};
@@ -404,18 +407,25 @@ TEST(LoadBesideMetadataTest, ALoadedRecordingKeepsOneHeaderOpen) {
         }
         return count;
     };
-    Bench b;
-    Place p;
-    ASSERT_EQ(b.Save(p.folder.Path(), "shot"), 1);
-    p.header = p.folder / "shot.cih";
-    for (int load = 0; load < 5; ++load) {
-        ASSERT_EQ(b.file.LoadCihFile(p.header.c_str(), 0), 1);
-        EXPECT_EQ(openHeaders(p.header), 1) << "load " << load;
+    for (const bool intoMemory : {false, true}) {
+        SCOPED_TRACE(intoMemory ? "into memory" : "lazily");
+        Bench b;
+        Place p;
+        ASSERT_EQ(b.Save(p.folder.Path(), "shot"), 1);
+        p.header = p.folder / "shot.cih";
+        b.file.SetUseOnMemory(intoMemory ? 1 : 0);
+        const int kept = intoMemory ? 0 : 1;
+        for (int load = 0; load < 5; ++load) {
+            ASSERT_EQ(b.file.LoadCihFile(p.header.c_str(), 0), 1);
+            EXPECT_EQ(openOn(p.header), kept) << "load " << load;
+            EXPECT_EQ(openOn(p.folder.Path()), kept) << "load " << load;
+        }
+        EXPECT_EQ(b.ShownTwice(), EveryFrameTwice());
+        b.file.Exit();
+        EXPECT_EQ(openOn(p.header), 0);
+        EXPECT_EQ(openOn(p.folder.Path()), 0);
+        b.file.Init(b.owner.Hwnd(), 0);
     }
-    EXPECT_EQ(ShownFrame(b.file, 7), 7);
-    b.file.Exit();
-    EXPECT_EQ(openHeaders(p.header), 0);
-    b.file.Init(b.owner.Hwnd(), 0);
 }
 
 }  // namespace

@@ -12,33 +12,21 @@
 // where the system refuses the namespace, the loop device or the mount).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "recording_container/tests/support/lazy_load_bench.h"
-#include "tests/support/temp_folder.h"
-
-extern char** environ;
+#include "recording_container/tests/support/mounted_disk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zvctest::ShownFrame;
-
-// Where the disk is mounted, in the run inside the mount namespace.
-constexpr char kDiskVariable[] = "KDX_COARSE_TIMES_DISK";
-// The run inside the namespace could not mount the disk.
-constexpr int kNoDisk = 77;
 
 constexpr int kWidth = 16, kHeight = 8;
 // Recordings of 12 frames each, of the camera's frames 12 … 23, 24 … 35
@@ -46,28 +34,6 @@ constexpr int kWidth = 16, kHeight = 8;
 // tell its frame.
 constexpr int kFrames = 12;
 constexpr int kFirst[] = {12, 24, 36};
-
-// Runs `argv` and waits for it; its exit status, -1 when it could not run
-// or did not exit.
-int RunProgram(const std::vector<std::string>& argv, bool quiet) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Waits until the disk's clock has just begun a second, so what follows at
 // once falls within one second of its times.
@@ -143,30 +109,13 @@ void CheckOnTheDisk(const fs::path& disk) {
 }
 
 TEST(LoadCoarseTimesTest, AHeaderReplacedOrWrittenAgainWithinTheSecondNeverPassesForTheLoadedOne) {
-    if (const char* disk = std::getenv(kDiskVariable)) {
+    if (const char* disk = zvctest::MountedDisk()) {
         CheckOnTheDisk(disk);
         return;
     }
-    kdx::test::TempFolder work("load-coarse-times");
-    const fs::path image = work / "disk.img", mount = work / "disk";
-    fs::create_directory(mount);
-    if (RunProgram({"truncate", "-s", "32M", image.string()}, true) != 0 ||
-        RunProgram({"mkfs.ext2", "-q", "-F", "-I", "128", image.string()}, true) != 0)
-        GTEST_SKIP() << "no ext2 disk image could be made (mkfs.ext2 of e2fsprogs)";
-    if (RunProgram({"unshare", "--mount", "true"}, true) != 0) GTEST_SKIP() << "no mount namespace of our own";
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    ASSERT_FALSE(ec) << "this program's own path is not known";
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    ::setenv(kDiskVariable, mount.c_str(), 1);
-    const int status = RunProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                            "mount -o loop \"$1\" \"$2\" 2>/dev/null || exit 77; exec \"$3\" \"$4\"", "sh",
-                            image.string(), mount.string(), self.string(), filter},
-                           false);
-    ::unsetenv(kDiskVariable);
-    if (status == kNoDisk) GTEST_SKIP() << "the disk image could not be mounted (a loop device is needed)";
-    EXPECT_EQ(status, 0) << "the run on the disk failed (its output is above)";
+    const zvctest::DiskRun run = zvctest::RunCurrentTestOnOwnDisk();
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.status, 0) << "the run on the disk failed (its output is above)";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A camera whose frames are saved as recordings, and the recording a
 // header opens lazily (every frame read from its file when shown), as the
-// viewer opens it; and a header written again in place, as a tool that
-// edits it does.
+// viewer opens it, or into memory; and a header written again in place, as
+// a tool that edits it does.
 #pragma once
 
 #include <fcntl.h>
@@ -49,6 +49,13 @@ public:
         file.Exit();
         file.Init(owner.Hwnd(), 0);
         file.SetUseOnMemory(0);
+        return file.LoadCihFile(header.c_str(), 0);
+    }
+    // The header loaded into memory: every frame read at once.
+    int OpenIntoMemory(const std::filesystem::path& header) {
+        file.Exit();
+        file.Init(owner.Hwnd(), 0);
+        file.SetUseOnMemory(1);
         return file.LoadCihFile(header.c_str(), 0);
     }
     // The frames shown at the indices 0 … count - 1, read twice over: -1
