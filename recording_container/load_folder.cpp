@@ -1,5 +1,8 @@
 #include "recording_container/load_folder.h"
 
+#include <set>
+#include <string>
+
 #include "platform/staging_folder.h"
 #include "recording_container/recording_file_set.h"
 
@@ -13,7 +16,7 @@ bool LoadFolder::TakeShared() {
     return false;
 }
 
-bool LoadFolder::Take(const std::filesystem::path& folder) {
+bool LoadFolder::Take(const std::filesystem::path& folder, const std::string& fileName) {
     lock_.Release();
     folder_ = kdx::OpenFolder(folder);
     if (!folder_ || !TakeShared()) return false;
@@ -25,6 +28,9 @@ bool LoadFolder::Take(const std::filesystem::path& folder) {
     // Only a recovery takes the lock exclusive; this load's own shared hold
     // would stand in its way.
     lock_.Release();
-    kdx::RecoverFileSets(folder_.Get(), kind);
+    std::set<std::string> unsettled;
+    kdx::RecoverFileSets(folder_.Get(), kind, &unsettled);
+    for (const std::string& set : unsettled)
+        if (!fileName.empty() && kind.mayHold && kind.mayHold(set, fileName)) return false;
     return TakeShared();
 }

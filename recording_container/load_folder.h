@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/folder_lock.h"
 #include "platform/unique_fd.h"
@@ -18,8 +19,11 @@ public:
     // short left a staging folder there is the lock taken exclusive, for
     // the time of its recovery. False when the folder cannot be opened or a
     // commit kept the lock for the whole wait; a folder whose file system
-    // keeps no such lock is read without it.
-    bool Take(const std::filesystem::path& folder);
+    // keeps no such lock is read without it. Also false when `fileName`
+    // (the file the load opens, where given) belongs to a set whose save
+    // cut short the recovery could not undo without a doubt: its files
+    // stay as they are until the user has looked.
+    bool Take(const std::filesystem::path& folder, const std::string& fileName = {});
     // Lets the lock go once the load has seen its recording; the folder
     // stays open.
     void Release() { lock_.Release(); }

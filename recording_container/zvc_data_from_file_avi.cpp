@@ -103,7 +103,7 @@ int CZvcDataFromFile::LoadAviFile(const char* path, int progress) {
     // A save cut short in the file's folder is finished or undone first, and
     // no commit replaces the file while it is opened.
     LoadFolder folder;
-    if (path && !folder.Take(std::filesystem::path(path).parent_path())) {
+    if (path && !folder.Take(std::filesystem::path(path).parent_path(), std::filesystem::path(path).filename())) {
         ReportError(ZVC_ERROR_FILE_LOAD);
         return 0;
     }

@@ -34,6 +34,7 @@
 
 #include "camera_control/files/side_files.h"
 #include "platform/staging_folder.h"
+#include "platform/staging_journal.h"
 #include "recording_container/channel_export_files.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
@@ -42,6 +43,7 @@
 #include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "tests/support/folder_changes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
@@ -224,7 +226,9 @@ using zvctest::OwnerWindow;
 using zvctest::PostedErrors;
 using zvctest::SaveRecording;
 
-enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet };
+// TiffOverAvi: the earlier recording one AVI file, the new one a TIFF
+// sequence.
+enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet, TiffOverAvi };
 
 // With 8-bit frames of 128 bytes a part under this border holds 3 frames.
 constexpr int64_t kThreeFrameBorder = 0x100000 + 3 * 128;
@@ -299,9 +303,10 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
     OwnerWindow owner;
     SaveRecording r;
     Prepare(r, owner);
-    r.SetAviDivide(kind == Kind::Avi || kind == Kind::DividedAvi ? 1 : 0);
+    const bool tiff = kind == Kind::TiffOverAvi && newer;
+    r.SetAviDivide(kind == Kind::Avi || kind == Kind::DividedAvi || kind == Kind::TiffOverAvi ? 1 : 0);
     if (kind == Kind::DividedAvi) r.SetAviDivideBorder(kThreeFrameBorder);
-    const int format = kind == Kind::Sequence ? CIH_FORMAT_BMP : CIH_FORMAT_AVI;
+    const int format = kind == Kind::Sequence ? CIH_FORMAT_BMP : tiff ? CIH_FORMAT_TIFF : CIH_FORMAT_AVI;
     const int answer = r.Save(dir.c_str(), "title", newer ? kNewFirst : kOldFirst, newer ? kNewLast : kOldLast, 1,
                               format, 0, nullptr, 1, 0, 0);
     r.Exit();
@@ -651,6 +656,7 @@ std::string KindName(const testing::TestParamInfo<Kind>& info) {
         case Kind::DividedAvi: return "DividedAvi";
         case Kind::Avi2: return "Avi2";
         case Kind::IsoSet: return "IsoExport";
+        case Kind::TiffOverAvi: return "TiffOverAvi";
     }
     return "Unknown";
 }
@@ -658,6 +664,129 @@ std::string KindName(const testing::TestParamInfo<Kind>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, SaveCommitTest,
                          testing::Values(Kind::Sequence, Kind::Avi, Kind::DividedAvi, Kind::Avi2, Kind::IsoSet),
                          KindName);
+
+// A save killed at each step of its commit, then, before the folder is
+// opened again, the header touched, every file touched, their mode
+// changed, a user attribute set, or the folder copied with new numbers and
+// times: the opening shows and leaves the recording it shows with the
+// folder left alone, one recording whole.
+using SaveCommitChangeTest = SaveCommitTest;
+
+TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlone) {
+    struct Point {
+        Hold hold;
+        int after;
+        bool newWins;
+    };
+    const std::vector<Point> points = {
+        {Hold::Flush, 0, false},         {Hold::Move, 1, false}, {Hold::Move, aside_, false},
+        {Hold::Move, aside_ + 1, false}, {Hold::Header, 0, false}, {Hold::Move, moves_, false},
+        {Hold::Mark, 0, true},
+    };
+    std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("title.cih");
+    changes.push_back({"the folder copied, new numbers and times", nullptr});
+    const int oldFirst = kOldFirst, newFirst = kNewFirst;
+    for (const Point& p : points) {
+        SCOPED_TRACE(testing::Message() << "hold " << static_cast<int>(p.hold) << " after move " << p.after);
+        for (const kdx::test::FolderChange& change : changes) {
+            SCOPED_TRACE(change.what);
+            auto dir = Earlier();
+            ASSERT_TRUE(KillChildAt(GetParam(), dir->Path(), "save", p.hold, p.after));
+            fs::path opened = dir->Path();
+            kdx::test::TempFolder copies("commit-copy");
+            if (change.make) {
+                ASSERT_TRUE(change.make(dir->Path()));
+            } else {
+                opened = copies / "copy";
+                ASSERT_TRUE(kdx::test::CopyWithNewTimes(dir->Path(), opened));
+            }
+            EXPECT_EQ(OpenAgain(GetParam(), opened), p.newWins ? newFirst : oldFirst);
+            const Files after = Contents(opened);
+            EXPECT_EQ(after, p.newWins ? new_ : old_) << Names(after);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SequenceAndAvi, SaveCommitChangeTest,
+                         testing::Values(Kind::Sequence, Kind::TiffOverAvi, Kind::Avi), KindName);
+
+// A save cut short once every file moved, whose journal cannot tell the
+// new header now (noted without its bytes, the folder copied with new
+// numbers and times): the opening of the copy fails and changes nothing,
+// the staging folder and the earlier header in it kept, and a save of the
+// title there fails the same way; a recording of another title in the
+// folder opens.
+TEST(SaveCommit, ASaveCutShortThatCannotBeToldKeepsEveryFileAndFailsItsLoad) {
+    kdx::test::TempFolder work("commit-untold"), earlier("commit-untold-earlier");
+    const fs::path dir = work / "shots";
+    fs::create_directory(dir);
+    ASSERT_EQ(SaveOf(Kind::Sequence, dir, true), 1);
+    ASSERT_EQ(SaveOf(Kind::Sequence, earlier.Path(), false), 1);
+    const Files neu = Contents(dir);
+    // Another title beside it (its save would recover what follows).
+    {
+        OwnerWindow owner;
+        SaveRecording r;
+        Prepare(r, owner);
+        ASSERT_EQ(r.Save(dir.c_str(), "other", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+        r.Exit();
+    }
+    // A staging folder of the title, as a save killed at once leaves it.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        kdx::StagingFolder staging;
+        ::_exit(staging.Open(dir, "title", RecordingSetKind()) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fs::path staging;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".kdx-save.", 0) == 0) staging = e.path();
+    ASSERT_FALSE(staging.empty());
+    // Its commit with every move made: the earlier header aside, the new
+    // files in, and a journal that notes no header's bytes.
+    const fs::path aside = staging / kdx::staging::kOldFolder;
+    fs::create_directory(aside);
+    fs::copy_file(earlier / "title.cih", aside / "title.cih");
+    kdx::staging::Journal j;
+    const auto identity = [](const fs::path& file) {
+        kdx::staging::FileIdentity id;
+        EXPECT_TRUE(kdx::staging::IdentityAt(AT_FDCWD, file.string(), id));
+        return id;
+    };
+    j.mark = identity(staging / kdx::staging::kMark);
+    for (const auto& [name, bytes] : neu)
+        if (name != "title.cih" && name.rfind("title", 0) == 0) j.incoming.push_back({name, identity(dir / name)});
+    j.incoming.push_back({"title.cih", identity(dir / "title.cih")});
+    j.outgoing.push_back({"title.cih", identity(aside / "title.cih")});
+    {
+        std::ofstream out(staging / kdx::staging::kJournal, std::ios::binary);
+        out << kdx::staging::EncodeJournal(j);
+    }
+    const fs::path copy = work / "copy";
+    ASSERT_TRUE(kdx::test::CopyWithNewTimes(dir, copy));
+    const auto everything = [](const fs::path& folder) {
+        Files all;
+        for (const fs::path& file : kdx::test::FilesOf(folder, true)) {
+            std::ifstream in(file, std::ios::binary);
+            all[fs::relative(file, folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    const Files before = everything(copy);
+    EXPECT_EQ(OpenAgain(Kind::Sequence, copy), -1);
+    EXPECT_EQ(everything(copy), before);
+    EXPECT_EQ(SaveOf(Kind::Sequence, copy, false), 0);
+    EXPECT_EQ(everything(copy), before);
+    OwnerWindow owner;
+    CZvcDataFromFile other;
+    other.Init(owner.Hwnd(), 0);
+    EXPECT_EQ(other.LoadCihFile((copy / "other.cih").c_str(), 0), 1);
+    other.Exit();
+}
 
 // A save killed before its commit leaves its staging folder; the next save
 // in the folder, of any title, removes it.
