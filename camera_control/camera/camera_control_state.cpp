@@ -3,7 +3,8 @@
 // CameraMode, Live and RecordReady of CAMERA_PARAMS are the last knowledge of
 // it. State reads are single exchanges; state changes wait (up to 5000 ms)
 // until the camera reports the state asked for, sending the change again on
-// every look that does not show it yet.
+// every look that does not show it yet. A look that shows the state ends the
+// wait even when it answered past the limit.
 #include "camera_control/camera/camera_control.h"
 #include "camera_control/camera/iriglib.h"
 #include "platform/clock.h"
@@ -90,8 +91,9 @@ int CCameraControl::OnLive(int on) {
     for (;;) {
         int live = -1;
         IsLive(live);
-        if (PastLimit(start)) return ZVC_TIMEOUT;
+        // A look that shows the state counts, however long it took.
         if (live == on) break;
+        if (PastLimit(start)) return ZVC_TIMEOUT;
         if (CallDriverOnce(DP_SET_PROPERTY, CP_CAMERA_MODE, request) == DP_RESULT_BUSY) return ZVC_FAILED;
     }
 
@@ -150,11 +152,11 @@ int CCameraControl::OnRecordReady(int on) {
         }
         int ready = -1;
         IsRecordReady(ready);
+        if (ready == on) break;
         if (PastLimit(start)) {
             ControlIrigTriggerThread(0, this);
             return ZVC_TIMEOUT;
         }
-        if (ready == on) break;
     }
 
     p.CameraMode = on ? 3 : 1;

@@ -8,6 +8,7 @@
 #include "modules/pci2/pci2_module.h"
 #include "modules/pci_rho/access/rom_keeper.h"
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 
 namespace qlox_pci2 {
 
@@ -123,7 +124,7 @@ int TransferPciFrame(int camera, int frame, int raw, uint8_t* buffer) {
     CameraSlot& slot = m.Slot(camera);
     if (!buffer) return -1;
     // A property call that waits for the board goes first.
-    while (m.propertyWaiting.load()) BoardPause(1);
+    kdx::WaitWhileFlagSet(m.propertyWaiting);
     std::unique_lock<std::recursive_mutex> lock(m.boardLock);
     const uint32_t address = slot.state == 0 ? RecordedAddress(slot, frame) : kLiveFrameAddress;
     // The settings are copied under the lock: a property call may change

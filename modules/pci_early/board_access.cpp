@@ -6,6 +6,7 @@
 
 #include "modules/pci_early/camera_commands.h"
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 #include "platform/os_version.h"
 #include "platform/process_windows.h"
 
@@ -54,7 +55,7 @@ uint64_t WindowOf(int board) {
 class TransferBusy {
 public:
     TransferBusy() {
-        while (Module().transferBusy.exchange(true)) Sleep(1);
+        kdx::TakeFlag(Module().transferBusy);
     }
     ~TransferBusy() { Module().transferBusy = false; }
     TransferBusy(const TransferBusy&) = delete;

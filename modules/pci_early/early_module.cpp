@@ -1,6 +1,6 @@
 #include "modules/pci_early/early_module.h"
 
-#include "platform/clock.h"
+#include "platform/held_flag.h"
 #include "platform/module_state.h"
 
 namespace early {
@@ -28,12 +28,12 @@ PropertyLock::PropertyLock(bool propertyCall) {
     if (propertyCall) {
         if (m.propertyLock.exchange(true)) {
             ++m.propertyWaiting;
-            while (m.propertyLock.exchange(true)) Sleep(1);
+            kdx::TakeFlag(m.propertyLock);
             --m.propertyWaiting;
         }
         return;
     }
-    while (m.propertyLock.exchange(true)) Sleep(1);
+    kdx::TakeFlag(m.propertyLock);
 }
 
 PropertyLock::~PropertyLock() { Module().propertyLock = false; }

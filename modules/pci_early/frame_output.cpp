@@ -8,6 +8,7 @@
 #include "modules/pci_early/board_access.h"
 #include "modules/pci_early/camera_commands.h"
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 #include "platform/replace_file.h"
 
 namespace early {
@@ -179,7 +180,7 @@ void ReconstructColorImage(int b, int width, int height, uint8_t* out) {
 
 int TransferPciFrame(int device, int frame, int raw, uint8_t* buffer) {
     EarlyModule& m = Module();
-    while (m.propertyWaiting > 0) Sleep(1);
+    kdx::WaitWhileFlagSet(m.propertyWaiting);
     // The lock is held from the board's record until the frame is copied
     // out: all boards share the one image buffer and its length, and
     // another camera's frame read would refill them under a copy made after

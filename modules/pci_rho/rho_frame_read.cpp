@@ -6,6 +6,7 @@
 
 #include "modules/pci_rho/access/rom_keeper.h"
 #include "modules/pci_rho/rho_module.h"
+#include "platform/held_flag.h"
 
 namespace qlox_rho {
 
@@ -83,7 +84,7 @@ int TransferPciFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits)
     // A property call that waits goes first. The lock is then held from
     // the record's size to the end of the conversion: property calls
     // change the record and the tables on other threads.
-    while (m.propertyWaiting.load() > 0) BoardPause(1);
+    kdx::WaitWhileFlagSet(m.propertyWaiting);
     std::lock_guard<std::recursive_mutex> lock(m.propertyLock);
     const bool live = LiveTransfer(slot, frame);
     const LiveInfo& record = TransferRecord(slot, frame);

@@ -7,6 +7,7 @@
 #include "modules/pci_sig/sig_converters.h"
 #include "modules/pci_sig/sig_module.h"
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 
 namespace qlox_sig {
 
@@ -59,7 +60,7 @@ int TransferFrame(int camera, int frame, bool raw, uint8_t* buffer, int bits) {
     SigModule& m = Module();
     CameraSlot& slot = m.Slot(camera);
     if (!buffer) return -1;
-    while (m.propertyWaiting.load()) BoardPause(1);
+    kdx::WaitWhileFlagSet(m.propertyWaiting);
     // The busy flag is held from the record's size to the end of the
     // conversion: property calls change the record on other threads.
     FrameBusy busy;

@@ -11,6 +11,7 @@
 #include "modules/pci_rho/access/power_resume.h"
 #include "modules/pci_sig/sig_module.h"
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 #include "platform/module_state.h"
 
 namespace qlox_sig {
@@ -61,19 +62,17 @@ int32_t FromBcd(uint32_t word) {
     return value;
 }
 
+// The busy flag is held by another thread: its waits pause in real time.
 FrameBusy::FrameBusy() {
     SigModule& m = Module();
-    while (m.propertyWaiting.load()) BoardPause(1);
-    while (m.busy.exchange(true)) BoardPause(1);
+    kdx::WaitWhileFlagSet(m.propertyWaiting);
+    kdx::TakeFlag(m.busy);
 }
 FrameBusy::~FrameBusy() { Module().busy.store(false); }
 
 PropertyBusy::PropertyBusy() {
     SigModule& m = Module();
-    while (m.busy.exchange(true)) {
-        m.propertyWaiting.store(true);
-        BoardPause(1);
-    }
+    kdx::TakeFlag(m.busy, [&m] { m.propertyWaiting.store(true); });
 }
 PropertyBusy::~PropertyBusy() {
     Module().propertyWaiting.store(false);

@@ -11,6 +11,7 @@
 #include "modules/pci_tau/channel_luts.h"
 #include "modules/pci_tau/tau_module.h"
 #include "modules/pci_tau/tau_rate_table.h"
+#include "platform/held_flag.h"
 
 namespace qlox_tau {
 
@@ -247,12 +248,10 @@ int SetProperty(int camera, int32_t id, int32_t value, int32_t c) {
 
 BoardLock::BoardLock(bool propertyCall) {
     TauModule& m = Module();
-    if (!propertyCall)
-        while (m.propertyWaiting.load()) BoardPause(1);
-    while (m.boardLock.exchange(true)) {
+    if (!propertyCall) kdx::WaitWhileFlagSet(m.propertyWaiting);
+    kdx::TakeFlag(m.boardLock, [&] {
         if (propertyCall) m.propertyWaiting = true;
-        BoardPause(1);
-    }
+    });
     if (propertyCall) m.propertyWaiting = false;
 }
 

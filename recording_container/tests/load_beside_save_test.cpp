@@ -1001,10 +1001,81 @@ TEST_F(LoadBesideSaveTest, AHeaderReadRelativeToItsFolderIsNoLinkOfItsName) {
     EXPECT_EQ(h.totalFrame, 3);
 }
 
+// Another process that saves the title, recording A first and then B and A
+// in turn, one save each time it is told to; it tells the answer of each
+// save once done. The test tells it as a load begins and waits for its
+// answer before the next load, so a save runs beside a load whatever their
+// relative speeds, and the saver never runs ahead of the loads.
+class SaverProcess {
+public:
+    SaverProcess(Bench& b, int format) {
+        int go[2], done[2];
+        if (::pipe2(go, O_CLOEXEC) != 0) return;
+        if (::pipe2(done, O_CLOEXEC) != 0) {
+            ::close(go[0]);
+            ::close(go[1]);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(go[1]);
+            ::close(done[0]);
+            // Saves until the test closes its end of the pipe.
+            for (int round = 0;; ++round) {
+                char byte = 0;
+                if (round > 0 && ::read(go[0], &byte, 1) != 1) break;
+                const char saved = static_cast<char>(b.Save(round % 2 == 1, "shot", format));
+                if (::write(done[1], &saved, 1) != 1) break;
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        go_ = kdx::UniqueFd(go[1]);
+        done_ = kdx::UniqueFd(done[0]);
+        if (pid_ < 0) {
+            go_.Reset();
+            done_.Reset();
+        }
+    }
+    ~SaverProcess() { Stop(); }
+    SaverProcess(const SaverProcess&) = delete;
+    SaverProcess& operator=(const SaverProcess&) = delete;
+
+    // The next save begins.
+    bool Begin() {
+        const char byte = 1;
+        return go_ && ::write(go_.Get(), &byte, 1) == 1;
+    }
+    // Waits for the save that began last (the first one at the start) and
+    // gives its answer; -1 when the saver is gone.
+    int Answer() {
+        char saved = 0;
+        return done_ && ::read(done_.Get(), &saved, 1) == 1 ? saved : -1;
+    }
+    // Lets the saver end once its save is done; true when it ended well.
+    bool Stop() {
+        if (pid_ <= 0) return false;
+        go_.Reset();
+        int status = 0;
+        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = 0;
+        done_.Reset();
+        return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    kdx::UniqueFd go_;
+    kdx::UniqueFd done_;
+};
+
 // Another process saves the title again and again, recording A and B in
 // turn; this one loads it and reads its frames meanwhile. A load answers 1
 // only with A or B whole, and every frame read is the loaded recording's
-// own or a read error.
+// own or a read error. Every other load runs beside a save from its start
+// to its frame reads; the loads between run while the saver waits, so each
+// of them sees the recording the save before left, A and B in turn.
 TEST_F(LoadBesideSaveTest, ALoadBesideSavesInAnotherProcessGetsOneRecordingWhole) {
     struct Case {
         const char* what;
@@ -1015,67 +1086,52 @@ TEST_F(LoadBesideSaveTest, ALoadBesideSavesInAnotherProcessGetsOneRecordingWhole
                           Case{"RAW", CIH_FORMAT_RAW, 0}, Case{"BMP on memory", CIH_FORMAT_BMP, 1}}) {
         SCOPED_TRACE(c.what);
         Bench& b = *bench_;
-        int ready[2], stop[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
-        const pid_t saver = ::fork();
-        ASSERT_GE(saver, 0);
-        if (saver == 0) {
-            // The saver: A, B, A, ... until told to stop (the pipe closed),
-            // at most a bounded number of times.
-            ::close(ready[0]);
-            ::close(stop[1]);
-            for (int round = 0; round < 20000; ++round) {
-                pollfd told{stop[0], POLLIN, 0};
-                if (::poll(&told, 1, 0) != 0) break;
-                const int saved = b.Save(round % 2 == 1, "shot", c.format);
-                if (round == 0) {
-                    const char byte = static_cast<char>(saved);
-                    if (::write(ready[1], &byte, 1) != 1) break;
-                }
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        char first = 0;
-        const bool started = ::read(ready[0], &first, 1) == 1 && first == 1;
-        ::close(ready[0]);
+        SaverProcess saver(b, c.format);
+        ASSERT_EQ(saver.Answer(), 1) << "the saver's first save failed";
 
-        int loads = 0, refused = 0, seenA = 0, seenB = 0, readErrors = 0;
-        while (started && loads < 5000 && (loads < 60 || seenA < 3 || seenB < 3)) {
+        int loads = 0, refused = 0, seenA = 0, seenB = 0, readErrors = 0, besideSaves = 0, failedSaves = 0;
+        while (loads < 5000 && (loads < 60 || seenA < 3 || seenB < 3)) {
             ++loads;
-            CZvcDataFromFile r;
-            ASSERT_EQ(r.Init(b.owner.Hwnd(), 0), 1);
-            r.SetUseOnMemory(c.onMemory);
-            if (r.LoadCihFile(b.Path("shot.cih").c_str(), 0) != 1) {
-                ++refused;
-                continue;
+            const bool besideSave = loads % 2 == 1;
+            if (besideSave) {
+                ASSERT_TRUE(saver.Begin()) << "the saver is gone";
+                ++besideSaves;
             }
-            const int total = r.GetInnerFrame().Total;
-            ASSERT_TRUE(total == kFramesA || total == kFramesB) << "a load gave " << total << " frames";
-            const int offset = total == kFramesA ? 0 : kFramesA;
-            (total == kFramesA ? seenA : seenB)++;
-            for (int frame = 0; frame < total; ++frame) {
-                const int shown = ShownFrame(r, frame);
-                if (shown == -1) {
-                    ++readErrors;
-                    continue;
+            {
+                CZvcDataFromFile r;
+                ASSERT_EQ(r.Init(b.owner.Hwnd(), 0), 1);
+                r.SetUseOnMemory(c.onMemory);
+                if (r.LoadCihFile(b.Path("shot.cih").c_str(), 0) != 1) {
+                    ++refused;
+                } else {
+                    const int total = r.GetInnerFrame().Total;
+                    ASSERT_TRUE(total == kFramesA || total == kFramesB) << "a load gave " << total << " frames";
+                    const int offset = total == kFramesA ? 0 : kFramesA;
+                    (total == kFramesA ? seenA : seenB)++;
+                    for (int frame = 0; frame < total; ++frame) {
+                        const int shown = ShownFrame(r, frame);
+                        if (shown == -1) {
+                            ++readErrors;
+                            continue;
+                        }
+                        ASSERT_EQ(shown, frame + offset) << "frame " << frame << " of a " << total << "-frame load";
+                    }
+                    r.Exit();
                 }
-                ASSERT_EQ(shown, frame + offset) << "frame " << frame << " of a " << total << "-frame load";
             }
-            r.Exit();
+            if (besideSave) {
+                const int saved = saver.Answer();
+                ASSERT_NE(saved, -1) << "the saver is gone";
+                if (saved != 1) ++failedSaves;
+            }
         }
-        ::close(stop[1]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-        ASSERT_TRUE(started) << "the saver's first save failed";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(saver.Stop());
         EXPECT_GE(seenA, 3);
         EXPECT_GE(seenB, 3);
         RecordProperty(std::string(c.what) + " loads", loads);
-        std::printf("%s: %d loads, %d refused, %d of A, %d of B, %d frame read errors\n", c.what, loads, refused,
-                    seenA, seenB, readErrors);
+        std::printf("%s: %d loads (%d beside a save), %d refused, %d of A, %d of B, %d frame read errors, "
+                    "%d saves failed\n",
+                    c.what, loads, besideSaves, refused, seenA, seenB, readErrors, failedSaves);
     }
 }
 

@@ -31,6 +31,7 @@ struct PropertyScript {
     std::optional<int> getAnswer;
     std::optional<int> setAnswer;
     BusyWindow busy;
+    uint32_t takesMs = 0;
 };
 
 struct CameraState {
@@ -578,6 +579,12 @@ Camera& Camera::PropertyBusy(int id, uint32_t ms, uint32_t stepMs) {
     return *this;
 }
 
+Camera& Camera::PropertyTakes(int id, uint32_t ms) {
+    Lock lock(S().mutex);
+    Cam(number_).properties[id].takesMs = ms;
+    return *this;
+}
+
 Camera& Camera::List(int msg, std::vector<int> entries) {
     Lock lock(S().mutex);
     Cam(number_).lists[msg] = std::move(entries);
@@ -722,6 +729,15 @@ int ModuleDriverProc(const char* module, int msg, int device, intptr_t a, intptr
         if (p != cam.properties.end() && BusyNow(p->second.busy, step)) {
             lock.unlock();
             return BusyAnswer(step);
+        }
+        if (p != cam.properties.end() && p->second.takesMs != 0) {
+            const uint32_t takesMs = p->second.takesMs;
+            lock.unlock();
+            kdx::Clock& clock = kdx::Clock::Instance();
+            if (clock.IsVirtual()) clock.AdvanceMs(takesMs);
+            else clock.SleepMs(takesMs);
+            lock.lock();
+            return Serve(Cam(number), msg, a, b, c);
         }
     }
     return Serve(cam, msg, a, b, c);

@@ -125,6 +125,10 @@ public:
     Camera& GetAnswer(int id, int answer);       // get answers this instead of the value
     Camera& SetAnswer(int id, int answer);       // set answers this (value still stored unless -1/-2)
     Camera& PropertyBusy(int id, uint32_t ms, uint32_t stepMs = 50);  // busy from its next call
+    // Every get and set of the property answers only after `ms` of the
+    // process clock (virtual time moved on, else real time slept), as a
+    // call that waited for a board a frame read held.
+    Camera& PropertyTakes(int id, uint32_t ms);
 
     // Messages other than the properties.
     Camera& List(int msg, std::vector<int> entries);  // lists 6, 7, 8, 11, 16, 17, 18, 32, 44, 57

@@ -206,6 +206,22 @@ TEST_F(StateTest, StateChangeTheCameraNeverReachesTimesOut) {
     EXPECT_GT(ModeValues().size(), 2u);
 }
 
+// A look that shows the state asked for ends the change, also when its
+// answer came past the limit (the board was held by a frame read).
+TEST_F(StateTest, AStateReachedIsTakenWhenItsAnswerCamePastTheLimit) {
+    TestCamera camera;
+    cam_.PropertyTakes(CP_CAMERA_MODE, 6000);
+    EXPECT_EQ(camera.OnLive(0), 1);
+    EXPECT_EQ(cam_.Mode(), CM_NOT_LIVE);
+    EXPECT_EQ(camera.Params().Live, 0);
+    EXPECT_EQ(camera.OnLive(1), 1);
+    EXPECT_EQ(camera.OnRecordReady(1), 1);
+    EXPECT_EQ(cam_.Mode(), CM_RECORD_READY);
+    EXPECT_EQ(camera.Params().RecordReady, 1);
+    EXPECT_EQ(camera.OnRecordReady(0), 1);
+    EXPECT_EQ(cam_.Mode(), CM_LIVE);
+}
+
 TEST_F(StateTest, LiveOffAndOnRereadTheSettings) {
     cam_.Property(CP_RECORD_RATE, 2000).Property(CP_MAX_FRAME, 321);
     TestCamera camera;

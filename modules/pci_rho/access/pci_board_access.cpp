@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/held_flag.h"
 
 namespace qlox_pci {
 
@@ -16,10 +17,7 @@ std::atomic<uint64_t> g_busyWaits{0};
 class BusyFlag {
 public:
     BusyFlag() {
-        while (g_busy.exchange(true, std::memory_order_acquire)) {
-            g_busyWaits.fetch_add(1, std::memory_order_relaxed);
-            kdx::Clock::Instance().SleepMs(1);
-        }
+        kdx::TakeFlag(g_busy, [] { g_busyWaits.fetch_add(1, std::memory_order_relaxed); });
     }
     ~BusyFlag() { g_busy.store(false, std::memory_order_release); }
     BusyFlag(const BusyFlag&) = delete;
