@@ -228,6 +228,14 @@ bool CKDXApp::InitInstance() {
     return true;
 }
 
+void CKDXApp::SetMessageBoxes(std::shared_ptr<kdx::viewer::MessageBoxService> boxes) {
+    if (!boxes) return;
+    messageBoxes_ = std::move(boxes);
+    // The libraries' questions (a save's overwrite question) go through the
+    // same boxes as the windows' own.
+    if (uiServices_) uiServices_->SetMessageBoxes(messageBoxes_);
+}
+
 int CKDXApp::SaveCameraSetupFile() {
     kdx::viewer::QtFileDialogs ownDialogs(*messageBoxes_, mainFrame_.get());
     kdx::viewer::FileDialogService& dialogs = fileDialogs_ ? *fileDialogs_ : ownDialogs;

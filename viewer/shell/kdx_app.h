@@ -131,10 +131,9 @@ public:
     // itself off.
     void OnIdle();
     kdx::viewer::MessageBoxService& MessageBoxes() { return *messageBoxes_; }
-    // The boxes the viewer's windows show from now on (tests answer them).
-    void SetMessageBoxes(std::shared_ptr<kdx::viewer::MessageBoxService> boxes) {
-        if (boxes) messageBoxes_ = std::move(boxes);
-    }
+    // The boxes the viewer's windows show from now on (tests answer them),
+    // the libraries' questions to the user included.
+    void SetMessageBoxes(std::shared_ptr<kdx::viewer::MessageBoxService> boxes);
 
     // The camera setup file (.kcs) of every camera, the settings and the
     // camera window: each asks for the file in its own chooser and reports

@@ -85,6 +85,10 @@ void QtPlatformUiServices::RegisterWindow(HWND hwnd, QWidget* widget) {
 
 void QtPlatformUiServices::UnregisterWindow(HWND hwnd) { windows_.erase(hwnd); }
 
+void QtPlatformUiServices::SetMessageBoxes(std::shared_ptr<MessageBoxService> messageBoxes) {
+    messageBoxes_ = std::move(messageBoxes);
+}
+
 QWidget* QtPlatformUiServices::TopLevelOf(HWND hwnd) const {
     if (!OnUiThread()) return nullptr;
     auto it = windows_.find(hwnd);

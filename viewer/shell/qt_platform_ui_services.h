@@ -25,6 +25,9 @@ public:
     // id without a widget counts as enabled and parents nothing.
     void RegisterWindow(HWND hwnd, QWidget* widget);
     void UnregisterWindow(HWND hwnd);
+    // The message-box service the questions go through from now on; called
+    // on the user-interface thread, the only one that shows them.
+    void SetMessageBoxes(std::shared_ptr<MessageBoxService> messageBoxes);
 
     std::unique_ptr<kdx::ProgressWindow> CreateProgressWindow(const kdx::ProgressWindowSetup& setup,
                                                               kdx::ProgressWindowEvents& events) override;

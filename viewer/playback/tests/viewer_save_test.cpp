@@ -1,7 +1,8 @@
 // The viewer window's save in the running viewer, offscreen: an opened
 // recording written again through the save form (driven by control id) in
 // other formats, read back by libtiff, libpng, ffprobe and our header
-// reader; refused formats and titles write nothing.
+// reader; saved over itself, shown again frame by frame from the saved set;
+// refused formats and titles write nothing.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -38,6 +39,7 @@
 namespace {
 
 using kdx::test::AppEnvironment;
+using kdx::test::ProcessEventsUntil;
 using namespace kdx::viewer;
 
 constexpr int kFrames = 6;
@@ -81,17 +83,22 @@ protected:
         std::filesystem::create_directories(out_);
     }
 
-    // The save form answers with `title` in the folder `out_`.
-    void AnswerSaveForm(const std::string& title) {
-        running_.runner->Then([this, title](QDialog& dialog) {
+    // The save form answers with `title` in `folder` (`out_` by default).
+    void AnswerSaveForm(const std::string& title, std::filesystem::path folder = {}) {
+        if (folder.empty()) folder = out_;
+        running_.runner->Then([title, folder](QDialog& dialog) {
             FindControl<QLineEdit>(&dialog, kIdSaveTitleBox)->setText(QString::fromStdString(title));
-            FindControl<QLineEdit>(&dialog, kIdFolderPathBox)->setText(QString::fromStdString(out_.string()));
+            FindControl<QLineEdit>(&dialog, kIdFolderPathBox)->setText(QString::fromStdString(folder.string()));
             FindControl<QPushButton>(&dialog, kIdFolderSelect)->click();
             return dialog.result();
         });
     }
 
     std::vector<ScriptedMessageBox::Shown> Boxes() const { return running_.boxes->Boxes(); }
+
+    static bool ShowsFrame(const CKDXViewerFrameWnd* viewer, int n) {
+        return kdx::viewer::test::ShowsTestFrame(viewer, n, kWidth, kHeight);
+    }
 
     AppEnvironment env_;
     kdx::test::ScriptedApp running_;
@@ -125,6 +132,66 @@ TEST_F(ViewerSave, SavesAgainAsTiffWithAHeaderThatLibtiffAndOurReaderRead) {
     TIFFClose(tif);
     EXPECT_EQ(width, static_cast<uint32_t>(kWidth));
     EXPECT_EQ(height, static_cast<uint32_t>(kHeight));
+}
+
+// The window's recording saved over itself (its own title in the folder it
+// was opened from): the question before the files are replaced is answered
+// Yes, and then the window reads the saved set, showing each of its frames
+// as the window's commands step to it, with no box but the question and
+// the completion, its title and folder kept.
+TEST_F(ViewerSave, SavedOverItselfShowsEveryFrameOfTheSavedSet) {
+    const struct {
+        const char* name;
+        int format;
+        const char* firstPicture;  // the saved set's first picture
+    } cases[] = {
+        {"tiff", kFormatTiff, "rec000001.tif"},
+        {"bmp", kFormatBmp, "rec000001.bmp"},
+        {"raw", kFormatRaw, "rec000001.raw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A BMP recording of its own for each format, opened in a window.
+        const std::filesystem::path dir = env_ / (std::string("over-") + c.name);
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(source_.Save(dir.c_str(), "rec", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+        CKDXViewerFrameWnd* viewer = kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, dir / "rec.cih");
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+        // Its pictures read lazily: it needs the files it opened.
+        viewer->DispatchPlayCommand(8, 2, 0, 0);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 2); }));
+
+        const size_t before = Boxes().size();
+        running_.boxes->Answer(kdx::viewer::IDYES);
+        viewer->SetSaveFormat(c.format);
+        AnswerSaveForm("rec", dir);
+        ASSERT_TRUE(viewer->Commands().Execute(kViewerSaveCommand));
+        std::vector<ScriptedMessageBox::Shown> shown = Boxes();
+        shown.erase(shown.begin(), shown.begin() + static_cast<ptrdiff_t>(before));
+        ASSERT_EQ(shown.size(), 2u) << "the question and the completion, no error";
+        EXPECT_EQ(shown[0].text, (dir / "rec.cih").string() + " already exists.\nDo you want to overwrite?");
+        EXPECT_EQ(shown[0].style & kdx::viewer::MB_TYPEMASK, kdx::viewer::MB_YESNO);
+        EXPECT_EQ(shown[1].text, kCompleted);
+        EXPECT_EQ(viewer->Title(), "rec");
+        EXPECT_EQ(viewer->Folder(), dir.string());
+        EXPECT_TRUE(std::filesystem::exists(dir / c.firstPicture));
+        EXPECT_EQ(FilesOf(dir).size(), static_cast<size_t>(kFrames + 1)) << "the header and the saved pictures only";
+        EXPECT_EQ(viewer->Recording().GetFileFormat(), c.format) << "the saved files are read";
+
+        // Every frame, stepped to from the first and back from the last.
+        viewer->DispatchPlayCommand(5, 0, 0, 0);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+        for (int frame = 1; frame < kFrames; ++frame) {
+            viewer->DispatchPlayCommand(3, 0, 0, 0);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, frame); })) << frame;
+        }
+        for (int frame = kFrames - 1; frame >= 0; --frame) {
+            viewer->DispatchPlayCommand(8, frame, 0, 0);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, frame); })) << frame;
+        }
+        EXPECT_EQ(Boxes().size(), before + 2) << "no box while the frames are read";
+    }
 }
 
 TEST_F(ViewerSave, SkipSaveWritesEveryStepthFrameAsPng) {
