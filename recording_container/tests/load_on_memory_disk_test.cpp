@@ -67,13 +67,7 @@ void CheckOnTheDisk(const fs::path& disk) {
 }
 
 TEST(LoadOnMemoryDiskTest, TheDiskOfARecordingLoadedIntoMemoryUnmountsWhileItsFramesStillShow) {
-    if (const char* disk = zvctest::MountedDisk()) {
-        CheckOnTheDisk(disk);
-        return;
-    }
-    const zvctest::DiskRun run = zvctest::RunCurrentTestOnOwnDisk();
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.status, 0) << "the run on the disk failed (its output is above)";
+    zvctest::CheckOnOwnDisk(CheckOnTheDisk);
 }
 
 }  // namespace

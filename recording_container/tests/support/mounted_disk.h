@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,19 @@ inline DiskRun RunCurrentTestOnOwnDisk() {
     ::unsetenv(kMountedDiskVariable);
     if (status == kNoDisk) return {"the disk image could not be mounted (a loop device is needed)"};
     return {"", status};
+}
+
+// The whole body of a test that runs on its own disk: `check` with the
+// disk's mount point in the run inside; outside, the run inside started
+// and its end checked, or the test skipped where no disk can be had.
+inline void CheckOnOwnDisk(const std::function<void(const std::filesystem::path& disk)>& check) {
+    if (const char* disk = MountedDisk()) {
+        check(disk);
+        return;
+    }
+    const DiskRun run = RunCurrentTestOnOwnDisk();
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.status, 0) << "the run on the disk failed (its output is above)";
 }
 
 }  // namespace zvctest
