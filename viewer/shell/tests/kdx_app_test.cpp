@@ -142,7 +142,9 @@ void ExpectNoCameraToldWithItsReason(const NoCameraCase& c) {
     EXPECT_EQ(app.GetCameraCount(), 0);
     auto boxes = std::make_shared<BoxThatEndsTheLoop>();
     app.SetMessageBoxes(boxes);
-    QTimer::singleShot(10000, [] { QApplication::exit(99); });
+    // Only keeps a broken run from hanging: a network device's detection
+    // takes most of ten seconds alone, far more on a loaded machine.
+    QTimer::singleShot(60000, [] { QApplication::exit(99); });
     EXPECT_EQ(app.Run(), 0) << "the box was shown";
     ASSERT_EQ(boxes->Boxes().size(), 1u);
     const std::string& text = boxes->Boxes()[0].text;
