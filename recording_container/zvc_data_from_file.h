@@ -137,6 +137,8 @@ private:
     // With `saved`, only the header a save of this recording committed is
     // loaded, else the load fails.
     int LoadCihRecording(const char* path, int progress, const CommittedHeader* saved = nullptr);
+    // True when the folder open as `folderFd` is the one `saved` went into.
+    static bool IsCommittedFolder(const CommittedHeader& saved, int folderFd);
     // True when the header read from the folder open as `folderFd`, as
     // `seen` with `bytes`, is the one `saved` tells.
     static bool IsCommittedHeader(const CommittedHeader& saved, int folderFd, const CihFileIdentity& seen,

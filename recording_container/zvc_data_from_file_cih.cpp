@@ -436,15 +436,19 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress, const Com
     return 1;
 }
 
+bool CZvcDataFromFile::IsCommittedFolder(const CommittedHeader& saved, int folderFd) {
+    struct stat folder {};
+    return ::fstat(folderFd, &folder) == 0 && static_cast<uint64_t>(folder.st_dev) == saved.folderDevice &&
+           static_cast<uint64_t>(folder.st_ino) == saved.folderInode;
+}
+
 bool CZvcDataFromFile::IsCommittedHeader(const CommittedHeader& saved, int folderFd, const CihFileIdentity& seen,
                                          const CihFileDigest& bytes) {
     // The committed file is still open, so no other file has its device
     // and inode: the file read is the one the save wrote, in its folder,
     // with the bytes it wrote.
-    struct stat folder {};
     struct stat file {};
-    return ::fstat(folderFd, &folder) == 0 && static_cast<uint64_t>(folder.st_dev) == saved.folderDevice &&
-           static_cast<uint64_t>(folder.st_ino) == saved.folderInode && ::fstat(saved.file.Get(), &file) == 0 &&
+    return IsCommittedFolder(saved, folderFd) && ::fstat(saved.file.Get(), &file) == 0 &&
            static_cast<uint64_t>(file.st_dev) == seen.device && static_cast<uint64_t>(file.st_ino) == seen.inode &&
            bytes == saved.bytes;
 }
@@ -459,11 +463,8 @@ void CZvcDataFromFile::LetGoOfHeader() {
 }
 
 bool CZvcDataFromFile::SavedOverOwnHeader(const CommittedHeader& saved) const {
-    if (!headerSeen_ || !headerSeen_->folder || saved.name != headerSeen_->name) return false;
-    struct stat folder {};
-    return ::fstat(headerSeen_->folder.Get(), &folder) == 0 &&
-           static_cast<uint64_t>(folder.st_dev) == saved.folderDevice &&
-           static_cast<uint64_t>(folder.st_ino) == saved.folderInode;
+    return headerSeen_ && headerSeen_->folder && saved.name == headerSeen_->name &&
+           IsCommittedFolder(saved, headerSeen_->folder.Get());
 }
 
 void CZvcDataFromFile::TakeSavedRecording(const CommittedHeader& saved, int start, int step) {
