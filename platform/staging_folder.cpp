@@ -212,31 +212,86 @@ bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record,
            ::renameat(stagingFd, record, stagingFd, replaced ? kDone : kUndone) == 0 && FlushFolder(stagingFd);
 }
 
-// True for a folder on a disk whose owners and modes the mount makes up
-// (FAT, exFAT, NTFS, and user-space drivers of such disks): there anybody
-// who can write can remove any file, so a staging folder's owner and mode
-// tell nothing. A sticky folder keeps its rule.
-bool ModesMadeUp(int folderFd) {
-    struct statfs fs {};
-    struct stat st {};
-    if (::fstatfs(folderFd, &fs) != 0 || ::fstat(folderFd, &st) != 0 || (st.st_mode & S_ISVTX)) return false;
-    constexpr unsigned long kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kFuse = 0x65735546;
+// True for a folder on a disk that numbers its files afresh at each mount
+// (FAT, exFAT, NTFS, and user-space drivers, whose numbers are the
+// driver's own): there an inode number equal to one noted before the disk
+// went out may stand for another file, whatever stamp it shows.
+bool NumbersMadeAfresh(const struct statfs& fs) {
+    constexpr unsigned long kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kNtfs3 = 0x7366746E, kFuse = 0x65735546;
     const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs || type == kFuse;
+    return type == MSDOS_SUPER_MAGIC || type == kExfat || type == kNtfs || type == kNtfs3 || type == kFuse;
 }
 
-// A folder this user may have made as a staging folder: a real folder
-// (not a link), the user's own, that nobody else can write into (so
-// nobody else can have put its mark or journal there); on a disk whose
-// modes are made up, any real folder.
-UniqueFd OpenOwnStaging(int folderFd, const char* name, bool modesMadeUp) {
+bool NumbersMadeAfresh(int folderFd) {
+    struct statfs fs {};
+    return ::fstatfs(folderFd, &fs) == 0 && NumbersMadeAfresh(fs);
+}
+
+// The folder a staging folder stands in, as the rule of whose it is needs
+// it.
+struct FolderRule {
+    struct stat folder {};
+    // A disk whose owners and modes the mount makes up (FAT, exFAT, NTFS,
+    // and user-space drivers of such disks): there anybody who can write
+    // can remove any file, so a staging folder's owner and mode tell
+    // nothing. A sticky folder keeps its rule.
+    bool modesMadeUp = false;
+    bool known = false;
+};
+
+FolderRule RuleOfFolder(int folderFd) {
+    FolderRule rule;
+    struct statfs fs {};
+    rule.known = ::fstat(folderFd, &rule.folder) == 0;
+    rule.modesMadeUp = rule.known && !(rule.folder.st_mode & S_ISVTX) && ::fstatfs(folderFd, &fs) == 0 &&
+                       NumbersMadeAfresh(fs);
+    return rule;
+}
+
+// True where nobody may write into the staging folder `st` who may not
+// already change the folder it stands in (and so remove or replace the
+// staging folder anyway): no group or other write, or, in a folder that is
+// not sticky, other write only where the folder has it and group write
+// only where the folder gives the same group write, or everybody. A copy
+// of a folder brought back with its modes (cp -a from a disk that shows
+// every folder 0777, cp -r under umask 002) keeps its staging folders the
+// user's own this way; in a sticky folder (/tmp) the users of the folder
+// are apart, and a staging folder anyone else may write into is never
+// trusted.
+bool NoWiderThanFolder(const struct stat& st, const struct stat& folder) {
+    const mode_t w = st.st_mode & 022;
+    if (w == 0) return true;
+    if (folder.st_mode & S_ISVTX) return false;
+    const bool othersMayChangeFolder = (folder.st_mode & S_IWOTH) != 0;
+    if ((w & S_IWOTH) && !othersMayChangeFolder) return false;
+    if ((w & S_IWGRP) && !othersMayChangeFolder && !((folder.st_mode & S_IWGRP) && folder.st_gid == st.st_gid))
+        return false;
+    return true;
+}
+
+// Whose a folder of a staging folder's name is.
+enum class Whose {
+    None,     // no real folder, or another user's: none of this user's business
+    Own,      // one this user may have made as a staging folder
+    TooWide,  // this user's, but others may write into it (NoWiderThanFolder)
+};
+
+// Opens the folder `name` and tells whose it is: this user's own staging
+// folder is a real folder (not a link), the user's, that nobody can write
+// into who may not already change the folder it stands in
+// (NoWiderThanFolder), so nobody else can have put its mark or journal
+// there; on a disk whose modes are made up, any real folder.
+UniqueFd OpenStaging(int folderFd, const char* name, const FolderRule& rule, Whose& whose) {
+    whose = Whose::None;
     UniqueFd fd = OpenSubfolder(folderFd, name);
-    if (!fd) return fd;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (!modesMadeUp && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)))
-        return UniqueFd();
-    return fd;
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) return UniqueFd();
+    if (rule.modesMadeUp) {
+        whose = Whose::Own;
+    } else if (rule.known && st.st_uid == ::geteuid()) {
+        whose = NoWiderThanFolder(st, rule.folder) ? Whose::Own : Whose::TooWide;
+    }
+    return whose == Whose::None ? UniqueFd() : std::move(fd);
 }
 
 // What the mark of the staging folder open as `fd` says, and when it was
@@ -275,32 +330,56 @@ struct Left {
     std::string setName;
     UniqueFd fd;
     bool marked = false;  // false: an own-form folder without a whole mark
+    // A marked one of this user's that others may write into (OpenStaging)
+    // that holds a commit cut short: only told, never acted on.
+    bool untouchable = false;
 };
+
+// True when the staging folder open as `fd` holds the journal of a commit
+// cut short: one neither completed nor undone, the earlier files perhaps
+// aside in it.
+bool HoldsCommitCutShort(int fd) {
+    return ExistsAt(fd, kJournal) && !ExistsAt(fd, kDone) && !ExistsAt(fd, kUndone);
+}
 
 // Calls `found` with each staging folder of `kind` in the folder open as
 // `folderFd` that a recovery may act on: a folder this user may have made
-// (OpenOwnStaging), that no living writer holds, bearing the mark of the
+// (OpenStaging), that no living writer holds, bearing the mark of the
 // kind for a set (its name's set in the earlier form), or of the own form
 // without a whole mark (what a writer killed as it made or removed one
-// leaves). False when the listing failed: what it did not reach is left
-// for the next recovery.
+// leaves). Also, marked `untouchable`, each folder of this user's bearing
+// the kind's mark that others may write into (Whose::TooWide), that no
+// living writer holds and that holds a commit cut short: its set's
+// earlier files may be aside in it, and only the user can set that right.
+// Another user's are none of this user's business. False when the
+// listing failed: what it did not reach is left for the next recovery.
 template <typename Found>
 bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
-    const bool modesMadeUp = ModesMadeUp(folderFd);
+    const FolderRule rule = RuleOfFolder(folderFd);
     return ForEachEntry(folderFd, [&](const char* name) {
         std::string namedSet;
         const StagingForm form = StagingFormOf(name, namedSet);
         if (form == StagingForm::None) return;
-        UniqueFd fd = OpenOwnStaging(folderFd, name, modesMadeUp);
+        Whose whose = Whose::None;
+        UniqueFd fd = OpenStaging(folderFd, name, rule, whose);
         if (!fd) return;
+        const bool own = whose == Whose::Own;
         Mark mark;
         if (!ReadMark(fd.Get(), mark)) {
-            if (form == StagingForm::Own && NobodyHoldsUnmarked(fd.Get())) found(Left{name, {}, std::move(fd), false});
+            if (own && form == StagingForm::Own && NobodyHoldsUnmarked(fd.Get()))
+                found(Left{name, {}, std::move(fd), false});
             return;
         }
         const bool forThisSet = form == StagingForm::Own ? UsableSetName(mark.setName) : mark.setName == namedSet;
-        if (mark.tag == kind.tag && forThisSet && NobodyHolds(fd.Get(), mark))
-            found(Left{name, mark.setName, std::move(fd), true});
+        if (mark.tag != kind.tag || !forThisSet) return;
+        if (!own) {
+            // Read only: its lock is tried (a living writer holds it), its
+            // records looked at, nothing moved.
+            if (HoldsCommitCutShort(fd.Get()) && NobodyHolds(fd.Get(), mark))
+                found(Left{name, mark.setName, std::move(fd), true, true});
+            return;
+        }
+        if (NobodyHolds(fd.Get(), mark)) found(Left{name, mark.setName, std::move(fd), true});
     });
 }
 
@@ -351,10 +430,18 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         // leave the folder as it is, the earlier files may be in it.
         // (A staging folder the recovery cannot read as its own is none
         // of its business and calls for nothing: true.)
+        // The folder kept its inode numbers only where the mark is still
+        // the file the journal noted by a stamp the file system gives (its
+        // birth time or generation), on a disk that keeps its numbers
+        // across mounts. An equal number alone proves nothing: a disk
+        // that numbers its files afresh at each mount gives them in the
+        // order they are looked up, and a save and a recovery both look
+        // up the mark first. Where it is not kept, every file is told as
+        // in a copy (staging_files.h).
         FileIdentity mark;
-        const bool inodesKept =
-            j.mark.inode == 0 || (IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
-                                  (mark.stampKind != j.mark.stampKind || mark.stamp == j.mark.stamp));
+        const bool inodesKept = j.mark.stampKind != FileIdentity::kNoStamp && !NumbersMadeAfresh(folderFd) &&
+                                IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
+                                mark.stampKind == j.mark.stampKind && mark.stamp == j.mark.stamp;
         if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept)) return false;
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
@@ -364,7 +451,7 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
 }
 
 // Recovers the folder open as `folderFd`; its lock is held.
-void RecoverLocked(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled) {
+void RecoverLocked(int folderFd, const FileSetKind& kind, std::vector<UnsettledSet>* unsettled) {
     // A writer holds a lock on its staging folder for as long as it lives;
     // this one takes the lock of each left by a writer that died and keeps
     // it while it recovers, so a living writer's folder is never touched.
@@ -375,11 +462,14 @@ void RecoverLocked(int folderFd, const FileSetKind& kind, std::set<std::string>*
     // folder with nothing left lists it once.
     const size_t entries = left.empty() ? 0 : CountEntries(folderFd);
     for (const Left& l : left) {
-        if (l.marked) {
+        if (l.untouchable) {
+            if (unsettled) unsettled->push_back({l.setName, l.name, true});
+        } else if (l.marked) {
             if (!RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries) && unsettled)
-                unsettled->insert(l.setName);
-        } else
+                unsettled->push_back({l.setName, l.name, false});
+        } else {
             RemoveUnmarked(folderFd, l);
+        }
     }
 }
 
@@ -411,6 +501,25 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
 
 }  // namespace
 
+std::string UnsettledText(const fs::path& folder, const UnsettledSet& set) {
+    const fs::path hidden = folder / set.stagingName;
+    std::string text = "a save of \"" + set.setName + "\" in " + folder.string() + " was cut short; the hidden folder " +
+                       hidden.string() + " holds the earlier files aside (in its " + kOldFolder + ")";
+    if (set.untouchable)
+        return text + ", but others may write into it, so it is left alone: check what it holds, then make it "
+                      "writable by you alone (chmod 700) to have it set right, or set the files as you want them "
+                      "and remove the hidden folder";
+    return text + " and it could not be set right without a doubt: set the files as you want them, then remove the "
+                  "hidden folder";
+}
+
+const UnsettledSet* UnsettledHolding(const std::vector<UnsettledSet>& list, const FileSetKind& kind,
+                                     const std::string& name, bool isSetName) {
+    for (const UnsettledSet& set : list)
+        if (isSetName ? set.setName == name : (kind.mayHold && kind.mayHold(set.setName, name))) return &set;
+    return nullptr;
+}
+
 // A set's name becomes part of file names in the folder: it stays inside
 // the folder and clear of the entries of our own.
 bool UsableSetName(const std::string& name) {
@@ -418,19 +527,19 @@ bool UsableSetName(const std::string& name) {
            name.find('\0') == std::string::npos && !IsOwnEntry(name);
 }
 
-void RecoverFileSets(const fs::path& folder, const FileSetKind& kind, std::set<std::string>* unsettled) {
+void RecoverFileSets(const fs::path& folder, const FileSetKind& kind, std::vector<UnsettledSet>* unsettled) {
     UniqueFd fd = OpenFolder(folder);
     if (fd) RecoverFileSets(fd.Get(), kind, unsettled);
 }
 
-void RecoverFileSets(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled) {
+void RecoverFileSets(int folderFd, const FileSetKind& kind, std::vector<UnsettledSet>* unsettled) {
     FolderLock lock;
     const FolderLock::Result taken = lock.Take(folderFd, FolderLock::Mode::Exclusive);
     if (taken == FolderLock::Result::Busy || taken == FolderLock::Result::Failed) return;
     RecoverLocked(folderFd, kind, unsettled);
 }
 
-bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
+bool FileSetsLeft(int folderFd, const FileSetKind& kind, std::vector<UnsettledSet>* untouchable) {
     bool left = false;
     // A listing that fails hides what it did not reach: a recovery looks.
     // The lock of a staging folder found is only tried: it goes again with
@@ -438,7 +547,13 @@ bool FileSetsLeft(int folderFd, const FileSetKind& kind) {
     // An unmarked folder of the system's name only when it holds no more
     // than a mark begun: one that holds anything else is the user's and
     // stays, and loads beside it never wait for each other.
-    const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) { left = left || l.marked || OnlyMarkBegun(l); });
+    const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) {
+        if (l.untouchable) {
+            if (untouchable) untouchable->push_back({l.setName, l.name, true});
+            return;
+        }
+        left = left || l.marked || OnlyMarkBegun(l);
+    });
     return left || !listed;
 }
 
@@ -458,9 +573,12 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     // A set whose cut-short commit could not be undone without a doubt
     // keeps every file as it stands: no save goes over it until the user
     // has looked.
-    std::set<std::string> unsettled;
+    std::vector<UnsettledSet> unsettled;
     RecoverLocked(folderFd.Get(), kind, &unsettled);
-    if (unsettled.count(setName)) return false;
+    if (const UnsettledSet* held = UnsettledHolding(unsettled, kind, setName, true)) {
+        Tell(Failure::Unsettled, UnsettledText(folder, *held));
+        return false;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = kStagingPrefix + RandomSuffix();
         if (::mkdirat(folderFd.Get(), name.c_str(), 0700) != 0) {
@@ -475,8 +593,12 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
         const bool locked = fd && (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 || FlockNotKept(errno));
         if (!locked || !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName, ThisWriter())) ||
             !FlushFolder(fd.Get())) {
+            // The cause (a full disk, say) is the caller's to tell, not
+            // that of the clean-up's own removals.
+            const int cause = errno;
             if (fd) ::unlinkat(fd.Get(), kMark, 0);
             ::unlinkat(folderFd.Get(), name.c_str(), AT_REMOVEDIR);
+            errno = cause;
             return false;
         }
         kind_ = kind;
@@ -515,9 +637,11 @@ bool StagingFolder::Commit(const std::function<FileSetRule(int folderFd)>& makeR
     return true;
 }
 
-void StagingFolder::TellBusy(const FolderLock& lock) {
-    failure_ = Failure::Busy;
-    failureText_ = lock.BusyText();
+void StagingFolder::TellBusy(const FolderLock& lock) { Tell(Failure::Busy, lock.BusyText()); }
+
+void StagingFolder::Tell(Failure failure, const std::string& text) {
+    failure_ = failure;
+    failureText_ = text;
     // As version control tools do for their index lock: the user at the
     // terminal learns which file stands in the way and what to do.
     if (!failureText_.empty()) std::fprintf(stderr, "KDX: %s.\n", failureText_.c_str());

@@ -24,6 +24,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.h"
 #include "platform/platform_api.h"
@@ -42,6 +43,21 @@ struct FileSetKind {
     // hold (a recording's header, pictures, parts and side files ...).
     std::function<bool(const std::string& setName, const std::string& fileName)> mayHold;
 };
+
+// A set whose save was cut short and that stays as it stands until the
+// user has looked: the recovery could not undo the commit without a doubt
+// (a file it cannot tell stands in the way), or the staging folder that
+// holds the earlier files aside is one the recovery may not touch (another
+// user's, or one others may write into who may not change the folder).
+struct UnsettledSet {
+    std::string setName;
+    std::string stagingName;  // the hidden folder's name in the set's folder
+    bool untouchable = false;  // the recovery may not touch the hidden folder
+};
+
+// What the user is told of such a set in `folder`: the title, the hidden
+// folder, that it holds the earlier files aside, and what to do.
+std::string UnsettledText(const std::filesystem::path& folder, const UnsettledSet& set);
 
 // The files of a folder that a commit replaces.
 struct FileSetRule {
@@ -77,7 +93,9 @@ public:
                 // the whole wait
         Replaces,  // the rule let nothing be replaced, and something
                    // would have been
-        Other,     // refused, or the file system failed
+        Unsettled,  // a save of the set cut short earlier stands as it was
+                    // left (UnsettledSet): no save goes over it
+        Other,      // refused, or the file system failed
     };
 
     // Opens `folder` and keeps its handle for every later step, finishes or
@@ -99,8 +117,9 @@ public:
     int FolderFd() const { return folderFd_; }
     Failure LastFailure() const { return failure_; }
     // For Busy where a lock file stood in the way (a folder whose file
-    // system keeps no flock): the file, its holder and what to do, as also
-    // written to standard error. Empty otherwise.
+    // system keeps no flock): the file, its holder and what to do; for
+    // Unsettled, the set's hidden folder and what to do (UnsettledText);
+    // each as also written to standard error. Empty otherwise.
     const std::string& FailureText() const { return failureText_; }
     // Replaces the set in the folder by the files written into the staging
     // folder, as told above, and removes the staging folder. True only once
@@ -125,6 +144,9 @@ private:
     bool CommitLocked(const FileSetRule& rule, const FolderLock& lock);
     // A Busy answer, told.
     void TellBusy(const FolderLock& lock);
+    // A failure told to the user: kept as FailureText and written to
+    // standard error.
+    void Tell(Failure failure, const std::string& text);
 
     int folderFd_ = -1;   // the folder of the set, opened once
     int stagingFd_ = -1;  // the staging folder, locked while this lives
@@ -144,8 +166,13 @@ private:
 // that set, are touched (and an empty one of this user's, which a writer
 // killed as it made or removed it leaves); anything else is left as it
 // is, and a journal larger than the folder's files could need is not
-// read. (On a disk whose owners and modes the mount makes up, FAT, exFAT
-// and NTFS, anybody who can write there could remove the files anyway, so
+// read. A staging folder is this user's own where the user owns it and
+// nobody may write into it who may not already change the folder it
+// stands in: group and other write no wider than the folder's own, in a
+// folder that is not sticky (a copy brought back with wider modes stays
+// the user's); in a sticky folder only one nobody else may write into.
+// (On a disk whose owners and modes the mount makes up, FAT, exFAT and
+// NTFS, anybody who can write there could remove the files anyway, so
 // the owner and mode are not asked there.) A file moves only when it is
 // known for the one the journal names (staging_files.h: by inode and
 // stamp where the folder kept its numbers, else by name, size, place and
@@ -153,14 +180,16 @@ private:
 // file only with its staging folder, once a whole recording stands in the
 // folder. Where a file that cannot be told stands in the way of the
 // earlier set, every file stays as it is, the staging folder with it, and
-// the set's name goes into `unsettled` (where given): a save of that set
-// or a load of it then fails. A kill at any point of a recovery is
-// recovered the same way by the next call. Runs under the folder's lock,
-// exclusive; when another holds it past the wait, nothing is done.
+// the set goes into `unsettled` (where given): a save of that set or a
+// load of it then fails. So does a set whose cut-short commit a staging
+// folder the recovery may not touch holds aside (untouchable). A kill at
+// any point of a recovery is recovered the same way by the next call.
+// Runs under the folder's lock, exclusive; when another holds it past the
+// wait, nothing is done.
 void RecoverFileSets(const std::filesystem::path& folder, const FileSetKind& kind,
-                     std::set<std::string>* unsettled = nullptr);
+                     std::vector<UnsettledSet>* unsettled = nullptr);
 // The same in the folder open as `folderFd`.
-void RecoverFileSets(int folderFd, const FileSetKind& kind, std::set<std::string>* unsettled = nullptr);
+void RecoverFileSets(int folderFd, const FileSetKind& kind, std::vector<UnsettledSet>* unsettled = nullptr);
 
 // True when the folder open as `folderFd` holds a staging folder of
 // `kind` that no living writer holds and that RecoverFileSets would
@@ -170,8 +199,15 @@ void RecoverFileSets(int folderFd, const FileSetKind& kind, std::set<std::string
 // load takes the lock exclusive only when there is something to recover.
 // Ask it under that shared lock: it tries the lock of each staging folder
 // it finds, and a writer takes the lock of the one it makes while it holds
-// the folder's lock exclusive, so the two never meet.
-bool FileSetsLeft(int folderFd, const FileSetKind& kind);
+// the folder's lock exclusive, so the two never meet. Staging folders the
+// recovery may not touch call for nothing; those holding a cut-short
+// commit go into `untouchable` (where given).
+bool FileSetsLeft(int folderFd, const FileSetKind& kind, std::vector<UnsettledSet>* untouchable = nullptr);
+
+// The unsettled set of `list` named `name` (`isSetName`) or that may hold
+// the file `name`; null when none.
+const UnsettledSet* UnsettledHolding(const std::vector<UnsettledSet>& list, const FileSetKind& kind,
+                                     const std::string& name, bool isSetName = false);
 
 // False for a set name that names no file of its own in its folder: one
 // holding a path separator or NUL, "." or "..", or starting with the

@@ -151,17 +151,31 @@ bool DigestAt(int dirFd, const std::string& name, Digest128& digest) {
     return read;
 }
 
+namespace {
+
+// True where the file's inode and stamp decide: the folder kept its
+// numbers (the mark's stamp says so) and the file has a stamp of the kind
+// the journal noted. Without a stamp on the file an equal inode number
+// proves nothing, nor does another one: it is told as in a copy.
+bool Stamped(const FileIdentity& now, const FileIdentity& was, bool inodesKept) {
+    return inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == was.stampKind;
+}
+
+}  // namespace
+
 bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept) {
-    const bool stamped = inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == then.id.stampKind;
-    return stamped || !then.bytesNoted || now.size != then.id.size || (inodesKept && now.inode != then.id.inode);
+    return Stamped(now, then.id, inodesKept) || !then.bytesNoted || now.size != then.id.size;
 }
 
 Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes) {
     const FileIdentity& was = then.id;
-    if (inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == was.stampKind)
+    if (Stamped(now, was, inodesKept))
         return now.inode == was.inode && now.stamp == was.stamp && now.size == was.size ? Match::Yes : Match::No;
-    if (now.size != was.size || (inodesKept && now.inode != was.inode)) return Match::No;
+    if (now.size != was.size) return Match::No;
     if (then.bytesNoted) return nowBytes && *nowBytes == then.bytes ? Match::Yes : nowBytes ? Match::No : Match::Unsure;
+    // A journal of the earlier form notes no bytes: the time, exact where
+    // the numbers are kept, else within the two seconds a FAT disk keeps
+    // it in.
     constexpr int64_t kFatTimeStepNs = 2000000000;
     const int64_t apart = now.modifiedNs > was.modifiedNs ? now.modifiedNs - was.modifiedNs : was.modifiedNs - now.modifiedNs;
     return (inodesKept ? apart == 0 : apart < kFatTimeStepNs) ? Match::Yes : Match::Unsure;

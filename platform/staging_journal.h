@@ -72,13 +72,14 @@ enum class Match {
 };
 
 // How `now`, found under the entry's name, stands to the file `then` the
-// journal noted. With `inodesKept` (the staging folder's mark still has
-// the inode the journal noted) and a stamp of one kind in both, the inode,
-// stamp and size decide; otherwise the size, the inode where kept, the
-// bytes where the journal noted them (`nowBytes`, null when they could not
-// be read) and, failing those, the modification time (exact where the
-// inode numbers are kept, else within the two seconds a FAT disk keeps
-// it in).
+// journal noted. With `inodesKept` (the staging folder's mark is still the
+// file the journal noted by its inode and a stamp the file system gives,
+// on a disk that keeps its numbers across mounts) and a stamp of one kind
+// in both, the inode, stamp and size decide; otherwise, as in a copy, the
+// size, the bytes where the journal noted them (`nowBytes`, null when
+// they could not be read) and, failing those, the modification time
+// (exact where the inode numbers are kept, else within the two seconds a
+// FAT disk keeps it in). An inode number without a stamp decides nothing.
 Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes);
 // True where MatchFile decides without the file's bytes.
 bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept);

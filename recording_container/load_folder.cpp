@@ -1,7 +1,9 @@
 #include "recording_container/load_folder.h"
 
-#include <set>
+#include <stdio.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/staging_folder.h"
 #include "recording_container/recording_file_set.h"
@@ -18,19 +20,36 @@ bool LoadFolder::TakeShared() {
 
 bool LoadFolder::Take(const std::filesystem::path& folder, const std::string& fileName) {
     lock_.Release();
+    failureText_.clear();
     folder_ = kdx::OpenFolder(folder);
     if (!folder_ || !TakeShared()) return false;
     // The look for what a save left runs under the lock: a save makes its
     // staging folder under the lock exclusive, so the look never meets one
     // being made (and never takes its lock before its writer does).
     const kdx::FileSetKind& kind = RecordingSetKind();
-    if (!kdx::FileSetsLeft(folder_.Get(), kind)) return true;
-    // Only a recovery takes the lock exclusive; this load's own shared hold
-    // would stand in its way.
+    std::vector<kdx::UnsettledSet> unsettled;
+    if (kdx::FileSetsLeft(folder_.Get(), kind, &unsettled)) {
+        // Only a recovery takes the lock exclusive; this load's own shared
+        // hold would stand in its way.
+        lock_.Release();
+        unsettled.clear();
+        kdx::RecoverFileSets(folder_.Get(), kind, &unsettled);
+        if (!Refused(folder, unsettled, fileName)) return TakeShared();
+        return false;
+    }
+    if (!Refused(folder, unsettled, fileName)) return true;
     lock_.Release();
-    std::set<std::string> unsettled;
-    kdx::RecoverFileSets(folder_.Get(), kind, &unsettled);
-    for (const std::string& set : unsettled)
-        if (!fileName.empty() && kind.mayHold && kind.mayHold(set, fileName)) return false;
-    return TakeShared();
+    return false;
+}
+
+bool LoadFolder::Refused(const std::filesystem::path& folder, const std::vector<kdx::UnsettledSet>& unsettled,
+                         const std::string& fileName) {
+    if (fileName.empty()) return false;
+    const kdx::UnsettledSet* held = kdx::UnsettledHolding(unsettled, RecordingSetKind(), fileName);
+    if (!held) return false;
+    // The user at the terminal learns which title is held aside and where,
+    // as a save that meets another's lock file tells it.
+    failureText_ = kdx::UnsettledText(folder, *held);
+    std::fprintf(stderr, "KDX: %s.\n", failureText_.c_str());
+    return true;
 }

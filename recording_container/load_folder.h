@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/staging_folder.h"
 #include "platform/unique_fd.h"
 
 class LoadFolder {
@@ -21,9 +23,14 @@ public:
     // commit kept the lock for the whole wait; a folder whose file system
     // keeps no such lock is read without it. Also false when `fileName`
     // (the file the load opens, where given) belongs to a set whose save
-    // cut short the recovery could not undo without a doubt: its files
-    // stay as they are until the user has looked.
+    // cut short the recovery could not undo without a doubt, or whose
+    // earlier files a staging folder the recovery may not touch holds
+    // aside: its files stay as they are until the user has looked, and
+    // FailureText says so (also written to standard error).
     bool Take(const std::filesystem::path& folder, const std::string& fileName = {});
+    // Why the last Take refused the file: the title, its hidden folder and
+    // what to do. Empty otherwise.
+    const std::string& FailureText() const { return failureText_; }
     // Lets the lock go once the load has seen its recording; the folder
     // stays open.
     void Release() { lock_.Release(); }
@@ -38,7 +45,11 @@ public:
 private:
     // The lock, shared; false when a commit kept it for the whole wait.
     bool TakeShared();
+    // True, told, where `fileName` belongs to a set of `unsettled`.
+    bool Refused(const std::filesystem::path& folder, const std::vector<kdx::UnsettledSet>& unsettled,
+                 const std::string& fileName);
 
     kdx::UniqueFd folder_;
     kdx::FolderLock lock_;
+    std::string failureText_;
 };

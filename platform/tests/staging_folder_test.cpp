@@ -67,6 +67,7 @@
 #include "platform/testing/failing_listing.h"
 #include "platform/unique_fd.h"
 #include "tests/support/child_peak_memory.h"
+#include "tests/support/exfat_disk.h"
 #include "tests/support/folder_changes.h"
 #include "tests/support/lock_waiters.h"
 #include "tests/support/temp_folder.h"
@@ -771,6 +772,57 @@ TEST(StagingJournalTest, AJournalReadsBackAsWrittenAndRefusesOtherShapes) {
     }
 }
 
+// How a file found stands to the one a journal noted: the inode and a
+// stamp of the file system decide only where the folder kept its numbers
+// and the file has a stamp of the kind noted; an inode number alone,
+// equal or not, decides nothing, and the file is told as in a copy.
+TEST(StagingJournalTest, AnInodeNumberCountsOnlyWithAMatchingStamp) {
+    using namespace kdx::staging;
+    using M = Match;
+    const kdx::Digest128 bytes{11, 12}, otherBytes{13, 14};
+    JournalEntry header;
+    header.name = "rec.hdr";
+    header.id = {100, 50, 5000000000, FileIdentity::kBirthTime, 77};
+    header.bytesNoted = true;
+    header.bytes = bytes;
+    JournalEntry picture = header;
+    picture.name = "rec001.pic";
+    picture.bytesNoted = false;
+    JournalEntry bare = header;  // noted on a disk without stamps
+    bare.id.stampKind = FileIdentity::kNoStamp;
+    bare.id.stamp = 0;
+    struct Case {
+        const char* what;
+        const JournalEntry* then;
+        FileIdentity now;
+        bool inodesKept;
+        const kdx::Digest128* nowBytes;
+        M expected;
+    };
+    const Case cases[] = {
+        {"the same inode, stamp and size", &header, {100, 50, 9, FileIdentity::kBirthTime, 77}, true, nullptr, M::Yes},
+        {"a reused inode: another stamp", &header, {100, 50, 9, FileIdentity::kBirthTime, 78}, true, &bytes, M::No},
+        {"another inode, the same stamp", &header, {101, 50, 9, FileIdentity::kBirthTime, 77}, true, &bytes, M::No},
+        {"numbers not kept: renumbered, its bytes", &header, {5, 50, 9, FileIdentity::kBirthTime, 1}, false, &bytes,
+         M::Yes},
+        {"no stamp, an equal number, other bytes", &bare, {100, 50, 5000000000, FileIdentity::kNoStamp, 0}, true,
+         &otherBytes, M::No},
+        {"no stamp, another number, its bytes", &bare, {3, 50, 9, FileIdentity::kNoStamp, 0}, true, &bytes, M::Yes},
+        {"no stamp, bytes not read", &bare, {3, 50, 9, FileIdentity::kNoStamp, 0}, true, nullptr, M::Unsure},
+        {"another size", &bare, {100, 51, 5000000000, FileIdentity::kNoStamp, 0}, true, &bytes, M::No},
+        {"a picture in a copy, its time within 2 s", &picture, {9, 50, 6000000000, FileIdentity::kNoStamp, 0}, false,
+         nullptr, M::Yes},
+        {"a picture in a copy, touched", &picture, {9, 50, 9000000000, FileIdentity::kNoStamp, 0}, false, nullptr,
+         M::Unsure},
+        {"a picture of another number, no stamp", &picture, {9, 50, 5000000000, FileIdentity::kNoStamp, 0}, true,
+         nullptr, M::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MatchFile(c.now, *c.then, c.inodesKept, c.nowBytes), c.expected);
+    }
+}
+
 // ---- Kills ----
 
 // A commit over an earlier set killed before each of its folder changes,
@@ -1192,9 +1244,12 @@ TEST_F(StagingFolderTest, AFileThatCannotBeToldIsKeptWithItsStagingFolder) {
     const fs::path copy = copies / "copy";
     ASSERT_TRUE(kdx::test::CopyWithNewTimes(d, copy));
     const Tree before = TreeOf(copy);
-    std::set<std::string> unsettled;
+    std::vector<kdx::UnsettledSet> unsettled;
     kdx::RecoverFileSets(copy, TestKind(), &unsettled);
-    EXPECT_EQ(unsettled, std::set<std::string>{"rec"});
+    ASSERT_EQ(unsettled.size(), 1u);
+    EXPECT_EQ(unsettled[0].setName, "rec");
+    EXPECT_EQ(unsettled[0].stagingName, staging.filename().string());
+    EXPECT_FALSE(unsettled[0].untouchable);
     EXPECT_EQ(TreeOf(copy), before) << Names(TreeOf(copy));
     kdx::StagingFolder again;
     EXPECT_FALSE(again.Open(copy, "rec", TestKind()));
@@ -1210,50 +1265,9 @@ TEST_F(StagingFolderTest, AFileThatCannotBeToldIsKeptWithItsStagingFolder) {
 // back, then a recovery: one set whole; the same cut with every file
 // touched and recovered before the disk went out ends the same.
 TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMountedAgain) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk image needs root";
-    kdx::test::TempFolder work("staging-exfat");
-    const fs::path image = work / "disk.img";
-    const fs::path mount = work / "disk";
-    fs::create_directory(mount);
-    {
-        std::ofstream(image).close();
-        fs::resize_file(image, 8 << 20);
-    }
-    if (RunProgram({"mkfs.exfat", image.string()}) != 0) GTEST_SKIP() << "no mkfs.exfat (exfatprogs)";
-    // A loop device of its own, released with the test.
-    std::string device;
-    {
-        const std::string out = (work / "loop").string();
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::execlp("losetup", "losetup", "-f", "--show", image.c_str(), nullptr);
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::ifstream in(out);
-        std::getline(in, device);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || device.empty()) GTEST_SKIP() << "no loop device";
-    }
-    struct Detach {
-        std::string device;
-        ~Detach() { RunProgram({"losetup", "-d", device}); }
-    } detach{device};
-    const auto mountDisk = [&] {
-        return RunProgram({"mount.exfat-fuse", "-o", "umask=000", device, mount.string()}) == 0;
-    };
-    const auto unmountDisk = [&] { return RunProgram({"umount", mount.string()}) == 0; };
-    if (!mountDisk()) GTEST_SKIP() << "no user-space exfat driver (exfat-fuse) or no FUSE here";
-    struct Unmount {
-        std::function<bool()> unmount;
-        bool mounted = true;
-        ~Unmount() {
-            if (mounted) unmount();
-        }
-    } unmount{unmountDisk};
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    const fs::path mount = disk.Path();
     struct stat st {};
     ASSERT_EQ(::stat(mount.c_str(), &st), 0);
     ASSERT_EQ(st.st_mode & 0777, 0777u) << "the mount makes every folder 0777";
@@ -1280,10 +1294,7 @@ TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMoun
         for (const fs::path& file : kdx::test::FilesOf(touched, false)) ASSERT_TRUE(kdx::test::ShiftTimes(file, 3600));
         kdx::RecoverFileSets(touched, TestKind());
         // Out and in again: every file gets a new number.
-        ASSERT_TRUE(unmountDisk());
-        unmount.mounted = false;
-        ASSERT_TRUE(mountDisk());
-        unmount.mounted = true;
+        ASSERT_TRUE(disk.Remount());
         kdx::RecoverFileSets(d, TestKind());
         const Tree after = TreeOf(d, false);
         EXPECT_TRUE(after == old || after == neu) << Names(after);
@@ -1293,6 +1304,213 @@ TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskRecoversAfterTheDiskIsMoun
     }
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+}
+
+// On that disk, a commit killed before each of its changes with the disk
+// taken out and put back before the commit and after it: the commit and
+// the recovery that follows each look up the staging folder and its mark
+// before any other file, so the mark may get back the number the journal
+// noted while every other file is numbered anew. The recovery, alone or
+// run by the save of another set into the folder, ends as the same cut
+// does with the disk left in.
+TEST_F(StagingFolderTest, ACommitCutShortOnAnExfatDiskTakenOutAroundItEndsAsWithTheDiskLeftIn) {
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    const Tree take = {{"take.hdr", "another title"}};
+    int oldSeen = 0, newSeen = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        const fs::path left = disk / ("left" + std::to_string(k));
+        fs::create_directory(left);
+        WriteTree(left, old);
+        const int commit = InChild(k, [&] { CommitSet(left, "rec", kNew); });
+        if (commit == 0) break;
+        ASSERT_EQ(commit, kKilled);
+        kdx::RecoverFileSets(left, TestKind());
+        const Tree expected = TreeOf(left, false);
+        ASSERT_TRUE(expected == old || expected == neu) << Names(expected);
+        (expected == old ? oldSeen : newSeen)++;
+        for (const bool anotherFirst : {false, true}) {
+            SCOPED_TRACE(anotherFirst ? "another title saved first" : "recovered alone");
+            const fs::path d = disk / ("out" + std::to_string(k) + (anotherFirst ? "b" : "a"));
+            fs::create_directory(d);
+            WriteTree(d, old);
+            ASSERT_TRUE(disk.Remount());
+            ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+            ASSERT_TRUE(disk.Remount());
+            Tree after;
+            if (anotherFirst) {
+                ASSERT_TRUE(CommitSet(d, "take", take));
+                after = TreeOf(d, false);
+                EXPECT_EQ(after.count("take.hdr"), 1u);
+                after.erase("take.hdr");
+            } else {
+                kdx::RecoverFileSets(d, TestKind());
+                after = TreeOf(d, false);
+            }
+            EXPECT_EQ(after, expected) << Names(after);
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// A folder with a commit cut short before each of its changes, copied onto
+// such a disk and back, keeping the disk's modes (cp -a: every folder
+// 0777) or under the umask of a user with a group of their own (cp -r,
+// umask 002: 0775): the staging folder comes back wider than it was made,
+// yet no wider than the folder it stands in, and is still the user's. The
+// copy's recovery ends as the original's, no hidden folder left.
+TEST_F(StagingFolderTest, AFolderCutShortCopiedOntoAnExfatDiskAndBackEndsAsTheOriginal) {
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    struct Back {
+        const char* what;
+        const char* how;
+        const char* umask;
+        mode_t mode;  // the staging folder's, once back
+    };
+    const Back backs[] = {{"back with cp -a", "-a", "022", 0777}, {"back with cp -r under umask 002", "-r", "002", 0775}};
+    int oldSeen = 0, newSeen = 0, widened = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE(testing::Message() << "commit killed before change " << k);
+        const fs::path alone = dir_ / ("alone" + std::to_string(k));
+        const fs::path d = dir_ / ("shots" + std::to_string(k));
+        for (const fs::path& f : {alone, d}) {
+            fs::create_directory(f);
+            WriteTree(f, old);
+        }
+        const int commit = InChild(k, [&] { CommitSet(alone, "rec", kNew); });
+        if (commit == 0) break;
+        ASSERT_EQ(commit, kKilled);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+        kdx::RecoverFileSets(alone, TestKind());
+        const Tree expected = TreeOf(alone, false);
+        ASSERT_TRUE(expected == old || expected == neu) << Names(expected);
+        (expected == old ? oldSeen : newSeen)++;
+        const fs::path onDisk = disk / d.filename().string();
+        ASSERT_TRUE(kdx::test::CopyFolder(d, onDisk, "-r"));
+        for (const Back& b : backs) {
+            SCOPED_TRACE(b.what);
+            const fs::path back = dir_ / (d.filename().string() + "-" + b.how + b.umask);
+            ASSERT_TRUE(kdx::test::CopyFolder(onDisk, back, b.how, b.umask));
+            for (const std::string& hidden : Hidden(back)) {
+                struct stat st {};
+                ASSERT_EQ(::stat((back / hidden).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, b.mode) << hidden;
+                ++widened;
+            }
+            kdx::RecoverFileSets(back, TestKind());
+            EXPECT_EQ(TreeOf(back, false), expected) << Names(TreeOf(back, false));
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+    EXPECT_GT(widened, 0);
+}
+
+// The kill point of a commit of kNew over kOld at which the earlier
+// header is aside and no new one in: found in a folder of its own.
+int KillWithTheHeaderAside(const fs::path& base) {
+    for (int k = 1; k < 40; ++k) {
+        const fs::path probe = base / ("probe" + std::to_string(k));
+        fs::create_directory(probe);
+        WriteTree(probe, Merged(kNeighbours, kOld));
+        if (InChild(k, [&] { CommitSet(probe, "rec", kNew); }) != kKilled) return 0;
+        const bool aside = !fs::exists(probe / "rec.hdr");
+        fs::remove_all(probe);
+        if (aside) return k;
+    }
+    return 0;
+}
+
+// Whose a staging folder is, by its modes and the folder's: a commit cut
+// short with the earlier header aside, then the staging folder's and the
+// folder's modes (and owners) set as a copy, a user or another user may
+// leave them. The user's own is recovered (the earlier set back, nothing
+// hidden left). One others may write into who may not change the folder
+// anyway is left as it is: the recovery names the set unsettled with the
+// hidden folder, and a save of the set is refused with a text naming it;
+// another user's is left as it is and named to nobody. Another set of the
+// folder saves either way.
+TEST_F(StagingFolderTest, AStagingFolderIsTheUsersWhereNobodyElseMayWriteIntoItWhoMayNotChangeTheFolder) {
+    const int k = KillWithTheHeaderAside(dir_.Path());
+    ASSERT_GT(k, 0);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        mode_t folder;
+        mode_t staging;
+        bool otherGroup;  // the staging folder's group is not the folder's (root only)
+        bool otherUser;   // the staging folder is another user's (root only)
+        bool recovered;
+    };
+    const Case cases[] = {
+        {"0700 in a 0755 folder", 0755, 0700, false, false, true},
+        {"0775 in a 0775 folder", 0775, 0775, false, false, true},
+        {"0777 in a 0777 folder", 0777, 0777, false, false, true},
+        {"0757 in a 0757 folder", 0757, 0757, false, false, true},
+        {"0775 in a 0757 folder", 0757, 0775, false, false, true},
+        {"0700 in a sticky 01777 folder", 01777, 0700, false, false, true},
+        {"0775 in a 0755 folder", 0755, 0775, false, false, false},
+        {"0777 in a 0775 folder", 0775, 0777, false, false, false},
+        {"0775 of another group in a 0775 folder", 0775, 0775, true, false, false},
+        {"0775 in a sticky 01777 folder", 01777, 0775, false, false, false},
+        {"0777 in a sticky 01777 folder", 01777, 0777, false, false, false},
+        {"another user's 0700 in a sticky 01777 folder", 01777, 0700, false, true, false},
+        {"another user's 0777 in a 0777 folder", 0777, 0777, false, true, false},
+    };
+    const Tree old = Merged(kNeighbours, kOld);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.otherGroup || c.otherUser) && !root) continue;
+        const fs::path d = dir_ / ("case" + std::to_string(++round));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+        const std::vector<std::string> hidden = Hidden(d);
+        ASSERT_EQ(hidden.size(), 1u);
+        const fs::path staging = d / hidden[0];
+        if (c.otherUser) {
+            ASSERT_EQ(kdx::test::ExfatDisk::Run({"chown", "-R", "65534:65534", staging.string()}), 0);
+        }
+        if (c.otherGroup) {
+            ASSERT_EQ(::chown(staging.c_str(), static_cast<uid_t>(-1), 65534), 0);
+        }
+        ASSERT_EQ(::chmod(staging.c_str(), c.staging), 0);
+        ASSERT_EQ(::chmod(d.c_str(), c.folder), 0);
+        const Tree before = TreeOf(d);
+        std::vector<kdx::UnsettledSet> unsettled;
+        kdx::RecoverFileSets(d, TestKind(), &unsettled);
+        if (c.recovered) {
+            EXPECT_TRUE(unsettled.empty());
+            EXPECT_EQ(TreeOf(d, false), old) << Names(TreeOf(d, false));
+            EXPECT_TRUE(CommitSet(d, "rec", kNew));
+            continue;
+        }
+        EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        if (c.otherUser) {
+            EXPECT_TRUE(unsettled.empty());
+        } else {
+            ASSERT_EQ(unsettled.size(), 1u);
+            EXPECT_EQ(unsettled[0].setName, "rec");
+            EXPECT_EQ(unsettled[0].stagingName, hidden[0]);
+            EXPECT_TRUE(unsettled[0].untouchable);
+            kdx::StagingFolder again;
+            EXPECT_FALSE(again.Open(d, "rec", TestKind()));
+            EXPECT_EQ(again.LastFailure(), kdx::StagingFolder::Failure::Unsettled);
+            EXPECT_NE(again.FailureText().find((d / hidden[0]).string()), std::string::npos) << again.FailureText();
+            EXPECT_NE(again.FailureText().find("\"rec\""), std::string::npos) << again.FailureText();
+            EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        }
+        EXPECT_TRUE(CommitSet(d, "take", {{"take.hdr", "another title"}}));
+        EXPECT_TRUE(fs::exists(staging));
+    }
 }
 
 // ---- Writers at once ----

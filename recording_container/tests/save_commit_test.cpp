@@ -43,6 +43,7 @@
 #include "recording_container/tests/support/raw_bayer_recording.h"
 #include "recording_container/tests/support/save_test_recording.h"
 #include "recording_container/zvc_data_from_file.h"
+#include "tests/support/exfat_disk.h"
 #include "tests/support/folder_changes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
@@ -463,6 +464,23 @@ protected:
         return dir;
     }
 
+    // A step of the commit a kill falls on, and whether the new recording
+    // stands once the folder is opened again.
+    struct CommitStep {
+        Hold hold;
+        int after;
+        bool newWins;
+    };
+    // Each step of a save's commit: staged with nothing moved, the first
+    // earlier header aside, every earlier file aside, the first new file
+    // in, all but the headers in, all in but not yet marked complete, and
+    // marked complete with the earlier files not yet dropped.
+    std::vector<CommitStep> CommitSteps() const {
+        return {{Hold::Flush, 0, false},         {Hold::Move, 1, false},   {Hold::Move, aside_, false},
+                {Hold::Move, aside_ + 1, false}, {Hold::Header, 0, false}, {Hold::Move, moves_, false},
+                {Hold::Mark, 0, true}};
+    }
+
     Files old_, new_;
     int moves_ = 0;
     int aside_ = 0;
@@ -710,6 +728,154 @@ TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlo
 
 INSTANTIATE_TEST_SUITE_P(SequenceAndAvi, SaveCommitChangeTest,
                          testing::Values(Kind::Sequence, Kind::TiffOverAvi, Kind::Avi), KindName);
+
+// How the folder's entries `found` differ from `wanted`, by name: what is
+// missing, what is more, and what holds other bytes; empty when alike.
+std::string Unlike(const Files& found, const Files& wanted) {
+    std::string missing, more, other;
+    for (const auto& [name, bytes] : wanted) {
+        const auto f = found.find(name);
+        if (f == found.end()) missing += name + " ";
+        else if (f->second != bytes) other += name + " ";
+    }
+    for (const auto& [name, bytes] : found)
+        if (!wanted.count(name)) more += name + " ";
+    std::string text;
+    if (!missing.empty()) text += "missing: " + missing;
+    if (!more.empty()) text += "more: " + more;
+    if (!other.empty()) text += "other bytes: " + other;
+    return text;
+}
+
+// A recording of another title, four frames as BMP pictures, saved into
+// `dir` without the overwrite question; the save's answer.
+int SaveOtherTitle(const fs::path& dir) {
+    auto ui = std::make_shared<ScriptedUiServices>();
+    kdx::ScopedUiServices installed(ui);
+    OwnerWindow owner;
+    SaveRecording r;
+    Prepare(r, owner);
+    const int answer = r.Save(dir.c_str(), "other", 0, 3, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0);
+    r.Exit();
+    return answer;
+}
+
+// Saves on an exFAT disk (the kind a camera's removable disk carries)
+// through the user-space exFAT driver, which numbers files afresh at each
+// mount in the order they are looked up, stamps none and shows every
+// folder 0777: BMP over BMP, and TIFF over one AVI file. Every save here
+// is made without the overwrite question, as the viewer saves with "Ask
+// whether to overwrite each time" off: it looks up nothing of the title
+// before its staging folder and mark.
+using SaveCommitExfatTest = SaveCommitTest;
+
+// A save killed at each step of its commit, the disk taken out and put
+// back before the killed save and after it, then the title opened, at once
+// or after a save of another title into the folder: the save and the
+// recovery that follows each look up the staging folder and its mark
+// before any other file, so the mark gets back the number the journal
+// noted while every other file is numbered anew. Each ends as the same
+// kill in another folder of the disk, opened with the disk left in.
+TEST_P(SaveCommitExfatTest, ASaveCutShortOnAnExfatDiskTakenOutAroundItEndsAsWithTheDiskLeftIn) {
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    // The other title's files, as its save into an empty folder leaves them.
+    const fs::path alone = disk / "other";
+    fs::create_directory(alone);
+    ASSERT_EQ(SaveOtherTitle(alone), 1);
+    const Files other = Contents(alone);
+    ASSERT_FALSE(other.empty());
+    int row = 0;
+    for (const CommitStep& p : CommitSteps()) {
+        SCOPED_TRACE(testing::Message() << "hold " << static_cast<int>(p.hold) << " after move " << p.after);
+        const std::string tag = std::to_string(++row);
+        // The same kill with the disk left in.
+        const fs::path left = disk / ("left" + tag);
+        fs::create_directory(left);
+        ASSERT_EQ(SaveOf(GetParam(), left, false), 1);
+        ASSERT_TRUE(KillChildAt(GetParam(), left, "save", p.hold, p.after));
+        const int expectedFirst = OpenAgain(GetParam(), left);
+        const Files expected = Contents(left);
+        EXPECT_EQ(Unlike(expected, p.newWins ? new_ : old_), "");
+        for (const bool otherFirst : {false, true}) {
+            SCOPED_TRACE(otherFirst ? "another title saved first" : "opened at once");
+            const fs::path d = disk / ("out" + tag + (otherFirst ? "b" : "a"));
+            fs::create_directory(d);
+            ASSERT_EQ(SaveOf(GetParam(), d, false), 1);
+            // Out and in around the killed save: nothing looked up between.
+            ASSERT_TRUE(disk.Remount());
+            ASSERT_TRUE(KillChildAt(GetParam(), d, "save", p.hold, p.after));
+            ASSERT_TRUE(disk.Remount());
+            if (otherFirst) {
+                ASSERT_EQ(SaveOtherTitle(d), 1);
+            }
+            EXPECT_EQ(OpenAgain(GetParam(), d), expectedFirst);
+            Files wanted = expected;
+            if (otherFirst) wanted.insert(other.begin(), other.end());
+            EXPECT_EQ(Unlike(Contents(d), wanted), "");
+            fs::remove_all(d);
+        }
+        fs::remove_all(left);
+    }
+}
+
+// A folder with a save cut short at each step of its commit, on this
+// machine's own disk, copied onto the exFAT disk (cp -r) and back, keeping
+// the disk's modes (cp -a: every folder 0777) or under the umask of a user
+// with a group of their own (cp -r, umask 002: 0775): the hidden staging
+// folder comes back wider than it was made, yet no wider than the folder
+// it stands in, and is still the user's. Opening the copy ends as opening
+// the original does, and no hidden folder is left in the copy.
+TEST_P(SaveCommitExfatTest, AFolderCutShortCopiedOntoAnExfatDiskAndBackEndsAsTheOriginal) {
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    struct Back {
+        const char* what;
+        const char* how;
+        const char* umask;
+        fs::perms mode;  // the staging folder's, once back
+    };
+    const Back backs[] = {{"back with cp -a", "-a", "022", fs::perms::all},
+                          {"back with cp -r under umask 002", "-r", "002", fs::perms::all & ~fs::perms::others_write}};
+    const auto hiddenFolders = [](const Files& files) {
+        std::vector<std::string> hidden;
+        for (const auto& [name, bytes] : files)
+            if (name.rfind(".kdx-save.", 0) == 0) hidden.push_back(name);
+        return hidden;
+    };
+    int row = 0;
+    for (const CommitStep& p : CommitSteps()) {
+        SCOPED_TRACE(testing::Message() << "hold " << static_cast<int>(p.hold) << " after move " << p.after);
+        auto original = Earlier();
+        ASSERT_TRUE(KillChildAt(GetParam(), original->Path(), "save", p.hold, p.after));
+        const fs::path onDisk = disk / ("copy" + std::to_string(++row));
+        ASSERT_TRUE(kdx::test::CopyFolder(original->Path(), onDisk, "-r"));
+        kdx::test::TempFolder copies("commit-exfat-back");
+        std::vector<fs::path> back;
+        for (const Back& b : backs) {
+            back.push_back(copies / b.how);
+            ASSERT_TRUE(kdx::test::CopyFolder(onDisk, back.back(), b.how, b.umask));
+            const std::vector<std::string> hidden = hiddenFolders(Contents(back.back()));
+            ASSERT_EQ(hidden.size(), 1u) << b.what;
+            EXPECT_EQ(fs::status(back.back() / hidden[0]).permissions(), b.mode) << b.what;
+        }
+        fs::remove_all(onDisk);
+        // The original, opened where it was cut short.
+        const int expectedFirst = OpenAgain(GetParam(), original->Path());
+        const Files expected = Contents(original->Path());
+        EXPECT_EQ(Unlike(expected, p.newWins ? new_ : old_), "");
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(backs[i].what);
+            EXPECT_EQ(OpenAgain(GetParam(), back[i]), expectedFirst);
+            const Files after = Contents(back[i]);
+            EXPECT_EQ(Unlike(after, expected), "");
+            EXPECT_EQ(hiddenFolders(after), std::vector<std::string>{});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpOverBmpAndTiffOverAvi, SaveCommitExfatTest,
+                         testing::Values(Kind::Sequence, Kind::TiffOverAvi), KindName);
 
 // A save cut short once every file moved, whose journal cannot tell the
 // new header now (noted without its bytes, the folder copied with new
