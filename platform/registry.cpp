@@ -158,6 +158,10 @@ std::filesystem::path RegistryFile(HKEY root) {
     return {};
 }
 
+std::optional<RegistryFileProblem> RegistryReadProblem(HKEY root) { return registry::ReadProblem(root); }
+
+RegistryRefusedWrites RegistryRefusedWritesOf(HKEY root) { return registry::RefusedWrites(root); }
+
 RegKey::~RegKey() { Close(); }
 
 RegKey::RegKey(RegKey&& other) noexcept : handle_(other.handle_), status_(other.status_) {

@@ -21,8 +21,15 @@
 //
 // A file that does not parse cleanly never stops the program: lines that
 // cannot be read are skipped with a warning on stderr and the rest is kept;
-// a file without the "REGEDIT4" header gives an empty tree. Before such a file
-// is first written over, it is kept beside as "<name>.reg.bad".
+// a file without the "REGEDIT4" header gives an empty tree. Such a file is
+// kept beside as "<name>.reg.bad" as soon as it is read (at the latest
+// before it is first written over).
+//
+// A root's file may be a symbolic link (a dotfiles folder, say): the file
+// the link names is replaced, in its own folder, and the link stays; a
+// link to a file not there yet makes that file where its folder exists. A
+// file without write permission for its owner is never written, whoever
+// the process runs as: its changes are refused as a full disk's are.
 //
 // All calls are safe from any thread of the process: one process-wide store
 // with a mutex serves every library and plug-in.
@@ -140,6 +147,32 @@ std::filesystem::path RegistryDirectory();
 // The file of one root (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE); empty for
 // any other handle.
 std::filesystem::path RegistryFile(HKEY root);
+
+// A problem with a root's file, in plain words for the user.
+struct RegistryFileProblem {
+    std::filesystem::path file;  // the root's file
+    // What went wrong: "the settings file is read-only", "No space left on
+    // device", "a folder stands in the settings file's place" ...
+    std::string cause;
+    // Of a file read in part or not at all: where the file as it was is
+    // kept ("<name>.reg.bad"); empty when no copy could be kept or none was
+    // needed (a file that cannot be opened is left as it is).
+    std::filesystem::path keptCopy;
+};
+
+// The problem met when the root's file was last read (it is read first when
+// the folder changed or another process replaced it); nothing when it was
+// read whole or was not there.
+std::optional<RegistryFileProblem> RegistryReadProblem(HKEY root);
+
+// The writes of a root's file refused so far in this process (a change
+// refused at once because the file cannot be written, a close or flush that
+// could not write), and the cause of the last one.
+struct RegistryRefusedWrites {
+    uint64_t count = 0;
+    RegistryFileProblem last;
+};
+RegistryRefusedWrites RegistryRefusedWritesOf(HKEY root);
 
 // An open key that closes itself. For new code; ported code keeps the Win32
 // calls above. Names are case-insensitive, paths backslash-separated.

@@ -19,6 +19,17 @@
 // file again if it changed, puts the pending changes on top and replaces the
 // file by rename, so two processes changing the same root never lose each
 // other's values, and a crash leaves the old file or the new one.
+//
+// The file as users keep it: a symbolic link (into a dotfiles folder, say)
+// is followed, and the file it names is replaced in its own folder, the
+// temporary file beside it, so the link stays; a link to a file not there
+// yet makes that file where its folder exists. A file its owner has no
+// write permission for is left alone, even by a process that could write
+// it (root): the user keeps it fixed. A file that is read in part or not
+// at all is kept as "<file>.bad" as soon as it is read, so the copy exists
+// while the program tells the user about it. What went wrong reading the
+// file last, and each write refused, are kept in plain words for the
+// program to tell its user (RegistryReadProblem, RegistryRefusedWritesOf).
 #include "platform/registry_store.h"
 
 #include "platform/replace_file.h"
@@ -105,6 +116,11 @@ struct RootState {
     std::unique_ptr<Key> tree = std::make_unique<Key>();
     bool keepCopy = false;     // the file had unreadable lines: copy it before replacing it
     bool unreadable = false;   // the file exists but cannot be read: never replace it
+    std::string unreadableCause;  // why, in plain words
+    // What went wrong when the file was last read; nothing when it read whole.
+    std::optional<kdx::RegistryFileProblem> readProblem;
+    // The writes refused so far, for as long as the process runs.
+    kdx::RegistryRefusedWrites refused;
     // Changes made in the tree that the file does not hold yet, in order;
     // put again on a tree read anew from the file.
     std::vector<PendingChange> pending;
@@ -136,6 +152,39 @@ void Warn(const fs::path& file, const std::string& what) {
     std::fprintf(stderr, "kdx registry: %s: %s\n", file.c_str(), what.c_str());
 }
 
+// A text of the system's in plain words, for a user.
+std::string ErrorText(int error) { return error ? std::strerror(error) : "the settings file cannot be written"; }
+
+fs::path CopyPath(const fs::path& file) {
+    fs::path copy = file;
+    copy += ".bad";
+    return copy;
+}
+
+// Notes a write of the root's file refused, and why. Mutex held.
+void Refuse(RootState& st, const std::string& cause) {
+    ++st.refused.count;
+    st.refused.last = {st.file, cause, {}};
+}
+
+// Notes what went wrong reading the root's file. Mutex held.
+void NoteReadProblem(RootState& st, const std::string& cause) {
+    st.readProblem = kdx::RegistryFileProblem{st.file, cause, {}};
+}
+
+// Keeps the bytes of a file that did not read cleanly beside it, whole, as
+// "<file>.bad", before anything writes over it. Mutex held.
+void KeepCopyNow(RootState& st, std::string_view bytes) {
+    const fs::path copy = CopyPath(st.file);
+    if (!kdx::ReplaceFileContents(copy, bytes.data(), bytes.size(), 0600)) {
+        Warn(st.file, "cannot keep a copy of the unreadable file (" + ErrorText(errno) + ")");
+        return;  // tried again before the file is replaced
+    }
+    Warn(st.file, "kept a copy as " + copy.filename().string());
+    st.keepCopy = false;
+    if (st.readProblem) st.readProblem->keptCopy = copy;
+}
+
 int RootIndex(HKEY key) {
     auto id = reinterpret_cast<uintptr_t>(key);
     for (int i = 0; i < kRootCount; ++i) {
@@ -153,27 +202,38 @@ void Load(int root, RootState& st, const fs::path& file) {
     st.tree = std::make_unique<Key>();
     st.keepCopy = false;
     st.unreadable = false;
+    st.unreadableCause.clear();
+    st.readProblem.reset();
+    auto unreadable = [&](const std::string& cause) {
+        st.unreadable = true;
+        st.unreadableCause = cause;
+        NoteReadProblem(st, cause);
+    };
 
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // no file yet: empty tree
-        Warn(file, std::string("cannot be read (") + std::strerror(errno) + "); using an empty tree");
+        const std::string error = std::strerror(errno);
+        Warn(file, "cannot be read (" + error + "); using an empty tree");
         struct stat sb {};
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
-        st.unreadable = true;
+        unreadable("the settings file cannot be read (" + error + ")");
         return;
     }
     struct stat sb {};
     if (::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        const bool folder = S_ISDIR(sb.st_mode);
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
         Warn(file, "is not a regular file; using an empty tree");
-        st.unreadable = true;
+        unreadable(folder ? "a folder stands in the settings file's place" : "the settings file is not a regular file");
         return;
     }
     st.stamp = FileStamp::From(sb);
     if (static_cast<uint64_t>(sb.st_size) > kMaxFileSize) {
         Warn(file, "is larger than " + std::to_string(kMaxFileSize) + " bytes; using an empty tree");
+        // Copied before the file is first replaced, under the file lock.
         st.keepCopy = true;
+        NoteReadProblem(st, "the settings file is larger than " + std::to_string(kMaxFileSize >> 20) + " MB");
         st.pinned = std::move(fd);
         return;
     }
@@ -195,6 +255,15 @@ void Load(int root, RootState& st, const fs::path& file) {
         }
         Warn(file, parsed.badHeader ? "using an empty tree" : "keeping the values that could be read");
         st.keepCopy = true;
+        if (parsed.badHeader) {
+            NoteReadProblem(st, "the settings file does not begin with REGEDIT4");
+        } else {
+            NoteReadProblem(st, std::to_string(parsed.badLines) +
+                                (parsed.badLines == 1 ? " line of the settings file cannot be read"
+                                                      : " lines of the settings file cannot be read"));
+        }
+        // A root the program never writes keeps its file as it is.
+        if (!kRoots[root].readOnly) KeepCopyNow(st, text);
     }
     st.tree = std::move(parsed.root);
     st.pinned = std::move(fd);
@@ -223,19 +292,25 @@ void FollowFile(int root, RootState& st) {
     Replay(st);
 }
 
-// The cross-process lock of a root's file ("<file>.lock"), made with its
-// folder when missing; not valid when it cannot be made.
-UniqueFd OpenLockFile(const fs::path& file) {
+// The cross-process lock of a root's file ("<file>.lock", beside the name
+// the program knows the file by, a link included), made with its folder
+// when missing; not valid when it cannot be made, with the cause in
+// *cause.
+UniqueFd OpenLockFile(const fs::path& file, std::string* cause) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path lockPath = file;
     lockPath += ".lock";
     UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.Valid()) Warn(lockPath, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    if (!lock.Valid()) {
+        const std::string error = std::strerror(errno);
+        Warn(lockPath, "cannot be opened (" + error + ")");
+        *cause = "the settings file cannot be locked (" + error + ")";
+    }
     return lock;
 }
 
-bool Save(int root);
+bool Save(int root, std::string* cause);
 
 // Writes the root's pending changes into its file. On failure the answer
 // is ERROR_CANTWRITE and the changes made through `dropped` (every change
@@ -244,28 +319,30 @@ bool Save(int root);
 LSTATUS Flush(int root, DropOnFailure dropped) {
     RootState& st = Store::Instance().roots[root];
     if (st.pending.empty()) return ERROR_SUCCESS;
-    auto drop = [&](const std::string& why) {
+    auto drop = [&](const std::string& cause) {
+        Refuse(st, cause);
         const size_t before = st.pending.size();
         if (dropped) {
             std::erase_if(st.pending, [&](const PendingChange& c) { return c.by == *dropped; });
         } else {
             st.pending.clear();
         }
-        std::string what = why;
+        std::string what = "not written (" + cause + ")";
         if (before > st.pending.size()) what += "; " + std::to_string(before - st.pending.size()) + " changes dropped";
         if (!st.pending.empty()) what += "; " + std::to_string(st.pending.size()) + " changes of other keys kept pending";
         Warn(st.file, what);
         st.loaded = false;
         return ERROR_CANTWRITE;
     };
-    UniqueFd lock = OpenLockFile(st.file);
-    if (!lock.Valid()) return drop("cannot be locked");
+    std::string cause;
+    UniqueFd lock = OpenLockFile(st.file, &cause);
+    if (!lock.Valid()) return drop(cause);
     while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return drop("cannot be locked");
+        if (errno != EINTR) return drop("the settings file cannot be locked (" + ErrorText(errno) + ")");
     }
     FollowFile(root, st);
-    if (st.unreadable) return drop("cannot be read");
-    if (!Save(root)) return drop(std::string("cannot be written (") + std::strerror(errno) + ")");
+    if (st.unreadable) return drop(st.unreadableCause);
+    if (!Save(root, &cause)) return drop(cause);
     st.pending.clear();
     return ERROR_SUCCESS;
 }
@@ -293,26 +370,100 @@ void FlushAll() {
     for (int root = 0; root < kRootCount; ++root) Flush(root, kDropAll);
 }
 
-// Replaces the root's file with its tree. Mutex and file lock held.
-bool Save(int root) {
+// Links followed from a root's file before the write gives up, as the
+// system's own limit for a path.
+constexpr int kMostLinks = 40;
+
+// The file a write of `file` replaces: `file` itself, or the file its link
+// (or chain of links) names, which may not be there yet. False, with the
+// cause in plain words, when that must not or cannot be written: a file
+// without write permission for its owner (looked at in its mode, as a
+// process run by root could write it all the same), a folder, a link into
+// a folder that is not there.
+bool WriteTarget(const fs::path& file, fs::path* target, std::string* cause) {
+    fs::path at = file;
+    for (int links = 0;; ++links) {
+        struct stat sb {};
+        if (::lstat(at.c_str(), &sb) != 0) {
+            if (errno != ENOENT) {
+                *cause = ErrorText(errno);
+                return false;
+            }
+            // Not there yet: made in its folder, when that is there.
+            struct stat folder {};
+            const fs::path parent = at.has_parent_path() ? at.parent_path() : fs::path(".");
+            if (::stat(parent.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+                *cause = "the settings file's link leads into a folder that is not there";
+                return false;
+            }
+            *target = at;
+            return true;
+        }
+        if (S_ISLNK(sb.st_mode)) {
+            if (links >= kMostLinks) {
+                *cause = ErrorText(ELOOP);
+                return false;
+            }
+            std::error_code ec;
+            const fs::path next = fs::read_symlink(at, ec);
+            if (ec) {
+                *cause = ec.message();
+                return false;
+            }
+            // A relative link counts from the folder the link is in.
+            at = next.is_absolute() ? next : at.parent_path() / next;
+            continue;
+        }
+        if (S_ISDIR(sb.st_mode)) {
+            *cause = "a folder stands in the settings file's place";
+            return false;
+        }
+        if (!S_ISREG(sb.st_mode)) {
+            *cause = "the settings file is not a regular file";
+            return false;
+        }
+        if ((sb.st_mode & S_IWUSR) == 0) {
+            *cause = "the settings file is read-only";
+            return false;
+        }
+        *target = at;
+        return true;
+    }
+}
+
+// Replaces the root's file with its tree: the file a link names, in its
+// own folder, the link kept. Mutex and file lock held. False, with the
+// cause in *cause, when the file is not to be written or the write failed;
+// the file is then as it was.
+bool Save(int root, std::string* cause) {
     RootState& st = Store::Instance().roots[root];
+    fs::path target;
+    if (!WriteTarget(st.file, &target, cause)) return false;
     if (st.keepCopy && st.stamp.exists) {
-        fs::path copy = st.file;
-        copy += ".bad";
+        const fs::path copy = CopyPath(st.file);
         std::error_code ec;
         fs::copy_file(st.file, copy, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             Warn(st.file, "cannot keep a copy of the unreadable file (" + ec.message() + "); not replaced");
+            *cause = "a copy of the unreadable settings file cannot be kept (" + ec.message() + ")";
             return false;
         }
         Warn(st.file, "kept a copy as " + copy.filename().string());
+        if (st.readProblem) st.readProblem->keptCopy = copy;
     }
     std::string text = WriteRegText(*st.tree, kRoots[root].name);
     kdx::ReplaceFileWriter writer;
-    if (!writer.Open(st.file, 0600) || !writer.Write(text.data(), text.size())) return false;
+    errno = 0;
+    if (!writer.Open(target, 0600) || !writer.Write(text.data(), text.size())) {
+        *cause = ErrorText(errno);
+        return false;
+    }
     // The new file stays open, pinning its inode for the change check.
     UniqueFd fd(writer.CommitKeepingOpen());
-    if (!fd.Valid()) return false;
+    if (!fd.Valid()) {
+        *cause = ErrorText(errno);
+        return false;
+    }
     struct stat sb {};
     if (::fstat(fd.Get(), &sb) != 0) {
         st.loaded = false;  // read it again next time
@@ -336,10 +487,17 @@ LSTATUS Mutate(int root, uintptr_t by, std::function<LSTATUS(Key&)> change, bool
     if (kRoots[root].readOnly) return ERROR_ACCESS_DENIED;
     Refresh(root);
     RootState& st = Store::Instance().roots[root];
-    if (st.unreadable) return ERROR_ACCESS_DENIED;
+    if (st.unreadable) {
+        Refuse(st, st.unreadableCause);
+        return ERROR_ACCESS_DENIED;
+    }
     // A folder where the file cannot be made refuses the first change of a
     // batch at once, not only when the batch is written.
-    if (st.pending.empty() && !OpenLockFile(st.file).Valid()) return ERROR_CANTWRITE;
+    std::string cause;
+    if (st.pending.empty() && !OpenLockFile(st.file, &cause).Valid()) {
+        Refuse(st, cause);
+        return ERROR_CANTWRITE;
+    }
     LSTATUS status = change(*st.tree);
     if (status == kUnchanged) return ERROR_SUCCESS;
     if (status != ERROR_SUCCESS) return status;
@@ -592,6 +750,21 @@ LSTATUS ListValues(HKEY key, std::vector<std::string>* names) {
         for (const Value& v : k.Values()) names->push_back(v.name);
         return ERROR_SUCCESS;
     });
+}
+
+std::optional<kdx::RegistryFileProblem> ReadProblem(HKEY key) {
+    const int root = RootIndex(key);
+    if (root < 0) return std::nullopt;
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    Refresh(root);
+    return Store::Instance().roots[root].readProblem;
+}
+
+kdx::RegistryRefusedWrites RefusedWrites(HKEY key) {
+    const int root = RootIndex(key);
+    if (root < 0) return {};
+    std::lock_guard<std::mutex> lock(Store::Instance().mutex);
+    return Store::Instance().roots[root].refused;
 }
 
 }  // namespace kdx::registry

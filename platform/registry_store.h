@@ -3,6 +3,7 @@
 // Internal to platform/registry*.cpp. Every function takes the store's mutex.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,10 @@ LSTATUS EnumKey(HKEY key, DWORD index, std::string* name);
 LSTATUS EnumValue(HKEY key, DWORD index, Value* out);
 LSTATUS ListSubKeys(HKEY key, std::vector<std::string>* names);
 LSTATUS ListValues(HKEY key, std::vector<std::string>* names);
+
+// The problem met when a root's file was last read, and the writes of it
+// refused so far (kdx::RegistryReadProblem, kdx::RegistryRefusedWritesOf).
+std::optional<RegistryFileProblem> ReadProblem(HKEY root);
+RegistryRefusedWrites RefusedWrites(HKEY root);
 
 }  // namespace kdx::registry

@@ -4,6 +4,7 @@
 #include "tests/support/full_disk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -463,6 +465,170 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_TRUE(fs::is_directory(HkcuFile()));
 }
 
+// What stands at a path, for telling whether a refused write left it alone.
+struct Place {
+    fs::file_type type = fs::file_type::none;
+    fs::path link;
+    std::string bytes;
+    fs::perms perms = fs::perms::none;
+    bool operator==(const Place&) const = default;
+};
+
+Place Look(const fs::path& path) {
+    Place place;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    place.type = status.type();
+    place.perms = status.permissions();
+    if (place.type == fs::file_type::symlink) place.link = fs::read_symlink(path, ec);
+    if (place.type == fs::file_type::regular) place.bytes = ReadFile(path);
+    return place;
+}
+
+// Temporary files and lock files left in a folder.
+std::vector<std::string> WritersLeftIn(const fs::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".tmp") || name.ends_with(".lock")) left.push_back(name);
+    }
+    return left;
+}
+
+// The settings file as users keep it. A link (into a dotfiles folder, a
+// chain of relative links) is followed: the file it names is replaced in
+// its own folder with its mode kept, the link stays, and another process
+// reads the value through it; a link to a file not there yet makes the file
+// where its folder is. A file without write permission for its owner
+// (whatever the group may do), a link to one, a link into a folder that is
+// not there and a folder in the file's place are refused with their cause
+// and left as they were, whoever runs the test: root could open the
+// read-only file, so its mode is what is looked at.
+TEST_F(RegistryTest, TheFileAsUsersKeepItIsWrittenThroughLinksOrLeftAlone) {
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    const auto file = [&](const fs::path& path, fs::perms mode) {
+        fs::create_directories(path.parent_path());
+        WriteFile(path, before);
+        fs::permissions(path, mode, fs::perm_options::replace);
+    };
+    const fs::perms rw_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        const char* what;
+        // Makes the settings file's place in the registry folder; answers
+        // the file a write lands in (for a refused write, what it must
+        // leave alone besides the settings file's own name).
+        std::function<fs::path(const fs::path& dir)> prepare;
+        const char* refusal;  // the cause of a refused write; null when it is written
+    };
+    const Case cases[] = {
+        {"a link into a dotfiles folder",
+         [&](const fs::path& dir) {
+             file(dir / "dotfiles" / "kdx.reg", rw_r);
+             fs::create_symlink(dir / "dotfiles" / "kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         },
+         nullptr},
+        {"a chain of relative links",
+         [&](const fs::path& dir) {
+             file(dir / "dotfiles" / "real" / "settings.reg", rw_r);
+             fs::create_symlink("real/settings.reg", dir / "dotfiles" / "kdx.reg");
+             fs::create_symlink("dotfiles/kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "real" / "settings.reg";
+         },
+         nullptr},
+        {"a link to a file not there yet",
+         [&](const fs::path& dir) {
+             fs::create_directories(dir / "dotfiles");
+             fs::create_symlink(dir / "dotfiles" / "kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         },
+         nullptr},
+        {"a read-only file",
+         [&](const fs::path& dir) {
+             file(dir / "HKEY_CURRENT_USER.reg", readOnly);
+             return dir / "HKEY_CURRENT_USER.reg";
+         },
+         "the settings file is read-only"},
+        {"a file its group may write but not its owner",
+         [&](const fs::path& dir) {
+             file(dir / "HKEY_CURRENT_USER.reg", readOnly | fs::perms::group_write);
+             return dir / "HKEY_CURRENT_USER.reg";
+         },
+         "the settings file is read-only"},
+        {"a link to a read-only file",
+         [&](const fs::path& dir) {
+             file(dir / "dotfiles" / "kdx.reg", readOnly);
+             fs::create_symlink(dir / "dotfiles" / "kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         },
+         "the settings file is read-only"},
+        {"a link into a folder that is not there",
+         [&](const fs::path& dir) {
+             fs::create_symlink(dir / "gone" / "kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "gone";
+         },
+         "the settings file's link leads into a folder that is not there"},
+        {"a folder in the file's place",
+         [&](const fs::path& dir) {
+             fs::create_directories(dir / "HKEY_CURRENT_USER.reg" / "inside");
+             return dir / "HKEY_CURRENT_USER.reg" / "inside";
+         },
+         "a folder stands in the settings file's place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path landing = c.prepare(dir_);
+        const Place name = Look(HkcuFile());
+        const Place other = Look(landing);
+        Reload();
+        ::testing::internal::CaptureStderr();
+        const uint64_t refusedBefore = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER).count;
+        const LSTATUS status = SetDword(HKEY_CURRENT_USER, "New", 7);
+        const kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        std::string out;
+        ASSERT_EQ(RunTool({"get", "", "New"}, &out), 0);
+        if (!c.refusal) {
+            EXPECT_EQ(status, ERROR_SUCCESS) << warnings;
+            EXPECT_EQ(refused.count, refusedBefore);
+            EXPECT_EQ(Look(HkcuFile()), name) << "the link stays as it was";
+            const std::string text = ReadFile(landing);
+            EXPECT_NE(text.find("\"New\"=dword:00000007"), std::string::npos) << text;
+            if (other.type == fs::file_type::regular) {
+                EXPECT_NE(text.find("\"Old\"=dword:00000001"), std::string::npos) << text;
+                EXPECT_EQ(fs::status(landing).permissions(), other.perms) << "the file keeps its mode";
+            }
+            EXPECT_EQ(out, "dword:7\n") << "another process reads it through the link";
+            EXPECT_EQ(WritersLeftIn(landing.parent_path()), std::vector<std::string>{})
+                << "no temporary or lock file left beside the file the link names";
+        } else {
+            EXPECT_NE(status, ERROR_SUCCESS);
+            EXPECT_EQ(refused.count, refusedBefore + 1);
+            EXPECT_EQ(refused.last.cause, c.refusal);
+            EXPECT_EQ(refused.last.file, HkcuFile());
+            EXPECT_NE(warnings.find("HKEY_CURRENT_USER.reg"), std::string::npos) << "a warning names the file";
+            EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "New", nullptr, nullptr, nullptr, nullptr),
+                      ERROR_FILE_NOT_FOUND)
+                << "the refused change is not kept";
+            EXPECT_EQ(Look(HkcuFile()), name) << "left as it was";
+            EXPECT_EQ(Look(landing), other) << "left as it was";
+            EXPECT_EQ(out, "missing\n");
+        }
+        // Only a folder in the file's place is a problem of reading it.
+        const std::optional<kdx::RegistryFileProblem> problem = kdx::RegistryReadProblem(HKEY_CURRENT_USER);
+        if (name.type == fs::file_type::directory) {
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->cause, c.refusal);
+            EXPECT_EQ(problem->keptCopy, fs::path()) << "nothing to copy";
+        } else {
+            EXPECT_FALSE(problem) << problem->cause;
+        }
+    }
+}
+
 TEST_F(RegistryTest, ProcessesTakingTurnsSeeEachOthersValues) {
     kdx::RegKey key = kdx::RegKey::Create(HKEY_CURRENT_USER, "Software\\TALVERN\\KDX\\DINTNET");
     ASSERT_TRUE(key.SetDword("SendPort", 100));
@@ -603,6 +769,13 @@ TEST_F(RegistryTest, MalformedFilesKeepWhatParses) {
         EXPECT_EQ(key.GetDword("Good"), c.goodKept ? std::optional<uint32_t>(42) : std::nullopt);
         EXPECT_FALSE(key.HasValue("Bad"));
         EXPECT_FALSE(key.HasValue("Overlong"));
+        // Kept as soon as it is read, before anything writes, and named.
+        EXPECT_EQ(ReadFile(HkcuFile().string() + ".bad"), c.text) << "kept when read";
+        const std::optional<kdx::RegistryFileProblem> problem = kdx::RegistryReadProblem(HKEY_CURRENT_USER);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->file, HkcuFile());
+        EXPECT_EQ(problem->keptCopy, fs::path(HkcuFile().string() + ".bad"));
+        EXPECT_NE(problem->cause.find("settings file"), std::string::npos) << problem->cause;
 
         // The first write keeps the unreadable file beside and writes a clean one.
         ::testing::internal::CaptureStderr();
@@ -613,6 +786,7 @@ TEST_F(RegistryTest, MalformedFilesKeepWhatParses) {
         ::testing::internal::CaptureStderr();
         kdx::RegKey again = kdx::RegKey::Open(HKEY_CURRENT_USER, kKdxGeneral);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the new file reads cleanly";
+        EXPECT_FALSE(kdx::RegistryReadProblem(HKEY_CURRENT_USER)) << "nothing to tell of the new file";
         EXPECT_EQ(again.GetDword("New"), 1u);
         EXPECT_EQ(again.GetDword("Good"), c.goodKept ? std::optional<uint32_t>(42) : std::nullopt);
     }
@@ -668,7 +842,11 @@ TEST_F(RegistryTest, WritesOnAFullDiskAreReportedAndOtherKeysKeepTheirChanges) {
 
         check(lut.SetDword("GammaR1", 12), "a change is held pending");
         check(graph.SetDword("OpendAnalogBoard", 4), "another key's change is held pending");
+        const uint64_t refusedBefore = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER).count;
         check(!lut.Close(), "the close that cannot write says so");
+        const kdx::RegistryRefusedWrites closeRefused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+        check(closeRefused.count == refusedBefore + 1 && closeRefused.last.cause == std::strerror(ENOSPC),
+              "the refused write is counted and names the full disk");
         check(!kdx::RegKey::Open(HKEY_CURRENT_USER, lutPath).GetDword("GammaR1"), "the closed key's change is dropped");
         check(graph.GetDword("OpendAnalogBoard") == 4u, "the other key's change is kept");
 

@@ -18,6 +18,7 @@
 #include "platform/named_mutex.h"
 #include "platform/pointer.h"
 #include "platform/power_watch.h"
+#include "platform/registry.h"
 #include "platform/ui_services.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/analog/graph_document.h"
@@ -110,6 +111,33 @@ void ShowPainted(QWidget& window, std::chrono::milliseconds bound) {
     QGuiApplication::sync();
 }
 
+// A cause as a line of a box: a capital first letter and a full stop.
+std::string AsSentence(std::string text) {
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
+// The box at exit: the viewer's settings save error, and its cause when
+// known.
+std::string SettingsSaveErrorText(const std::string& cause) {
+    std::string text = CKDXApp::kSettingsSaveError;
+    if (!cause.empty()) text += "\n" + AsSentence(cause);
+    return text;
+}
+
+// The box at start for a settings file read in part or not at all.
+std::string SettingsUnreadText(const kdx::RegistryFileProblem& problem) {
+    std::string text = "The settings could not be read: " + problem.cause + ".\n";
+    text += "KDX starts from what it could read.\n";
+    if (!problem.keptCopy.empty())
+        text += "The settings file as it was is kept as " + problem.keptCopy.string() + ".";
+    else
+        text += "The settings file is left as it is: " + problem.file.string() + ".";
+    return text;
+}
+
 std::string CurrentDirectory() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::current_path(error);
@@ -150,6 +178,7 @@ bool CKDXApp::Start() {
     // Before the cameras are looked for, which can take seconds: a signal
     // then must not kill the viewer half started.
     exitSignals_ = std::make_unique<kdx::viewer::ExitSignals>([this] { OnExitSignal(); });
+    refusedSettingsWritesAtStart_ = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER).count;
     // Read before anything is shown: the switches decide whether the viewer
     // shows a window at all.
     commandLine_ = kdx::viewer::ParseShellCommandLine(parameters_);
@@ -163,6 +192,9 @@ void CKDXApp::InitApplication() {
     kdx::viewer::FillUiLabelTable(kdx::viewer::KdxLocaleId());
     kdx::viewer::InstallDialogLanguage(*QCoreApplication::instance(), kdx::viewer::KdxLocaleId());
     kdx::viewer::LoadKdxSettings(settings_, stored_);
+    // Told once the loop runs; the store has kept the file's bytes by then.
+    if (const auto problem = kdx::RegistryReadProblem(HKEY_CURRENT_USER))
+        settingsUnreadMessage_ = SettingsUnreadText(*problem);
     // The whole directory, however long.
     appDirectory_ = CurrentDirectory();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -317,20 +349,25 @@ int CKDXApp::Run() {
     // the start-up does so as soon as the loop runs.
     running_ = true;
     if (exitRequested_) QTimer::singleShot(0, [this] { EndOnSignal(); });
-    // A start without cameras is told once the loop runs: over the shown
-    // main window, after the camera window has closed itself.
-    else if (!noCameraMessage_.empty() && !StartedByAnotherProgram())
-        QTimer::singleShot(0, [this] { TellNoCamera(); });
+    // Settings that could not be read and a start without cameras are told
+    // once the loop runs: over the shown main window, after the camera
+    // window has closed itself, one box after the other.
+    else if ((!settingsUnreadMessage_.empty() || !noCameraMessage_.empty()) && !StartedByAnotherProgram())
+        QTimer::singleShot(0, [this] { TellStartProblems(); });
     const int code = QApplication::exec();
     running_ = false;
     return code;
 }
 
-void CKDXApp::TellNoCamera() {
+void CKDXApp::TellStartProblems() {
     if (exitRequested_) return;
     // The topmost splash would hide the box.
     CloseSplash();
-    messageBoxes_->Show(noCameraMessage_, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+    if (!settingsUnreadMessage_.empty())
+        messageBoxes_->Show(settingsUnreadMessage_, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+    // An ending signal while the first box was up ends the viewer first.
+    if (!noCameraMessage_.empty() && !exitRequested_)
+        messageBoxes_->Show(noCameraMessage_, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
 }
 
 int CKDXApp::ExitInstance() {
@@ -352,10 +389,16 @@ int CKDXApp::ExitInstance() {
     kdx::SetPointerSource(nullptr);
     const int cameraCount = cameras_.Count();
     cameras_.Shutdown(settings_);
-    // A settings file that cannot be written (a full disk) is told, as the
-    // viewer tells a file that cannot be saved.
-    if (!kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount))
-        messageBoxes_->Show(kSettingsSaveError, "KDX", kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
+    // A settings file that cannot be written (a full disk, a read-only
+    // file, a folder in its place) is told, as the viewer tells a file that
+    // cannot be saved, once for the whole run: a write refused earlier (a
+    // camera module's, or one of the start-up) counts as well.
+    const bool saved = kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount) != 0;
+    const kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+    const bool refusedThisRun = refused.count != refusedSettingsWritesAtStart_;
+    if (!saved || refusedThisRun)
+        messageBoxes_->Show(SettingsSaveErrorText(refusedThisRun ? refused.last.cause : std::string()), "KDX",
+                            kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
     exitSignals_.reset();
     return 0;
 }

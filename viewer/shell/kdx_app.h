@@ -47,7 +47,7 @@ public:
     // The single-instance mutex's name.
     static constexpr const char* kMutexName = "KDX application";
     // What the exit tells when the settings cannot be written, in the words
-    // of the viewer's file save errors.
+    // of the viewer's file save errors; a second line names the cause.
     static constexpr const char* kSettingsSaveError = "Settings save error !";
 
     // Creates the QApplication (unless the process has one) and takes the
@@ -77,8 +77,10 @@ public:
     // does, so that ExitInstance saves the settings.
     int Run();
     // Destroys the main window, hands each camera's look-up table to the
-    // settings, closes the cameras and saves the settings; a save that
-    // cannot be written shows kSettingsSaveError.
+    // settings, closes the cameras and saves the settings. A save that
+    // cannot be written, or any write of the settings file refused since
+    // Start (a module's, say), shows kSettingsSaveError once, with the
+    // cause on a second line.
     int ExitInstance();
 
     // Camera n (1-based); null outside 1..camera count.
@@ -163,8 +165,9 @@ private:
     void OnExitSignal();
     // Ends the event loop as File > Exit does.
     void EndOnSignal();
-    // Tells the user that start-up found no camera, and why.
-    void TellNoCamera();
+    // Tells the user, once the loop runs, what start-up could not do: a
+    // settings file read in part or not at all, then no camera found.
+    void TellStartProblems();
 
     std::unique_ptr<QApplication> ownApplication_;
     std::vector<std::string> parameters_;
@@ -187,6 +190,12 @@ private:
     // What the user is told once the loop runs when no camera was found;
     // empty when there are cameras.
     std::string noCameraMessage_;
+    // What the user is told once the loop runs when the settings file could
+    // not be read whole; empty when it could.
+    std::string settingsUnreadMessage_;
+    // The writes of the settings file refused before Start: the exit tells
+    // those of this run.
+    uint64_t refusedSettingsWritesAtStart_ = 0;
     // The system's sleep notices for the main window (nothing without a
     // system bus); it goes after the main window.
     std::unique_ptr<kdx::SystemPowerWatch> powerWatch_;

@@ -2,7 +2,8 @@
 // while it runs shows its refusal (answered by the test switch, written to
 // the standard error) and ends with exit code 0. An ending signal during
 // its start-up ends it cleanly once started; settings it cannot write at
-// exit are told in its message box.
+// exit are told in its message box with their cause, and a settings file
+// it cannot read whole in a box at start that names the copy kept.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -292,7 +293,178 @@ TEST(KdxProgram, SettingsThatCannotBeWrittenAtExitAreTold) {
     const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(60));
     const std::string err = ReadFile(folder / "viewer.err");
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Ending(status) << "\n" << err;
-    EXPECT_NE(err.find("KDX: Settings save error !"), std::string::npos) << err;
+    EXPECT_NE(err.find("KDX: Settings save error !\nNo space left on device.\n"), std::string::npos) << err;
+}
+
+// How often `part` stands in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// One start and end of the viewer, as a user's: the viewer runs until it
+// has told what its start-up could not do (no camera here, after any
+// settings it could not read), then a logout (SIGTERM) ends it. Its
+// standard error, with the boxes it showed; empty text and a failure
+// when it did not end with exit code 0.
+std::string StartAndEnd(const kdx::test::TempFolder& folder) {
+    Process viewer(RunEnvironment(folder, ""), folder / "viewer.err");
+    if (!viewer.Started()) {
+        ADD_FAILURE() << "not started";
+        return {};
+    }
+    const bool told = WaitFor(
+        [&] { return ReadFile(folder / "viewer.err").find("KDX: No camera was found.") != std::string::npos || !viewer.Running(); },
+        std::chrono::seconds(60), std::chrono::milliseconds(20));
+    viewer.Signal(SIGTERM);
+    const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(60));
+    const std::string err = ReadFile(folder / "viewer.err");
+    EXPECT_TRUE(told) << err;
+    if (!(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)) {
+        ADD_FAILURE() << Ending(status) << "\n" << err;
+        return {};
+    }
+    return err;
+}
+
+// The settings file as users keep it, and what the viewer tells of it. A
+// link into a dotfiles folder is written through and kept, without a box;
+// a settings file the viewer cannot write (read-only, a folder in its
+// place, a link into a folder that is not there) is left as it was and
+// told once at exit, "Settings save error !" with the cause on a second
+// line; one it cannot read whole (random bytes, UTF-16, good lines then
+// garbage) is told in one box at start that names the copy kept, and the
+// viewer starts from what it could read.
+TEST(KdxProgram, SettingsFileProblemsAreToldInItsBoxes) {
+    namespace fs = std::filesystem;
+    const std::string savePath = "[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
+                                 "\"SavePath\"=\"/data/kept\"\n";
+    const std::string good = "REGEDIT4\n\n" + savePath;
+    std::string utf16 = "\xff\xfe";
+    for (const char c : good) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* what;
+        // Makes the settings file's place in the registry folder.
+        std::function<void(const fs::path& registry)> prepare;
+        const char* startCause;  // the cause the box at start names; null: no such box
+        const char* saveCause;   // the second line of the save error at exit; null: no such box
+        // What the file must hold afterwards (the file a link names), or
+        // null when it must be as it was.
+        const char* afterHolds;
+    };
+    const auto writeFile = [](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    const Case cases[] = {
+        {"a link into a dotfiles folder",
+         [&](const fs::path& registry) {
+             writeFile(registry.parent_path() / "dotfiles" / "kdx.reg", good);
+             fs::create_symlink("../dotfiles/kdx.reg", registry / "HKEY_CURRENT_USER.reg");
+         },
+         nullptr, nullptr, "\"FileFormat\"=dword:"},
+        {"a read-only file",
+         [&](const fs::path& registry) {
+             writeFile(registry / "HKEY_CURRENT_USER.reg", good);
+             fs::permissions(registry / "HKEY_CURRENT_USER.reg", fs::perms::owner_read | fs::perms::group_read,
+                             fs::perm_options::replace);
+         },
+         nullptr, "The settings file is read-only.", nullptr},
+        {"a folder in the file's place",
+         [&](const fs::path& registry) { fs::create_directories(registry / "HKEY_CURRENT_USER.reg"); },
+         "a folder stands in the settings file's place", "A folder stands in the settings file's place.", nullptr},
+        {"a link into a folder that is not there",
+         [&](const fs::path& registry) {
+             fs::create_symlink("../gone/kdx.reg", registry / "HKEY_CURRENT_USER.reg");
+         },
+         nullptr, "The settings file's link leads into a folder that is not there.", nullptr},
+        {"random bytes",
+         [&](const fs::path& registry) {
+             writeFile(registry / "HKEY_CURRENT_USER.reg", std::string("\x8f\x00\xd3\x11garbage\xfe\n\x01", 14));
+         },
+         "the settings file does not begin with REGEDIT4", nullptr, "REGEDIT4"},
+        {"UTF-16",
+         [&](const fs::path& registry) { writeFile(registry / "HKEY_CURRENT_USER.reg", utf16); },
+         "the settings file does not begin with REGEDIT4", nullptr, "REGEDIT4"},
+        {"good lines then garbage",
+         [&](const fs::path& registry) {
+             writeFile(registry / "HKEY_CURRENT_USER.reg", good + "\x8f\xd3\x11garbage\n[HKEY_CURRENT_USER\\So\n");
+         },
+         "2 lines of the settings file cannot be read", nullptr, "\"SavePath\"=\"/data/kept\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("kdx-process");
+        PrepareFolder(folder);
+        const fs::path registry = folder / "registry";
+        c.prepare(registry);
+        const fs::path file = registry / "HKEY_CURRENT_USER.reg";
+        // The file a link names, and what stands there before the run.
+        const fs::path target = fs::is_symlink(file) ? registry / fs::read_symlink(file) : file;
+        const fs::file_type kind = fs::status(target).type();
+        const bool wasFile = kind == fs::file_type::regular;
+        const std::string bytes = wasFile ? ReadFile(target) : std::string();
+        const fs::perms mode = fs::exists(target) ? fs::status(target).permissions() : fs::perms::none;
+
+        const std::string err = StartAndEnd(folder);
+        if (err.empty()) continue;
+        EXPECT_EQ(Count(err, "KDX: The settings could not be read: "), c.startCause ? 1u : 0u) << err;
+        if (c.startCause) {
+            const fs::path copy = registry / "HKEY_CURRENT_USER.reg.bad";
+            EXPECT_NE(err.find("KDX: The settings could not be read: " + std::string(c.startCause) +
+                               ".\nKDX starts from what it could read.\n"),
+                      std::string::npos)
+                << err;
+            if (wasFile) {
+                EXPECT_NE(err.find("kept as " + copy.string() + ".\n"), std::string::npos) << err;
+                EXPECT_EQ(ReadFile(copy), bytes) << "the copy holds the file as it was";
+            } else {
+                EXPECT_NE(err.find("The settings file is left as it is: " + file.string() + ".\n"), std::string::npos)
+                    << err;
+            }
+        }
+        EXPECT_EQ(Count(err, "KDX: Settings save error !"), c.saveCause ? 1u : 0u) << err;
+        if (c.saveCause) {
+            EXPECT_NE(err.find("KDX: Settings save error !\n" + std::string(c.saveCause) + "\n"), std::string::npos)
+                << err;
+        }
+        if (c.afterHolds) {
+            EXPECT_NE(ReadFile(target).find(c.afterHolds), std::string::npos) << ReadFile(target);
+        } else {
+            EXPECT_EQ(fs::status(target).type(), kind) << "left as it was";
+            if (wasFile) {
+                EXPECT_EQ(ReadFile(target), bytes) << "left as it was";
+                EXPECT_EQ(fs::status(target).permissions(), mode);
+            }
+        }
+        EXPECT_EQ(fs::is_symlink(file), target != file) << "a link stays a link";
+        EXPECT_FALSE(fs::exists(registry.parent_path() / "gone")) << "no folder made for a link";
+    }
+}
+
+// A settings file kept read-only once it holds what the viewer writes is
+// read, left alone and not complained of: a run that changes nothing has
+// nothing refused to tell.
+TEST(KdxProgram, AReadOnlySettingsFileThatHoldsTheSettingsIsReadWithoutABox) {
+    kdx::test::TempFolder folder("kdx-process");
+    PrepareFolder(folder);
+    const std::filesystem::path file = folder / "registry" / "HKEY_CURRENT_USER.reg";
+    std::ofstream(file, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\"
+                                             "Default]\n\"SavePath\"=\"/data/kept\"\n";
+    const std::string first = StartAndEnd(folder);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(Count(first, "KDX: Settings save error !"), 0u) << first;
+    const std::string bytes = ReadFile(file);
+    ASSERT_NE(bytes.find("\"SavePath\"=\"/data/kept\""), std::string::npos) << bytes;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+
+    const std::string err = StartAndEnd(folder);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(Count(err, "KDX: Settings save error !"), 0u) << err;
+    EXPECT_EQ(Count(err, "KDX: The settings could not be read"), 0u) << err;
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read);
 }
 
 }  // namespace
