@@ -122,8 +122,10 @@ void ReplaceFileWriter::ReserveNext(uint64_t bytes) {
     if (bytes < kReserveFrom || bytes > kMost || written_ > kMost - bytes) return;
     // Only a hint, the file's length unchanged: a file system without the
     // call (or short of room) leaves the blocks to the writes, which then
-    // report any shortage themselves.
+    // report any shortage themselves (so its own errno is no failure's).
+    const int kept = errno;
     (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_), static_cast<off_t>(bytes));
+    errno = kept;
 }
 
 bool ReplaceFileWriter::WriteAll(iovec* next, size_t count) {
@@ -219,6 +221,8 @@ int ReplaceFileWriter::CommitKeepingOpen() {
 }
 
 void ReplaceFileWriter::Discard() {
+    // The errno of a failure that led here stays for the caller to tell.
+    const int kept = errno;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -227,6 +231,7 @@ void ReplaceFileWriter::Discard() {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    errno = kept;
 }
 
 bool ReplaceFileContents(const char* path, const void* data, size_t size, mode_t newFileMode) {

@@ -5,8 +5,9 @@
 // before the rename, so that a crash cannot leave the name with neither the
 // old content nor the new; a new file (a frame of an image sequence, say) is
 // renamed without waiting for the disk, as a plain write would be. After any
-// failure the target keeps its old content (or stays absent) and the
-// temporary file is gone.
+// failure the target keeps its old content (or stays absent), the
+// temporary file is gone and errno still holds the failed call's own (a
+// full disk's ENOSPC, say), for the caller to tell the user why.
 #pragma once
 
 #include <sys/types.h>

@@ -4,6 +4,7 @@
 // All of them are written into a staging folder and replace the earlier
 // recording of the title as one set at the end; a failed or cancelled save
 // leaves it whole.
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -38,10 +39,7 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
     const std::string stem = target.stem().string();
     const SaveSideNames keptNames = KeepSideFileNames();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem, RecordingSetKind())) {
-        ReportError(ZVC_ERROR_SAVE);
-        return 0;
-    }
+    if (!OpenSaveStaging(staging, target.parent_path(), stem)) return 0;
     COpenDMLAviWriter writer;
     writer.m_path = (staging.Path() / target.filename()).string();
     writer.m_width = picture->biWidth;
@@ -65,7 +63,8 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
     auto fail = [&] {
         writer.Abandon();
         finish();
-        ReportError(ZVC_ERROR_SAVE);
+        // Why, where a file operation of the writer failed.
+        ReportSaveError(writer.FileError());
         return 0;
     };
 
@@ -115,14 +114,16 @@ int CZvcData::SaveOpenDMLAviFile(const char* title, const char* path, int start,
 
     const fs::path base = staging.Path() / stem;
     if (saveOutputCih_) {
+        errno = 0;
         if (!WriteSaveSideFiles(staging.Path().string(), title, start, step, count)) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             return 0;
         }
         if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = count * kCihIrigBytesPerFrame;
         if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = count * kCihTrvaBytesPerFrame;
+        errno = 0;
         if (!SaveCihFile((base.string() + ".cih").c_str(), start, last, step, CIH_FORMAT_AVI, 0)) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             return 0;
         }
     }

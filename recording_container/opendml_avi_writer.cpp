@@ -1,6 +1,7 @@
 // The writer of an AVI 2.0 save.
 #include "recording_container/opendml_avi_writer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ int COpenDMLAviWriter::CurrentFrame() const {
 HRESULT COpenDMLAviWriter::Open() {
     if (!IsDirectX81OrLater()) return E_FAIL;
     Abandon();
+    fileError_ = 0;
     if (m_data == nullptr || m_duration <= 0 || m_step < 1 || m_frames < 1) return E_FAIL;
     const zvc::avi::AviCodecInfo* codec = zvc::avi::AviCodecAt(m_codecNo);
     if (codec == nullptr) return E_FAIL;
@@ -65,7 +67,11 @@ HRESULT COpenDMLAviWriter::Open() {
     format.scale = static_cast<uint32_t>(m_duration);
 
     file_ = std::make_unique<zvc::avi::AviRiffWriter>();
-    if (!file_->Open(m_path, format, zvc::avi::AviForm::Extended, m_riffBorder)) return TearDown(), E_FAIL;
+    errno = 0;
+    if (!file_->Open(m_path, format, zvc::avi::AviForm::Extended, m_riffBorder)) {
+        fileError_ = errno;
+        return TearDown(), E_FAIL;
+    }
 
     stop_ = false;
     finished_ = false;
@@ -81,15 +87,23 @@ void COpenDMLAviWriter::Run() {
         const HRESULT hr = source_->Pin().FillBuffer(c.sample);
         if (hr == S_FALSE) {
             // End of stream: the file is complete.
-            Post(file_->Commit() ? Event::Complete : Event::ErrorAbort);
+            errno = 0;
+            const bool committed = file_->Commit();
+            if (!committed) fileError_ = errno;
+            Post(committed ? Event::Complete : Event::ErrorAbort);
             break;
         }
         AviPicture picture;
         picture.header = reinterpret_cast<const BITMAPINFOHEADER*>(c.mediaType.data());
         picture.bits = c.sample.data.data();
         bool key = true;
-        if (FAILED(hr) || !c.encoder->Encode(picture, c.frame, key) ||
-            !file_->WriteFrame(c.frame.data(), c.frame.size(), key)) {
+        if (FAILED(hr) || !c.encoder->Encode(picture, c.frame, key)) {
+            Post(Event::ErrorAbort);
+            break;
+        }
+        errno = 0;
+        if (!file_->WriteFrame(c.frame.data(), c.frame.size(), key)) {
+            fileError_ = errno;
             Post(Event::ErrorAbort);
             break;
         }
@@ -143,10 +157,13 @@ HRESULT COpenDMLAviWriter::Stop() {
     // an earlier file of the name stays.
     bool ok = true;
     if (file_->IsOpen()) {
-        if (file_->FramesWritten() > 0)
+        if (file_->FramesWritten() > 0) {
+            errno = 0;
             ok = file_->Commit();
-        else
+            if (!ok) fileError_ = errno;
+        } else {
             file_->Discard();
+        }
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

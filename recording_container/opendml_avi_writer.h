@@ -44,6 +44,9 @@ public:
     HRESULT Stop();
     // Stops the writer and drops the file (Cancel): the path stays as it was.
     void Abandon();
+    // The errno of the file operation that failed the save (a full disk's
+    // ENOSPC, say), on whichever thread it failed; 0 where none did.
+    int FileError() const { return fileError_.load(); }
 
     // Fields, set before Open.
     std::string m_path;
@@ -78,6 +81,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<int> fileError_{0};
     std::mutex mutex_;
     std::deque<Event> events_;
     std::condition_variable posted_;

@@ -2,9 +2,12 @@
 // with its owner window, error reporting and the plain accessors.
 #include "recording_container/zvc_data.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "platform/debug_output.h"
 #include "platform/locale.h"
 #include "platform/window_messages.h"
 #include "recording_container/caption_labels.h"
@@ -72,6 +75,7 @@ void CZvcData::StampHeaderTime() {
 }
 
 int CZvcData::Init(HWND owner, HWND second) {
+    ClearFailureCause();
     if (!CImageData::Init(kInitialImageBytes)) return 0;
     if (!owner) return 0;
     // A full registry takes no more containers.
@@ -116,8 +120,54 @@ BOOL CZvcData::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const {
 }
 
 void CZvcData::ReportError(int code) {
+    ClearFailureCause();
     errorCode_.store(code);
     PostToOwner(WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
+}
+
+void CZvcData::ReportError(int code, const std::string& cause) {
+    if (cause.empty()) return ReportError(code);
+    {
+        std::lock_guard<std::mutex> lock(failureCauseMutex_);
+        failureCause_ = cause;
+    }
+    const std::string line = "ZvcExLib: error " + std::to_string(code) + ": " + cause + "\n";
+    OutputDebugStringA(line.c_str());
+    errorCode_.store(code);
+    PostToOwner(WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
+}
+
+void CZvcData::ReportSaveError(int error) { ReportError(ZVC_ERROR_SAVE, FileErrorCause(error)); }
+
+void CZvcData::KeepFailureCause(const std::string& cause) {
+    if (cause.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(failureCauseMutex_);
+        failureCause_ = cause;
+    }
+    const std::string line = "ZvcExLib: save failed: " + cause + "\n";
+    OutputDebugStringA(line.c_str());
+}
+
+void CZvcData::ClearFailureCause() {
+    std::lock_guard<std::mutex> lock(failureCauseMutex_);
+    failureCause_.clear();
+}
+
+std::string CZvcData::GetFailureCause() const {
+    std::lock_guard<std::mutex> lock(failureCauseMutex_);
+    return failureCause_;
+}
+
+std::string CZvcData::FileErrorCause(int error) {
+    switch (error) {
+        case ENOSPC: return "No space left on the disk.";
+        case EDQUOT: return "The disk quota is used up.";
+        case EROFS: return "The disk is read-only.";
+        case EACCES:
+        case EPERM: return "No permission to write to the folder.";
+        default: return {};
+    }
 }
 
 void CZvcData::SetCihAdBoardFileName(const char* name) {

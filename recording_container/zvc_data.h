@@ -129,6 +129,16 @@ public:
     // The owner window registered for this container (0 when none).
     HWND GetOwnerHwnd() const;
     int GetErrorCode() const { return errorCode_.load(); }
+    // Why the last save or load failed, where the library can tell: a full
+    // or read-only disk, no permission to write, a title whose save cut
+    // short stands aside; a line or a few for the user, also written to the
+    // debugger output when the failure is reported. Empty otherwise: each
+    // save starts it empty, and an error reported without a cause clears it.
+    std::string GetFailureCause() const;
+    // The cause of a failed file operation by its errno, for the ones a
+    // user can act on (no space, a quota, a read-only disk, no
+    // permission); empty for any other.
+    static std::string FileErrorCause(int error);
     int IsData() const { return dataPresent_; }
 
     // ---- Recording header ----
@@ -546,6 +556,17 @@ protected:
     // Stores the code as the error code and posts WM_ZVC_ERROR (code, 0) to
     // the owner window registered for the container at the time of posting.
     void ReportError(int code);
+    // The same, with the cause kept (GetFailureCause) and written to the
+    // debugger output with the code; an empty cause is none.
+    void ReportError(int code, const std::string& cause);
+    // ZVC_ERROR_SAVE, with the cause `error` (the errno of the failed file
+    // operation, 0 for none) names where it is one the user can act on.
+    void ReportSaveError(int error);
+    // Keeps the cause of a failure that is reported by its result alone,
+    // without an error code (the save's folder that cannot be made), and
+    // writes it to the debugger output.
+    void KeepFailureCause(const std::string& cause);
+    void ClearFailureCause();
     // Posts a message to the owner window registered now; FALSE when the
     // container has none.
     BOOL PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const;
@@ -616,6 +637,13 @@ protected:
     // names `kept`, so that it names no file the save did not leave.
     int CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem, const SaveSideNames& kept,
                       bool replacesNothing = false);
+    // Opens the staging folder of a save of `stem` in `folder`; false after
+    // the save error is posted with why it could not (ReportStagingError).
+    bool OpenSaveStaging(kdx::StagingFolder& staging, const std::filesystem::path& folder, const std::string& stem);
+    // The save error of a staging folder's failed Open or Commit, with what
+    // it told the user (FailureText) as the cause, else the cause `error`
+    // (the failed operation's errno) names.
+    void ReportStagingError(const kdx::StagingFolder& staging, int error);
     // The header a commit put in place, as the save wrote it: the folder it
     // went into, its name there, the file itself (open since before the
     // commit, so no other file of the disk takes its inode number) and the
@@ -703,6 +731,9 @@ protected:
     std::atomic<int> waitThreadMessage_{0};
     std::atomic<int> windowNumber_{-1};  // -1 until registered
     std::atomic<int> errorCode_{0};
+    // GetFailureCause, guarded: a worker may report while the owner asks.
+    mutable std::mutex failureCauseMutex_;
+    std::string failureCause_;
     // The container's playback thread, or a camera container's live thread.
     // Owned here, so a thread never outlives the object that waits on it.
     std::unique_ptr<kdx::Thread> workerThread_;

@@ -7,6 +7,7 @@
 // earlier recording of the title stands, are kept with their headers.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -75,13 +76,14 @@ public:
         int index = 0;
         for (int f = start; f <= end; f += step_, ++index) {
             int64_t bytes = 0;
-            if (!WriteFrame(f, index, path_, bytes)) return Failed();
+            if (!WriteFrame(f, index, path_, bytes)) return Failed(errno);
             if (divide_) {
                 counter += bytes;
                 if (AviPartFull(counter, bytes, d_.aviDivideBorder_) && f <= end - step_) {
                     // The first file becomes part 00 (a file of the
                     // save's own name leaves with the earlier set).
-                    if (!writer_.Commit(Numbered(base_, 0) + ".avi")) return Failed();
+                    errno = 0;
+                    if (!writer_.Commit(Numbered(base_, 0) + ".avi")) return Failed(errno);
                     d_.divideAviFrames_[0].EndFrame = f;
                     d_.aviDivideParts_ = 2;
                     d_.divideAviFrames_[1].StartFrame = f + step_;
@@ -97,7 +99,8 @@ public:
             }
             if (f > end - step_) break;
         }
-        if (!writer_.Commit()) return Failed();
+        errno = 0;
+        if (!writer_.Commit()) return Failed(errno);
         Close();
         if (divide_) d_.divideAviFrames_[0].EndFrame = end;
         if (!withHeader_) return result;
@@ -119,7 +122,7 @@ public:
             bool border = false;
             for (int f = first; f <= end; f += step_, ++index) {
                 int64_t bytes = 0;
-                if (!WriteFrame(f, index, name, bytes)) return Failed();
+                if (!WriteFrame(f, index, name, bytes)) return Failed(errno);
                 counter += bytes;
                 if (AviPartFull(counter, bytes, d_.aviDivideBorder_) && f <= end - step_) {
                     last = f;
@@ -135,7 +138,8 @@ public:
                 }
                 if (f > end - step_) break;
             }
-            if (!writer_.Commit()) return Failed();
+            errno = 0;
+            if (!writer_.Commit()) return Failed(errno);
             d_.divideAviFrames_[part].EndFrame = last;
             d_.aviDivideParts_ = part + 1;
             if (withHeader_ && !WriteHeader(Numbered(title_, part), Numbered(base_, part), first, last))
@@ -175,26 +179,36 @@ public:
 private:
     // Loads frame f, takes its picture, starts the file on the first frame
     // of a file and writes the picture as its next sample; `bytes` gets
-    // the frame's size in the file.
+    // the frame's size in the file. On a failure errno is the failed file
+    // operation's, or 0 where none failed.
     bool WriteFrame(int f, int index, const std::string& name, int64_t& bytes) {
+        errno = 0;
         d_.frameBeingSaved_ = f;
-        if (!d_.SetSaveImageData(f)) return false;
+        if (!d_.SetSaveImageData(f)) return NoFileError();
         if (withHeader_) d_.StoreFrameHeaderData(index);
         AviPicture picture;
-        if (!Picture(f, picture)) return false;
+        if (!Picture(f, picture)) return NoFileError();
         if (!haveFirst_) {
             first_ = *picture.header;
             haveFirst_ = true;
         } else if (picture.header->biWidth != first_.biWidth || picture.header->biHeight != first_.biHeight ||
                    picture.header->biBitCount != first_.biBitCount) {
-            return false;
+            return NoFileError();
         }
+        errno = 0;
         if (!writer_.IsOpen() && !OpenFile(name, picture)) return false;
         bool key = true;
-        if (!encoder_->Encode(picture, frame_, key) || !writer_.WriteFrame(frame_.data(), frame_.size(), key))
-            return false;
+        if (!encoder_->Encode(picture, frame_, key)) return NoFileError();
+        errno = 0;
+        if (!writer_.WriteFrame(frame_.data(), frame_.size(), key)) return false;
         bytes = static_cast<int64_t>(frame_.size());
         return true;
+    }
+
+    // A failure of no file operation: the picture, not the disk.
+    static bool NoFileError() {
+        errno = 0;
+        return false;
     }
 
     // The caption picture, or the display picture with the trigger symbol.
@@ -256,15 +270,17 @@ private:
     // saved under `title` (header entries) and `base` (file names).
     bool WriteHeader(const std::string& title, const std::string& base, int first, int last) {
         const int count = first <= last ? (last - first) / step_ + 1 : 0;
+        errno = 0;
         if (!d_.WriteSaveSideFiles(folder_, title.c_str(), first, step_, count)) {
-            d_.ReportError(ZVC_ERROR_SAVE);
+            d_.ReportSaveError(errno);
             return false;
         }
         CAMERAINFOHEADER& h = d_.header_;
         if (h.irigMode == CIH_IRIG_EVERY_FRAME) h.irigDataLength = count * kCihIrigBytesPerFrame;
         if (h.trvaMode == CIH_TRVA_ON_CIH) h.trvaDataLength = count * kCihTrvaBytesPerFrame;
+        errno = 0;
         if (d_.SaveCihFile((base + ".cih").c_str(), first, last, step_, CIH_FORMAT_AVI, 0)) return true;
-        d_.ReportError(ZVC_ERROR_SAVE);
+        d_.ReportSaveError(errno);
         return false;
     }
 
@@ -277,10 +293,11 @@ private:
         Close();
         return 2;
     }
-    int Failed() {
+    // `error`: the errno of the failed file operation, 0 for none.
+    int Failed(int error = 0) {
         writer_.Discard();
         Close();
-        d_.ReportError(ZVC_ERROR_SAVE);
+        d_.ReportSaveError(error);
         return 0;
     }
 
@@ -311,10 +328,7 @@ int CZvcData::SaveAviFile(const char* title, const char* path, int start, int en
     const fs::path target(full);
     const std::string stem = target.stem().string();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem, RecordingSetKind())) {
-        ReportError(ZVC_ERROR_SAVE);
-        return 0;
-    }
+    if (!OpenSaveStaging(staging, target.parent_path(), stem)) return 0;
     AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);
     const int result = run.Save(start, end);
     return run.Finish(staging, stem, result);
@@ -333,9 +347,9 @@ int CZvcData::DivideSaveAviFile(const char* title, const char* path, int start, 
     const fs::path target(full);
     const std::string stem = target.stem().string();
     kdx::StagingFolder staging;
-    if (!staging.Open(target.parent_path(), stem, RecordingSetKind()) ||
-        ::link(full.c_str(), (staging.Path() / (stem + "-00.avi")).c_str()) != 0) {
-        ReportError(ZVC_ERROR_SAVE);
+    if (!OpenSaveStaging(staging, target.parent_path(), stem)) return 0;
+    if (::link(full.c_str(), (staging.Path() / (stem + "-00.avi")).c_str()) != 0) {
+        ReportSaveError(errno);
         return 0;
     }
     AviSaveRun run(*this, title, (staging.Path() / target.filename()).string(), step, showProgress);

@@ -149,7 +149,8 @@ private:
     // After a save committed `saved` (frames start, start + step, ... of
     // this recording): where it replaced the recording's own header, the
     // saved set, loaded lazily, becomes the recording, the picture shown
-    // kept; where what stands is not the set saved, nothing is shown.
+    // kept and the view's turn set to none (the saved pictures carry it);
+    // where what stands is not the set saved, nothing is shown.
     void TakeSavedRecording(const CommittedHeader& saved, int start, int step);
     // Closes the header and folders a lazy load watches, once every frame
     // is in memory: frames read from files after it are read errors.

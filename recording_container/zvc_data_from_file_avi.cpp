@@ -100,11 +100,13 @@ bool CZvcDataFromFile::TakeAviPictureFormat(const AviSource& source) {
 
 int CZvcDataFromFile::LoadAviFile(const char* path, int progress) {
     CloseAviFile();
+    ClearFailureCause();
     // A save cut short in the file's folder is finished or undone first, and
-    // no commit replaces the file while it is opened.
+    // no commit replaces the file while it is opened; one that stands aside
+    // says so, and where.
     LoadFolder folder;
     if (path && !folder.Take(std::filesystem::path(path).parent_path(), std::filesystem::path(path).filename())) {
-        ReportError(ZVC_ERROR_FILE_LOAD);
+        ReportError(ZVC_ERROR_FILE_LOAD, folder.FailureText());
         return 0;
     }
     return LoadAviFrames(path, progress, folder);

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "camera_control/files/side_files.h"
+#include "image_core/orientation.h"
 #include "recording_container/cih_picture_names.h"
 #include "recording_container/load_folder.h"
 #include "platform/unique_fd.h"
@@ -320,7 +321,8 @@ int CZvcDataFromFile::LoadCihRecording(const char* path, int progress, const Com
     if (!folderSeen ||
         !CihFileLoadSeen(held.Fd(), cihPath.filename().c_str(), true, &loaded, &seen, &seenBytes, &headerFile) ||
         (saved && !IsCommittedHeader(*saved, held.Fd(), seen, seenBytes))) {
-        ReportError(ZVC_ERROR_FILE_LOAD);
+        // A title whose save cut short stands aside says so, and where.
+        ReportError(ZVC_ERROR_FILE_LOAD, held.FailureText());
         return 0;
     }
     header_ = std::move(loaded);
@@ -487,6 +489,11 @@ void CZvcDataFromFile::TakeSavedRecording(const CommittedHeader& saved, int star
         return;
     }
     if (wasDeep && deepFrames_) Set16to8BitOffset(offset);
+    // The saved pictures were read through the view's turn or mirror and
+    // carry it, with the header's size to match: drawn as they stand they
+    // look as before, so the view turns them no more. A code of no known
+    // turn left the pictures as they were, and draws them so still.
+    if (OrientationTransformOf(GetGeometricModeFileView()) != OrientTransform::Unknown) SetGeometricModeFileView(0);
     const FRAME_PARAMS f = GetInnerFrame();
     SetInnerCurrentFrame(std::clamp(shown, f.Start, std::max(f.Start, f.End)));
 }

@@ -118,15 +118,19 @@ int CZvcDataFromFile::LoadDataFromDevice(int frame) {
             if (!ReadFramePictureBesideChangedTimes(frame, look == HeaderLook::TimesChanged)) return 0;
             break;
     }
+    // A header without a size takes the size of the frame's file, as read:
+    // the view's turn is no part of the recording's files. A save of the
+    // turned picture holds the two exchanged until it ends.
+    if (header_.imageWidth == 0) {
+        header_.imageWidth = bmpInfo_.bmiHeader.biWidth;
+        header_.imageHeight = bmpInfo_.bmiHeader.biHeight;
+        if (sizeSwappedForSave_) std::swap(header_.imageWidth, header_.imageHeight);
+    }
     const int geometric = GetGeometricModeFileView();
     if (geometric != 0 && geometric != kGeometricNone) GeometricConvertion(geometric);
     // 16-bit frames are narrowed through the recording's 16-to-8-bit offset
     // (0 takes bits 15 ... 8, 8 the low eight bits).
     if (deepFrames_ && !Convert16to8BitImage(std::clamp(Get16to8BitOffset(), 0, 8), GetClipHigherBit())) return 0;
-    if (header_.imageWidth == 0) {
-        header_.imageWidth = bmpInfo_.bmiHeader.biWidth;
-        header_.imageHeight = bmpInfo_.bmiHeader.biHeight;
-    }
     header_.colorBit = bmpInfo_.bmiHeader.biBitCount * (deepFrames_ ? 2 : 1);
     header_.isColor = header_.colorBit == 24 || header_.colorBit == 48 || header_.isRawBayer;
     return 1;

@@ -26,6 +26,9 @@ bool Complete(const std::array<std::vector<T>, 3>& tables, size_t entries) {
 int CZvcDataFromFile::Save(const char* folder, const char* title, int start, int end, int step,
                            int format, int makeSubfolder, const char* subfolder, int noQuestion,
                            int showProgress, int zeroBased) {
+    // A refusal here is told by its result alone: no cause of an earlier
+    // failure stays with it.
+    ClearFailureCause();
     // The AVI being read is never written over.
     if (format == CIH_FORMAT_AVI && aviOpen_ && folder && title) {
         const std::filesystem::path target = std::filesystem::path(folder) / (std::string(title) + ".avi");

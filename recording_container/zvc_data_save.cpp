@@ -3,6 +3,7 @@
 // data and side files, asking before anything is overwritten and showing
 // the progress dialog with Stop and Cancel.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +184,7 @@ void CZvcData::ClearDivideAviStartEndFrame() {
 int CZvcData::Save(const char* folder, const char* title, int start, int end, int step,
                    int format, int makeSubfolder, const char* subfolder, int noQuestion,
                    int showProgress, int zeroBased) {
+    ClearFailureCause();
     if (!dataPresent_) {
         ReportError(ZVC_ERROR_NO_DATA);
         return 0;
@@ -238,15 +240,24 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         return 0;
     }
 
-    // The destination folder, made with every folder above it.
+    // The destination folder, made with every folder above it. A folder
+    // that cannot be made fails the save without an error code; why is
+    // kept where it is one the user can act on.
     std::error_code ec;
     fs::path destination(folder);
     fs::create_directories(destination, ec);
-    if (!fs::is_directory(destination, ec)) return 0;
+    const std::error_code made = ec;
+    if (!fs::is_directory(destination, ec)) {
+        KeepFailureCause(FileErrorCause(made.value()));
+        return 0;
+    }
     if (makeSubfolder) {
         destination /= subfolder ? subfolder : title;
         fs::create_directory(destination, ec);
-        if (ec && ec != std::errc::permission_denied) return 0;
+        if (ec && ec != std::errc::permission_denied) {
+            KeepFailureCause(FileErrorCause(ec.value()));
+            return 0;
+        }
     }
 
     if (withHeader) {
@@ -277,11 +288,12 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
             }
             fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
         }
+        errno = 0;
         const kdx::UniqueFd folderHandle = kdx::OpenFolder(destination);
         const std::optional<std::vector<std::string>> going = FilesASaveReplaces(folderHandle.Get(), title, targetsOf());
         // A folder that cannot be listed whole cannot be asked about.
         if (!going) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             closeDialogs();
             freeHeaderData();
             return 0;
@@ -338,10 +350,7 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     // killed save leaves an earlier recording of the title whole.
     const SaveSideNames keptNames = KeepSideFileNames();
     kdx::StagingFolder staging;
-    if (!staging.Open(destination, title, RecordingSetKind())) {
-        ReportError(ZVC_ERROR_SAVE);
-        return fail();
-    }
+    if (!OpenSaveStaging(staging, destination, title)) return fail();
     if (showProgress) ShowProgressDlg(1, end - start, "File Writing");
     int n = firstNumber;
     header_.saveFileNamesDisplayed = displayedFrameNumberSave_ != 0;
@@ -361,8 +370,9 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
         if (format == CIH_FORMAT_PNM) fmt.extension = PnmExtension(bmpInfo_.bmiHeader.biBitCount);
         const fs::path name = staging.Path() / Numbered(title, n, fmt.extension);
         if (withHeader) StoreFrameHeaderData(index);
+        errno = 0;
         if (!SaveFile(name.c_str(), option1, option2, option1)) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             return fail();
         }
         if (showProgress) {
@@ -390,22 +400,25 @@ int CZvcData::Save(const char* folder, const char* title, int start, int end, in
     const std::string headerName = std::string(title) + ".cih";
     if (withHeader) {
         const int saved = start <= end ? (end - start) / step + 1 : 0;
+        errno = 0;
         if (!WriteSaveSideFiles(staging.Path().string(), title, start, step, saved)) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             return fail();
         }
         if (header_.irigMode == CIH_IRIG_EVERY_FRAME) header_.irigDataLength = saved * kCihIrigBytesPerFrame;
         if (header_.trvaMode == CIH_TRVA_ON_CIH) header_.trvaDataLength = saved * kCihTrvaBytesPerFrame;
         SetSavePaletteFields(format, title);
+        errno = 0;
         if (!SaveCihFile((staging.Path() / headerName).c_str(), start, end, step, format, zeroBased)) {
-            ReportError(ZVC_ERROR_SAVE);
+            ReportSaveError(errno);
             return fail();
         }
     }
     // A raw Bayer save's palette joins the set.
     const std::string pictureName = std::string(title) + fmt.extension;
+    errno = 0;
     if (bayerSave_ && !WriteSavePalette((staging.Path() / pictureName).c_str(), format)) {
-        ReportError(ZVC_ERROR_SAVE);
+        ReportSaveError(errno);
         return fail();
     }
     // The whole set replaces every file of the earlier recording of the

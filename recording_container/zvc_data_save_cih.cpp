@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,6 +170,7 @@ int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem
     // what stands then.
     std::optional<CommittedHeader> header;
     if (keepCommittedHeader_) header = StagedHeader(staging, stem);
+    errno = 0;
     const bool committed = staging.Commit([&](int folderFd) {
         kdx::FileSetRule rule = RecordingFileSet(folderFd, stem);
         rule.replacesNothing = replacesNothing;
@@ -178,12 +180,31 @@ int CZvcData::CommitSaveSet(kdx::StagingFolder& staging, const std::string& stem
         committedHeader_ = std::move(header);
         return 1;
     }
+    const int error = errno;
     CopyText(header_.trvaFileName, kept.trva);
     CopyText(header_.irigFileName, kept.irig);
     // A set that was to replace nothing and would have is no failure of
     // the disk: its caller says what it means.
-    if (staging.LastFailure() != kdx::StagingFolder::Failure::Replaces) ReportError(ZVC_ERROR_SAVE);
+    if (staging.LastFailure() != kdx::StagingFolder::Failure::Replaces) ReportStagingError(staging, error);
     return 0;
+}
+
+bool CZvcData::OpenSaveStaging(kdx::StagingFolder& staging, const std::filesystem::path& folder,
+                               const std::string& stem) {
+    errno = 0;
+    if (staging.Open(folder, stem, RecordingSetKind())) return true;
+    ReportStagingError(staging, errno);
+    return false;
+}
+
+void CZvcData::ReportStagingError(const kdx::StagingFolder& staging, int error) {
+    // What the staging folder told (a save of the title cut short and left
+    // aside, a lock file in the way) says more than the errno.
+    const std::string& told = staging.FailureText();
+    if (!told.empty())
+        ReportError(ZVC_ERROR_SAVE, told);
+    else
+        ReportSaveError(error);
 }
 
 void CZvcData::SetSavePaletteFields(int format, const char* title) {

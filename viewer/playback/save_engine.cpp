@@ -36,6 +36,11 @@ std::string PartName(const std::string& base, int part) {
 
 }  // namespace
 
+std::string SaveErrorText(const CZvcData& recording) {
+    const std::string cause = recording.GetFailureCause();
+    return cause.empty() ? std::string(kSaveError) : std::string(kSaveError) + "\n" + cause;
+}
+
 void CKDXSaveEngine::OnSave() {
     if (!host_.CameraFrameReady()) return;
     host_.DispatchPlayCommand(kPlayPause, 0, 0, 0);
@@ -167,6 +172,11 @@ CKDXSaveEngine::Outcome CKDXSaveEngine::SaveRecording(CZvcDataFromCamera& camera
         Finish(message, SaveMessageIcon::Exclamation);
         return Outcome::Failed;
     };
+    const auto failedWriting = [&] {
+        const std::string message = SaveErrorText(camera);
+        Finish(message.c_str(), SaveMessageIcon::Exclamation);
+        return Outcome::Failed;
+    };
     const FRAME_PARAMS frames = camera.GetInnerFrame();
     if (frames.AreaStart < 0 || frames.AreaEnd < 0 || frames.AreaStart > frames.AreaEnd ||
         frames.AreaEnd >= frames.Total)
@@ -188,7 +198,7 @@ CKDXSaveEngine::Outcome CKDXSaveEngine::SaveRecording(CZvcDataFromCamera& camera
 
     const SaveFrameSpan span{frames.AreaStart, frames.AreaEnd, step};
     switch (WriteRecording(camera, number, settings, span, format, extension)) {
-        case 0:
+        case 0: return failedWriting();
         case kWriteNameError: return fail(kSaveError);
         case 2: return fail(kSaveCancelled);
         case 3: return fail(kSaveStopped);

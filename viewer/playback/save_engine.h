@@ -99,6 +99,11 @@ SaveNames ComposeSaveNames(const SaveNameRules& rules, const std::string& folder
 // The name of the analog board's wave data beside a save: "B.wvd".
 std::string WaveDataFileName(const std::string& base);
 
+// The box of a failed save of `recording`: "File save error !", with the
+// cause the library could tell (a full or read-only disk, no permission, a
+// title whose save cut short stands aside) on a second line.
+std::string SaveErrorText(const CZvcData& recording);
+
 // ---- The Data Save page's save ----
 
 // The Save button's state caption while the engine runs.

@@ -146,7 +146,11 @@ void CKDXViewerFrameWnd::RewriteTitle() {
 }
 
 void CKDXViewerFrameWnd::Fail() {
-    app_.MessageBoxes().Show("File open error !", "KDX", kExclamation);
+    // Why, on a second line, where the library could tell (a title whose
+    // save cut short stands aside, say).
+    const std::string cause = recording_.GetFailureCause();
+    app_.MessageBoxes().Show(cause.empty() ? std::string("File open error !") : "File open error !\n" + cause, "KDX",
+                             kExclamation);
     OnClose();
 }
 

@@ -94,7 +94,7 @@ void CKDXViewerFrameWnd::OnFileSave() {
     const int result = recording_.Save(folder_.c_str(), title_.c_str(), frame.AreaStart, frame.AreaEnd, step,
                                        saveFormat_, 0, nullptr, 0, 1, 0);
     switch (result) {
-        case 0: boxes.Show("File save error !", kCaption, MB_ICONEXCLAMATION); break;
+        case 0: boxes.Show(SaveErrorText(recording_), kCaption, MB_ICONEXCLAMATION); break;
         case 2: boxes.Show("File save was canceled.", kCaption, MB_ICONEXCLAMATION); break;
         case 3: boxes.Show("File save was stoped.", kCaption, MB_ICONEXCLAMATION); break;
         default: {

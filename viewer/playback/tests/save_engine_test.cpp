@@ -2,7 +2,11 @@
 // real files written into a scratch folder under names found by probing,
 // read back by libtiff, libpng, ffprobe and our own header reader.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -574,6 +578,42 @@ TEST_F(SaveEngineTest, AllCameraPartitionsSkipShortCamerasAndRepeatOthers) {
     // Camera 1 starts in partition 1; then every camera is switched.
     EXPECT_EQ(host_.partitionSwitches, (std::vector<std::pair<int, int>>{{0, 2}, {0, 3}}));
     EXPECT_EQ(host_.LastMessage(), "File save completed.   ");
+}
+
+// A camera recording's save that the folder refuses (no write permission;
+// for root too, with the capabilities that pass over the bits dropped for
+// the saving thread) ends with "File save error !" and the cause on the
+// second line; a save failing for no such cause keeps the one line.
+TEST_F(SaveEngineTest, ASaveTheFolderRefusesNamesWhyOnTheSecondLine) {
+    OpenCameras(1);
+    Cam(1).SetInnerAreaEndFrame(2);
+    PlainNames(host_.settings);
+    const fs::path& d = dir_.Path();
+    ASSERT_EQ(::chmod(d.c_str(), 0555), 0);
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct kept[_LINUX_CAPABILITY_U32S_3] = {};
+        ASSERT_EQ(::syscall(SYS_capget, &header, kept), 0);
+        __user_cap_data_struct dropped[_LINUX_CAPABILITY_U32S_3];
+        std::memcpy(dropped, kept, sizeof dropped);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            dropped[cap / 32].effective &= ~(1u << (cap % 32));
+        ASSERT_EQ(::syscall(SYS_capset, &header, dropped), 0);
+        Save();
+        ::syscall(SYS_capset, &header, kept);
+    }
+    ::chmod(d.c_str(), 0755);
+    EXPECT_EQ(host_.LastMessage(), "File save error !\nNo permission to write to the folder.");
+    EXPECT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(Cam(1).GetErrorCode(), ZVC_ERROR_SAVE);
+    EXPECT_TRUE(Listing(d).empty());
+
+    // A frame step below 1: the save's error, no cause.
+    host_.messages.clear();
+    host_.settings.SaveStepOnOff = 1;
+    host_.settings.SaveStep = 0;
+    Save();
+    EXPECT_EQ(host_.LastMessage(), "File save error !");
 }
 
 }  // namespace

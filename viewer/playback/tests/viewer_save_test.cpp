@@ -1,9 +1,15 @@
 // The viewer window's save in the running viewer, offscreen: an opened
 // recording written again through the save form (driven by control id) in
 // other formats, read back by libtiff, libpng, ffprobe and our header
-// reader; saved over itself, shown again frame by frame from the saved set;
-// refused formats and titles write nothing.
+// reader; saved over itself, shown again frame by frame from the saved set,
+// a turned or mirrored view drawn as before with the Image dialog showing
+// no turn; refused formats and titles write nothing.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <tiffio.h>
 #include <png.h>
@@ -11,19 +17,31 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "camera_control/files/cih.h"
+#include "platform/debug_output.h"
+#include "platform/staging_folder.h"
+#include "platform/staging_journal.h"
+#include "recording_container/recording_file_set.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/test_recording.h"
 #include "viewer/analog/recording_wave_data.h"
 #include "viewer/analog/wave_data_file_io.h"
+#include "viewer/playback/image_convert_dlg.h"
 #include "viewer/playback/save_engine.h"
 #include "viewer/playback/tests/viewer_window_test_support.h"
 #include "viewer/playback/viewer_frame.h"
@@ -66,6 +84,26 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+// The pixels of an 8-bit view image, row by row, with its size.
+struct ViewPixels {
+    int width = 0, height = 0;
+    std::vector<uchar> rows;
+    bool operator==(const ViewPixels&) const = default;
+};
+
+void PrintTo(const ViewPixels& p, std::ostream* os) {
+    *os << p.width << " x " << p.height << ", top row";
+    for (size_t i = 0; i < p.rows.size() && i < static_cast<size_t>(p.width); ++i) *os << ' ' << int{p.rows[i]};
+}
+
+ViewPixels PixelsOf(const QImage& image) {
+    ViewPixels p{image.width(), image.height(), {}};
+    if (image.format() != QImage::Format_Indexed8) return p;
+    for (int y = 0; y < image.height(); ++y)
+        p.rows.insert(p.rows.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+    return p;
+}
+
 class ViewerSave : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +136,18 @@ protected:
 
     static bool ShowsFrame(const CKDXViewerFrameWnd* viewer, int n) {
         return kdx::viewer::test::ShowsTestFrame(viewer, n, kWidth, kHeight);
+    }
+
+    // Whether the view shows frame n of the scripted recording in any turn
+    // or mirror: its pixel values, which no turn changes, sorted.
+    static bool ShowsFrameTurnedAnyWay(const CKDXViewerFrameWnd* viewer, int n) {
+        ViewPixels shown = PixelsOf(viewer->View()->Image());
+        if (static_cast<int64_t>(shown.width) * shown.height != static_cast<int64_t>(kWidth) * kHeight) return false;
+        std::vector<uchar> expected(static_cast<size_t>(kWidth) * kHeight);
+        zvctest::TestRecording::FillFrame(expected.data(), n, kWidth, kHeight, 8);
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.rows.begin(), shown.rows.end());
+        return shown.rows == expected;
     }
 
     AppEnvironment env_;
@@ -191,6 +241,81 @@ TEST_F(ViewerSave, SavedOverItselfShowsEveryFrameOfTheSavedSet) {
             ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, frame); })) << frame;
         }
         EXPECT_EQ(Boxes().size(), before + 2) << "no box while the frames are read";
+    }
+}
+
+// A window whose recording is viewed turned a quarter or mirrored top to
+// bottom (set in the Image dialog), saved over itself: the saved pictures
+// carry the turn, so the window draws the frame it shows and every other as
+// it drew them before the save, and the Image dialog shows the view as
+// Normal, no mirror.
+TEST_F(ViewerSave, TurnedOrMirroredViewSavedOverItselfDrawsAsBeforeWithNoTurnLeft) {
+    const struct {
+        const char* name;
+        int control;  // the Image dialog's control that turns the view
+        int mode;
+    } views[] = {{"turned 90 degrees", CKDXImageConvertDlg::kRotate90, 1},
+                 {"mirrored top to bottom", CKDXImageConvertDlg::kVerticalMirror, 16}};
+    const struct {
+        const char* name;
+        int format;
+    } formats[] = {{"bmp", kFormatBmp}, {"tiff", kFormatTiff}, {"raw", kFormatRaw}};
+    for (const auto& view : views) {
+        for (const auto& format : formats) {
+            SCOPED_TRACE(std::string(view.name) + ", saved as " + format.name);
+            const std::filesystem::path dir = env_ / (std::string("turned-") + std::to_string(view.mode) + "-" + format.name);
+            std::filesystem::create_directories(dir);
+            ASSERT_EQ(source_.Save(dir.c_str(), "rec", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+            CKDXViewerFrameWnd* viewer = kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, dir / "rec.cih");
+            ASSERT_NE(viewer, nullptr);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrame(viewer, 0); }));
+            {
+                CKDXImageConvertDlg dialog(*main_, viewer);
+                FindControl<QAbstractButton>(&dialog, view.control)->click();
+                FindControl<QPushButton>(&dialog, CKDXImageConvertDlg::kOk)->click();
+            }
+            ASSERT_EQ(viewer->GetGeometricMode(), view.mode);
+
+            // Each frame as the turned view draws it, and frame 2 shown.
+            std::vector<ViewPixels> drawn;
+            for (int frame : {0, 1, 2, 3, 4, 5, 2}) {
+                viewer->DispatchPlayCommand(8, frame, 0, 0);
+                ASSERT_TRUE(ProcessEventsUntil([&] {
+                    return ShowsFrameTurnedAnyWay(viewer, frame) && !ShowsFrame(viewer, frame);
+                })) << frame;
+                if (drawn.size() < static_cast<size_t>(kFrames)) drawn.push_back(PixelsOf(viewer->View()->Image()));
+            }
+            ASSERT_EQ(drawn[0].width, view.mode == 1 ? kHeight : kWidth);
+
+            const size_t before = Boxes().size();
+            running_.boxes->Answer(kdx::viewer::IDYES);
+            viewer->SetSaveFormat(format.format);
+            AnswerSaveForm("rec", dir);
+            ASSERT_TRUE(viewer->Commands().Execute(kViewerSaveCommand));
+            ASSERT_EQ(Boxes().size(), before + 2);
+            EXPECT_EQ(Boxes().back().text, kCompleted);
+            EXPECT_EQ(viewer->Recording().GetFileFormat(), format.format) << "the saved files are read";
+
+            // The frame shown after the save, then every frame.
+            const int shown = viewer->Recording().GetInnerCurrentFrame();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrameTurnedAnyWay(viewer, shown); })) << shown;
+            EXPECT_EQ(PixelsOf(viewer->View()->Image()), drawn[static_cast<size_t>(shown)]) << "the shown frame";
+            for (int frame = 0; frame < kFrames; ++frame) {
+                viewer->DispatchPlayCommand(8, frame, 0, 0);
+                ASSERT_TRUE(ProcessEventsUntil([&] { return ShowsFrameTurnedAnyWay(viewer, frame); })) << frame;
+                EXPECT_EQ(PixelsOf(viewer->View()->Image()), drawn[static_cast<size_t>(frame)]) << frame;
+            }
+
+            // The Image dialog shows no turn and no mirror.
+            EXPECT_EQ(viewer->GetGeometricMode(), 0);
+            CKDXImageConvertDlg dialog(*main_, viewer);
+            EXPECT_TRUE(FindControl<QRadioButton>(&dialog, CKDXImageConvertDlg::kNormal)->isChecked());
+            for (int id : {CKDXImageConvertDlg::kRotate90, CKDXImageConvertDlg::kRotate180,
+                           CKDXImageConvertDlg::kRotate270, CKDXImageConvertDlg::kHorizontalMirror,
+                           CKDXImageConvertDlg::kVerticalMirror}) {
+                EXPECT_FALSE(FindControl<QAbstractButton>(&dialog, id)->isChecked()) << id;
+            }
+        }
     }
 }
 
@@ -339,6 +464,183 @@ TEST(ViewerSaveRules, FolderOfTheChoosersAnswer) {
     EXPECT_EQ(ViewerSaveFolder("/data/run/"), "/data/run");
     EXPECT_EQ(ViewerSaveFolder("/"), "/");  // the root, not the working folder
     EXPECT_EQ(ViewerSaveFolder(""), "");
+}
+
+// ---- Why a save or an opening failed, on the box's second line ----
+
+// For this thread, the capabilities that let root write past a folder's
+// permission bits are dropped while it lives: the folder's own bits then
+// decide, for root as for anybody.
+class FolderBitsDecide {
+public:
+    FolderBitsDecide() {
+        if (::syscall(SYS_capget, &header_, kept_) != 0) return;
+        __user_cap_data_struct dropped[_LINUX_CAPABILITY_U32S_3];
+        std::memcpy(dropped, kept_, sizeof dropped);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            dropped[cap / 32].effective &= ~(1u << (cap % 32));
+        dropped_ = ::syscall(SYS_capset, &header_, dropped) == 0;
+    }
+    ~FolderBitsDecide() {
+        if (dropped_) ::syscall(SYS_capset, &header_, kept_);
+    }
+    bool Dropped() const { return dropped_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct kept_[_LINUX_CAPABILITY_U32S_3] = {};
+    bool dropped_ = false;
+};
+
+// The debugger output's lines while it lives.
+class DebugLines {
+public:
+    DebugLines() {
+        previous_ = kdx::SetDebugOutputSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(line);
+        });
+    }
+    ~DebugLines() { kdx::SetDebugOutputSink(std::move(previous_)); }
+    bool Holds(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& line : lines_)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    kdx::DebugOutputSink previous_;
+};
+
+// Leaves in `dir` the hidden staging folder of a save of `title` cut short
+// in its commit, made by a save's own staging folder in a process that
+// then died, and widened so that others may write into it (as a copy back
+// from another disk may leave it): the recovery may not touch it, and the
+// title stays unsettled until the user looks. The hidden folder's name.
+std::string LeaveUnsettled(const std::filesystem::path& dir, const std::string& title) {
+    if (::chmod(dir.c_str(), 0755) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        kdx::StagingFolder staging;
+        ::_exit(staging.Open(dir, title, RecordingSetKind()) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".kdx-save.", 0) == 0) name = entry.path().filename().string();
+    if (name.empty()) return {};
+    // The journal of a commit neither completed nor undone.
+    std::ofstream(dir / name / kdx::staging::kJournal, std::ios::binary) << "cut short";
+    if (::chmod((dir / name).c_str(), 0777) != 0) return {};
+    return name;
+}
+
+// A save that fails for a cause the user can act on keeps "File save
+// error !" and names the cause on the second line; the recording's
+// failure cause and the debugger output name it too: a folder without
+// write permission, and a title whose save cut short stands aside in a
+// hidden folder (the box names that folder). Full and read-only disks,
+// which need a disk of their own, are the library's table
+// (SaveFailureCause) and the save engine's.
+TEST_F(ViewerSave, AFailedSaveNamesItsCauseOnTheBoxsSecondLine) {
+    struct Row {
+        const char* name;
+        // Makes `dir` fail the save of `title`; the cause expected, empty
+        // when the row cannot be made here.
+        std::function<std::string(const std::filesystem::path& dir, const std::string& title)> spoil;
+        bool question;  // the save finds the earlier recording and asks first
+        bool dropCapabilities;
+    };
+    const std::vector<Row> rows = {
+        {"a folder without write permission",
+         [](const std::filesystem::path& dir, const std::string&) {
+             return ::chmod(dir.c_str(), 0555) == 0 ? std::string("No permission to write to the folder.")
+                                                    : std::string();
+         },
+         false, true},
+        {"an unsettled title",
+         [this](const std::filesystem::path& dir, const std::string& title) {
+             if (source_.Save(dir.c_str(), title.c_str(), 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0) != 1)
+                 return std::string();
+             const std::string hidden = LeaveUnsettled(dir, title);
+             if (hidden.empty()) return std::string();
+             return kdx::UnsettledText(dir, kdx::UnsettledSet{title, hidden, true});
+         },
+         true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path dir = env_ / (std::string("cause-") + std::to_string(&row - rows.data()));
+        std::filesystem::create_directories(dir);
+        const std::string cause = row.spoil(dir, "again");
+        ASSERT_FALSE(cause.empty()) << "the row could not be made";
+        const auto before = FilesOf(dir);
+        const size_t shownBefore = Boxes().size();
+        if (row.question) running_.boxes->Answer(kdx::viewer::IDYES);
+        viewer_->SetSaveFormat(kFormatBmp);
+        AnswerSaveForm("again", dir);
+        DebugLines debug;
+        {
+            FolderBitsDecide bits;
+            if (row.dropCapabilities) {
+                ASSERT_TRUE(bits.Dropped());
+            }
+            ASSERT_TRUE(viewer_->Commands().Execute(kViewerSaveCommand));
+        }
+        std::vector<ScriptedMessageBox::Shown> shown = Boxes();
+        shown.erase(shown.begin(), shown.begin() + static_cast<ptrdiff_t>(shownBefore));
+        ASSERT_EQ(shown.size(), row.question ? 2u : 1u);
+        EXPECT_EQ(shown.back().text, "File save error !\n" + cause);
+        EXPECT_EQ(shown.back().style & MB_ICONMASK, kdx::viewer::MB_ICONEXCLAMATION);
+        EXPECT_EQ(viewer_->Recording().GetErrorCode(), ZVC_ERROR_SAVE) << "the save's error code, as ever";
+        EXPECT_EQ(viewer_->Recording().GetFailureCause(), cause);
+        EXPECT_TRUE(debug.Holds("error " + std::to_string(ZVC_ERROR_SAVE) + ": " + cause));
+        EXPECT_EQ(FilesOf(dir), before) << "nothing written, nothing removed";
+        ::chmod(dir.c_str(), 0755);
+    }
+    // A save that then succeeds shows no cause left from the last.
+    viewer_->SetSaveFormat(kFormatBmp);
+    AnswerSaveForm("fine");
+    ASSERT_TRUE(viewer_->Commands().Execute(kViewerSaveCommand));
+    EXPECT_EQ(Boxes().back().text, kCompleted);
+}
+
+// An unsettled title's opening fails with the viewer's "File open error !"
+// and the hidden folder, what it holds and what to do on the second line,
+// as the library's failure cause and the debugger output also say; the
+// folder keeps every file.
+TEST_F(ViewerSave, AnUnsettledTitlesOpeningNamesTheHiddenFolder) {
+    const std::filesystem::path dir = env_ / "unsettled";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(source_.Save(dir.c_str(), "held", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
+    const std::string hidden = LeaveUnsettled(dir, "held");
+    ASSERT_FALSE(hidden.empty());
+    const std::string cause = kdx::UnsettledText(dir, kdx::UnsettledSet{"held", hidden, true});
+    ASSERT_NE(cause.find((dir / hidden).string()), std::string::npos) << "the text names the hidden folder";
+    const auto before = FilesOf(dir);
+    const size_t shownBefore = Boxes().size();
+    const int viewers = main_->GetViewerCount();
+    DebugLines debug;
+    EXPECT_EQ(kdx::viewer::test::OpenThroughFileMenu(*main_, *dialogs_, dir / "held.cih"), nullptr);
+    ASSERT_EQ(Boxes().size(), shownBefore + 1);
+    EXPECT_EQ(Boxes().back().text, "File open error !\n" + cause);
+    EXPECT_EQ(Boxes().back().style & MB_ICONMASK, kdx::viewer::MB_ICONEXCLAMATION);
+    EXPECT_TRUE(debug.Holds("error " + std::to_string(ZVC_ERROR_FILE_LOAD) + ": " + cause));
+    EXPECT_EQ(main_->GetViewerCount(), viewers) << "the window that failed is closed";
+    EXPECT_EQ(FilesOf(dir), before);
+    // The library's own opening says the same.
+    CZvcDataFromFile file;
+    ASSERT_EQ(file.Init(owner_.Hwnd(), 0), 1);
+    EXPECT_EQ(file.LoadCihFile((dir / "held.cih").c_str(), 0), 0);
+    EXPECT_EQ(file.GetErrorCode(), ZVC_ERROR_FILE_LOAD);
+    EXPECT_EQ(file.GetFailureCause(), cause);
+    file.Exit();
 }
 
 }  // namespace
