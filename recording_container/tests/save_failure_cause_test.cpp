@@ -24,6 +24,7 @@
 #include "platform/ui_services.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/tests/support/save_test_recording.h"
+#include "tests/support/debug_lines.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 using zvctest::OwnerWindow;
 using zvctest::PostedErrors;
 using zvctest::SaveRecording;
+using kdx::test::DebugLines;
 
 constexpr int kFrames = 12;
 // 64 x 48 8-bit frames: about 4 KB a picture, so a disk left 16 KB fills
@@ -57,29 +59,6 @@ bool DropFileCapabilities() {
         data[cap / 32].effective &= ~(1u << (cap % 32));
     return ::syscall(SYS_capset, &header, data) == 0;
 }
-
-// The debugger output's lines while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        previous_ = kdx::SetDebugOutputSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~DebugLines() { kdx::SetDebugOutputSink(std::move(previous_)); }
-    bool Holds(const std::string& text) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& line : lines_)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    kdx::DebugOutputSink previous_;
-};
 
 struct Saved {
     int result = -1;

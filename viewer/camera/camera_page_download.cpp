@@ -7,6 +7,7 @@
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
 #include "viewer/camera/camera_page_logic.h"
+#include "viewer/playback/save_engine.h"
 #include "viewer/shell/kdx_settings.h"
 #include "viewer/shell/ui_services.h"
 
@@ -42,6 +43,10 @@ int CameraPageLogic::SaveOne(CZvcDataFromCamera* camera, int cameraNo, int first
     request.first = first;
     request.last = last;
     const int r = saver_->Save(request);
+    // A failed save of the recording: the box names what the library found
+    // (a full or read-only disk, no permission ...), the first failing
+    // camera's when several are saved.
+    if (r == DownloadSaver::kError && downloadErrorText_.empty()) downloadErrorText_ = SaveErrorText(*camera);
     if (r == DownloadSaver::kNameError) {
         EndDownload();
         Message("File save error !", MB_ICONEXCLAMATION);
@@ -56,6 +61,7 @@ int CameraPageLogic::SaveOne(CZvcDataFromCamera* camera, int cameraNo, int first
 }
 
 int CameraPageLogic::AutoDownload() {
+    downloadErrorText_.clear();
     CZvcDataFromCamera* c = SlotCamera(0);
     if (!Frame() || !c) return 0;
     int first = 0, last = 0;
@@ -71,6 +77,7 @@ int CameraPageLogic::AutoDownload() {
 }
 
 int CameraPageLogic::AutoDownloadAll() {
+    downloadErrorText_.clear();
     if (!Frame()) return 0;
     CZvcDataFromCamera* firstCamera = nullptr;
     for (int i = 1; i <= cameraCount_ && !firstCamera; ++i)

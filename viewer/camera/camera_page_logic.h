@@ -192,6 +192,8 @@ private:
     // D/A board's reset when it ends (only while piezo control runs).
     void PiezoRecordingStarted();
     void PiezoRecordingEnded();
+    // The box of a download's result; a failed save names its cause on a
+    // second line where the library told one (downloadErrorText_).
     void ShowDownloadResult(int result, bool withCompleted);
     void MoveAreaToRecording(CZvcDataFromCamera* camera);
     // Selects the next partition of a camera (1 after its last, or when
@@ -220,6 +222,10 @@ private:
     CameraPopupDialogs noDialogs_;
     CameraPopupDialogs* dialogs_ = &noDialogs_;
     DownloadSaver* saver_ = nullptr;
+    // The box text of the download's first failed recording save ("File
+    // save error !" and its cause), empty while none failed; set afresh by
+    // each download.
+    std::string downloadErrorText_;
 
     int initialised_ = 0;
     int cameraCount_ = 0;

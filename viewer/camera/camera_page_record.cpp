@@ -107,14 +107,15 @@ void CameraPageLogic::PiezoRecordingEnded() {
 }
 
 void CameraPageLogic::ShowDownloadResult(int result, bool withCompleted) {
+    const char* saveError = downloadErrorText_.empty() ? "File save error !" : downloadErrorText_.c_str();
     switch (result) {
-        case 0: Message("File save error !", MB_ICONEXCLAMATION); break;
+        case 0: Message(saveError, MB_ICONEXCLAMATION); break;
         case 2: Message("File save was canceled.", MB_ICONEXCLAMATION); break;
         case 3: Message("File save was stoped.", MB_ICONEXCLAMATION); break;
         case 1:
             if (withCompleted) Message("File save completed.   ", MB_ICONINFORMATION);
             break;
-        default: Message("File save error !", MB_ICONEXCLAMATION); break;
+        default: Message(saveError, MB_ICONEXCLAMATION); break;
     }
 }
 

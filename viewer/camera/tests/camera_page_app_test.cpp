@@ -1,12 +1,19 @@
 // The Camera page in the viewer started the way main() starts it, over the
 // two simulated cameras of the demo: it is the control sheet's first page,
 // lists both cameras, records them in all-camera display on its own (Qt)
-// timers, and shows the TRVA data of every camera from camera memory.
+// timers, downloads what they recorded (and says why a download's save
+// failed), and shows the TRVA data of every camera from camera memory.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <QApplication>
@@ -42,10 +49,12 @@
 #include "viewer/shell/qt_ui_services.h"
 #include "viewer/shell/ui_services.h"
 #include "viewer/shell/tests/app_test_support.h"
+#include "tests/support/folder_bits_decide.h"
 
 namespace {
 
 using namespace kdx::viewer;
+using kdx::test::FolderBitsDecide;
 
 int g_argc = 1;
 char g_name[] = "KDX";
@@ -689,6 +698,84 @@ TEST_F(CameraPageAppTest, ShowTrvaOfAllCamerasDownloadsAndPlotsEveryCamera) {
     GraphExportScaling scaling;
     ASSERT_TRUE(exports.FindGraphScaling(true, 2, kGraphScalingTrva, scaling));
     EXPECT_EQ(scaling.slopes[0], 7.0f);
+
+    camtest::VirtualClockDriver clock;
+    app.ExitInstance();
+}
+
+// A download whose save the folder refuses (no write permission; for root
+// too, with the capabilities that pass over the bits dropped for the
+// viewer's thread, which saves) ends with "File save error !" and the cause
+// on the second line, for one camera as for every camera; a name that
+// cannot be found shows the bare text twice as ever, whatever an earlier
+// save failed for; a save that succeeds shows what it always did.
+TEST_F(CameraPageAppTest, AFailedDownloadNamesWhyOnTheSecondLine) {
+    CKDXApp app(g_argc, g_argv);
+    auto boxes = std::make_shared<ScriptedMessageBox>();
+    app.SetMessageBoxes(boxes);
+    CMainFrame* main = StartViewer(app);
+    ASSERT_TRUE(main);
+    const std::filesystem::path folder = env_ / "saved";
+    std::filesystem::create_directories(folder);
+    StoreDownloadSettings(app, folder);
+    {
+        KdxSettings s = app.GetSettings();
+        s.SelectDownload[0] = s.SelectDownload[1] = 1;
+        app.SetSettings(s);
+    }
+    CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
+    ShowCameraAlone(page, 1);
+    auto* on = FindControl<QAbstractButton>(page, 1171);
+    on->setChecked(true);
+    emit on->clicked(true);
+    ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+
+    const std::string noPermission = "File save error !\nNo permission to write to the folder.";
+    const struct {
+        const char* what;
+        int camera;             // 0: every camera
+        bool folderForbidden;   // the save folder without write permission
+        bool folderIsAFile;     // the save folder a file: no sub-folder can be made in it
+        std::vector<std::string> shown;
+        bool written;
+    } rows[] = {
+        {"one camera, a folder without permission", 1, true, false, {noPermission}, false},
+        {"every camera, a folder without permission", 0, true, false, {noPermission}, false},
+        {"no sub-folder can be made", 1, false, true, {"File save error !", "File save error !"}, false},
+        {"a folder that takes the save", 1, false, false, {"File save completed.   "}, true},
+    };
+    const std::filesystem::path notAFolder = env_ / "not-a-folder";
+    std::ofstream(notAFolder) << "a file";
+    CKDXControlBar* bar = main->GetControlBar();
+    auto* record = FindControl<StateTextButton>(page, 1168);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KdxSettings s = app.GetSettings();
+        s.SavePath = (row.folderIsAFile ? notAFolder : folder).string();
+        s.CreateSubfolder = row.folderIsAFile ? 1 : 0;
+        s.SubfolderSameAsFilename = 0;
+        app.SetSettings(s);
+        ShowCameraAlone(page, row.camera);
+        ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+        const size_t shownBefore = boxes->Boxes().size();
+        {
+            ASSERT_EQ(::chmod(folder.c_str(), row.folderForbidden ? 0555 : 0755), 0);
+            FolderBitsDecide bits;
+            ASSERT_TRUE(bits.Dropped());
+            record->click();
+            ASSERT_TRUE(RunUntil([record] { return record->text() == "Trigger In"; }));
+            record->click();
+            ASSERT_TRUE(RunUntil([bar, record] { return bar->recordMark == 0 && record->text() == "Record"; }));
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        std::vector<std::string> shown;
+        for (size_t i = shownBefore; i < boxes->Boxes().size(); ++i) shown.push_back(boxes->Boxes()[i].text);
+        EXPECT_EQ(shown, row.shown);
+        const bool written = !std::filesystem::is_empty(folder);
+        EXPECT_EQ(written, row.written);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().rfind("C001S0001", 0), 0u) << entry.path();
+    }
 
     camtest::VirtualClockDriver clock;
     app.ExitInstance();

@@ -53,10 +53,14 @@
 #include "viewer/shell/tests/app_test_support.h"
 #include "viewer/shell/tests/scripted_app.h"
 #include "viewer/shell/ui_services.h"
+#include "tests/support/debug_lines.h"
+#include "tests/support/folder_bits_decide.h"
 
 namespace {
 
 using kdx::test::AppEnvironment;
+using kdx::test::DebugLines;
+using kdx::test::FolderBitsDecide;
 using kdx::test::ProcessEventsUntil;
 using namespace kdx::viewer;
 
@@ -467,53 +471,6 @@ TEST(ViewerSaveRules, FolderOfTheChoosersAnswer) {
 }
 
 // ---- Why a save or an opening failed, on the box's second line ----
-
-// For this thread, the capabilities that let root write past a folder's
-// permission bits are dropped while it lives: the folder's own bits then
-// decide, for root as for anybody.
-class FolderBitsDecide {
-public:
-    FolderBitsDecide() {
-        if (::syscall(SYS_capget, &header_, kept_) != 0) return;
-        __user_cap_data_struct dropped[_LINUX_CAPABILITY_U32S_3];
-        std::memcpy(dropped, kept_, sizeof dropped);
-        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            dropped[cap / 32].effective &= ~(1u << (cap % 32));
-        dropped_ = ::syscall(SYS_capset, &header_, dropped) == 0;
-    }
-    ~FolderBitsDecide() {
-        if (dropped_) ::syscall(SYS_capset, &header_, kept_);
-    }
-    bool Dropped() const { return dropped_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct kept_[_LINUX_CAPABILITY_U32S_3] = {};
-    bool dropped_ = false;
-};
-
-// The debugger output's lines while it lives.
-class DebugLines {
-public:
-    DebugLines() {
-        previous_ = kdx::SetDebugOutputSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~DebugLines() { kdx::SetDebugOutputSink(std::move(previous_)); }
-    bool Holds(const std::string& text) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& line : lines_)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    kdx::DebugOutputSink previous_;
-};
 
 // Leaves in `dir` the hidden staging folder of a save of `title` cut short
 // in its commit, made by a save's own staging folder in a process that
