@@ -27,7 +27,9 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "camera_control/camera/camera_control.h"
 #include "camera_control/tests/scripted_camera_fixture.h"
+#include "modules/ethernet/net/eth_config.h"
 #include "platform/clock.h"
 #include "recording_container/zvc_data_from_camera.h"
 #include "viewer/camera/camera_frame.h"
@@ -54,10 +56,17 @@ int g_argc = 1;
 char g_name[] = "KDX";
 char* g_argv[] = {g_name, nullptr};
 
-// The window thread answers within a second of virtual time; a camera
-// exchange with the lost camera waits out the busy wait (5000 ms) or the
-// network module's command time-out.
-constexpr uint64_t kAnswerMs = 1000;
+// The shortest wait on the lost camera: an exchange with it is answered
+// busy until the busy retry gives up, after more than kBusyRetryMs of the
+// clock; a command the network module sent it waits out the command
+// time-out, which is longer still. A command that asks the lost camera
+// anything lets at least this much virtual time pass, however fast the
+// machine. One that asks only the cameras that answer lets pass only its
+// own short pauses (a busy retry on camera 1 while its live picture holds
+// the module) and the clock's slow pace while it works (HeldMs): a slow
+// machine adds real time, which that pace turns into little virtual time.
+constexpr uint64_t kLostCameraWaitMs = kdx::zvc::kBusyRetryMs;
+static_assert(kdx::eth::EthNetConfig{}.CommandTimeoutMs >= kLostCameraWaitMs);
 
 class CameraPageLostCamera : public testing::Test {
 protected:
@@ -68,12 +77,21 @@ protected:
     // camera 2's server and waits until the window has told its loss.
     CMainFrame* StartAndLoseCameraTwo(CKDXApp& app) {
         CMainFrame* main = kdx::viewer::test::TwoEthernetCameras::StartLiveViewer(app, boxes_, modal_);
-        if (!main) return nullptr;
+        if (!main) {
+            ADD_FAILURE() << "the viewer did not show both cameras live";
+            return nullptr;
+        }
         CKDXCameraFrame* frame = main->GetCameraFrame();
         page_ = main->GetControlBar()->GetCameraPage();
         cameras_.Lose(2);
-        if (!RunVirtualTimeUntil([this] { return Boxes("No answer from camera 2.") == 1; })) return nullptr;
-        if (!frame->GetCameraPane(2)->HasNoAnswerNotice()) return nullptr;
+        if (!RunVirtualTimeUntil([this] { return Boxes("No answer from camera 2.") == 1; })) {
+            ADD_FAILURE() << "the loss of camera 2 was told " << Boxes("No answer from camera 2.") << " times";
+            return nullptr;
+        }
+        if (!frame->GetCameraPane(2)->HasNoAnswerNotice()) {
+            ADD_FAILURE() << "camera 2's pane shows no notice of its loss";
+            return nullptr;
+        }
         return main;
     }
     static void Exit(CKDXApp& app) {
@@ -107,11 +125,13 @@ protected:
         const uint64_t since = kdx::Clock::Instance().NowMs();
         return RunVirtualTimeUntil([since, ms] { return kdx::Clock::Instance().NowMs() - since >= ms; });
     }
-    // Virtual time that passes while the window thread carries out `act`,
-    // the clock moving at a tenth of the real pace meanwhile: a wait on the
-    // lost camera shows whole.
+    // Virtual time that passes while the window thread carries out `act`.
+    // The clock moves on by itself meanwhile, 1 ms for every 20 ms of real
+    // time, so that a timed wait on the lost camera ends and shows whole;
+    // the window thread's own work would have to take more than 100 s of
+    // real time to come to kLostCameraWaitMs that way.
     static uint64_t HeldMs(const std::function<void()>& act) {
-        camtest::VirtualClockDriver clock(1, std::chrono::milliseconds(10));
+        camtest::VirtualClockDriver clock(1, std::chrono::milliseconds(20));
         const uint64_t start = kdx::Clock::Instance().NowMs();
         act();
         return kdx::Clock::Instance().NowMs() - start;
@@ -172,7 +192,7 @@ TEST_F(CameraPageLostCamera, CommandsOnTheLostCameraAreRefusedAndCameraOneStillR
         SCOPED_TRACE(id);
         ASSERT_TRUE(Button(id)->isEnabled());
         const uint64_t ms = HeldMs([&] { Button(id)->click(); });
-        EXPECT_LT(ms, kAnswerMs) << "the command waited for the lost camera";
+        EXPECT_LT(ms, kLostCameraWaitMs) << "the command waited for the lost camera";
         EXPECT_EQ(Boxes(refused), ++refusals) << "the refusal is told";
         EXPECT_TRUE(modal_->Runs().empty()) << "a dialog opened: " << modal_->Runs().front();
         // Whatever the recording timers would do next has happened.
@@ -233,7 +253,7 @@ TEST_F(CameraPageLostCamera, RecordAndMemoryOfEveryCameraAreRefusedWhileOneIsLos
     for (int id : {kRecord, kMemory}) {
         SCOPED_TRACE(id);
         const uint64_t ms = HeldMs([&] { Button(id)->click(); });
-        EXPECT_LT(ms, kAnswerMs);
+        EXPECT_LT(ms, kLostCameraWaitMs) << "the command waited for the lost camera";
         EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), ++refusals);
         ASSERT_TRUE(LetTimePass(1000));
         EXPECT_EQ(State(main), before);
@@ -271,7 +291,7 @@ TEST_F(CameraPageLostCamera, UpdateOfEveryCameraRereadsTheOtherAndNamesTheLostOn
     std::set<int> reread;
     for (int code : codesSince(updateFrom))
         if (!live.count(code)) reread.insert(code);
-    EXPECT_LT(ms, kAnswerMs) << "Update waited for the lost camera";
+    EXPECT_LT(ms, kLostCameraWaitMs) << "Update waited for the lost camera";
     EXPECT_EQ(Boxes("Camera 2 does not answer.\n"), 1) << "the lost camera is named once";
     EXPECT_EQ(boxes_->Boxes().size(), 2u) << "the loss and the one refusal";
     EXPECT_TRUE(modal_->Runs().empty());
@@ -302,7 +322,7 @@ TEST_F(CameraPageLostCamera, TheLostCameraChosenInMemoryDisplayIsNotShownAsMemor
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->GetInfoMode(), 1) << "camera 1's memory";
     const uint64_t ms = HeldMs([&] { Choose(2); });
-    EXPECT_LT(ms, kAnswerMs);
+    EXPECT_LT(ms, kLostCameraWaitMs) << "choosing the camera waited for it";
     ASSERT_EQ(frame->GetCameraNo(), 2);
     EXPECT_TRUE(pane->HasNoAnswerNotice());
     EXPECT_NE(pane->GetInfoMode(), 1) << "camera 2's last picture is headed as a picture of its memory";
@@ -332,10 +352,13 @@ TEST_F(CameraPageLostCamera, ASignalEndsTheViewerAtOnceAfterRecordOnTheLostCamer
         code = app.Run();
     });
     EXPECT_EQ(code, 0) << "the signal did not end the loop";
-    EXPECT_LT(ms, kAnswerMs) << "ending waited for the lost camera";
+    EXPECT_LT(ms, kLostCameraWaitMs) << "ending waited for the lost camera";
     EXPECT_FALSE(main->isVisible());
     const uint64_t exitMs = HeldMs([&] { app.ExitInstance(); });
-    EXPECT_LT(exitMs, 5 * kAnswerMs) << "closing the cameras waited for the lost camera";
+    // Closing may give a camera that does not answer a short grace (half a
+    // second for its picture under way, as much for its close), never the
+    // wait on it.
+    EXPECT_LT(exitMs, kLostCameraWaitMs) << "closing the cameras waited for the lost camera";
 }
 
 }  // namespace
