@@ -119,33 +119,27 @@ BOOL CZvcData::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) const {
     return PostMessage(owner, message, wParam, lParam);
 }
 
-void CZvcData::ReportError(int code) {
-    ClearFailureCause();
-    errorCode_.store(code);
-    PostToOwner(WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
-}
+void CZvcData::ReportError(int code) { ReportError(code, std::string()); }
 
 void CZvcData::ReportError(int code, const std::string& cause) {
-    if (cause.empty()) return ReportError(code);
-    {
-        std::lock_guard<std::mutex> lock(failureCauseMutex_);
-        failureCause_ = cause;
+    if (cause.empty()) {
+        ClearFailureCause();
+    } else {
+        KeepFailureCause(cause, "ZvcExLib: error " + std::to_string(code) + ": ");
     }
-    const std::string line = "ZvcExLib: error " + std::to_string(code) + ": " + cause + "\n";
-    OutputDebugStringA(line.c_str());
     errorCode_.store(code);
     PostToOwner(WM_ZVC_ERROR, static_cast<WPARAM>(static_cast<intptr_t>(code)), 0);
 }
 
 void CZvcData::ReportSaveError(int error) { ReportError(ZVC_ERROR_SAVE, FileErrorCause(error)); }
 
-void CZvcData::KeepFailureCause(const std::string& cause) {
+void CZvcData::KeepFailureCause(const std::string& cause, const std::string& lead) {
     if (cause.empty()) return;
     {
         std::lock_guard<std::mutex> lock(failureCauseMutex_);
         failureCause_ = cause;
     }
-    const std::string line = "ZvcExLib: save failed: " + cause + "\n";
+    const std::string line = lead + cause + "\n";
     OutputDebugStringA(line.c_str());
 }
 

@@ -562,10 +562,10 @@ protected:
     // ZVC_ERROR_SAVE, with the cause `error` (the errno of the failed file
     // operation, 0 for none) names where it is one the user can act on.
     void ReportSaveError(int error);
-    // Keeps the cause of a failure that is reported by its result alone,
-    // without an error code (the save's folder that cannot be made), and
-    // writes it to the debugger output.
-    void KeepFailureCause(const std::string& cause);
+    // Keeps the cause of a failure (empty: none) and writes it to the
+    // debugger output after `lead`; alone, for a failure reported by its
+    // result without an error code (the save's folder that cannot be made).
+    void KeepFailureCause(const std::string& cause, const std::string& lead = "ZvcExLib: save failed: ");
     void ClearFailureCause();
     // Posts a message to the owner window registered now; FALSE when the
     // container has none.

@@ -83,6 +83,15 @@ protected:
         app.SetSettings(s);
         app.StoredValues().FileFormat = 1;  // BMP
     }
+    // Shows camera 1 alone on the camera page and switches automatic
+    // download on with the page's check box, as the user does.
+    static void TurnAutomaticDownloadOn(CMainFrame* main, CKDXPropCamera* page) {
+        ShowCameraAlone(page, 1);
+        auto* on = FindControl<QAbstractButton>(page, 1171);
+        on->setChecked(true);
+        emit on->clicked(true);
+        ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+    }
     static QWidget* ShownPopup(int templateId) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QString::number(templateId) && w->isVisible()) return w;
@@ -290,11 +299,7 @@ TEST_F(CameraPageAppTest, AutomaticDownloadWritesTheRecordingToDisk) {
     StoreDownloadSettings(app, folder);
 
     CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
-    ShowCameraAlone(page, 1);
-    auto* on = FindControl<QAbstractButton>(page, 1171);
-    on->setChecked(true);
-    emit on->clicked(true);
-    ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+    ASSERT_NO_FATAL_FAILURE(TurnAutomaticDownloadOn(main, page));
 
     const auto sims = test::SimulatedIeee1394Cameras();
     auto* record = FindControl<StateTextButton>(page, 1168);
@@ -724,11 +729,7 @@ TEST_F(CameraPageAppTest, AFailedDownloadNamesWhyOnTheSecondLine) {
         app.SetSettings(s);
     }
     CKDXPropCamera* page = main->GetControlBar()->GetCameraPage();
-    ShowCameraAlone(page, 1);
-    auto* on = FindControl<QAbstractButton>(page, 1171);
-    on->setChecked(true);
-    emit on->clicked(true);
-    ASSERT_TRUE(main->GetCameraFrame()->GetAutoDownload());
+    ASSERT_NO_FATAL_FAILURE(TurnAutomaticDownloadOn(main, page));
 
     const std::string noPermission = "File save error !\nNo permission to write to the folder.";
     const struct {
