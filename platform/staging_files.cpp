@@ -7,8 +7,8 @@ namespace kdx::staging {
 
 JournalFiles::JournalFiles(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept)
     : folderFd_(folderFd), stagingFd_(stagingFd), oldFd_(oldFd), journal_(j), inodesKept_(inodesKept) {
-    for (const JournalEntry& e : j.outgoing) leaving_.insert(e.name);
-    for (const JournalEntry& e : j.incoming) coming_.insert(e.name);
+    for (const JournalEntry& e : j.outgoing) leaving_.emplace(e.name, &e);
+    for (const JournalEntry& e : j.incoming) coming_.emplace(e.name, &e);
     newHeadersKnown_ = HeadersKnown(true);
     oldHeadersKnown_ = HeadersKnown(false);
 }
@@ -28,16 +28,35 @@ bool JournalFiles::Exists(Where where, const std::string& name) const {
     return fd >= 0 && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Match JournalFiles::Own(Where where, const JournalEntry& e, bool* stamped) const {
-    const int fd = Fd(where);
-    FileIdentity now;
-    if (stamped) *stamped = false;
-    if (fd < 0 || !IdentityAt(fd, e.name, now)) return Match::No;
-    if (stamped)
-        *stamped = inodesKept_ && now.stampKind != FileIdentity::kNoStamp && now.stampKind == e.id.stampKind;
+const JournalEntry* JournalFiles::Named(const std::string& name, bool incoming) const {
+    const auto& entries = incoming ? coming_ : leaving_;
+    const auto found = entries.find(name);
+    return found == entries.end() ? nullptr : found->second;
+}
+
+Match JournalFiles::Own(Where where, const JournalEntry& e, const FileIdentity& now) const {
     if (DecidedWithoutBytes(now, e, inodesKept_)) return MatchFile(now, e, inodesKept_, nullptr);
     Digest128 bytes;
-    return MatchFile(now, e, inodesKept_, DigestAt(fd, e.name, bytes) ? &bytes : nullptr);
+    return MatchFile(now, e, inodesKept_, DigestAt(Fd(where), e.name, bytes) ? &bytes : nullptr);
+}
+
+Match JournalFiles::Own(Where where, const JournalEntry& e) const {
+    FileIdentity now;
+    const int fd = Fd(where);
+    if (fd < 0 || !IdentityAt(fd, e.name, now)) return Match::No;
+    return Own(where, e, now);
+}
+
+bool JournalFiles::KnownCopy(const JournalEntry& e, bool incoming, Where besides, Where& at) const {
+    for (const Where where : {incoming ? Where::Staging : Where::Old, Where::Folder}) {
+        FileIdentity now;
+        if (where == besides || Fd(where) < 0 || !IdentityAt(Fd(where), e.name, now)) continue;
+        if (SameByIdentity(now, e.id, inodesKept_)) {
+            at = where;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool JournalFiles::HeadersKnown(bool incoming) const {
@@ -58,13 +77,32 @@ bool JournalFiles::PlaceFits(Where where, const JournalEntry& e, bool incoming) 
 }
 
 Match JournalFiles::Of(Where where, const JournalEntry& e, bool incoming) const {
-    bool stamped = false;
-    const Match own = Own(where, e, &stamped);
+    FileIdentity now;
+    const int fd = Fd(where);
+    if (fd < 0 || !IdentityAt(fd, e.name, now)) return Match::No;
     // A file told by its inode and stamp is known wherever it stands.
-    if (own == Match::No || stamped) return own;
+    if (SameByIdentity(now, e.id, inodesKept_)) return Match::Yes;
+    // So is the other set's file of the name: it is not this set's.
+    const JournalEntry* other = Counterpart(e, incoming);
+    if (other && SameByIdentity(now, other->id, inodesKept_)) return Match::No;
+    const Match own = Own(where, e, now);
+    // Another size, or a header's bytes: the file's own record decides.
+    if (own == Match::No || e.bytesNoted) return own;
+    // A picture or side file: the bytes of the set's own file of the name,
+    // where one still stands known by its identity, decide; a copy of the
+    // other set's file of the name is the other's.
+    Where at = where;
+    if (KnownCopy(e, incoming, where, at)) return SameBytesAt(fd, Fd(at), e.name) ? Match::Yes : Match::No;
+    if (other && KnownCopy(*other, !incoming, where, at) && SameBytesAt(fd, Fd(at), e.name)) return Match::No;
     if (!PlaceFits(where, e, incoming)) return Match::Unsure;
     if (own == Match::Yes) return own;
     return (incoming ? newHeadersKnown_ : oldHeadersKnown_) ? Match::Yes : Match::Unsure;
+}
+
+bool JournalFiles::NewOnlyInFolder(const JournalEntry& e) const {
+    if (!Is(Where::Folder, e, true)) return false;
+    const JournalEntry* earlier = Counterpart(e, true);
+    return !earlier || !Is(Where::Folder, *earlier, false);
 }
 
 }  // namespace kdx::staging

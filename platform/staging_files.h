@@ -3,18 +3,23 @@
 // new ones, before they moved in) or in its folder of earlier files.
 //
 // A file is known by its inode and stamp where the folder kept its inode
-// numbers and its file system stamps files (MatchFile), whatever happened
-// to its times since. Elsewhere (a copy of the folder, a FAT disk mounted
-// again, a touched file on a disk without stamps) what survives tells it:
-// its name, its size, where it stands, and the bytes of the headers, which
-// the journal notes. A picture or side file whose own record cannot tell
-// is its set's where every header of that set is known by its bytes and
-// the file stands where that set's files stand at that point of the
-// commit; otherwise it stays unsure, and a recovery neither moves nor
-// removes it.
+// numbers and its file system stamps files (SameByIdentity), whatever
+// happened to its times since. An identity that differs proves nothing by
+// itself (an editor's save, a copy put back from the staging folder, a
+// restore from a backup give the same bytes a new inode): bytes decide.
+// A header is told by the bytes the journal noted; a picture or side file
+// by the bytes of the set's own file of that name where one still stands
+// known by its identity (in the staging folder, or aside), and a file
+// holding the other set's bytes of that name is the other's. Where no such
+// file stands (a copy of the folder, a FAT disk mounted again, a file
+// replaced after it moved), what survives tells it: its name, its size,
+// where it stands, and the headers' bytes: a picture is its set's where
+// every header of that set is known by its bytes and the file stands where
+// that set's files stand at that point of the commit; otherwise it stays
+// unsure, and a recovery neither moves nor removes it.
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/staging_journal.h"
@@ -28,10 +33,19 @@ public:
     JournalFiles(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept);
 
     enum class Where { Folder, Staging, Old };
-    // How surely the file under `e`'s name in `where` is `e`, where `e`
-    // is a new file (`incoming`) or an earlier one.
+    // How surely the file under `e`'s name in `where` is `e`, or a copy of
+    // it, where `e` is a new file (`incoming`) or an earlier one.
     Match Of(Where where, const JournalEntry& e, bool incoming) const;
     bool Is(Where where, const JournalEntry& e, bool incoming) const { return Of(where, e, incoming) == Match::Yes; }
+    // The entry of the other set under `e`'s name (an earlier file the new
+    // one replaces, or the new one that replaces it); null when none.
+    const JournalEntry* Counterpart(const JournalEntry& e, bool incoming) const { return Named(e.name, !incoming); }
+    // The new (`incoming`) or earlier entry called `name`; null when none.
+    const JournalEntry* Named(const std::string& name, bool incoming) const;
+    // True where the file in the folder under `e`'s name is the new file
+    // `e` and not also the earlier one of its name: a file holding the
+    // bytes of both stands as well for the earlier set.
+    bool NewOnlyInFolder(const JournalEntry& e) const;
     // True for a name the earlier set leaves by.
     bool Leaving(const std::string& name) const { return leaving_.count(name) != 0; }
     // True when something stands under `name` in `where`.
@@ -39,9 +53,14 @@ public:
     int Fd(Where where) const;
 
 private:
-    // What the file's own record says, before its set and place are asked.
-    // `stamped`, where given, tells whether the inode and stamp decided.
-    Match Own(Where where, const JournalEntry& e, bool* stamped = nullptr) const;
+    // What the file's own record says (MatchFile), with the bytes read
+    // where they decide; `now` its identity.
+    Match Own(Where where, const JournalEntry& e, const FileIdentity& now) const;
+    // Own, for the file standing under `e`'s name in `where`.
+    Match Own(Where where, const JournalEntry& e) const;
+    // Where a file known by its identity as `e` stands, other than
+    // `besides`: in the set's own place or in the folder; false when none.
+    bool KnownCopy(const JournalEntry& e, bool incoming, Where besides, Where& at) const;
     // True where every header the journal noted of the set stands known
     // by its bytes, in the folder or in the set's own place.
     bool HeadersKnown(bool incoming) const;
@@ -56,8 +75,8 @@ private:
     int oldFd_;
     const Journal& journal_;
     bool inodesKept_;
-    std::set<std::string> leaving_;
-    std::set<std::string> coming_;
+    std::map<std::string, const JournalEntry*> leaving_;
+    std::map<std::string, const JournalEntry*> coming_;
     bool newHeadersKnown_ = false;
     bool oldHeadersKnown_ = false;
 };

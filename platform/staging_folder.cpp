@@ -16,6 +16,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -155,43 +157,62 @@ bool RemoveStaging(int folderFd, const std::string& name, int stagingFd) {
 // (JournalFiles) is no proof of it.
 bool EarlierSetReplaced(const JournalFiles& files, const Journal& j) {
     using W = JournalFiles::Where;
-    std::map<std::string, const JournalEntry*> incoming;
-    for (const JournalEntry& e : j.incoming) incoming.emplace(e.name, &e);
     for (const JournalEntry& e : j.outgoing) {
         if (!files.Exists(W::Folder, e.name) || files.Of(W::Folder, e, false) != Match::No) continue;
-        const auto in = incoming.find(e.name);
-        if (in == incoming.end() || files.Of(W::Folder, *in->second, true) == Match::No) return true;
+        const JournalEntry* in = files.Named(e.name, true);
+        if (!in || files.Of(W::Folder, *in, true) == Match::No) return true;
     }
     return false;
+}
+
+// True where a whole set of the name stands in the folder over the one a
+// commit cut short replaced (kind.wholeSet: a header and every file it
+// names), none of its files one of this commit's (each known by its
+// identity or bytes for neither set): only then may the commit's files go.
+bool NewerSetWhole(const JournalFiles& files, int folderFd, const FileSetKind& kind, const std::string& setName) {
+    using W = JournalFiles::Where;
+    if (!kind.wholeSet) return false;
+    const std::optional<std::vector<std::string>> names = kind.wholeSet(folderFd, setName);
+    if (!names || names->empty()) return false;
+    for (const std::string& name : *names)
+        for (const bool incoming : {true, false})
+            if (const JournalEntry* e = files.Named(name, incoming); e && files.Of(W::Folder, *e, incoming) != Match::No)
+                return false;
+    return true;
 }
 
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
 // headers last. A file moves only when it is known for the one the
-// journal names (JournalFiles) and only into a free name, so the undoing
-// can run again over a folder it already set right, at any point. Where a
-// newer set has taken names of the earlier one since (EarlierSetReplaced),
-// nothing goes back: the new files that went in come out again, what
-// still stands of the earlier set leaves as well where the folder kept
-// its numbers, and the commit is marked done, the staging folder's files
-// no longer wanted. True once that is whole and on the disk, with
-// `record` renamed to the undone (or done) one: the staging folder may
-// then go. False, every file kept where it is, where a file that cannot
-// be told stands in the way of the earlier set.
-bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept) {
+// journal names, by its identity or its bytes (JournalFiles), and only
+// into a free name, so the undoing can run again over a folder it already
+// set right, at any point; an earlier file that stands in its place as a
+// copy (put back by hand) stays, and the one aside goes with the staging
+// folder. Where a newer set has taken names of the earlier one since
+// (EarlierSetReplaced) and stands whole (NewerSetWhole), nothing goes
+// back: the new files that went in come out again, what still stands of
+// the earlier set leaves as well where the folder kept its numbers, and
+// the commit is marked done, the staging folder's files no longer wanted.
+// True once that is whole and on the disk, with `record` renamed to the
+// undone (or done) one: the staging folder may then go. False, where no
+// whole set would stand after it (a file that cannot be told in the way
+// of the earlier set, a newer set not known whole): the staging folder
+// and the earlier files in it are kept.
+bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept,
+              const FileSetKind& kind, const std::string& setName) {
     using W = JournalFiles::Where;
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     const JournalFiles files(folderFd, stagingFd, old.Get(), j, inodesKept);
     const bool replaced = EarlierSetReplaced(files, j);
+    if (replaced && (!old || !NewerSetWhole(files, folderFd, kind, setName))) return false;
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
-        if (files.Is(W::Folder, *e, true)) MoveIntoFreeName(folderFd, e->name, stagingFd);
+        if (files.NewOnlyInFolder(*e)) MoveIntoFreeName(folderFd, e->name, stagingFd);
     bool whole = true;
     if (replaced) {
         // Files of the earlier set still in their places leave with the
         // staging folder; only where the folder kept its inode numbers,
         // else left where they are.
-        if (!old) return false;
         if (inodesKept)
             for (const JournalEntry& e : j.outgoing)
                 if (files.Is(W::Folder, e, false)) MoveIntoFreeName(folderFd, e.name, old.Get());
@@ -202,12 +223,14 @@ bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record,
             if (files.Is(W::Old, *e, false)) MoveIntoFreeName(old.Get(), e->name, folderFd);
     }
     for (const JournalEntry& e : j.incoming)
-        if (files.Is(W::Folder, e, true)) whole = false;
-    // The earlier set stands again: each of its files in its place (one
-    // that cannot be told, never moved, stands as it stood), none aside.
+        if (files.NewOnlyInFolder(e)) whole = false;
+    // The earlier set stands again: each of its files in its place, known
+    // by its identity or bytes; one still aside only where the file in its
+    // place is a copy of it.
     if (!replaced)
         for (const JournalEntry& e : j.outgoing)
-            if (files.Of(W::Folder, e, false) == Match::No || files.Exists(W::Old, e.name)) whole = false;
+            if (!files.Is(W::Folder, e, false) || (files.Exists(W::Old, e.name) && !files.Is(W::Old, e, false)))
+                whole = false;
     return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.Get())) &&
            ::renameat(stagingFd, record, stagingFd, replaced ? kDone : kUndone) == 0 && FlushFolder(stagingFd);
 }
@@ -333,7 +356,42 @@ struct Left {
     // A marked one of this user's that others may write into (OpenStaging)
     // that holds a commit cut short: only told, never acted on.
     bool untouchable = false;
+    bool holdsEarlier = false;  // for one untouchable: files stand aside in it
 };
+
+// True when the staging folder open as `fd` holds anything in its folder
+// of earlier files.
+bool HoldsEarlierFiles(int fd) {
+    UniqueFd old = OpenSubfolder(fd, kOldFolder);
+    return old && CountEntries(old.Get()) > 0;
+}
+
+// The folder open as `folderFd` by its path, for a text to the user.
+fs::path PathOf(int folderFd) {
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(folderFd), ec);
+    return ec ? fs::path("(the recording's folder)") : path;
+}
+
+// A staging folder of this user's that others may write into, whose
+// commit completed or never began: the recovery leaves it alone, and it
+// stays until the user removes it. Named on standard error once a
+// process, as an unsettled title is: the folder and what to do.
+void TellLeftAlone(int folderFd, const std::string& name, const std::string& setName, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    static std::mutex toldMutex;
+    static std::set<std::pair<dev_t, ino_t>> told;
+    {
+        std::lock_guard<std::mutex> hold(toldMutex);
+        if (!told.emplace(st.st_dev, st.st_ino).second) return;
+    }
+    const fs::path hidden = PathOf(folderFd) / name;
+    std::fprintf(stderr,
+                 "KDX: the hidden folder %s of a save of \"%s\" is left alone, as others may write into it: check "
+                 "what it holds, then remove it, or make it writable by you alone (chmod 700) to have it removed.\n",
+                 hidden.c_str(), setName.c_str());
+}
 
 // True when the staging folder open as `fd` holds the journal of a commit
 // cut short: one neither completed nor undone, the earlier files perhaps
@@ -375,8 +433,14 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
         if (!own) {
             // Read only: its lock is tried (a living writer holds it), its
             // records looked at, nothing moved.
-            if (HoldsCommitCutShort(fd.Get()) && NobodyHolds(fd.Get(), mark))
-                found(Left{name, mark.setName, std::move(fd), true, true});
+            if (!NobodyHolds(fd.Get(), mark)) return;
+            if (HoldsCommitCutShort(fd.Get())) {
+                Left l{name, mark.setName, std::move(fd), true, true};
+                l.holdsEarlier = HoldsEarlierFiles(l.fd.Get());
+                found(std::move(l));
+            } else {
+                TellLeftAlone(folderFd, name, mark.setName, fd.Get());
+            }
             return;
         }
         if (NobodyHolds(fd.Get(), mark)) found(Left{name, mark.setName, std::move(fd), true});
@@ -442,7 +506,8 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         const bool inodesKept = j.mark.stampKind != FileIdentity::kNoStamp && !NumbersMadeAfresh(folderFd) &&
                                 IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
                                 mark.stampKind == j.mark.stampKind && mark.stamp == j.mark.stamp;
-        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept)) return false;
+        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName))
+            return false;
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
     // never begun (no move is made before the journal is whole).
@@ -463,10 +528,10 @@ void RecoverLocked(int folderFd, const FileSetKind& kind, std::vector<UnsettledS
     const size_t entries = left.empty() ? 0 : CountEntries(folderFd);
     for (const Left& l : left) {
         if (l.untouchable) {
-            if (unsettled) unsettled->push_back({l.setName, l.name, true});
+            if (unsettled) unsettled->push_back({l.setName, l.name, true, l.holdsEarlier});
         } else if (l.marked) {
             if (!RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries) && unsettled)
-                unsettled->push_back({l.setName, l.name, false});
+                unsettled->push_back({l.setName, l.name, false, HoldsEarlierFiles(l.fd.Get())});
         } else {
             RemoveUnmarked(folderFd, l);
         }
@@ -504,7 +569,9 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
 std::string UnsettledText(const fs::path& folder, const UnsettledSet& set) {
     const fs::path hidden = folder / set.stagingName;
     std::string text = "a save of \"" + set.setName + "\" in " + folder.string() + " was cut short; the hidden folder " +
-                       hidden.string() + " holds the earlier files aside (in its " + kOldFolder + ")";
+                       hidden.string() +
+                       (set.holdsEarlier ? " holds the earlier files aside (in its " + std::string(kOldFolder) + ")"
+                                         : " holds none of the earlier files aside");
     if (set.untouchable)
         return text + ", but others may write into it, so it is left alone: check what it holds, then make it "
                       "writable by you alone (chmod 700) to have it set right, or set the files as you want them "
@@ -549,7 +616,7 @@ bool FileSetsLeft(int folderFd, const FileSetKind& kind, std::vector<UnsettledSe
     // stays, and loads beside it never wait for each other.
     const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) {
         if (l.untouchable) {
-            if (untouchable) untouchable->push_back({l.setName, l.name, true});
+            if (untouchable) untouchable->push_back({l.setName, l.name, true, l.holdsEarlier});
             return;
         }
         left = left || l.marked || OnlyMarkBegun(l);
@@ -754,7 +821,7 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
         }
     }
     old.Reset();
-    if (RollBack(folderFd_, stagingFd_, j, kJournal, true)) {
+    if (RollBack(folderFd_, stagingFd_, j, kJournal, true, kind_, setName_)) {
         Discard();
     } else {
         Release();

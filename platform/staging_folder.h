@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ struct FileSetKind {
     // True for a file name that a set called `setName` of this kind can
     // hold (a recording's header, pictures, parts and side files ...).
     std::function<bool(const std::string& setName, const std::string& fileName)> mayHold;
+    // The files of a whole set called `setName` in the folder open as
+    // `folderFd`: its header and every file the header names, each
+    // standing there; none where no header stands, it cannot be read, or a
+    // file it names is missing. What tells that a newer save of the set
+    // stands over one a commit cut short replaced, before the recovery
+    // lets the cut commit's files go. Empty: never told, and such files
+    // are kept.
+    std::function<std::optional<std::vector<std::string>>(int folderFd, const std::string& setName)> wholeSet;
 };
 
 // A set whose save was cut short and that stays as it stands until the
@@ -53,10 +62,11 @@ struct UnsettledSet {
     std::string setName;
     std::string stagingName;  // the hidden folder's name in the set's folder
     bool untouchable = false;  // the recovery may not touch the hidden folder
+    bool holdsEarlier = true;  // files stand aside in its folder of earlier files
 };
 
 // What the user is told of such a set in `folder`: the title, the hidden
-// folder, that it holds the earlier files aside, and what to do.
+// folder, whether it holds earlier files aside, and what to do.
 std::string UnsettledText(const std::filesystem::path& folder, const UnsettledSet& set);
 
 // The files of a folder that a commit replaces.

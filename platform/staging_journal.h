@@ -71,18 +71,33 @@ enum class Match {
     Yes,
 };
 
+// True where the file's inode and stamp decide whether it is the file
+// noted: the folder kept its numbers (`inodesKept`: the staging folder's
+// mark is still the file the journal noted by its inode and a stamp the
+// file system gives, on a disk that keeps its numbers across mounts) and
+// both carry a stamp of one kind.
+bool Stamped(const FileIdentity& now, const FileIdentity& was, bool inodesKept);
+// True where the inode, stamp and size say `now` is the very file noted.
+bool SameByIdentity(const FileIdentity& now, const FileIdentity& was, bool inodesKept);
+
 // How `now`, found under the entry's name, stands to the file `then` the
-// journal noted. With `inodesKept` (the staging folder's mark is still the
-// file the journal noted by its inode and a stamp the file system gives,
-// on a disk that keeps its numbers across mounts) and a stamp of one kind
-// in both, the inode, stamp and size decide; otherwise, as in a copy, the
-// size, the bytes where the journal noted them (`nowBytes`, null when
-// they could not be read) and, failing those, the modification time
-// (exact where the inode numbers are kept, else within the two seconds a
-// FAT disk keeps it in). An inode number without a stamp decides nothing.
+// journal noted. The same inode, stamp and size (SameByIdentity) make it
+// that file. An identity that differs proves nothing by itself: an
+// editor's save, a copy put back or a restore gives the same bytes a new
+// inode. So otherwise, as in a copy, the size and the bytes decide where
+// the journal noted them (`nowBytes`, null when they could not be read);
+// failing those, a file whose inode or stamp differs is unsure, and in a
+// copy or on a disk without stamps the modification time tells (exact
+// where the inode numbers are kept, else within the two seconds a FAT disk
+// keeps it in). An inode number without a stamp decides nothing.
 Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes);
 // True where MatchFile decides without the file's bytes.
 bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept);
+
+// True when the plain files `name` in the folders open as `dirA` and
+// `dirB` hold the same bytes; false when they differ or either cannot be
+// read whole. What tells a file copied back from another of its copies.
+bool SameBytesAt(int dirA, int dirB, const std::string& name);
 
 // The moves of one commit: the new files that come in (headers last) and
 // the earlier ones that leave (headers first), in the order they move.

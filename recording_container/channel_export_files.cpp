@@ -96,7 +96,7 @@ bool IsoSetMayHold(const std::string& title, const std::string& name) {
 }
 
 const kdx::FileSetKind& IsoSetKind() {
-    static const kdx::FileSetKind kind{"iso-export", IsoSetMayHold};
+    static const kdx::FileSetKind kind{"iso-export", IsoSetMayHold, {}};
     return kind;
 }
 

@@ -129,6 +129,8 @@ public:
     }
 
     NameSet Take() { return std::move(names_); }
+    // True while every file a header added names stands in the folder.
+    bool Whole() const { return whole_; }
 
 private:
     // The pictures the header numbers that are there: the folder's names
@@ -136,13 +138,18 @@ private:
     // decides how many names are made.
     void AddPictures(const CAMERAINFOHEADER& h, const std::string& base, const std::string& suffix) {
         int first = 0;
-        if (h.totalFrame <= 0 || !CihFirstPictureNumber(h, &first)) return;
+        if (h.totalFrame <= 0 || !CihFirstPictureNumber(h, &first)) {
+            whole_ = false;
+            return;
+        }
+        int64_t found = 0;
         for (const std::string& name : listed_) {
             int64_t number = 0;
             if (!PictureNumberOf(name, base, suffix, &number)) continue;
             const int64_t index = PictureIndexOfNumber(number, first);
-            if (index >= 0 && index < h.totalFrame) names_.insert(name);
+            if (index >= 0 && index < h.totalFrame && names_.insert(name).second) ++found;
         }
+        if (found != h.totalFrame) whole_ = false;
     }
 
     // A side file the header names: by its file name only, as a load reads
@@ -153,12 +160,17 @@ private:
     }
 
     void Listed(const std::string& name) {
-        if (listed_.count(name)) names_.insert(name);
+        if (listed_.count(name)) {
+            names_.insert(name);
+        } else {
+            whole_ = false;
+        }
     }
 
     int folderFd_;
     const NameSet& listed_;
     NameSet names_;
+    bool whole_ = true;
 };
 
 // The earlier recording of `title`: the one its header title.cih names,
@@ -167,8 +179,9 @@ private:
 // A lone title-00, or a title-NN of another recording, is a recording of
 // its own and none of the title's. Every file the header names goes,
 // whatever format the new recording is saved in.
-NameSet EarlierRecordingNames(int folderFd, const std::string& title, const NameSet& listed) {
+NameSet EarlierRecordingNames(int folderFd, const std::string& title, const NameSet& listed, bool* whole = nullptr) {
     EarlierRecording earlier(folderFd, listed);
+    if (whole) *whole = false;
     CAMERAINFOHEADER h;
     if (listed.count(title + ".cih")) {
         if (earlier.Header(title, h)) earlier.Add(title, h);
@@ -179,10 +192,12 @@ NameSet EarlierRecordingNames(int folderFd, const std::string& title, const Name
             if (!parts.empty() && !PartFollows(parts.back(), h)) break;
             parts.push_back(h);
         }
-        if (parts.size() >= 2)
-            for (size_t part = 0; part < parts.size(); ++part)
-                earlier.Add(AviPartBase(title, static_cast<int>(part)), parts[part]);
+        if (parts.size() < 2) return {};
+        for (size_t part = 0; part < parts.size(); ++part)
+            earlier.Add(AviPartBase(title, static_cast<int>(part)), parts[part]);
     }
+    // A header that reads, and every file it names there.
+    if (whole) *whole = earlier.Whole() && !listed.empty();
     return earlier.Take();
 }
 
@@ -211,10 +226,21 @@ void AddTargetsListed(const std::string& title, const SaveTargets& targets, cons
     }
 }
 
+// The recording of `title` whose header stands whole in the folder: the
+// header and every file it names; none when a file it names is missing.
+std::optional<std::vector<std::string>> WholeRecording(int folderFd, const std::string& title) {
+    NameSet listed;
+    if (!NamesOfTitle(folderFd, title, listed)) return std::nullopt;
+    bool whole = false;
+    NameSet names = EarlierRecordingNames(folderFd, title, listed, &whole);
+    if (!whole || names.empty()) return std::nullopt;
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
 }  // namespace
 
 const kdx::FileSetKind& RecordingSetKind() {
-    static const kdx::FileSetKind kind{"recording", RecordingMayHold};
+    static const kdx::FileSetKind kind{"recording", RecordingMayHold, WholeRecording};
     return kind;
 }
 

@@ -19,6 +19,7 @@
 // holds each process that removes a lock file it does not hold until the
 // other breakers have looked at it and a new lock file was made since the
 // last removal: the worst order breakers of one stale lock file can meet.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -392,8 +393,22 @@ bool TestMayHold(const std::string& set, const std::string& name) {
     return std::all_of(rest.begin(), rest.end() - 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// A set of the test's kind stands whole where its header stands: the
+// header and the files of the set's names beside it.
+std::optional<std::vector<std::string>> TestWholeSet(int folderFd, const std::string& set) {
+    struct stat st {};
+    if (::fstatat(folderFd, (set + ".hdr").c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::vector<std::string> names;
+    if (!kdx::ForEachFolderEntry(folderFd, [&](const dirent& entry) {
+            if (TestMayHold(set, entry.d_name)) names.emplace_back(entry.d_name);
+        }))
+        return std::nullopt;
+    return names;
+}
+
 const kdx::FileSetKind& TestKind() {
-    static const kdx::FileSetKind kind{"test-set", TestMayHold};
+    static const kdx::FileSetKind kind{"test-set", TestMayHold, TestWholeSet};
     return kind;
 }
 
@@ -772,10 +787,12 @@ TEST(StagingJournalTest, AJournalReadsBackAsWrittenAndRefusesOtherShapes) {
     }
 }
 
-// How a file found stands to the one a journal noted: the inode and a
-// stamp of the file system decide only where the folder kept its numbers
-// and the file has a stamp of the kind noted; an inode number alone,
-// equal or not, decides nothing, and the file is told as in a copy.
+// How a file found stands to the one a journal noted: the same inode,
+// stamp and size make it that file only where the folder kept its numbers
+// and the file has a stamp of the kind noted; an identity that differs
+// proves nothing by itself (a copy put back holds the same bytes), nor
+// does an inode number alone: the file is told as in a copy, by its size
+// and the bytes noted.
 TEST(StagingJournalTest, AnInodeNumberCountsOnlyWithAMatchingStamp) {
     using namespace kdx::staging;
     using M = Match;
@@ -801,8 +818,17 @@ TEST(StagingJournalTest, AnInodeNumberCountsOnlyWithAMatchingStamp) {
     };
     const Case cases[] = {
         {"the same inode, stamp and size", &header, {100, 50, 9, FileIdentity::kBirthTime, 77}, true, nullptr, M::Yes},
-        {"a reused inode: another stamp", &header, {100, 50, 9, FileIdentity::kBirthTime, 78}, true, &bytes, M::No},
-        {"another inode, the same stamp", &header, {101, 50, 9, FileIdentity::kBirthTime, 77}, true, &bytes, M::No},
+        {"a reused inode: another stamp, other bytes", &header, {100, 50, 9, FileIdentity::kBirthTime, 78}, true,
+         &otherBytes, M::No},
+        {"another inode, the same stamp, other bytes", &header, {101, 50, 9, FileIdentity::kBirthTime, 77}, true,
+         &otherBytes, M::No},
+        {"a copy put back: another inode and stamp, its bytes", &header, {102, 50, 9, FileIdentity::kBirthTime, 90},
+         true, &bytes, M::Yes},
+        {"another inode, bytes not read", &header, {102, 50, 9, FileIdentity::kBirthTime, 90}, true, nullptr,
+         M::Unsure},
+        {"another inode, another size", &header, {102, 51, 9, FileIdentity::kBirthTime, 90}, true, &bytes, M::No},
+        {"a picture put back as a copy, its time kept", &picture, {102, 50, 5000000000, FileIdentity::kBirthTime, 90},
+         true, nullptr, M::Unsure},
         {"numbers not kept: renumbered, its bytes", &header, {5, 50, 9, FileIdentity::kBirthTime, 1}, false, &bytes,
          M::Yes},
         {"no stamp, an equal number, other bytes", &bare, {100, 50, 5000000000, FileIdentity::kNoStamp, 0}, true,
@@ -1116,9 +1142,21 @@ TEST_F(StagingFolderTest, ACommitCutShortRecoversInACopyOfItsFolder) {
 // changed, a user attribute set, or the folder copied with new numbers and
 // times: the recovery ends as it ends with the folder left alone, the
 // earlier set or the new one exactly, and nothing is removed on a doubt.
+bool IsRecFile(const std::string& name) { return TestMayHold("rec", name); }
+bool IsRecPicture(const std::string& name) { return IsRecFile(name) && name.size() > 4 && name.ends_with(".pic"); }
+
+// The changes by hand a recovery meets: times, modes and attributes, and
+// files put back with their own bytes under new inodes.
+std::vector<kdx::test::FolderChange> HandChanges() {
+    std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("rec.hdr");
+    for (kdx::test::FolderChange& change : kdx::test::CopyChanges("rec.hdr", IsRecFile, IsRecPicture))
+        changes.push_back(std::move(change));
+    return changes;
+}
+
 void ExpectChangesEndAsTheCutAlone(const fs::path& base) {
     const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
-    std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("rec.hdr");
+    std::vector<kdx::test::FolderChange> changes = HandChanges();
     changes.push_back({"the folder copied, new numbers and times", nullptr});
     int oldSeen = 0, newSeen = 0, round = 0;
     const auto fresh = [&] {
@@ -2892,6 +2930,62 @@ TEST_F(StagingFolderTest, ALargeCleanUpOrUndoCutShortLateIsFinished) {
             kdx::RecoverFileSets(d, TestKind());
             EXPECT_EQ(TreeOf(d), Merged(kNeighbours, kOld)) << Names(TreeOf(d)).substr(0, 400);
         }
+        if (HasFailure()) return;
+    }
+}
+
+// ---- Hand changes at random ----
+
+// Rounds of a commit killed at a random change, then one or two changes
+// by hand drawn at random (times, modes, files put back with their own
+// bytes under new inodes, the folder copied in place with cp -a or cp
+// -r): each recovery ends as the same kill recovered with nothing done by
+// hand, so neither set is ever lost and no mix of the two stands.
+TEST_F(StagingFolderTest, RandomHandChangesAfterRandomKillsEndAsTheKillAlone) {
+    const Tree old = Merged(kNeighbours, kOld);
+    int steps = 0;
+    {
+        kdx::test::TempFolder probe("staging-random-count");
+        WriteTree(probe.Path(), old);
+        steps = ChangesOf([&] { CommitSet(probe.Path(), "rec", kNew); });
+    }
+    ASSERT_GT(steps, 5);
+    std::vector<kdx::test::FolderChange> changes = HandChanges();
+    // The folder replaced by a copy of itself: every file, the hidden ones
+    // too, a new inode; with cp -r new times as well.
+    for (const bool keepTimes : {true, false}) {
+        changes.push_back({keepTimes ? "the folder copied in place with cp -a" : "the folder copied in place with cp -r",
+                           [keepTimes](const fs::path& dir) {
+                               const fs::path copy = dir.string() + "-copy";
+                               if (RunProgram({"cp", keepTimes ? "-a" : "-r", dir.string(), copy.string()}) != 0)
+                                   return false;
+                               std::error_code ec;
+                               fs::remove_all(dir, ec);
+                               if (!ec) fs::rename(copy, dir, ec);
+                               return !ec;
+                           }});
+    }
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round) {
+        const int k = std::uniform_int_distribution<int>(1, steps)(random);
+        std::vector<size_t> picked(std::uniform_int_distribution<int>(1, 2)(random));
+        for (size_t& c : picked) c = std::uniform_int_distribution<size_t>(0, changes.size() - 1)(random);
+        std::string what = "round " + std::to_string(round) + ", killed before change " + std::to_string(k) + ":";
+        for (const size_t c : picked) what += std::string(" ") + changes[c].what + ";";
+        SCOPED_TRACE(what);
+        const fs::path alone = dir_ / ("alone" + std::to_string(round)), d = dir_ / ("hand" + std::to_string(round));
+        for (const fs::path& folder : {alone, d}) {
+            fs::create_directory(folder);
+            WriteTree(folder, old);
+            ASSERT_EQ(InChild(k, [&] { CommitSet(folder, "rec", kNew); }), kKilled);
+        }
+        kdx::RecoverFileSets(alone, TestKind());
+        const Tree expected = TreeOf(alone);
+        for (const size_t c : picked) ASSERT_TRUE(changes[c].make(d));
+        kdx::RecoverFileSets(d, TestKind());
+        EXPECT_EQ(TreeOf(d), expected) << Names(TreeOf(d));
+        fs::remove_all(alone);
+        fs::remove_all(d);
         if (HasFailure()) return;
     }
 }

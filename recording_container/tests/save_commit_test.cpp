@@ -685,9 +685,13 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, SaveCommitTest,
 
 // A save killed at each step of its commit, then, before the folder is
 // opened again, the header touched, every file touched, their mode
-// changed, a user attribute set, or the folder copied with new numbers and
-// times: the opening shows and leaves the recording it shows with the
-// folder left alone, one recording whole.
+// changed, a user attribute set, files put back with their own bytes
+// under new inodes (the header copied back from the hidden folder, an
+// editor's save of it, a picture or every file of the title replaced by a
+// copy of itself, and the header copied back with every picture then
+// replaced), or the folder copied with new numbers and times: the opening
+// shows and leaves the recording it shows with the folder left alone, one
+// recording whole.
 using SaveCommitChangeTest = SaveCommitTest;
 
 TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlone) {
@@ -702,6 +706,13 @@ TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlo
         {Hold::Mark, 0, true},
     };
     std::vector<kdx::test::FolderChange> changes = kdx::test::MetadataChanges("title.cih");
+    const auto isTitle = [](const std::string& name) { return name.rfind("title", 0) == 0; };
+    const auto isPicture = [=](const std::string& name) {
+        return isTitle(name) && !EndsWith(name, ".cih") && !EndsWith(name, ".trv") && !EndsWith(name, ".irg") &&
+               !EndsWith(name, ".pal");
+    };
+    for (kdx::test::FolderChange& change : kdx::test::CopyChanges("title.cih", isTitle, isPicture))
+        changes.push_back(std::move(change));
     changes.push_back({"the folder copied, new numbers and times", nullptr});
     const int oldFirst = kOldFirst, newFirst = kNewFirst;
     for (const Point& p : points) {

@@ -492,7 +492,8 @@ std::string LeaveUnsettled(const std::filesystem::path& dir, const std::string& 
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().filename().string().rfind(".kdx-save.", 0) == 0) name = entry.path().filename().string();
     if (name.empty()) return {};
-    // The journal of a commit neither completed nor undone.
+    // The journal of a commit neither completed nor undone, cut before any
+    // earlier file moved aside: the hidden folder holds none of them.
     std::ofstream(dir / name / kdx::staging::kJournal, std::ios::binary) << "cut short";
     if (::chmod((dir / name).c_str(), 0777) != 0) return {};
     return name;
@@ -527,7 +528,7 @@ TEST_F(ViewerSave, AFailedSaveNamesItsCauseOnTheBoxsSecondLine) {
                  return std::string();
              const std::string hidden = LeaveUnsettled(dir, title);
              if (hidden.empty()) return std::string();
-             return kdx::UnsettledText(dir, kdx::UnsettledSet{title, hidden, true});
+             return kdx::UnsettledText(dir, kdx::UnsettledSet{title, hidden, true, false});
          },
          true, false},
     };
@@ -578,7 +579,7 @@ TEST_F(ViewerSave, AnUnsettledTitlesOpeningNamesTheHiddenFolder) {
     ASSERT_EQ(source_.Save(dir.c_str(), "held", 0, kFrames - 1, 1, CIH_FORMAT_BMP, 0, nullptr, 1, 0, 0), 1);
     const std::string hidden = LeaveUnsettled(dir, "held");
     ASSERT_FALSE(hidden.empty());
-    const std::string cause = kdx::UnsettledText(dir, kdx::UnsettledSet{"held", hidden, true});
+    const std::string cause = kdx::UnsettledText(dir, kdx::UnsettledSet{"held", hidden, true, false});
     ASSERT_NE(cause.find((dir / hidden).string()), std::string::npos) << "the text names the hidden folder";
     const auto before = FilesOf(dir);
     const size_t shownBefore = Boxes().size();
