@@ -2934,6 +2934,70 @@ TEST_F(StagingFolderTest, ALargeCleanUpOrUndoCutShortLateIsFinished) {
     }
 }
 
+// ---- A staging folder left alone ----
+
+// A staging folder of the user's that others may write into, whose commit
+// completed (killed in its clean-up) or which holds a commit cut short
+// before anything moved aside: the first is left alone, named once on
+// standard error with what to do, and the set saves as ever; the second
+// keeps its set unsettled with a text that says it holds none of the
+// earlier files aside.
+TEST_F(StagingFolderTest, AStagingFolderOthersMayWriteIntoIsToldForWhatItHolds) {
+    const Tree old = Merged(kNeighbours, kOld), neu = Merged(kNeighbours, kNew);
+    ::chmod(dir_.Path().c_str(), 0755);
+    // Killed after the commit was marked complete: the new set stands.
+    fs::path done;
+    for (int k = 1; done.empty(); ++k) {
+        const fs::path d = dir_ / ("done" + std::to_string(k));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        const int commit = InChild(k, [&] { CommitSet(d, "rec", kNew); });
+        ASSERT_EQ(commit, kKilled) << "the commit never stopped with its record complete";
+        for (const auto& e : fs::directory_iterator(d))
+            if (fs::exists(e.path() / kdx::staging::kDone)) done = e.path();
+    }
+    const fs::path d = done.parent_path();
+    ASSERT_EQ(::chmod(done.c_str(), 0777), 0);
+    testing::internal::CaptureStderr();
+    kdx::RecoverFileSets(d, TestKind());
+    kdx::RecoverFileSets(d, TestKind());
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Visible(d), neu);
+    EXPECT_TRUE(fs::exists(done)) << "left alone";
+    const std::string line = "KDX: the hidden folder " + done.string() + " of a save of \"rec\" is left alone";
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(told.find(line), told.rfind(line)) << "told once: " << told;
+    EXPECT_NE(told.find("chmod 700"), std::string::npos) << told;
+    EXPECT_TRUE(CommitSet(d, "rec", kOld)) << "the set saves as ever";
+    EXPECT_EQ(Visible(d), old);
+
+    // Cut short with nothing aside yet.
+    const fs::path cut = dir_ / "cut";
+    fs::create_directory(cut);
+    WriteTree(cut, old);
+    const fs::path staging = LeftStaging(cut, "rec", kNew);
+    ASSERT_FALSE(staging.empty());
+    kdx::staging::Journal j;
+    WriteFile(staging / kdx::staging::kJournal, kdx::staging::EncodeJournal(j));
+    ASSERT_EQ(::chmod(staging.c_str(), 0777), 0);
+    std::vector<kdx::UnsettledSet> unsettled;
+    kdx::RecoverFileSets(cut, TestKind(), &unsettled);
+    ASSERT_EQ(unsettled.size(), 1u);
+    EXPECT_TRUE(unsettled[0].untouchable);
+    EXPECT_FALSE(unsettled[0].holdsEarlier);
+    const std::string text = kdx::UnsettledText(cut, unsettled[0]);
+    EXPECT_NE(text.find("holds none of the earlier files aside"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".kdx-old"), std::string::npos) << text;
+    fs::create_directory(staging / kdx::staging::kOldFolder);
+    WriteFile(staging / kdx::staging::kOldFolder / "rec.hdr", "old header");
+    unsettled.clear();
+    kdx::RecoverFileSets(cut, TestKind(), &unsettled);
+    ASSERT_EQ(unsettled.size(), 1u);
+    EXPECT_TRUE(unsettled[0].holdsEarlier);
+    EXPECT_NE(kdx::UnsettledText(cut, unsettled[0]).find("holds the earlier files aside (in its .kdx-old)"),
+              std::string::npos);
+}
+
 // ---- Hand changes at random ----
 
 // Rounds of a commit killed at a random change, then one or two changes

@@ -740,6 +740,45 @@ TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlo
 INSTANTIATE_TEST_SUITE_P(SequenceAndAvi, SaveCommitChangeTest,
                          testing::Values(Kind::Sequence, Kind::TiffOverAvi, Kind::Avi), KindName);
 
+// A save killed with the earlier header aside and the first new file in,
+// then a header of neither recording written in the earlier one's place
+// (the earlier header with another date, by hand): it names the earlier
+// pictures, which are the earlier recording's, so no newer recording
+// stands whole. The opening fails and removes nothing, the hidden folder
+// with the earlier header kept: a header beside another recording's
+// pictures never opens as one recording, and nothing goes on a guess.
+TEST(SaveCommit, AHeaderOfNeitherRecordingBesideTheEarlierPicturesRemovesNothing) {
+    kdx::test::TempFolder a("commit-old"), b("commit-new");
+    ASSERT_EQ(SaveOf(Kind::Sequence, a.Path(), false), 1);
+    ASSERT_EQ(SaveOf(Kind::Sequence, b.Path(), true), 1);
+    const Files old = Contents(a.Path());
+    const auto aside = static_cast<int>(old.size());
+    std::string header = old.at("title.cih");
+    const size_t date = header.find("Date : ");
+    ASSERT_NE(date, std::string::npos);
+    header[date + 7] = header[date + 7] == '1' ? '2' : '1';
+    kdx::test::TempFolder dir("commit-neither");
+    ASSERT_EQ(SaveOf(Kind::Sequence, dir.Path(), false), 1);
+    ASSERT_TRUE(KillChildAt(Kind::Sequence, dir.Path(), "save", Hold::Move, aside + 1));
+    ASSERT_FALSE(fs::exists(dir / "title.cih")) << "the earlier header is aside";
+    std::ofstream(dir / "title.cih", std::ios::binary) << header;
+    const auto everything = [&] {
+        std::map<std::string, std::string> tree;
+        for (const fs::path& file : kdx::test::FilesOf(dir.Path(), true)) {
+            std::ifstream in(file, std::ios::binary);
+            tree[fs::relative(file, dir.Path()).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return tree;
+    };
+    const auto before = everything();
+    EXPECT_EQ(OpenAgain(Kind::Sequence, dir.Path()), -1);
+    EXPECT_EQ(everything(), before);
+    bool headerAside = false;
+    for (const auto& [name, bytes] : before)
+        headerAside = headerAside || (name.ends_with("/.kdx-old/title.cih") && bytes == old.at("title.cih"));
+    EXPECT_TRUE(headerAside) << "the earlier header waits in the hidden folder";
+}
+
 // How the folder's entries `found` differ from `wanted`, by name: what is
 // missing, what is more, and what holds other bytes; empty when alike.
 std::string Unlike(const Files& found, const Files& wanted) {
