@@ -181,6 +181,19 @@ bool NewerSetWhole(const JournalFiles& files, int folderFd, const FileSetKind& k
     return true;
 }
 
+// True where a commit completed (`done`) or undone left its set standing,
+// so the staging folder may go with the other set's files: no file of
+// that set is known to be gone or replaced (a header deleted or edited by
+// hand since), or a newer set stands whole over it (NewerSetWhole).
+bool LeftSetStands(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept, bool done,
+                   const FileSetKind& kind, const std::string& setName) {
+    const JournalFiles files(folderFd, stagingFd, oldFd, j, inodesKept);
+    bool stands = true;
+    for (const JournalEntry& e : done ? j.incoming : j.outgoing)
+        if (files.Of(JournalFiles::Where::Folder, e, done) == Match::No) stands = false;
+    return stands || NewerSetWhole(files, folderFd, kind, setName);
+}
+
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
@@ -506,8 +519,12 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         const bool inodesKept = j.mark.stampKind != FileIdentity::kNoStamp && !NumbersMadeAfresh(folderFd) &&
                                 IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
                                 mark.stampKind == j.mark.stampKind && mark.stamp == j.mark.stamp;
-        if (record == std::string(kJournal) && !RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName))
+        if (record == std::string(kJournal)) {
+            if (!RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName)) return false;
+        } else if (!LeftSetStands(folderFd, stagingFd, old.Get(), j, inodesKept, record == std::string(kDone), kind,
+                                  setName)) {
             return false;
+        }
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
     // never begun (no move is made before the journal is whole).

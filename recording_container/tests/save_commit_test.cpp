@@ -14,7 +14,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@
 #include "recording_container/channel_export_files.h"
 #include "platform/testing/scripted_ui_services.h"
 #include "platform/ui_services.h"
+#include "recording_container/tests/support/mounted_disk.h"
 #include "recording_container/tests/support/owner_window.h"
 #include "recording_container/recording_file_set.h"
 #include "recording_container/tests/support/raw_bayer_recording.h"
@@ -692,9 +695,43 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, SaveCommitTest,
 // replaced), or the folder copied with new numbers and times: the opening
 // shows and leaves the recording it shows with the folder left alone, one
 // recording whole.
-using SaveCommitChangeTest = SaveCommitTest;
+class SaveCommitChangeTest : public SaveCommitTest {
+protected:
+    // Every kill point with every change, in folders made under the
+    // system's temporary folder.
+    void ExpectChangesEndAsTheKillAlone();
+    // The same with the temporary folder on `base`.
+    void ExpectChangesEndAsTheKillAloneIn(const fs::path& base) {
+        const char* was = std::getenv("TMPDIR");
+        const std::string saved = was ? was : "";
+        ::setenv("TMPDIR", base.c_str(), 1);
+        ExpectChangesEndAsTheKillAlone();
+        if (was) {
+            ::setenv("TMPDIR", saved.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+};
 
 TEST_P(SaveCommitChangeTest, AChangeOfTimesModeOrPlaceAfterAKillEndsAsTheKillAlone) {
+    ExpectChangesEndAsTheKillAlone();
+}
+
+// On tmpfs, which gives birth times too, held in memory.
+TEST_P(SaveCommitChangeTest, OnTmpfsAChangeAfterAKillEndsAsTheKillAlone) {
+    struct statfs fs {};
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    ExpectChangesEndAsTheKillAloneIn("/dev/shm");
+}
+
+// On ext2 with 128-byte inodes, which keep no birth time: the inode's
+// generation tells a file.
+TEST_P(SaveCommitChangeTest, OnADiskWithoutBirthTimesAChangeAfterAKillEndsAsTheKillAlone) {
+    zvctest::CheckOnOwnDisk([this](const fs::path& disk) { ExpectChangesEndAsTheKillAloneIn(disk); });
+}
+
+void SaveCommitChangeTest::ExpectChangesEndAsTheKillAlone() {
     struct Point {
         Hold hold;
         int after;
@@ -777,6 +814,30 @@ TEST(SaveCommit, AHeaderOfNeitherRecordingBesideTheEarlierPicturesRemovesNothing
     for (const auto& [name, bytes] : before)
         headerAside = headerAside || (name.ends_with("/.kdx-old/title.cih") && bytes == old.at("title.cih"));
     EXPECT_TRUE(headerAside) << "the earlier header waits in the hidden folder";
+}
+
+// A save killed once its commit was marked complete, before the earlier
+// files aside were dropped, then the new header removed by hand: no
+// recording stands whole, so the opening fails and the earlier files stay
+// aside in the hidden folder, where the user can take them back.
+TEST(SaveCommit, ANewHeaderRemovedAfterACompletedCommitKeepsTheEarlierFilesAside) {
+    kdx::test::TempFolder dir("commit-done-removed");
+    ASSERT_EQ(SaveOf(Kind::Sequence, dir.Path(), false), 1);
+    const Files old = Contents(dir.Path());
+    ASSERT_TRUE(KillChildAt(Kind::Sequence, dir.Path(), "save", Hold::Mark));
+    ASSERT_TRUE(fs::remove(dir / "title.cih"));
+    const auto aside = [&] {
+        Files files;
+        for (const fs::path& file : kdx::test::FilesOf(dir.Path(), true)) {
+            if (file.parent_path().filename() != kdx::staging::kOldFolder) continue;
+            std::ifstream in(file, std::ios::binary);
+            files[file.filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    ASSERT_EQ(aside(), old) << "every earlier file waits aside";
+    EXPECT_EQ(OpenAgain(Kind::Sequence, dir.Path()), -1);
+    EXPECT_EQ(aside(), old) << "and still does";
 }
 
 // How the folder's entries `found` differ from `wanted`, by name: what is
