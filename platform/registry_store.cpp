@@ -15,10 +15,11 @@
 // so its inode number cannot be handed to a newer file; a different inode,
 // size or modification time at the path means another process wrote it, and
 // the tree is read again (with the pending changes put back on top) before
-// the next call. A write takes an exclusive lock on "<file>.lock", reads the
-// file again if it changed, puts the pending changes on top and replaces the
-// file by rename, so two processes changing the same root never lose each
-// other's values, and a crash leaves the old file or the new one.
+// the next call. A write takes the lock of the file it writes (the folder
+// that file stands in, see registry_lock.h: two links to one file share it),
+// reads the file again if it changed, puts the pending changes on top and
+// replaces the file by rename, so two processes changing the same root never
+// lose each other's values, and a crash leaves the old file or the new one.
 //
 // The file as users keep it: a symbolic link (into a dotfiles folder, say)
 // is followed, and the file it names is replaced in its own folder, the
@@ -26,17 +27,23 @@
 // yet makes that file where its folder exists. A file its owner has no
 // write permission for is left alone, even by a process that could write
 // it (root): the user keeps it fixed. A file that is read in part or not
-// at all is kept as "<file>.bad" as soon as it is read, so the copy exists
-// while the program tells the user about it. What went wrong reading the
-// file last, and each write refused, are kept in plain words for the
-// program to tell its user (RegistryReadProblem, RegistryRefusedWritesOf).
+// at all is kept as "<file>.bad" (a later one as "<file>.bad.1" ...) as
+// soon as it is read, so the copy exists while the program tells the user
+// about it. A file that is not a regular file (a pipe, a device) is never
+// opened in a way that waits, and never written. A process of another user
+// (root) keeps the files it writes the user's (registry_owner.h). What went
+// wrong reading the file last, and each write refused, are kept in plain
+// words for the program to tell its user (RegistryReadProblem,
+// RegistryRefusedWritesOf).
 #include "platform/registry_store.h"
 
+#include "platform/registry_bad_copy.h"
+#include "platform/registry_lock.h"
+#include "platform/registry_owner.h"
 #include "platform/replace_file.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +72,10 @@ constexpr LSTATUS kUnchanged = -1;
 
 // Pending changes of a root that are written without waiting for a close.
 constexpr size_t kMostPendingChanges = 4096;
+
+// Links followed from a root's file before the write gives up, as the
+// system's own limit for a path.
+constexpr int kMostLinks = 40;
 
 // A change of a root's tree, kept until its file holds it, with the key
 // handle it was made through (a root handle's value for the roots).
@@ -155,12 +166,6 @@ void Warn(const fs::path& file, const std::string& what) {
 // A text of the system's in plain words, for a user.
 std::string ErrorText(int error) { return error ? std::strerror(error) : "the settings file cannot be written"; }
 
-fs::path CopyPath(const fs::path& file) {
-    fs::path copy = file;
-    copy += ".bad";
-    return copy;
-}
-
 // Notes a write of the root's file refused, and why. Mutex held.
 void Refuse(RootState& st, const std::string& cause) {
     ++st.refused.count;
@@ -172,11 +177,11 @@ void NoteReadProblem(RootState& st, const std::string& cause) {
     st.readProblem = kdx::RegistryFileProblem{st.file, cause, {}};
 }
 
-// Keeps the bytes of a file that did not read cleanly beside it, whole, as
-// "<file>.bad", before anything writes over it. Mutex held.
+// Keeps the bytes of a file that did not read cleanly beside it, whole,
+// under a name of its own, before anything writes over it. Mutex held.
 void KeepCopyNow(RootState& st, std::string_view bytes) {
-    const fs::path copy = CopyPath(st.file);
-    if (!kdx::ReplaceFileContents(copy, bytes.data(), bytes.size(), 0600)) {
+    const fs::path copy = KeepBadCopy(st.file, CopySource{bytes, -1, bytes.size()});
+    if (copy.empty()) {
         Warn(st.file, "cannot keep a copy of the unreadable file (" + ErrorText(errno) + ")");
         return;  // tried again before the file is replaced
     }
@@ -210,18 +215,21 @@ void Load(int root, RootState& st, const fs::path& file) {
         NoteReadProblem(st, cause);
     };
 
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
-        if (errno == ENOENT || errno == ENOTDIR) return;  // no file yet: empty tree
+    // What the name (or its link) names is looked at before it is opened,
+    // and opened without waiting: a pipe or a device is never read.
+    struct stat sb {};
+    const bool named = ::stat(file.c_str(), &sb) == 0;
+    UniqueFd fd;
+    if (named && S_ISREG(sb.st_mode)) fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!named || (S_ISREG(sb.st_mode) && !fd.Valid())) {
+        if (errno == ENOENT || errno == ENOTDIR) return;  // no file (yet): empty tree
         const std::string error = std::strerror(errno);
         Warn(file, "cannot be read (" + error + "); using an empty tree");
-        struct stat sb {};
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
         unreadable("the settings file cannot be read (" + error + ")");
         return;
     }
-    struct stat sb {};
-    if (::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
         const bool folder = S_ISDIR(sb.st_mode);
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
         Warn(file, "is not a regular file; using an empty tree");
@@ -292,25 +300,19 @@ void FollowFile(int root, RootState& st) {
     Replay(st);
 }
 
-// The cross-process lock of a root's file ("<file>.lock", beside the name
-// the program knows the file by, a link included), made with its folder
-// when missing; not valid when it cannot be made, with the cause in
-// *cause.
-UniqueFd OpenLockFile(const fs::path& file, std::string* cause) {
+// Makes the folder the settings file is named in, when it is missing.
+// False, with the cause in *cause, when it cannot be made.
+bool MakeFolderOf(const fs::path& file, std::string* cause) {
+    const fs::path folder = file.parent_path();
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path lockPath = file;
-    lockPath += ".lock";
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.Valid()) {
-        const std::string error = std::strerror(errno);
-        Warn(lockPath, "cannot be opened (" + error + ")");
-        *cause = "the settings file cannot be locked (" + error + ")";
-    }
-    return lock;
+    if (folder.empty() || fs::create_directories(folder, ec) || !ec) return true;
+    Warn(folder, "cannot be made (" + ec.message() + ")");
+    *cause = "the settings folder " + folder.string() + " cannot be made (" + ec.message() + ")";
+    return false;
 }
 
-bool Save(int root, std::string* cause);
+bool WriteTarget(const fs::path& file, fs::path* target, std::string* cause);
+bool Save(int root, const fs::path& target, std::string* cause);
 
 // Writes the root's pending changes into its file. On failure the answer
 // is ERROR_CANTWRITE and the changes made through `dropped` (every change
@@ -335,14 +337,27 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
         return ERROR_CANTWRITE;
     };
     std::string cause;
-    UniqueFd lock = OpenLockFile(st.file, &cause);
-    if (!lock.Valid()) return drop(cause);
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return drop("the settings file cannot be locked (" + ErrorText(errno) + ")");
+    if (!MakeFolderOf(st.file, &cause)) return drop(cause);
+    // The lock of the file the name leads to: after the wait for it the
+    // name is followed again, as a link changed meanwhile may lead to
+    // another file, whose lock is then taken.
+    fs::path target;
+    WriteLock lock;
+    for (int tries = 0;; ++tries) {
+        if (!WriteTarget(st.file, &target, &cause)) {
+            // A file that cannot be read says so first.
+            FollowFile(root, st);
+            return drop(st.unreadable ? st.unreadableCause : cause);
+        }
+        if (lock.Guards(target)) break;
+        if (tries > kMostLinks) return drop("the settings file's link keeps changing");
+        lock = WriteLock();  // one lock held at a time
+        lock = WriteLock::Take(target, &cause);
+        if (!lock.Held()) return drop(cause);
     }
     FollowFile(root, st);
     if (st.unreadable) return drop(st.unreadableCause);
-    if (!Save(root, &cause)) return drop(cause);
+    if (!Save(root, target, &cause)) return drop(cause);
     st.pending.clear();
     return ERROR_SUCCESS;
 }
@@ -369,10 +384,6 @@ void FlushAll() {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (int root = 0; root < kRootCount; ++root) Flush(root, kDropAll);
 }
-
-// Links followed from a root's file before the write gives up, as the
-// system's own limit for a path.
-constexpr int kMostLinks = 40;
 
 // The file a write of `file` replaces: `file` itself, or the file its link
 // (or chain of links) names, which may not be there yet. False, with the
@@ -431,21 +442,34 @@ bool WriteTarget(const fs::path& file, fs::path* target, std::string* cause) {
     }
 }
 
-// Replaces the root's file with its tree: the file a link names, in its
-// own folder, the link kept. Mutex and file lock held. False, with the
-// cause in *cause, when the file is not to be written or the write failed;
-// the file is then as it was.
-bool Save(int root, std::string* cause) {
+// Why the temporary file beside `target` cannot be made, in plain words. A
+// folder that refuses it is named: the file itself may be writable, and the
+// folder (which the rename needs) is what the user has to change.
+std::string OpenRefusal(const fs::path& target, int error) {
+    if (error != EACCES && error != EPERM) return ErrorText(error);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(folder, ec);
+    return "the folder " + (ec ? folder : real).string() + " that holds the settings file cannot be written (" +
+           ErrorText(error) + ")";
+}
+
+// Replaces the root's file with its tree: `target`, the file a link names,
+// in its own folder, the link kept, with the owner, group and mode it had.
+// Mutex and file lock held. False, with the cause in *cause, when the
+// write failed; the file is then as it was.
+bool Save(int root, const fs::path& target, std::string* cause) {
     RootState& st = Store::Instance().roots[root];
-    fs::path target;
-    if (!WriteTarget(st.file, &target, cause)) return false;
     if (st.keepCopy && st.stamp.exists) {
-        const fs::path copy = CopyPath(st.file);
-        std::error_code ec;
-        fs::copy_file(st.file, copy, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            Warn(st.file, "cannot keep a copy of the unreadable file (" + ec.message() + "); not replaced");
-            *cause = "a copy of the unreadable settings file cannot be kept (" + ec.message() + ")";
+        errno = 0;
+        const fs::path copy =
+            st.pinned.Valid()
+                ? KeepBadCopy(st.file, CopySource{{}, st.pinned.Get(), static_cast<uint64_t>(st.stamp.size)})
+                : fs::path();
+        if (copy.empty()) {
+            const std::string error = ErrorText(errno);
+            Warn(st.file, "cannot keep a copy of the unreadable file (" + error + "); not replaced");
+            *cause = "a copy of the unreadable settings file cannot be kept (" + error + ")";
             return false;
         }
         Warn(st.file, "kept a copy as " + copy.filename().string());
@@ -454,7 +478,12 @@ bool Save(int root, std::string* cause) {
     std::string text = WriteRegText(*st.tree, kRoots[root].name);
     kdx::ReplaceFileWriter writer;
     errno = 0;
-    if (!writer.Open(target, 0600) || !writer.Write(text.data(), text.size())) {
+    if (!writer.Open(target, 0600)) {
+        *cause = OpenRefusal(target, errno);
+        return false;
+    }
+    KeepOwner(writer, target);
+    if (!writer.Write(text.data(), text.size())) {
         *cause = ErrorText(errno);
         return false;
     }
@@ -494,7 +523,7 @@ LSTATUS Mutate(int root, uintptr_t by, std::function<LSTATUS(Key&)> change, bool
     // A folder where the file cannot be made refuses the first change of a
     // batch at once, not only when the batch is written.
     std::string cause;
-    if (st.pending.empty() && !OpenLockFile(st.file, &cause).Valid()) {
+    if (st.pending.empty() && !MakeFolderOf(st.file, &cause)) {
         Refuse(st, cause);
         return ERROR_CANTWRITE;
     }

@@ -220,6 +220,37 @@ int ReplaceFileWriter::CommitKeepingOpen() {
     return fd;
 }
 
+bool ReplaceFileWriter::GiveOwner(uid_t owner, gid_t group) {
+    if (fd_ < 0) return false;
+    // A change of owner may clear the set-id bits; the file keeps its mode.
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && ::fchown(fd_, owner, group) == 0 && ::fchmod(fd_, st.st_mode & 07777) == 0;
+}
+
+bool ReplaceFileWriter::CommitAsNew() {
+    if (fd_ < 0 || temp_.empty()) return false;
+    const bool flushed = ::fdatasync(fd_) == 0;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || !flushed) {
+        Discard();
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        temp_.clear();
+        return true;
+    }
+    // A file system without the no-replace rename: a second link to the
+    // file under the new name fails just as well when the name is taken.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return true;
+}
+
 void ReplaceFileWriter::Discard() {
     // The errno of a failure that led here stays for the caller to tell.
     const int kept = errno;

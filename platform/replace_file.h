@@ -65,6 +65,16 @@ public:
     // Commit() that keeps the file open: the descriptor of the file now at
     // the target, which the caller then owns, or -1 on failure.
     int CommitKeepingOpen();
+    // Gives the temporary file (and so the file it becomes) to `owner` and
+    // `group` (-1 leaves either as it is), its permission bits kept: a file
+    // a process of another user (root) writes for its owner stays the
+    // owner's. False when the system refuses.
+    bool GiveOwner(uid_t owner, gid_t group);
+    // Commit() that never replaces a file: the data flushed to the disk,
+    // the temporary file given the target's name only while no file has it.
+    // False on any failure, with errno EEXIST when a file has the name; the
+    // temporary file is then gone.
+    bool CommitAsNew();
     // Drops the temporary file; the target stays as it was.
     void Discard();
 

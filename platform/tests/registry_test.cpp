@@ -4,7 +4,10 @@
 #include "tests/support/full_disk.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -65,9 +71,20 @@ protected:
     fs::path HkcuFile() const { return dir_ / "HKEY_CURRENT_USER.reg"; }
     fs::path HklmFile() const { return dir_ / "HKEY_LOCAL_MACHINE.reg"; }
 
+    // How the helper program runs: as another user (root drops to it in
+    // the child), with a registry folder of its own.
+    struct ToolRun {
+        std::optional<uid_t> user;
+        gid_t group = 0;
+        fs::path registry;
+    };
+
     // Runs the helper program with the given arguments; returns its exit code
     // and puts what it printed in *out.
     int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+        return RunToolAs(ToolRun(), args, out);
+    }
+    int RunToolAs(const ToolRun& run, const std::vector<std::string>& args, std::string* out = nullptr) {
         // Everything the child needs is made before the fork: other threads
         // may hold the allocator's lock at that moment.
         std::string path = (fs::read_symlink("/proc/self/exe").parent_path() / "platform_registry_tool").string();
@@ -76,12 +93,22 @@ protected:
         argv.push_back(path.data());
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (run.registry.empty() || std::strncmp(*e, "KDX_REGISTRY_DIR=", 17) != 0) environment.emplace_back(*e);
+        if (!run.registry.empty()) environment.push_back("KDX_REGISTRY_DIR=" + run.registry.string());
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         int pipefd[2];
         if (::pipe2(pipefd, O_CLOEXEC) != 0) return -1;
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(pipefd[1], 1);
-            ::execv(path.c_str(), argv.data());
+            if (run.user && (::setgroups(0, nullptr) != 0 || ::setresgid(run.group, run.group, run.group) != 0 ||
+                             ::setresuid(*run.user, *run.user, *run.user) != 0))
+                ::_exit(126);
+            ::execve(path.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(pipefd[1]);
@@ -427,11 +454,12 @@ TEST_F(RegistryTest, WritesReplaceTheFileWhole) {
     for (uint32_t i = 0; i < 20; ++i) ASSERT_TRUE(key.SetDword("Value" + std::to_string(i), i));
     ASSERT_TRUE(key.Flush());
 
-    // Only the file and its lock are left: no temporary files.
+    // Only the file is left: no temporary file, no lock file (the lock is
+    // the folder's).
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(dir_)) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"HKEY_CURRENT_USER.reg"}));
 
     // Another process reads the file and finds every value.
     std::string out;
@@ -880,6 +908,351 @@ TEST_F(RegistryTest, WritesOnAFullDiskAreReportedAndOtherKeysKeepTheirChanges) {
     });
     if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
     EXPECT_EQ(answer, "");
+}
+
+// A user and group of no account on the machine, for files kept by another
+// user than the one that runs the test (root).
+constexpr uid_t kUser = 4242;
+constexpr gid_t kGroup = 4343;
+
+struct Owner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Owner& owner) { return out << owner.uid << ":" << owner.gid; }
+
+Owner OwnerOf(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {~uid_t{0}, ~gid_t{0}};
+    return {st.st_uid, st.st_gid};
+}
+
+// Gives `path` and everything below it to the user.
+void GiveUser(const fs::path& path) {
+    ASSERT_EQ(::lchown(path.c_str(), kUser, kGroup), 0) << path << ": " << std::strerror(errno);
+    if (!fs::is_directory(fs::symlink_status(path))) return;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kGroup), 0) << entry.path();
+    }
+}
+
+// What in `folder` (itself included) is not the user's, but `except`.
+std::vector<std::string> NotTheUsers(const fs::path& folder, const fs::path& except) {
+    std::vector<std::string> found;
+    if (OwnerOf(folder) != Owner{kUser, kGroup}) found.push_back(folder.string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path() != except && OwnerOf(entry.path()) != Owner{kUser, kGroup})
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// A viewer the user starts as root (for a board that needs it) writes the
+// user's settings as the user's: a file it replaces keeps its owner, group
+// and mode, a file it makes in the user's folder (a new settings file, the
+// copy of one that reads in part) is the folder owner's, and no lock file
+// is made; a lock file an earlier run as root left stands in nobody's way.
+// The user's next run (the helper dropped to the user) then reads with
+// nothing to tell, and writes.
+TEST_F(RegistryTest, FilesRootWritesForAUserStayTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user than the files' owner";
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    const fs::perms rw_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const auto userFile = [&](const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        WriteFile(path, text);
+        fs::permissions(path, rw_r, fs::perm_options::replace);
+    };
+    const fs::path rootsLock = dir_ / "HKEY_CURRENT_USER.reg.lock";
+    struct Case {
+        const char* what;
+        // Makes the settings file's place; answers the file a write lands in.
+        std::function<fs::path(const fs::path& dir)> prepare;
+        fs::perms mode;  // the file's mode once written
+        bool copyKept;   // the file as it was is kept as "<file>.bad"
+    };
+    const Case cases[] = {
+        {"the user's file",
+         [&](const fs::path& dir) {
+             userFile(dir / "HKEY_CURRENT_USER.reg", before);
+             return dir / "HKEY_CURRENT_USER.reg";
+         },
+         rw_r, false},
+        {"a link into the user's dotfiles folder",
+         [&](const fs::path& dir) {
+             userFile(dir / "dotfiles" / "kdx.reg", before);
+             fs::create_symlink("dotfiles/kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         },
+         rw_r, false},
+        {"no file yet", [&](const fs::path& dir) { return dir / "HKEY_CURRENT_USER.reg"; }, rw, false},
+        {"a file that reads in part",
+         [&](const fs::path& dir) {
+             userFile(dir / "HKEY_CURRENT_USER.reg", before + "garbage\n");
+             return dir / "HKEY_CURRENT_USER.reg";
+         },
+         rw_r, true},
+        {"a lock file an earlier run as root left",
+         [&](const fs::path& dir) {
+             userFile(dir / "HKEY_CURRENT_USER.reg", before);
+             return dir / "HKEY_CURRENT_USER.reg";
+         },
+         rw_r, false},
+    };
+    const ToolRun asUser{kUser, kGroup, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path landing = c.prepare(dir_);
+        GiveUser(dir_);
+        if (c.what == std::string("a lock file an earlier run as root left")) {
+            WriteFile(rootsLock, "");
+            fs::permissions(rootsLock, rw, fs::perm_options::replace);
+        }
+        Reload();
+        ::testing::internal::CaptureStderr();
+        const LSTATUS status = SetDword(HKEY_CURRENT_USER, "ByRoot", 1);
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, ERROR_SUCCESS) << warnings;
+        EXPECT_EQ(OwnerOf(landing), (Owner{kUser, kGroup}));
+        EXPECT_EQ(fs::status(landing).permissions(), c.mode);
+        if (c.copyKept) {
+            EXPECT_EQ(ReadFile(HkcuFile().string() + ".bad"), before + "garbage\n");
+            EXPECT_EQ(OwnerOf(HkcuFile().string() + ".bad"), (Owner{kUser, kGroup}));
+        }
+        EXPECT_EQ(NotTheUsers(dir_, rootsLock), std::vector<std::string>{}) << "nothing made is root's";
+
+        // The user's next run.
+        std::string out;
+        ASSERT_EQ(RunToolAs(asUser, {"problem"}, &out), 0);
+        EXPECT_EQ(out, "none\n");
+        ASSERT_EQ(RunToolAs(asUser, {"get", "", "ByRoot"}, &out), 0);
+        EXPECT_EQ(out, "dword:1\n");
+        EXPECT_EQ(RunToolAs(asUser, {"set-dword", "Software\\Talvern\\KDX", "ByUser", "2"}, &out), 0) << out;
+        EXPECT_NE(ReadFile(landing).find("\"ByUser\"=dword:00000002"), std::string::npos) << ReadFile(landing);
+        EXPECT_EQ(NotTheUsers(dir_, rootsLock), std::vector<std::string>{});
+    }
+}
+
+// Two settings folders whose files are links naming one file (a dotfiles
+// file), or a link and the file's own name: two processes writing through
+// them at once, each value written at once, take turns on one lock and
+// every value of both is kept. Nothing of the store's own stays in the
+// folder the links lead into.
+TEST_F(RegistryTest, WritersThroughTwoNamesOfOneFileLoseNothing) {
+    constexpr int kPerWriter = 150;
+    const char* path = "Software\\Talvern\\KDX\\General";
+    struct Case {
+        const char* what;
+        bool secondByOwnName;  // the second writer's registry folder is the file's own
+    };
+    for (const Case& c : {Case{"two links", false}, Case{"a link and the file's own name", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        const fs::path dotfiles = dir_ / "dotfiles";
+        const fs::path target = dotfiles / "HKEY_CURRENT_USER.reg";
+        for (const char* folder : {"dotfiles", "a", "b"}) fs::create_directories(dir_ / folder);
+        WriteFile(target, "REGEDIT4\n");
+        fs::create_symlink("../dotfiles/HKEY_CURRENT_USER.reg", dir_ / "a" / "HKEY_CURRENT_USER.reg");
+        if (!c.secondByOwnName) fs::create_symlink(target, dir_ / "b" / "HKEY_CURRENT_USER.reg");
+        const fs::path second = c.secondByOwnName ? dotfiles : dir_ / "b";
+
+        std::vector<int> results(2, -1);
+        std::thread first([&] {
+            results[0] = RunToolAs({std::nullopt, 0, dir_ / "a"},
+                                   {"fill-flush", path, "first", std::to_string(kPerWriter)});
+        });
+        results[1] = RunToolAs({std::nullopt, 0, second}, {"fill-flush", path, "second", std::to_string(kPerWriter)});
+        first.join();
+        EXPECT_EQ(results, (std::vector<int>{0, 0}));
+
+        ::setenv("KDX_REGISTRY_DIR", dotfiles.c_str(), 1);
+        EXPECT_EQ(kdx::RegKey::Open(HKEY_CURRENT_USER, path).ValueNames().size(), 2u * kPerWriter);
+        ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dotfiles)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"HKEY_CURRENT_USER.reg"}) << "nothing of the store's own stays";
+        EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "HKEY_CURRENT_USER.reg"));
+    }
+}
+
+// A settings file (or what its link names) that is no regular file (a
+// named pipe, a socket, a device) is never opened in a way that waits: the
+// read returns at once and tells it, every write is refused with that
+// cause, and nothing is made beside it.
+TEST_F(RegistryTest, WhatIsNoRegularFileIsToldAndNeverWaitedOn) {
+    const auto pipe = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    };
+    const auto socket = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ::close(fd);
+    };
+    struct Case {
+        const char* what;
+        // Makes the settings file's place; answers what the name leads to.
+        std::function<fs::path(const fs::path& dir)> prepare;
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [&](const fs::path& dir) {
+             pipe(dir / "HKEY_CURRENT_USER.reg");
+             return dir / "HKEY_CURRENT_USER.reg";
+         }},
+        {"a link to a named pipe",
+         [&](const fs::path& dir) {
+             pipe(dir / "dotfiles" / "kdx.reg");
+             fs::create_symlink("dotfiles/kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         }},
+        {"a link to a socket",
+         [&](const fs::path& dir) {
+             socket(dir / "dotfiles" / "kdx.reg");
+             fs::create_symlink("dotfiles/kdx.reg", dir / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles" / "kdx.reg";
+         }},
+        {"a link to a device",
+         [&](const fs::path& dir) {
+             fs::create_symlink("/dev/null", dir / "HKEY_CURRENT_USER.reg");
+             return fs::path("/dev/null");
+         }},
+    };
+    // A read that waited on the pipe would never end: the watchdog ends the
+    // test program instead.
+    ::alarm(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path landing = c.prepare(dir_);
+        const fs::file_type kind = fs::status(landing).type();
+        Reload();
+        ::testing::internal::CaptureStderr();
+        const std::optional<kdx::RegistryFileProblem> problem = kdx::RegistryReadProblem(HKEY_CURRENT_USER);
+        const LSTATUS status = SetDword(HKEY_CURRENT_USER, "New", 1);
+        const kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->cause, "the settings file is not a regular file");
+        EXPECT_EQ(problem->keptCopy, fs::path()) << "nothing to copy";
+        EXPECT_NE(status, ERROR_SUCCESS);
+        EXPECT_EQ(refused.last.cause, "the settings file is not a regular file");
+        EXPECT_EQ(fs::status(landing).type(), kind) << "left as it was";
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(dir_)) beside.push_back(entry.path().filename().string());
+        std::erase(beside, "dotfiles");
+        EXPECT_EQ(beside, std::vector<std::string>{"HKEY_CURRENT_USER.reg"}) << "nothing made beside it";
+    }
+    ::alarm(0);
+}
+
+// Each settings file that reads in part is kept whole under a name of its
+// own, as soon as it is read: a later bad file never takes an earlier
+// one's copy, the same bad file read again names its first copy, a file
+// too large to read is copied from the disk before it is first replaced,
+// and of many copies the newest ten stay.
+TEST_F(RegistryTest, EveryBadFileKeepsACopyOfItsOwn) {
+    const auto bad = [](int n) {
+        return "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Good\"=dword:00000001\ngarbage " + std::to_string(n) + "\n";
+    };
+    const auto copy = [&](int number) {
+        return fs::path(HkcuFile().string() + ".bad" + (number ? "." + std::to_string(number) : std::string()));
+    };
+    struct Step {
+        std::string text;
+        int copy;  // the number of the copy named
+    };
+    std::vector<Step> steps = {{bad(0), 0}, {bad(1), 1}, {bad(1), 1}};
+    for (int n = 2; n <= 10; ++n) steps.push_back({bad(n), n});
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        WriteFile(HkcuFile(), steps[i].text);
+        Reload();
+        ::testing::internal::CaptureStderr();
+        const std::optional<kdx::RegistryFileProblem> problem = kdx::RegistryReadProblem(HKEY_CURRENT_USER);
+        // The next read finds a clean file.
+        EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Round", static_cast<DWORD>(i)), ERROR_SUCCESS);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->keptCopy, copy(steps[i].copy));
+        EXPECT_EQ(ReadFile(copy(steps[i].copy)), steps[i].text);
+    }
+    EXPECT_FALSE(fs::exists(copy(0))) << "the oldest of eleven went";
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(ReadFile(copy(n)), bad(n)) << n;
+
+    // Too large to read: copied from the file itself when it is replaced.
+    const std::string large = "REGEDIT4\n; " + std::string(64u << 20, 'x') + "\n";
+    WriteFile(HkcuFile(), large);
+    Reload();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Round", 99), ERROR_SUCCESS);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ReadFile(copy(11)) == large) << "copied whole";
+    EXPECT_FALSE(fs::exists(copy(1)));
+    EXPECT_NE(ReadFile(HkcuFile()).find("\"Round\"=dword:00000063"), std::string::npos);
+}
+
+// A write refused because the folder the settings file stands in cannot be
+// written (the rename needs it), the file itself writable, names that
+// folder: the settings folder, or the dotfiles folder a link leads into.
+// Run as a user: root may write any folder.
+TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
+    ToolRun run;
+    if (::geteuid() == 0) {
+        run.user = kUser;
+        run.group = kGroup;
+    }
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    struct Case {
+        const char* what;
+        // Makes the settings file's place below `dir`/registry; answers the
+        // folder that is kept read-only.
+        std::function<fs::path(const fs::path& dir)> prepare;
+    };
+    const Case cases[] = {
+        {"the settings folder",
+         [&](const fs::path& dir) {
+             fs::create_directories(dir / "registry");
+             WriteFile(dir / "registry" / "HKEY_CURRENT_USER.reg", before);
+             return dir / "registry";
+         }},
+        {"a dotfiles folder a link leads into",
+         [&](const fs::path& dir) {
+             fs::create_directories(dir / "registry");
+             fs::create_directories(dir / "dotfiles");
+             WriteFile(dir / "dotfiles" / "kdx.reg", before);
+             fs::create_symlink("../dotfiles/kdx.reg", dir / "registry" / "HKEY_CURRENT_USER.reg");
+             return dir / "dotfiles";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path readOnly = c.prepare(dir_);
+        if (run.user) GiveUser(dir_);
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::replace);
+        run.registry = dir_ / "registry";
+        std::string out;
+        EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 1);
+        EXPECT_EQ(out, "refused:the folder " + fs::canonical(readOnly).string() +
+                           " that holds the settings file cannot be written (Permission denied)\n");
+        EXPECT_EQ(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")), before) << "left as it was";
+        fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::replace);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +104,53 @@ TEST(ReplaceFile, CommitKeepingOpenHandsOverTheNewFile) {
     ::close(fd);
     EXPECT_TRUE(kdx::ReplaceFileContents(target, "again", 5));
     EXPECT_EQ(Content(target), "again");
+}
+
+// A commit as a new file takes the name only while no file has it: a file
+// there stays as it was, the failure says EEXIST, and no temporary file is
+// left; a free name is taken with the data written.
+TEST(ReplaceFile, CommitAsNewNeverReplacesAFile) {
+    kdx::test::TempFolder dir("replace");
+    struct Case {
+        const char* what;
+        bool taken;
+    };
+    for (const Case& c : {Case{"a free name", false}, Case{"a name a file has", true}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir / "copy.bad";
+        fs::remove(target);
+        if (c.taken) Put(target, "earlier copy");
+        kdx::ReplaceFileWriter writer;
+        ASSERT_TRUE(writer.Open(target, 0600));
+        ASSERT_TRUE(writer.Write("this copy", 9));
+        errno = 0;
+        EXPECT_EQ(writer.CommitAsNew(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(errno, EEXIST);
+        }
+        EXPECT_EQ(Content(target), c.taken ? "earlier copy" : "this copy");
+        EXPECT_EQ(Entries(dir.Path()), 1u) << "no temporary file left";
+    }
+}
+
+// A file given to another owner keeps the mode it was to have. Only root
+// may give a file away.
+TEST(ReplaceFile, GiveOwnerKeepsTheMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    kdx::test::TempFolder dir("replace");
+    const fs::path target = dir / "values.txt";
+    Put(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 06750), 0);
+    kdx::ReplaceFileWriter writer;
+    ASSERT_TRUE(writer.Open(target));
+    ASSERT_TRUE(writer.GiveOwner(4242, 4343));
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(st.st_mode & 07777, 06750u);
 }
 
 TEST(ReplaceFile, WriteRowsGathersRowsInEitherOrderAcrossBatches) {

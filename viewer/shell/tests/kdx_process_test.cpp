@@ -3,10 +3,12 @@
 // the standard error) and ends with exit code 0. An ending signal during
 // its start-up ends it cleanly once started; settings it cannot write at
 // exit are told in its message box with their cause, and a settings file
-// it cannot read whole in a box at start that names the copy kept.
+// it cannot read whole in a box at start that names the copy kept; a run as
+// root leaves the user's settings the user's.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,13 +48,21 @@ std::filesystem::path ProgramPath() {
 // its own.
 constexpr int kNoPrivateDisk = 77;
 
+// A user and group of no account on the machine that a run takes (the
+// test, run as root, drops to them in the child).
+struct RunAs {
+    uid_t uid = 4242;
+    gid_t gid = 4343;
+};
+
 // One run of the program with its standard error in a file; killed (by its
 // own id) if the test leaves it running. With a disk folder it runs in a
-// mount namespace of its own, with a 1 MB tmpfs mounted on that folder.
+// mount namespace of its own, with a 1 MB tmpfs mounted on that folder;
+// with a user, as that user.
 class Process {
 public:
     Process(const std::vector<std::string>& env, const std::filesystem::path& errFile,
-            const std::filesystem::path& privateDisk = {}) {
+            const std::filesystem::path& privateDisk = {}, std::optional<RunAs> user = std::nullopt) {
         std::vector<std::string> environment = env;
         for (char** e = environ; *e; ++e) environment.emplace_back(*e);
         std::vector<char*> envp;
@@ -60,18 +70,26 @@ public:
         envp.push_back(nullptr);
         std::string program = ProgramPath().string();
         char* argv[] = {program.data(), nullptr};
-        if (!privateDisk.empty()) {
+        if (!privateDisk.empty() || user) {
             // Everything the child uses is made before the fork.
             const std::string disk = privateDisk.string();
             const std::string err = errFile.string();
+            // Emptied before the start returns, as a spawn's is: a wait for
+            // what the run writes never reads an earlier run's.
+            const int emptied = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (emptied >= 0) ::close(emptied);
             pid_ = ::fork();
             if (pid_ == 0) {
-                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+                if (!disk.empty() &&
+                    (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                     ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0))
                     ::_exit(kNoPrivateDisk);
                 const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
                 const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
                 if (fd < 0 || null < 0 || ::dup2(fd, 2) < 0 || ::dup2(null, 1) < 0) ::_exit(126);
+                if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(user->gid, user->gid, user->gid) != 0 ||
+                             ::setresuid(user->uid, user->uid, user->uid) != 0))
+                    ::_exit(126);
                 ::execve(program.c_str(), argv, envp.data());
                 ::_exit(127);
             }
@@ -308,8 +326,23 @@ size_t Count(const std::string& text, const std::string& part) {
 // settings it could not read), then a logout (SIGTERM) ends it. Its
 // standard error, with the boxes it showed; empty text and a failure
 // when it did not end with exit code 0.
-std::string StartAndEnd(const kdx::test::TempFolder& folder) {
-    Process viewer(RunEnvironment(folder, ""), folder / "viewer.err");
+// As `user`, the run has a home and a runtime folder of the user's own
+// ("<folder>/home-<uid>").
+std::string StartAndEnd(const kdx::test::TempFolder& folder, std::optional<RunAs> user = std::nullopt) {
+    std::vector<std::string> env = RunEnvironment(folder, "");
+    if (user) {
+        // The user passes through the test's folder to its own.
+        std::filesystem::permissions(folder.Path(),
+                                     std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                     std::filesystem::perm_options::add);
+        const std::filesystem::path home = folder / ("home-" + std::to_string(user->uid));
+        std::filesystem::create_directories(home);
+        std::filesystem::permissions(home, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        if (::chown(home.c_str(), user->uid, user->gid) != 0) ADD_FAILURE() << std::strerror(errno);
+        // Given first, so they are the ones the run finds.
+        env.insert(env.begin(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string()});
+    }
+    Process viewer(env, folder / "viewer.err", {}, user);
     if (!viewer.Started()) {
         ADD_FAILURE() << "not started";
         return {};
@@ -335,7 +368,9 @@ std::string StartAndEnd(const kdx::test::TempFolder& folder) {
 // told once at exit, "Settings save error !" with the cause on a second
 // line; one it cannot read whole (random bytes, UTF-16, good lines then
 // garbage) is told in one box at start that names the copy kept, and the
-// viewer starts from what it could read.
+// viewer starts from what it could read. A link to a named pipe is told as
+// no regular file at start and at exit, never waited on: the viewer starts
+// and ends on SIGTERM as always.
 TEST(KdxProgram, SettingsFileProblemsAreToldInItsBoxes) {
     namespace fs = std::filesystem;
     const std::string savePath = "[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
@@ -379,6 +414,13 @@ TEST(KdxProgram, SettingsFileProblemsAreToldInItsBoxes) {
              fs::create_symlink("../gone/kdx.reg", registry / "HKEY_CURRENT_USER.reg");
          },
          nullptr, "The settings file's link leads into a folder that is not there.", nullptr},
+        {"a link to a named pipe",
+         [&](const fs::path& registry) {
+             fs::create_directories(registry.parent_path() / "dotfiles");
+             ASSERT_EQ(::mkfifo((registry.parent_path() / "dotfiles" / "kdx.reg").c_str(), 0600), 0);
+             fs::create_symlink("../dotfiles/kdx.reg", registry / "HKEY_CURRENT_USER.reg");
+         },
+         "the settings file is not a regular file", "The settings file is not a regular file.", nullptr},
         {"random bytes",
          [&](const fs::path& registry) {
              writeFile(registry / "HKEY_CURRENT_USER.reg", std::string("\x8f\x00\xd3\x11garbage\xfe\n\x01", 14));
@@ -465,6 +507,109 @@ TEST(KdxProgram, AReadOnlySettingsFileThatHoldsTheSettingsIsReadWithoutABox) {
     EXPECT_EQ(Count(err, "KDX: The settings could not be read"), 0u) << err;
     EXPECT_EQ(ReadFile(file), bytes);
     EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read);
+}
+
+// Gives `path` and everything below it to `user`.
+void GiveTo(const std::filesystem::path& path, const RunAs& user) {
+    ASSERT_EQ(::lchown(path.c_str(), user.uid, user.gid), 0) << path;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+    }
+}
+
+// What below `folder` is not `user`'s.
+std::vector<std::string> NotOf(const std::filesystem::path& folder, const RunAs& user) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != user.uid || st.st_gid != user.gid)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// A viewer the user starts as root over the user's settings (sudo -E, for a
+// board that needs root) writes them as the user's: the settings file, or
+// the file its link names in a dotfiles folder, keeps its owner, group and
+// mode, and the user's next run reads and writes them with no box.
+TEST(KdxProgram, SettingsARunAsRootWritesStayTheUsers) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as another user than the settings' owner";
+    const RunAs user;
+    const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
+                             "\"SavePath\"=\"/data/kept\"\n";
+    const fs::perms rw_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    struct Case {
+        const char* what;
+        bool linked;  // the settings file is a link into a dotfiles folder
+    };
+    for (const Case& c : {Case{"the user's file", false}, Case{"a link into the user's dotfiles folder", true}}) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("kdx-process");
+        PrepareFolder(folder);
+        const fs::path registry = folder / "registry";
+        const fs::path target = c.linked ? folder / "dotfiles" / "kdx.reg" : registry / "HKEY_CURRENT_USER.reg";
+        fs::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << good;
+        fs::permissions(target, rw_r, fs::perm_options::replace);
+        if (c.linked) fs::create_symlink("../dotfiles/kdx.reg", registry / "HKEY_CURRENT_USER.reg");
+        GiveTo(registry, user);
+        if (c.linked) GiveTo(folder / "dotfiles", user);
+
+        const std::string asRoot = StartAndEnd(folder);
+        ASSERT_FALSE(asRoot.empty());
+        EXPECT_EQ(Count(asRoot, "KDX: Settings save error !"), 0u) << asRoot;
+        EXPECT_NE(ReadFile(target).find("\"FileFormat\"=dword:"), std::string::npos) << "written as root";
+        EXPECT_EQ(NotOf(registry, user), std::vector<std::string>{});
+        if (c.linked) {
+            EXPECT_EQ(NotOf(folder / "dotfiles", user), std::vector<std::string>{});
+        }
+        EXPECT_EQ(fs::status(target).permissions(), rw_r);
+
+        const std::string asUser = StartAndEnd(folder, user);
+        ASSERT_FALSE(asUser.empty());
+        EXPECT_EQ(Count(asUser, "KDX: Settings save error !"), 0u) << asUser;
+        EXPECT_EQ(Count(asUser, "KDX: The settings could not be read"), 0u) << asUser;
+        EXPECT_NE(ReadFile(target).find("\"SavePath\"=\"/data/kept\""), std::string::npos) << ReadFile(target);
+        EXPECT_EQ(NotOf(registry, user), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_symlink(registry / "HKEY_CURRENT_USER.reg") == c.linked);
+    }
+}
+
+// The settings file a link to the user's own writable file in a dotfiles
+// folder the user keeps read-only: nothing is written, and the box at exit
+// names that folder as what refuses. Run as a user, as root may write any
+// folder.
+TEST(KdxProgram, AFolderThatRefusesTheSettingsIsNamedAtExit) {
+    namespace fs = std::filesystem;
+    const std::optional<RunAs> user = ::geteuid() == 0 ? std::optional<RunAs>(RunAs()) : std::nullopt;
+    kdx::test::TempFolder folder("kdx-process");
+    PrepareFolder(folder);
+    const fs::path dotfiles = folder / "dotfiles";
+    fs::create_directories(dotfiles);
+    const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
+                             "\"SavePath\"=\"/data/kept\"\n";
+    std::ofstream(dotfiles / "kdx.reg", std::ios::binary) << good;
+    fs::create_symlink("../dotfiles/kdx.reg", folder / "registry" / "HKEY_CURRENT_USER.reg");
+    if (user) {
+        GiveTo(folder / "registry", *user);
+        GiveTo(dotfiles, *user);
+    }
+    fs::permissions(dotfiles,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+
+    const std::string err = StartAndEnd(folder, user);
+    fs::permissions(dotfiles, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(Count(err, "KDX: Settings save error !"), 1u) << err;
+    EXPECT_NE(err.find("KDX: Settings save error !\nThe folder " + fs::canonical(dotfiles).string() +
+                       " that holds the settings file cannot be written (Permission denied).\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Count(err, "KDX: The settings could not be read"), 0u) << err;
+    EXPECT_EQ(ReadFile(dotfiles / "kdx.reg"), good) << "left as it was";
 }
 
 }  // namespace
