@@ -2,41 +2,49 @@
 // process and in every other, whatever name they reach the file by (its
 // own, or any link that names it). Internal to platform/registry*.cpp.
 //
-// It is the folder the file stands in, locked as a whole: opened for
-// reading only, which the folder's owner always can, so no lock file is
-// made (a dotfiles folder a link leads into is often a repository) and none
-// left by another user (root) can keep the owner from writing. Two links
-// to one file lock one folder. Where the folder's disk keeps no such lock
-// (some network disks), "<file>.lock" beside the file stands in, given the
-// folder's owner; one that cannot be opened or locked is named to the user
-// with what to do.
+// It is the lock of the folder the file stands in (folder_lock.h, the one
+// every save into a folder takes too): a lock on the folder itself, which
+// its owner always can take, so no lock file stays beside the file (a
+// dotfiles folder a link leads into is often a repository) and none that
+// another user (root) left can keep the owner from writing. Two links to
+// one file lock one folder. The wait for it is bounded: a holder that never
+// lets go makes the write fail, told, never hang. Where the folder's disk
+// keeps no such lock (some network disks), the folder lock's own lock file
+// stands in while the write runs.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "platform/unique_fd.h"
+#include "platform/folder_lock.h"
 
 namespace kdx::registry {
+
+// The folder a settings file `target` stands in.
+std::filesystem::path FolderOf(const std::filesystem::path& target);
+// The folder as the user finds it, its links resolved: what a refusal names.
+std::string ShownFolder(const std::filesystem::path& folder);
 
 class WriteLock {
 public:
     WriteLock() = default;
 
     // Takes the lock for writing `target` (a file that is, or is to be, in
-    // an existing folder), waiting while another writer holds it. Not held,
-    // with the cause in plain words in *cause, when it cannot be taken.
+    // an existing folder), waiting a bounded time while another writer
+    // holds it. Not held, with the cause in plain words in *cause, when it
+    // cannot be taken.
     static WriteLock Take(const std::filesystem::path& target, std::string* cause);
 
-    bool Held() const { return fd_.Valid(); }
+    bool Held() const { return lock_ && lock_->Held(); }
     // Whether the lock guards writes of `target`: `target` is in the folder
     // locked (a link changed meanwhile may lead elsewhere).
     bool Guards(const std::filesystem::path& target) const;
 
 private:
-    UniqueFd fd_;
+    std::unique_ptr<FolderLock> lock_;
     // The folder locked.
     dev_t dev_ = 0;
     ino_t ino_ = 0;

@@ -25,14 +25,4 @@ void KeepOwner(ReplaceFileWriter& writer, const std::filesystem::path& path) {
     errno = kept;
 }
 
-void GiveFolderOwner(int fd, const std::filesystem::path& folder) {
-    const int kept = errno;
-    if (const std::optional<FileOwner> owner = OwnerToKeep(folder)) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && (st.st_uid != owner->uid || st.st_gid != owner->gid))
-            (void)(::fchown(fd, owner->uid, owner->gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0);
-    }
-    errno = kept;
-}
-
 }  // namespace kdx::registry

@@ -33,8 +33,4 @@ std::optional<FileOwner> OwnerToKeep(const std::filesystem::path& path);
 // a process makes.
 void KeepOwner(ReplaceFileWriter& writer, const std::filesystem::path& path);
 
-// Gives a file open as `fd`, made by the store in `folder`, that folder's
-// owner and group, as far as the system lets this process.
-void GiveFolderOwner(int fd, const std::filesystem::path& folder);
-
 }  // namespace kdx::registry

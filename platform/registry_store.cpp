@@ -447,10 +447,7 @@ bool WriteTarget(const fs::path& file, fs::path* target, std::string* cause) {
 // folder (which the rename needs) is what the user has to change.
 std::string OpenRefusal(const fs::path& target, int error) {
     if (error != EACCES && error != EPERM) return ErrorText(error);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code ec;
-    const fs::path real = fs::weakly_canonical(folder, ec);
-    return "the folder " + (ec ? folder : real).string() + " that holds the settings file cannot be written (" +
+    return "the folder " + ShownFolder(FolderOf(target)) + " that holds the settings file cannot be written (" +
            ErrorText(error) + ")";
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/folder_lock.h"
 #include "platform/registry.h"
 #include "tests/support/full_disk.h"
 
@@ -1253,6 +1254,34 @@ TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
         EXPECT_EQ(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")), before) << "left as it was";
         fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::replace);
     }
+}
+
+
+// A writer whose folder lock another holds and never lets go (a stopped
+// process) gives up after the bound, the write refused with that cause and
+// the file left as it was; once the holder lets go, the next write goes in.
+TEST_F(RegistryTest, AWriterGivesUpOnAFolderLockThatIsNeverLetGo) {
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    fs::create_directories(dir_ / "registry");
+    fs::create_directories(dir_ / "dotfiles");
+    WriteFile(dir_ / "dotfiles" / "kdx.reg", before);
+    fs::create_symlink("../dotfiles/kdx.reg", dir_ / "registry" / "HKEY_CURRENT_USER.reg");
+    const int folder = ::open((dir_ / "dotfiles").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    kdx::FolderLock held;
+    ASSERT_EQ(held.Take(folder, kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+    ToolRun run;
+    run.registry = dir_ / "registry";
+    std::string out;
+    EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 1);
+    EXPECT_EQ(out, "refused:the folder " + fs::canonical(dir_ / "dotfiles").string() +
+                       " that holds the settings file stays locked by another writer\n");
+    EXPECT_EQ(ReadFile(dir_ / "dotfiles" / "kdx.reg"), before) << "left as it was";
+    held.Release();
+    ::close(folder);
+    out.clear();
+    EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 0) << out;
+    EXPECT_NE(ReadFile(dir_ / "dotfiles" / "kdx.reg").find("\"New\"=dword:00000001"), std::string::npos);
 }
 
 }  // namespace
