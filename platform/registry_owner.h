@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/platform_api.h"
+
 namespace kdx {
-class ReplaceFileWriter;
+// Declared as the library exports it: a first declaration decides the
+// class's visibility for every file compiled with this one.
+class KDX_PLATFORM_API ReplaceFileWriter;
 }
 
 namespace kdx::registry {

@@ -9,8 +9,6 @@ JournalFiles::JournalFiles(int folderFd, int stagingFd, int oldFd, const Journal
     : folderFd_(folderFd), stagingFd_(stagingFd), oldFd_(oldFd), journal_(j), inodesKept_(inodesKept) {
     for (const JournalEntry& e : j.outgoing) leaving_.emplace(e.name, &e);
     for (const JournalEntry& e : j.incoming) coming_.emplace(e.name, &e);
-    newHeadersKnown_ = HeadersKnown(true);
-    oldHeadersKnown_ = HeadersKnown(false);
 }
 
 int JournalFiles::Fd(Where where) const {
@@ -34,10 +32,22 @@ const JournalEntry* JournalFiles::Named(const std::string& name, bool incoming) 
     return found == entries.end() ? nullptr : found->second;
 }
 
+const Digest128* JournalFiles::DigestOf(Where where, const std::string& name, const FileIdentity& now) const {
+    Read& read = digests_[{where, name}];
+    // Read again where the file changed since (a recovery moves files).
+    if (!read.done || read.id != now) {
+        read.done = true;
+        read.id = now;
+        Digest128 bytes;
+        read.digest.reset();
+        if (DigestAt(Fd(where), name, journal_.digest, bytes)) read.digest = bytes;
+    }
+    return read.digest ? &*read.digest : nullptr;
+}
+
 Match JournalFiles::Own(Where where, const JournalEntry& e, const FileIdentity& now) const {
     if (DecidedWithoutBytes(now, e, inodesKept_)) return MatchFile(now, e, inodesKept_, nullptr);
-    Digest128 bytes;
-    return MatchFile(now, e, inodesKept_, DigestAt(Fd(where), e.name, bytes) ? &bytes : nullptr);
+    return MatchFile(now, e, inodesKept_, DigestOf(where, e.name, now));
 }
 
 Match JournalFiles::Own(Where where, const JournalEntry& e) const {
@@ -48,10 +58,13 @@ Match JournalFiles::Own(Where where, const JournalEntry& e) const {
 }
 
 bool JournalFiles::KnownCopy(const JournalEntry& e, bool incoming, Where besides, Where& at) const {
-    for (const Where where : {incoming ? Where::Staging : Where::Old, Where::Folder}) {
+    const Where own = incoming ? Where::Staging : Where::Old;
+    for (const Where where : {own, Where::Folder}) {
         FileIdentity now;
         if (where == besides || Fd(where) < 0 || !IdentityAt(Fd(where), e.name, now)) continue;
-        if (SameByIdentity(now, e.id, inodesKept_)) {
+        // What stands in the staging folder under a name of the set is the
+        // save's by place: only a commit moves files into it.
+        if (where == own || SameByIdentity(now, e.id, inodesKept_)) {
             at = where;
             return true;
         }
@@ -60,14 +73,20 @@ bool JournalFiles::KnownCopy(const JournalEntry& e, bool incoming, Where besides
 }
 
 bool JournalFiles::HeadersKnown(bool incoming) const {
-    bool noted = false;
+    std::optional<bool>& known = headersKnown_[incoming ? 1 : 0];
+    if (known) return *known;
+    bool noted = false, all = true;
     for (const JournalEntry& e : incoming ? journal_.incoming : journal_.outgoing) {
-        if (!e.bytesNoted) continue;
+        if (!e.header || !e.bytesNoted) continue;
         noted = true;
         const Where own = incoming ? Where::Staging : Where::Old;
-        if (Own(Where::Folder, e) != Match::Yes && Own(own, e) != Match::Yes) return false;
+        if (Own(Where::Folder, e) != Match::Yes && Own(own, e) != Match::Yes) {
+            all = false;
+            break;
+        }
     }
-    return noted;
+    known = noted && all;
+    return *known;
 }
 
 bool JournalFiles::PlaceFits(Where where, const JournalEntry& e, bool incoming) const {
@@ -96,11 +115,25 @@ Match JournalFiles::Of(Where where, const JournalEntry& e, bool incoming) const 
     if (other && KnownCopy(*other, !incoming, where, at) && SameBytesAt(fd, Fd(at), e.name)) return Match::No;
     if (!PlaceFits(where, e, incoming)) return Match::Unsure;
     if (own == Match::Yes) return own;
-    return (incoming ? newHeadersKnown_ : oldHeadersKnown_) ? Match::Yes : Match::Unsure;
+    return HeadersKnown(incoming) ? Match::Yes : Match::Unsure;
+}
+
+bool JournalFiles::Proven(Where where, const JournalEntry& e, bool incoming) const {
+    FileIdentity now;
+    const int fd = Fd(where);
+    if (fd < 0 || !IdentityAt(fd, e.name, now)) return false;
+    if (SameByIdentity(now, e.id, inodesKept_)) return true;
+    if (now.size != e.id.size) return false;
+    if (e.bytesNoted) {
+        const Digest128* bytes = DigestOf(where, e.name, now);
+        return bytes && *bytes == e.bytes;
+    }
+    Where at = where;
+    return KnownCopy(e, incoming, where, at) && SameBytesAt(fd, Fd(at), e.name);
 }
 
 bool JournalFiles::NewOnlyInFolder(const JournalEntry& e) const {
-    if (!Is(Where::Folder, e, true)) return false;
+    if (!Proven(Where::Folder, e, true)) return false;
     const JournalEntry* earlier = Counterpart(e, true);
     return !earlier || !Is(Where::Folder, *earlier, false);
 }

@@ -7,20 +7,26 @@
 // happened to its times since. An identity that differs proves nothing by
 // itself (an editor's save, a copy put back from the staging folder, a
 // restore from a backup give the same bytes a new inode): bytes decide.
-// A header is told by the bytes the journal noted; a picture or side file
-// by the bytes of the set's own file of that name where one still stands
-// known by its identity (in the staging folder, or aside), and a file
-// holding the other set's bytes of that name is the other's. Where no such
-// file stands (a copy of the folder, a FAT disk mounted again, a file
-// replaced after it moved), what survives tells it: its name, its size,
-// where it stands, and the headers' bytes: a picture is its set's where
-// every header of that set is known by its bytes and the file stands where
-// that set's files stand at that point of the commit; otherwise it stays
-// unsure, and a recovery neither moves nor removes it.
+// Every new file, and every header, is told by the bytes the journal
+// noted; an earlier picture or side file by the bytes of the set's own
+// file of that name where one still stands: aside in the staging folder
+// (which is the save's by place) or in the folder known by its identity.
+// A file holding the other set's bytes of that name is the other's.
+// Where no such file stands (a copy of the folder, a FAT disk mounted
+// again, a journal of an earlier form), what survives tells it: its name,
+// its size, where it stands, and the headers' bytes: a picture is its
+// set's where every header of that set is known by its bytes and the file
+// stands where that set's files stand at that point of the commit;
+// otherwise it stays unsure, and a recovery neither moves nor removes it.
+//
+// Name, size and place may keep a file, never remove one: a file leaves
+// the folder only where it is Proven to be the very file noted.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/staging_journal.h"
 
@@ -37,14 +43,21 @@ public:
     // it, where `e` is a new file (`incoming`) or an earlier one.
     Match Of(Where where, const JournalEntry& e, bool incoming) const;
     bool Is(Where where, const JournalEntry& e, bool incoming) const { return Of(where, e, incoming) == Match::Yes; }
+    // True only where the file under `e`'s name in `where` is shown to be
+    // `e` by what a copy elsewhere cannot fake: its inode and stamp, or its
+    // bytes, against the digest the journal noted or against the set's own
+    // file of the name still standing (aside in the staging folder, or in
+    // the folder known by its identity). What a recovery needs before it
+    // takes a file out of the folder.
+    bool Proven(Where where, const JournalEntry& e, bool incoming) const;
     // The entry of the other set under `e`'s name (an earlier file the new
     // one replaces, or the new one that replaces it); null when none.
     const JournalEntry* Counterpart(const JournalEntry& e, bool incoming) const { return Named(e.name, !incoming); }
     // The new (`incoming`) or earlier entry called `name`; null when none.
     const JournalEntry* Named(const std::string& name, bool incoming) const;
-    // True where the file in the folder under `e`'s name is the new file
-    // `e` and not also the earlier one of its name: a file holding the
-    // bytes of both stands as well for the earlier set.
+    // True where the file in the folder under `e`'s name is proven the new
+    // file `e` and is not also the earlier one of its name: a file holding
+    // the bytes of both stands as well for the earlier set.
     bool NewOnlyInFolder(const JournalEntry& e) const;
     // True for a name the earlier set leaves by.
     bool Leaving(const std::string& name) const { return leaving_.count(name) != 0; }
@@ -53,16 +66,21 @@ public:
     int Fd(Where where) const;
 
 private:
+    // The digest of the file `name` in `where` as it stands now (`now`),
+    // read once a recovery; null where it cannot be read whole.
+    const Digest128* DigestOf(Where where, const std::string& name, const FileIdentity& now) const;
     // What the file's own record says (MatchFile), with the bytes read
     // where they decide; `now` its identity.
     Match Own(Where where, const JournalEntry& e, const FileIdentity& now) const;
     // Own, for the file standing under `e`'s name in `where`.
     Match Own(Where where, const JournalEntry& e) const;
-    // Where a file known by its identity as `e` stands, other than
-    // `besides`: in the set's own place or in the folder; false when none.
+    // Where the set's own file of `e`'s name stands, other than
+    // `besides`: in the set's own place (the staging folder or its folder
+    // of earlier files, the save's by place), or in the folder known by its
+    // identity; false when none.
     bool KnownCopy(const JournalEntry& e, bool incoming, Where besides, Where& at) const;
     // True where every header the journal noted of the set stands known
-    // by its bytes, in the folder or in the set's own place.
+    // by its bytes, in the folder or in the set's own place; asked once.
     bool HeadersKnown(bool incoming) const;
     // True where the file in `where` stands as its set's files stand: a
     // name that both leaves and comes in holds the new file in the folder
@@ -77,8 +95,13 @@ private:
     bool inodesKept_;
     std::map<std::string, const JournalEntry*> leaving_;
     std::map<std::string, const JournalEntry*> coming_;
-    bool newHeadersKnown_ = false;
-    bool oldHeadersKnown_ = false;
+    mutable std::optional<bool> headersKnown_[2];  // earlier set, new set
+    struct Read {
+        bool done = false;
+        FileIdentity id;
+        std::optional<Digest128> digest;
+    };
+    mutable std::map<std::pair<Where, std::string>, Read> digests_;
 };
 
 }  // namespace kdx::staging

@@ -165,78 +165,154 @@ bool EarlierSetReplaced(const JournalFiles& files, const Journal& j) {
     return false;
 }
 
-// True where a whole set of the name stands in the folder over the one a
-// commit cut short replaced (kind.wholeSet: a header and every file it
-// names), none of its files one of this commit's (each known by its
-// identity or bytes for neither set): only then may the commit's files go.
-bool NewerSetWhole(const JournalFiles& files, int folderFd, const FileSetKind& kind, const std::string& setName) {
+// What the mark of the staging folder open as `fd` says, and when it was
+// made (its modification time: a mark is written once).
+struct Mark {
+    std::string tag;
+    std::string setName;
+    Writer writer;
+    int64_t madeSeconds = 0;
+};
+bool ReadMark(int fd, Mark& mark) {
+    std::string text;
+    return ReadBounded(fd, kMark, kMarkBound, text, &mark.madeSeconds) &&
+           DecodeMark(text, mark.tag, mark.setName, mark.writer);
+}
+
+// True where a staging folder of the folder other than `self`, of any
+// user, may hold a commit of the set `setName` cut short: one marked for
+// the set whose journal stands without a done or undone record, or one
+// this user cannot look into (another user's, made 0700 as every staging
+// folder is). A listing that fails may have hidden one.
+bool CommitCutShortElsewhere(int folderFd, const FileSetKind& kind, const std::string& setName,
+                             const std::string& self) {
+    bool found = false;
+    const auto present = [&](int fd, const char* name) {
+        struct stat st {};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+        // Anything but "not there" cannot be told apart from a record.
+        if (errno != ENOENT) found = true;
+        return false;
+    };
+    const bool listed = ForEachEntry(folderFd, [&](const char* name) {
+        std::string namedSet;
+        const StagingForm form = StagingFormOf(name, namedSet);
+        if (found || self == name || form == StagingForm::None) return;
+        if (form == StagingForm::Earlier && namedSet != setName) return;
+        UniqueFd fd = OpenSubfolder(folderFd, name);
+        if (!fd) {
+            // A link or a plain file of the name holds no commit.
+            if (errno == EACCES) found = true;
+            return;
+        }
+        // A folder without a mark holds no commit: the mark is made first.
+        if (!present(fd.Get(), kMark)) return;
+        Mark mark;
+        if (!ReadMark(fd.Get(), mark)) {
+            found = true;
+            return;
+        }
+        if (mark.tag != kind.tag || mark.setName != setName) return;
+        if (present(fd.Get(), kJournal) && !present(fd.Get(), kDone) && !present(fd.Get(), kUndone)) found = true;
+    });
+    return found || !listed;
+}
+
+// The files of a newer recording of the set standing whole in the folder
+// over the one a commit cut short replaced: a third recording, saved or
+// put there after the cut, which the recovery keeps whole while the cut
+// commit's files go. It is a set kind.wholeSet finds (a header and every
+// file it names) of which no file is proven a file of either set of the
+// commit, but for headers (a header holding the bytes of one of theirs
+// holds the same camera data, whichever it is), and at least one file is
+// known as neither's (by its identity, size or bytes); and no staging
+// folder of the folder, of any user, may hold a commit of the set cut
+// short (that commit's own recovery undoes it first). None otherwise.
+std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int folderFd, const FileSetKind& kind,
+                                              const std::string& setName, const std::string& self) {
     using W = JournalFiles::Where;
-    if (!kind.wholeSet) return false;
+    if (!kind.wholeSet) return std::nullopt;
     const std::optional<std::vector<std::string>> names = kind.wholeSet(folderFd, setName);
-    if (!names || names->empty()) return false;
-    for (const std::string& name : *names)
-        for (const bool incoming : {true, false})
-            if (const JournalEntry* e = files.Named(name, incoming); e && files.Of(W::Folder, *e, incoming) != Match::No)
-                return false;
-    return true;
+    if (!names || names->empty()) return std::nullopt;
+    bool neither = false;
+    for (const std::string& name : *names) {
+        bool noted = false, known = true;
+        for (const bool incoming : {true, false}) {
+            const JournalEntry* e = files.Named(name, incoming);
+            if (!e) continue;
+            noted = true;
+            if (!e->header && files.Proven(W::Folder, *e, incoming)) return std::nullopt;
+            if (files.Of(W::Folder, *e, incoming) != Match::No) known = false;
+        }
+        if (noted && known) neither = true;
+    }
+    if (!neither || CommitCutShortElsewhere(folderFd, kind, setName, self)) return std::nullopt;
+    return std::set<std::string>(names->begin(), names->end());
 }
 
 // True where a commit completed (`done`) or undone left its set standing,
 // so the staging folder may go with the other set's files: no file of
 // that set is known to be gone or replaced (a header deleted or edited by
-// hand since), or a newer set stands whole over it (NewerSetWhole).
+// hand since), or a newer set stands whole over it (NewerSet).
 bool LeftSetStands(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept, bool done,
-                   const FileSetKind& kind, const std::string& setName) {
+                   const FileSetKind& kind, const std::string& setName, const std::string& self) {
     const JournalFiles files(folderFd, stagingFd, oldFd, j, inodesKept);
     bool stands = true;
     for (const JournalEntry& e : done ? j.incoming : j.outgoing)
         if (files.Of(JournalFiles::Where::Folder, e, done) == Match::No) stands = false;
-    return stands || NewerSetWhole(files, folderFd, kind, setName);
+    return stands || NewerSet(files, folderFd, kind, setName, self).has_value();
 }
 
 // Undoes the moves of a commit, whichever of them were made, and marks
 // the commit undone: each new file that went in goes back into the
 // staging folder, then each earlier file returns to its place, the
-// headers last. A file moves only when it is known for the one the
-// journal names, by its identity or its bytes (JournalFiles), and only
-// into a free name, so the undoing can run again over a folder it already
-// set right, at any point; an earlier file that stands in its place as a
-// copy (put back by hand) stays, and the one aside goes with the staging
-// folder. Where a newer set has taken names of the earlier one since
-// (EarlierSetReplaced) and stands whole (NewerSetWhole), nothing goes
-// back: the new files that went in come out again, what still stands of
-// the earlier set leaves as well where the folder kept its numbers, and
-// the commit is marked done, the staging folder's files no longer wanted.
-// True once that is whole and on the disk, with `record` renamed to the
-// undone (or done) one: the staging folder may then go. False, where no
-// whole set would stand after it (a file that cannot be told in the way
-// of the earlier set, a newer set not known whole): the staging folder
-// and the earlier files in it are kept.
+// headers last. A file leaves the folder only where it is proven the one
+// the journal names, by its identity or its bytes (JournalFiles::Proven),
+// and a file returns only where it is known for the one (JournalFiles),
+// each only into a free name, so the undoing can run again over a folder
+// it already set right, at any point; an earlier file that stands in its
+// place as a copy (put back by hand) stays, and the one aside goes with
+// the staging folder. Where a newer set has taken names of the earlier one
+// since (EarlierSetReplaced) and stands whole (NewerSet), nothing goes
+// back and nothing of the newer set moves: the new files that went in
+// come out again, what still stands of the earlier set leaves as well
+// where the folder kept its numbers, and the commit is marked done, the
+// staging folder's files no longer wanted. True once that is whole and on
+// the disk, with `record` renamed to the undone (or done) one: the staging
+// folder may then go. False, where no whole set would stand after it (a
+// file that cannot be told in the way of the earlier set, a newer set not
+// known whole): the staging folder and the earlier files in it are kept.
+// `self` is the staging folder's name in the folder.
 bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept,
-              const FileSetKind& kind, const std::string& setName) {
+              const FileSetKind& kind, const std::string& setName, const std::string& self) {
     using W = JournalFiles::Where;
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     const JournalFiles files(folderFd, stagingFd, old.Get(), j, inodesKept);
     const bool replaced = EarlierSetReplaced(files, j);
-    if (replaced && (!old || !NewerSetWhole(files, folderFd, kind, setName))) return false;
+    std::optional<std::set<std::string>> newer;
+    if (replaced) {
+        if (old) newer = NewerSet(files, folderFd, kind, setName, self);
+        if (!newer) return false;
+    }
+    const auto leaves = [&](const std::string& name) { return !newer || newer->count(name) == 0; };
     for (auto e = j.incoming.rbegin(); e != j.incoming.rend(); ++e)
-        if (files.NewOnlyInFolder(*e)) MoveIntoFreeName(folderFd, e->name, stagingFd);
+        if (leaves(e->name) && files.NewOnlyInFolder(*e)) MoveIntoFreeName(folderFd, e->name, stagingFd);
     bool whole = true;
     if (replaced) {
         // Files of the earlier set still in their places leave with the
         // staging folder; only where the folder kept its inode numbers,
         // else left where they are.
-        if (inodesKept)
-            for (const JournalEntry& e : j.outgoing)
-                if (files.Is(W::Folder, e, false)) MoveIntoFreeName(folderFd, e.name, old.Get());
         for (const JournalEntry& e : j.outgoing)
-            if (inodesKept && files.Is(W::Folder, e, false)) whole = false;
+            if (inodesKept && leaves(e.name) && files.Proven(W::Folder, e, false))
+                MoveIntoFreeName(folderFd, e.name, old.Get());
+        for (const JournalEntry& e : j.outgoing)
+            if (inodesKept && leaves(e.name) && files.Proven(W::Folder, e, false)) whole = false;
     } else if (old) {
         for (auto e = j.outgoing.rbegin(); e != j.outgoing.rend(); ++e)
             if (files.Is(W::Old, *e, false)) MoveIntoFreeName(old.Get(), e->name, folderFd);
     }
     for (const JournalEntry& e : j.incoming)
-        if (files.NewOnlyInFolder(e)) whole = false;
+        if (leaves(e.name) && files.NewOnlyInFolder(e)) whole = false;
     // The earlier set stands again: each of its files in its place, known
     // by its identity or bytes; one still aside only where the file in its
     // place is a copy of it.
@@ -328,20 +404,6 @@ UniqueFd OpenStaging(int folderFd, const char* name, const FolderRule& rule, Who
         whose = NoWiderThanFolder(st, rule.folder) ? Whose::Own : Whose::TooWide;
     }
     return whose == Whose::None ? UniqueFd() : std::move(fd);
-}
-
-// What the mark of the staging folder open as `fd` says, and when it was
-// made (its modification time: a mark is written once).
-struct Mark {
-    std::string tag;
-    std::string setName;
-    Writer writer;
-    int64_t madeSeconds = 0;
-};
-bool ReadMark(int fd, Mark& mark) {
-    std::string text;
-    return ReadBounded(fd, kMark, kMarkBound, text, &mark.madeSeconds) &&
-           DecodeMark(text, mark.tag, mark.setName, mark.writer);
 }
 
 // True when no living writer holds the staging folder open as `fd`: its
@@ -479,8 +541,11 @@ void RemoveUnmarked(int folderFd, const Left& l) {
 // now). `folderEntries` counts the entries of the folder it stands in.
 // False where the commit could not be undone and every file was kept
 // (RollBack): the set is left as it stands until the user looks.
+// `partlyAside` then tells a commit that completed whose removal of the
+// earlier files was cut short: only some of them stand aside.
 bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const FileSetKind& kind,
-                    const std::string& setName, size_t folderEntries) {
+                    const std::string& setName, size_t folderEntries, bool& partlyAside) {
+    partlyAside = false;
     const char* record = nullptr;
     for (const char* candidate : {kJournal, kDone, kUndone}) {
         if (!ExistsAt(stagingFd, candidate)) continue;
@@ -519,10 +584,13 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         const bool inodesKept = j.mark.stampKind != FileIdentity::kNoStamp && !NumbersMadeAfresh(folderFd) &&
                                 IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
                                 mark.stampKind == j.mark.stampKind && mark.stamp == j.mark.stamp;
+        const bool done = record == std::string(kDone);
         if (record == std::string(kJournal)) {
-            if (!RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName)) return false;
-        } else if (!LeftSetStands(folderFd, stagingFd, old.Get(), j, inodesKept, record == std::string(kDone), kind,
-                                  setName)) {
+            if (!RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName, name)) return false;
+        } else if (!LeftSetStands(folderFd, stagingFd, old.Get(), j, inodesKept, done, kind, setName, name)) {
+            if (done)
+                for (const JournalEntry& e : j.outgoing)
+                    if (!ExistsAt(old.Get(), e.name)) partlyAside = true;
             return false;
         }
     }
@@ -543,16 +611,34 @@ void RecoverLocked(int folderFd, const FileSetKind& kind, std::vector<UnsettledS
     // only when there is a staging folder to recover, so a save into a
     // folder with nothing left lists it once.
     const size_t entries = left.empty() ? 0 : CountEntries(folderFd);
+    std::vector<const Left*> marked;
     for (const Left& l : left) {
         if (l.untouchable) {
             if (unsettled) unsettled->push_back({l.setName, l.name, true, l.holdsEarlier});
         } else if (l.marked) {
-            if (!RecoverStaging(folderFd, l.name, l.fd.Get(), kind, l.setName, entries) && unsettled)
-                unsettled->push_back({l.setName, l.name, false, HoldsEarlierFiles(l.fd.Get())});
+            marked.push_back(&l);
         } else {
             RemoveUnmarked(folderFd, l);
         }
     }
+    // A staging folder whose set waits on another's commit cut short
+    // (NewerSet) is looked at again once that one is recovered.
+    std::map<const Left*, bool> partlyAside;
+    for (bool settledOne = true; settledOne && !marked.empty();) {
+        settledOne = false;
+        std::erase_if(marked, [&](const Left* l) {
+            const bool settled =
+                RecoverStaging(folderFd, l->name, l->fd.Get(), kind, l->setName, entries, partlyAside[l]);
+            settledOne = settledOne || settled;
+            return settled;
+        });
+    }
+    if (unsettled)
+        for (const Left* l : marked) {
+            UnsettledSet set{l->setName, l->name, false, HoldsEarlierFiles(l->fd.Get())};
+            set.partlyAside = set.holdsEarlier && partlyAside[l];
+            unsettled->push_back(set);
+        }
 }
 
 // Six characters for a staging folder's name.
@@ -586,9 +672,16 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
 std::string UnsettledText(const fs::path& folder, const UnsettledSet& set) {
     const fs::path hidden = folder / set.stagingName;
     std::string text = "a save of \"" + set.setName + "\" in " + folder.string() + " was cut short; the hidden folder " +
-                       hidden.string() +
-                       (set.holdsEarlier ? " holds the earlier files aside (in its " + std::string(kOldFolder) + ")"
-                                         : " holds none of the earlier files aside");
+                       hidden.string();
+    // The later save completed, and its removal of the earlier files was
+    // cut short: what stands aside is no whole recording, so the advice
+    // keeps the one in place.
+    if (set.partlyAside)
+        return text + " holds only some of the earlier files aside (in its " + kOldFolder +
+               "): the later save completed and is in place, changed since, so it could not be set right without a "
+               "doubt: keep the files in place as they are, then remove the hidden folder";
+    text += set.holdsEarlier ? " holds the earlier files aside (in its " + std::string(kOldFolder) + ")"
+                             : " holds none of the earlier files aside";
     if (set.untouchable)
         return text + ", but others may write into it, so it is left alone: check what it holds, then make it "
                       "writable by you alone (chmod 700) to have it set right, or set the files as you want them "
@@ -781,21 +874,30 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
     if (!old) return false;
     Journal j;
     if (!IdentityAt(stagingFd_, kMark, j.mark)) return false;
-    // Each file as it stands, and each header's bytes: what tells them in
-    // a copy of the folder.
-    const auto note = [&](int dirFd, const std::string& name, std::vector<JournalEntry>& moves) {
+    // Each file as it stands, and the bytes of every new file and of each
+    // earlier header: what tells them wherever their identity changed (a
+    // copy of the folder, a file put back by hand), and what alone lets a
+    // recovery take a new file out of the folder again. The new files were
+    // just written, so their bytes are read back from the page cache.
+    // (The earlier files aside are the save's by their place.)
+    const auto note = [&](int dirFd, const std::string& name, bool isNew, std::vector<JournalEntry>& moves) {
         JournalEntry e;
         e.name = name;
+        e.header = header(name);
         if (!IdentityAt(dirFd, name, e.id)) return false;
-        e.bytesNoted = header(name) && IsRegularEntry(dirFd, name.c_str());
-        if (e.bytesNoted && !DigestAt(dirFd, name, e.bytes)) return false;
+        e.bytesNoted = (isNew || e.header) && IsRegularEntry(dirFd, name.c_str());
+        if (e.bytesNoted && !DigestAt(dirFd, name, j.digest, e.bytes)) return false;
+        // A file that changed while it was read is no file the journal
+        // can vouch for.
+        FileIdentity after;
+        if (e.bytesNoted && (!IdentityAt(dirFd, name, after) || after != e.id)) return false;
         moves.push_back(std::move(e));
         return true;
     };
     for (const std::string& name : incoming)
-        if (!note(stagingFd_, name, j.incoming)) return false;
+        if (!note(stagingFd_, name, true, j.incoming)) return false;
     for (const std::string& name : outgoing)
-        if (!note(folderFd_, name, j.outgoing)) return false;
+        if (!note(folderFd_, name, false, j.outgoing)) return false;
     // The journal on the disk before the first move: written under another
     // name, flushed, then renamed, so a journal present is a whole one.
     if (!WriteFlushed(stagingFd_, kJournalPart, EncodeJournal(j)) ||
@@ -838,7 +940,7 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
         }
     }
     old.Reset();
-    if (RollBack(folderFd_, stagingFd_, j, kJournal, true, kind_, setName_)) {
+    if (RollBack(folderFd_, stagingFd_, j, kJournal, true, kind_, setName_, stagingName_)) {
         Discard();
     } else {
         Release();

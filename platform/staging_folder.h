@@ -63,6 +63,9 @@ struct UnsettledSet {
     std::string stagingName;  // the hidden folder's name in the set's folder
     bool untouchable = false;  // the recovery may not touch the hidden folder
     bool holdsEarlier = true;  // files stand aside in its folder of earlier files
+    // The later save completed and stands in place, and only some of the
+    // earlier files stand aside: its removal of them was cut short.
+    bool partlyAside = false;
 };
 
 // What the user is told of such a set in `folder`: the title, the hidden

@@ -12,18 +12,22 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "platform/file_digest.h"
 #include "platform/record_fields.h"
 
 namespace kdx::staging {
 
 namespace {
 
-constexpr char kJournalHead[] = "kdx file set 5";
-// The earlier forms: without stamps and header bytes, without the count
-// of entries, and the earliest also without the mark's identity: still
-// read, so a commit cut short before an update is recovered after it.
+constexpr char kJournalHead[] = "kdx file set 6";
+// The earlier forms: with only the headers' bytes (FNV-1a), without stamps
+// and header bytes, without the count of entries, and the earliest also
+// without the mark's identity: still read, so a commit cut short before an
+// update is recovered after it.
+constexpr char kJournalHeadHeadersOnly[] = "kdx file set 5";
 constexpr char kJournalHeadWithoutStamps[] = "kdx file set 4";
 constexpr char kJournalHeadWithoutCount[] = "kdx file set 3";
 constexpr char kJournalHeadWithoutMark[] = "kdx file set 2";
@@ -45,18 +49,20 @@ bool PlainName(const std::string& name) {
            name.find('\0') == std::string::npos && name.size() <= NAME_MAX;
 }
 
-// The numbers of an entry: the identity, then (in the current form) the
-// stamp and the bytes.
+// The numbers of an entry: the identity, then the stamp and the bytes,
+// then (in the current form) whether it is a header.
 constexpr size_t kEarlierNumbers = 3;
-constexpr size_t kNumbers = 8;
+constexpr size_t kHeadersOnlyNumbers = 8;
+constexpr size_t kNumbers = 9;
 
 // "<inode> <size> <modified> <stamp kind> <stamp> <bytes noted> <digest
-// high> <digest low>/<name>": the numbers hold no '/', a name none.
+// high> <digest low> <header>/<name>": the numbers hold no '/', a name
+// none.
 std::string EncodeEntry(char kind, const JournalEntry& e) {
     std::string text(1, kind);
     text += DecimalText(e.id.inode) + ' ' + DecimalText(e.id.size) + ' ' + DecimalText(e.id.modifiedNs) + ' ' +
             DecimalText(e.id.stampKind) + ' ' + DecimalText(e.id.stamp) + ' ' + (e.bytesNoted ? '1' : '0') + ' ' +
-            DecimalText(e.bytes.high) + ' ' + DecimalText(e.bytes.low);
+            DecimalText(e.bytes.high) + ' ' + DecimalText(e.bytes.low) + ' ' + (e.header ? '1' : '0');
     return text + '/' + e.name + '\0';
 }
 
@@ -86,7 +92,16 @@ bool DecodeEntry(const std::string& field, size_t numbers, JournalEntry& e) {
         !ParseDecimal(parts[4], e.id.stamp) || !ParseDecimal(parts[5], noted) || noted > 1)
         return false;
     e.bytesNoted = noted == 1;
-    return ParseDecimal(parts[6], e.bytes.high) && ParseDecimal(parts[7], e.bytes.low);
+    if (!ParseDecimal(parts[6], e.bytes.high) || !ParseDecimal(parts[7], e.bytes.low)) return false;
+    // The earlier form noted the bytes of headers alone.
+    if (numbers == kHeadersOnlyNumbers) {
+        e.header = e.bytesNoted;
+        return true;
+    }
+    uint32_t header = 0;
+    if (!ParseDecimal(parts[8], header) || header > 1) return false;
+    e.header = header == 1;
+    return true;
 }
 
 // Up to `most` bytes from the start of the plain file `name` of the folder
@@ -134,19 +149,22 @@ bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
     return true;
 }
 
-bool DigestAt(int dirFd, const std::string& name, Digest128& digest) {
+bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ByteDigest d;
-    char chunk[64 * 1024];
+    FileBytesDigest d(kind == DigestKind::kXxh3_128 ? FileBytesDigest::Kind::kXxh3 : FileBytesDigest::Kind::kFnv1a);
+    // Large reads: a picture just written is in the page cache, and the
+    // digest keeps pace with a copy out of it.
+    constexpr size_t kChunk = size_t{1} << 20;
+    std::unique_ptr<char[]> chunk(read ? new char[kChunk] : nullptr);
     while (read) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk.get(), kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) read = false;
         if (n <= 0) break;
-        d.Add(chunk, static_cast<size_t>(n));
+        d.Add(chunk.get(), static_cast<size_t>(n));
     }
     ::close(fd);
     if (read) digest = d.Value();
@@ -239,11 +257,18 @@ bool DecodeJournal(const std::string& text, Journal& j) {
     bool counted = false;
     size_t count = 0;
     size_t numbers = kEarlierNumbers;
-    if (fields.front() == kJournalHead || fields.front() == kJournalHeadWithoutStamps) {
+    j.digest = DigestKind::kFnv1a128;
+    if (fields.front() == kJournalHead || fields.front() == kJournalHeadHeadersOnly ||
+        fields.front() == kJournalHeadWithoutStamps) {
         if (fields.size() < 3 || !ParseDecimal(fields[1], count)) return false;
         counted = true;
         first = 2;
-        if (fields.front() == kJournalHead) numbers = kNumbers;
+        if (fields.front() == kJournalHead) {
+            numbers = kNumbers;
+            j.digest = DigestKind::kXxh3_128;
+        } else if (fields.front() == kJournalHeadHeadersOnly) {
+            numbers = kHeadersOnlyNumbers;
+        }
     }
     if (counted || fields.front() == kJournalHeadWithoutCount) {
         JournalEntry mark;
@@ -278,8 +303,10 @@ bool ReadJournal(int dirFd, const char* name, size_t standingEntries, Journal& j
     std::string head;
     size_t bound = JournalBound(standingEntries);
     static_assert(sizeof kJournalHead == sizeof kJournalHeadWithoutStamps);
+    static_assert(sizeof kJournalHead == sizeof kJournalHeadHeadersOnly);
     if (ReadPrefix(dirFd, name, sizeof kJournalHead + kLongestCount + 1, head) &&
         (head.compare(0, sizeof kJournalHead, kJournalHead, sizeof kJournalHead) == 0 ||
+         head.compare(0, sizeof kJournalHead, kJournalHeadHeadersOnly, sizeof kJournalHead) == 0 ||
          head.compare(0, sizeof kJournalHead, kJournalHeadWithoutStamps, sizeof kJournalHead) == 0)) {
         const size_t end = head.find('\0', sizeof kJournalHead);
         size_t count = 0;

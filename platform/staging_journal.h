@@ -50,17 +50,26 @@ struct FileIdentity {
 // following a link; false when there is none.
 bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id);
 
+// How a journal's digests were taken: journals of the earlier forms note
+// only headers' bytes, by the 128-bit FNV-1a digest; the current form
+// notes every new file's bytes, by XXH3-128, which reads a recording of a
+// gigabyte in a fraction of the time its save takes.
+enum class DigestKind : uint32_t { kFnv1a128 = 0, kXxh3_128 = 1 };
+
 // The digest of the bytes of the plain file `name` in the folder open as
 // `dirFd`; false for anything else, or a file that cannot be read whole.
-bool DigestAt(int dirFd, const std::string& name, Digest128& digest);
+bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest);
 
 struct JournalEntry {
     std::string name;
     FileIdentity id;
-    // A header's bytes, noted so that the file is known again where nothing
-    // else of it survives (a copy with new numbers and times).
+    // The file's bytes, noted so that the file is known again where nothing
+    // else of it survives (a copy with new numbers and times): every new
+    // file's, and the earlier set's headers'.
     bool bytesNoted = false;
     Digest128 bytes{};
+    // A header: the file a reader opens first, that names the others.
+    bool header = false;
 };
 
 // How surely a file found is the one a journal entry names.
@@ -102,6 +111,7 @@ bool SameBytesAt(int dirA, int dirB, const std::string& name);
 // The moves of one commit: the new files that come in (headers last) and
 // the earlier ones that leave (headers first), in the order they move.
 struct Journal {
+    DigestKind digest = DigestKind::kXxh3_128;
     std::vector<JournalEntry> incoming;
     std::vector<JournalEntry> outgoing;
     // The staging folder's mark as the journal was written: a recovery

@@ -762,7 +762,11 @@ TEST(StagingJournalTest, AJournalReadsBackAsWrittenAndRefusesOtherShapes) {
     header.id = {UINT64_MAX, INT64_MAX, INT64_MIN, FileIdentity::kGeneration, UINT64_MAX};
     header.bytesNoted = true;
     header.bytes = {UINT64_MAX, 1};
-    j.incoming = {{"my take 2001.pic", {1, 2, 3, FileIdentity::kNoStamp, 0}}, header};
+    header.header = true;
+    JournalEntry picture{"my take 2001.pic", {1, 2, 3, FileIdentity::kNoStamp, 0}};
+    picture.bytesNoted = true;
+    picture.bytes = {5, 6};
+    j.incoming = {picture, header};
     j.outgoing = {{"my take 2.hdr", {4, 5, 6, FileIdentity::kBirthTime, 8}}};
     Journal back;
     ASSERT_TRUE(DecodeJournal(EncodeJournal(j), back));
@@ -772,18 +776,32 @@ TEST(StagingJournalTest, AJournalReadsBackAsWrittenAndRefusesOtherShapes) {
     EXPECT_EQ(back.incoming[1].id, header.id);
     EXPECT_TRUE(back.incoming[1].bytesNoted);
     EXPECT_EQ(back.incoming[1].bytes, header.bytes);
-    EXPECT_FALSE(back.incoming[0].bytesNoted);
+    EXPECT_TRUE(back.incoming[1].header);
+    EXPECT_TRUE(back.incoming[0].bytesNoted);
+    EXPECT_EQ(back.incoming[0].bytes, picture.bytes);
+    EXPECT_FALSE(back.incoming[0].header);
+    EXPECT_EQ(back.digest, DigestKind::kXxh3_128);
     EXPECT_EQ(back.outgoing[0].id, j.outgoing[0].id);
+    EXPECT_FALSE(back.outgoing[0].bytesNoted);
+    // The form that noted headers' bytes alone, by FNV-1a: what it noted
+    // is a header's.
+    const std::string headersOnly("kdx file set 5\0" "1\0" "m7 0 1 0 0 0 0 0/.kdx-mark\0" "o4 5 6 0 0 1 8 9/rec.hdr\0" "end\0",
+                                  73);
+    ASSERT_TRUE(DecodeJournal(headersOnly, back));
+    EXPECT_EQ(back.digest, DigestKind::kFnv1a128);
+    EXPECT_TRUE(back.outgoing[0].header);
+    EXPECT_EQ(back.outgoing[0].bytes, (kdx::Digest128{8, 9}));
     const std::string earlier("kdx file set 4\0" "1\0" "m7 0 1/.kdx-mark\0" "o4 5 6/my take 2.hdr\0" "end\0", 59);
     ASSERT_TRUE(DecodeJournal(earlier, back));
     EXPECT_EQ(back.outgoing[0].id, (FileIdentity{4, 5, 6, FileIdentity::kNoStamp, 0}));
-    for (const char* entry : {"o4 5 6 0 0 0 0 0/rec.hdr", "o4 5 6 0 0 0 0/rec.hdr", "o4 5 6 0 0 0 0 0 0/rec.hdr", "o4 5 6 3 0 0 0 0/rec.hdr",
-                              "o4 5 6 0 0 2 0 0/rec.hdr", "o4 5  6 0 0 0 0 0/rec.hdr"}) {
+    for (const char* entry : {"o4 5 6 0 0 0 0 0 1/rec.hdr", "o4 5 6 0 0 0 0 0/rec.hdr", "o4 5 6 0 0 0 0 0 0 0/rec.hdr",
+                              "o4 5 6 3 0 0 0 0 0/rec.hdr", "o4 5 6 0 0 2 0 0 0/rec.hdr", "o4 5 6 0 0 0 0 0 2/rec.hdr",
+                              "o4 5  6 0 0 0 0 0 0/rec.hdr"}) {
         SCOPED_TRACE(entry);
-        std::string text("kdx file set 5\0" "1\0" "m7 0 1 0 0 0 0 0/.kdx-mark\0", 44);
+        std::string text("kdx file set 6\0" "1\0" "m7 0 1 0 0 0 0 0 0/.kdx-mark\0", 46);
         text += entry + std::string(1, '\0') + std::string("end", 4);
         // The first is the one shape that reads.
-        EXPECT_EQ(DecodeJournal(text, back), std::string(entry) == "o4 5 6 0 0 0 0 0/rec.hdr");
+        EXPECT_EQ(DecodeJournal(text, back), std::string(entry) == "o4 5 6 0 0 0 0 0 1/rec.hdr");
     }
 }
 
