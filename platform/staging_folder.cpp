@@ -218,6 +218,13 @@ bool CommitCutShortElsewhere(int folderFd, const FileSetKind& kind, const std::s
     return found || !listed;
 }
 
+// Which sets of a commit a newer recording must be told apart from.
+enum class Apart {
+    Both,      // a commit cut short: either set may stand
+    New,       // a completed commit: the new set stood last
+    Earlier,   // an undone commit: the earlier set stood last
+};
+
 // The files of a newer recording of the set standing whole in the folder
 // over the one a commit cut short replaced: a third recording, saved or
 // put there after the cut, which the recovery keeps whole while the cut
@@ -225,11 +232,12 @@ bool CommitCutShortElsewhere(int folderFd, const FileSetKind& kind, const std::s
 // file it names) of which no file is proven a file of either set of the
 // commit, but for headers (a header holding the bytes of one of theirs
 // holds the same camera data, whichever it is), and at least one file is
-// known as neither's (by its identity, size or bytes); and no staging
-// folder of the folder, of any user, may hold a commit of the set cut
-// short (that commit's own recovery undoes it first). None otherwise.
+// known as none of the sets `apart` names (by its identity, size or
+// bytes); and no staging folder of the folder, of any user, may hold a
+// commit of the set cut short (that commit's own recovery undoes it
+// first). None otherwise.
 std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int folderFd, const FileSetKind& kind,
-                                              const std::string& setName, const std::string& self) {
+                                              const std::string& setName, const std::string& self, Apart apart) {
     using W = JournalFiles::Where;
     if (!kind.wholeSet) return std::nullopt;
     const std::optional<std::vector<std::string>> names = kind.wholeSet(folderFd, setName);
@@ -240,8 +248,9 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
         for (const bool incoming : {true, false}) {
             const JournalEntry* e = files.Named(name, incoming);
             if (!e) continue;
-            noted = true;
             if (!e->header && files.Proven(W::Folder, *e, incoming)) return std::nullopt;
+            if (apart == (incoming ? Apart::Earlier : Apart::New)) continue;
+            noted = true;
             if (files.Of(W::Folder, *e, incoming) != Match::No) known = false;
         }
         if (noted && known) neither = true;
@@ -260,7 +269,7 @@ bool LeftSetStands(int folderFd, int stagingFd, int oldFd, const Journal& j, boo
     bool stands = true;
     for (const JournalEntry& e : done ? j.incoming : j.outgoing)
         if (files.Of(JournalFiles::Where::Folder, e, done) == Match::No) stands = false;
-    return stands || NewerSet(files, folderFd, kind, setName, self).has_value();
+    return stands || NewerSet(files, folderFd, kind, setName, self, done ? Apart::New : Apart::Earlier).has_value();
 }
 
 // Undoes the moves of a commit, whichever of them were made, and marks
@@ -291,7 +300,7 @@ bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record,
     const bool replaced = EarlierSetReplaced(files, j);
     std::optional<std::set<std::string>> newer;
     if (replaced) {
-        if (old) newer = NewerSet(files, folderFd, kind, setName, self);
+        if (old) newer = NewerSet(files, folderFd, kind, setName, self, Apart::Both);
         if (!newer) return false;
     }
     const auto leaves = [&](const std::string& name) { return !newer || newer->count(name) == 0; };
@@ -315,11 +324,19 @@ bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record,
         if (leaves(e.name) && files.NewOnlyInFolder(e)) whole = false;
     // The earlier set stands again: each of its files in its place, known
     // by its identity or bytes; one still aside only where the file in its
-    // place is a copy of it.
-    if (!replaced)
-        for (const JournalEntry& e : j.outgoing)
+    // place is a copy of it. Or this commit left nothing in the folder nor
+    // aside (another's save or recovery moved the files it noted since) and
+    // a whole set of the name stands: the staging folder holds only new
+    // files that never went in.
+    if (!replaced) {
+        bool earlierStands = true, noneAside = true;
+        for (const JournalEntry& e : j.outgoing) {
+            if (files.Exists(W::Old, e.name)) noneAside = false;
             if (!files.Is(W::Folder, e, false) || (files.Exists(W::Old, e.name) && !files.Is(W::Old, e, false)))
-                whole = false;
+                earlierStands = false;
+        }
+        if (!earlierStands && !(noneAside && kind.wholeSet && kind.wholeSet(folderFd, setName))) whole = false;
+    }
     return whole && FlushFolder(folderFd) && (!old || FlushFolder(old.Get())) &&
            ::renameat(stagingFd, record, stagingFd, replaced ? kDone : kUndone) == 0 && FlushFolder(stagingFd);
 }

@@ -21,6 +21,7 @@
 // last removal: the worst order breakers of one stale lock file can meet.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <gtest/gtest.h>
@@ -95,6 +96,7 @@ struct Watch {
     bool failDoneFlush = false;  // once
     std::string refuseRenameTo;  // a rename to a name ending so fails
     std::string killRenameTo;    // a forked child ends before a rename to a name ending so
+    int doneStep = 0;            // the change that marked a commit complete, while counted
 };
 Watch g_watch;
 // Every flock fails with this error; 0: none. Apart from the watch: a
@@ -280,6 +282,7 @@ extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to
     static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
     if (Refused(to) || Fails()) return -1;
     Step();
+    if (EndsWith(to, kdx::staging::kDone)) g_watch.doneStep = g_watch.steps;
     return real(fromDir, from, toDir, to);
 }
 
@@ -3123,6 +3126,295 @@ TEST_F(StagingFolderTest, ARecoveryPutsNothingBackBesideAnotherUsersNewerSet) {
         if (HasFailure()) return;
     }
     EXPECT_GT(bWon, 0);
+}
+
+// ---- A third recording ----
+
+// Three recordings of one title from one camera: the same header bytes,
+// pictures of the same sizes with other pixels. B replaces A; C comes in
+// after B's save was cut short.
+const Tree kCameraA = {{"rec.hdr", "camera header"},
+                       {"rec001.pic", "A pixels 1"},
+                       {"rec002.pic", "A pixels 2"},
+                       {"rec003.pic", "A pixels 3"}};
+const Tree kCameraB = {{"rec.hdr", "camera header"}, {"rec001.pic", "B pixels 1"}, {"rec002.pic", "B pixels 2"}};
+
+// C with the header bytes of A and B, or a header of its own.
+Tree ThirdRecording(bool sameHeader) {
+    return {{"rec.hdr", sameHeader ? "camera header" : "camera HEADER"},
+            {"rec001.pic", "C pixels 1"},
+            {"rec002.pic", "C pixels 2"},
+            {"rec003.pic", "C pixels 3"}};
+}
+
+// The title's files the user sees removed and `files` copied in.
+void PutInByHand(const fs::path& d, const Tree& files) {
+    for (const auto& e : fs::directory_iterator(d))
+        if (IsRecFile(e.path().filename().string())) fs::remove(e.path());
+    WriteTree(d, files);
+}
+
+// Runs `work` as `user` (its own group, and `group` beside it) with umask
+// 002, as users of a shared group folder work; stopped before its
+// `killAt`-th folder change (0: never). Its exit status.
+int AsGroupUser(uid_t user, gid_t group, int killAt, const std::function<int()>& work) {
+    return InChild(killAt, [&] {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(3);
+        ::umask(002);
+        ::_exit(work());
+    });
+}
+
+// True where every file of `set` stands somewhere in `tree` with its bytes
+// (in the folder, staged, or aside).
+bool HoldsSomewhere(const Tree& tree, const Tree& set) {
+    for (const auto& [name, bytes] : set) {
+        bool found = false;
+        for (const auto& [path, held] : tree)
+            if ((path == name || EndsWith(path, "/" + name)) && held == bytes) found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+// The entries a user sees, whoever owns them.
+Tree VisibleOfAnyOwner(const fs::path& dir) {
+    Tree tree = TreeOf(dir, false);
+    std::erase_if(tree, [](const auto& entry) { return entry.first[0] == '.'; });
+    return tree;
+}
+
+constexpr uid_t kGroupUser1 = 4301, kGroupUser2 = 4302;
+constexpr gid_t kSharedGroup = 4300;
+
+// A folder shared by a group (2775, its files group-writable), holding
+// `files` of the first user's.
+void MakeGroupFolder(const fs::path& d, const Tree& files) {
+    fs::create_directory(d);
+    ::chown(d.c_str(), 0, kSharedGroup);
+    ::chmod(d.c_str(), 02775);
+    WriteTree(d, files);
+    for (const auto& [name, bytes] : files) {
+        ::chown((d / name).c_str(), kGroupUser1, kSharedGroup);
+        ::chmod((d / name).c_str(), 0664);
+    }
+}
+
+// B's save over A killed before each of its changes; then a third
+// recording C, with A's and B's header bytes or a header of its own, put
+// in by the user by hand (the title's files removed, C's copied in) or by
+// another user's save that completes; then the opening's recovery. C
+// stands whole and is no file of A's or B's: it is kept as it is and
+// opens, and the cut save's hidden folder goes.
+void ExpectAThirdRecordingOpens(const fs::path& base, bool byAnotherUser) {
+    const Tree a = Merged(kNeighbours, kCameraA);
+    int steps = 0;
+    {
+        const fs::path probe = base / "probe";
+        fs::create_directory(probe);
+        WriteTree(probe, a);
+        steps = ChangesOf([&] { CommitSet(probe, "rec", kCameraB); });
+        fs::remove_all(probe);
+    }
+    ASSERT_GT(steps, 5);
+    int round = 0;
+    for (const bool sameHeader : {true, false}) {
+        const Tree c = ThirdRecording(sameHeader);
+        for (int k = 1; k <= steps; ++k) {
+            SCOPED_TRACE(testing::Message() << (sameHeader ? "the same header bytes" : "a header of its own")
+                                            << ", B's save killed before change " << k);
+            const fs::path d = base / ("third" + std::to_string(++round));
+            if (byAnotherUser) {
+                MakeGroupFolder(d, a);
+                ASSERT_EQ(AsGroupUser(kGroupUser1, kSharedGroup, k,
+                                      [&] { return CommitSet(d, "rec", kCameraB) ? 0 : 1; }),
+                          kKilled);
+                ASSERT_EQ(AsGroupUser(kGroupUser2, kSharedGroup, 0, [&] { return CommitSet(d, "rec", c) ? 0 : 1; }),
+                          0);
+                ASSERT_EQ(AsGroupUser(kGroupUser1, kSharedGroup, 0,
+                                      [&] {
+                                          std::vector<kdx::UnsettledSet> unsettled;
+                                          kdx::RecoverFileSets(d, TestKind(), &unsettled);
+                                          return unsettled.empty() ? 0 : 1;
+                                      }),
+                          0);
+            } else {
+                fs::create_directory(d);
+                WriteTree(d, a);
+                ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kCameraB); }), kKilled);
+                PutInByHand(d, c);
+                std::vector<kdx::UnsettledSet> unsettled;
+                kdx::RecoverFileSets(d, TestKind(), &unsettled);
+                EXPECT_TRUE(unsettled.empty());
+            }
+            EXPECT_EQ(TreeOf(d, false), Merged(kNeighbours, c)) << Names(TreeOf(d, false));
+            fs::remove_all(d);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST_F(StagingFolderTest, AThirdRecordingPutInByHandAfterASaveCutShortOpens) {
+    ExpectAThirdRecordingOpens(dir_.Path(), false);
+    struct statfs fs {};
+    if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && !HasFailure()) {
+        kdx::test::TempFolder shm("staging-shm");
+        const fs::path base = fs::path("/dev/shm") / shm.Path().filename();
+        fs::create_directory(base);
+        ExpectAThirdRecordingOpens(base, false);
+        fs::remove_all(base);
+    }
+}
+
+TEST_F(StagingFolderTest, AThirdRecordingPutInByHandOnAnExfatDiskOpens) {
+    kdx::test::ExfatDisk disk;
+    if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
+    ExpectAThirdRecordingOpens(disk.Path(), false);
+}
+
+TEST_F(StagingFolderTest, AThirdRecordingAnotherUserSavedAfterASaveCutShortOpens) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+    ::chmod(dir_.Path().c_str(), 0755);
+    ExpectAThirdRecordingOpens(dir_.Path(), true);
+}
+
+// Two users in a shared group folder: the first one's save of B over A is
+// killed before each of its changes, then the second one's save of C over
+// what stands is killed once all of C's files moved in, before its done
+// mark, and before its last move (C's header). The two open the title in
+// turn. At every step one recording stands whole, or the recording last
+// saved whole is still held somewhere (aside or staged) with every file
+// kept; at the end one recording stands whole and no hidden folder is
+// left.
+TEST_F(StagingFolderTest, TwoUsersSavesCutShortInAGroupFolderLoseNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+    ::chmod(dir_.Path().c_str(), 0755);
+    const Tree a = Merged(kNeighbours, kCameraA), b = Merged(kNeighbours, kCameraB);
+    const Tree c = Merged(kNeighbours, ThirdRecording(false));
+    int steps = 0;
+    {
+        const fs::path probe = dir_ / "probe";
+        MakeGroupFolder(probe, a);
+        steps = ChangesOf([&] { CommitSet(probe, "rec", kCameraB); });
+    }
+    ASSERT_GT(steps, 5);
+    const auto recover = [](uid_t user, const fs::path& d) {
+        AsGroupUser(user, kSharedGroup, 0, [&] {
+            kdx::RecoverFileSets(d, TestKind());
+            return 0;
+        });
+    };
+    const auto firstKilled = [&](const fs::path& d, int k1) {
+        MakeGroupFolder(d, a);
+        return AsGroupUser(kGroupUser1, kSharedGroup, k1, [&] { return CommitSet(d, "rec", kCameraB) ? 0 : 1; });
+    };
+    const auto secondSaves = [&](const fs::path& d) { return CommitSet(d, "rec", ThirdRecording(false)) ? 0 : 1; };
+    int round = 0, pairs = 0;
+    for (int k1 = 1; k1 <= steps; ++k1) {
+        // Where the second save marks its commit complete, over what the
+        // first one's kill leaves.
+        const fs::path probe = dir_ / ("probe" + std::to_string(k1));
+        ASSERT_EQ(firstKilled(probe, k1), kKilled);
+        const int done = AsGroupUser(kGroupUser2, kSharedGroup, 0, [&] {
+            g_watch.killAt = -1;
+            return secondSaves(probe) == 0 ? g_watch.doneStep : 0;
+        });
+        ASSERT_GT(done, 1);
+        fs::remove_all(probe);
+        for (const int k2 : {done - 1, done}) {
+            SCOPED_TRACE(testing::Message() << "the first save killed before change " << k1
+                                            << ", the second before change " << k2);
+            const fs::path d = dir_ / ("pair" + std::to_string(++round));
+            ASSERT_EQ(firstKilled(d, k1), kKilled);
+            // The recording saved whole last: B once its commit was marked
+            // complete (or its clean-up removed the record).
+            bool bComplete = VisibleOfAnyOwner(d) == b;
+            for (const std::string& hidden : Hidden(d))
+                if (fs::exists(d / hidden / kdx::staging::kDone)) bComplete = true;
+            const Tree& last = bComplete ? kCameraB : kCameraA;
+            ASSERT_EQ(AsGroupUser(kGroupUser2, kSharedGroup, k2, [&] { return secondSaves(d); }), kKilled);
+            ++pairs;
+            const auto standsOrHeld = [&](const char* step) {
+                SCOPED_TRACE(step);
+                const Tree seen = VisibleOfAnyOwner(d);
+                if (seen == a || seen == b || seen == c) return;
+                EXPECT_TRUE(HoldsSomewhere(TreeOf(d, false), last)) << Names(TreeOf(d, false));
+            };
+            recover(kGroupUser1, d);
+            standsOrHeld("the first user opens");
+            recover(kGroupUser2, d);
+            standsOrHeld("the second user opens");
+            recover(kGroupUser1, d);
+            standsOrHeld("the first user opens again");
+            recover(kGroupUser2, d);
+            const Tree end = VisibleOfAnyOwner(d);
+            EXPECT_TRUE(end == a || end == b || end == c) << Names(TreeOf(d, false));
+            EXPECT_TRUE(Hidden(d).empty()) << Names(TreeOf(d, false));
+            fs::remove_all(d);
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_EQ(pairs, 2 * steps);
+}
+
+// A completed commit whose removal of the earlier files was killed before
+// each of its changes, then the new header edited for real: the title is
+// unsettled with every file kept, and its text says what the hidden folder
+// really holds: all the earlier files, some of them (the later recording
+// complete in place, to be kept), or none.
+TEST_F(StagingFolderTest, AnUnsettledTitleTellsHowManyEarlierFilesStandAside) {
+    const Tree old = Merged(kNeighbours, kOld);
+    int steps = 0;
+    {
+        kdx::test::TempFolder probe("staging-aside-count");
+        WriteTree(probe.Path(), old);
+        steps = ChangesOf([&] { CommitSet(probe.Path(), "rec", kNew); });
+    }
+    int all = 0, some = 0, none = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << k);
+        const fs::path d = dir_ / ("aside" + std::to_string(k));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+        fs::path staging;
+        for (const std::string& hidden : Hidden(d))
+            if (fs::exists(d / hidden / kdx::staging::kDone)) staging = d / hidden;
+        if (staging.empty()) continue;
+        size_t aside = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(staging / kdx::staging::kOldFolder, ec)) {
+            (void)e;
+            ++aside;
+        }
+        WriteFile(d / "rec.hdr", "new header, edited");
+        const Tree before = TreeOf(d);
+        std::vector<kdx::UnsettledSet> unsettled;
+        kdx::RecoverFileSets(d, TestKind(), &unsettled);
+        EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        ASSERT_EQ(unsettled.size(), 1u);
+        const std::string text = kdx::UnsettledText(d, unsettled[0]);
+        if (aside == kOld.size()) {
+            ++all;
+            EXPECT_NE(text.find("holds the earlier files aside (in its .kdx-old)"), std::string::npos) << text;
+        } else if (aside == 0) {
+            ++none;
+            EXPECT_NE(text.find("holds none of the earlier files aside"), std::string::npos) << text;
+        } else {
+            ++some;
+            EXPECT_TRUE(unsettled[0].partlyAside);
+            EXPECT_NE(text.find("holds only some of the earlier files aside (in its .kdx-old)"), std::string::npos)
+                << text;
+            EXPECT_NE(text.find("the later save completed and is in place"), std::string::npos) << text;
+            EXPECT_NE(text.find("keep the files in place as they are, then remove the hidden folder"),
+                      std::string::npos)
+                << text;
+        }
+    }
+    EXPECT_GT(all, 0);
+    EXPECT_GT(some, 0);
+    EXPECT_GT(none, 0);
 }
 
 // ---- The folder lock ----
