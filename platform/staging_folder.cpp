@@ -230,8 +230,9 @@ enum class Apart {
 // put there after the cut, which the recovery keeps whole while the cut
 // commit's files go. It is a set kind.wholeSet finds (a header and every
 // file it names) of which no file is proven a file of either set of the
-// commit, but for headers (a header holding the bytes of one of theirs
-// holds the same camera data, whichever it is), and at least one file is
+// commit alone, but for headers (a header holding the bytes of one of
+// theirs holds the same camera data, whichever it is) and files both sets
+// hold alike, and at least one file is
 // known as none of the sets `apart` names (by its identity, size or
 // bytes); and no staging folder of the folder, of any user, may hold a
 // commit of the set cut short (that commit's own recovery undoes it
@@ -244,15 +245,23 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
     if (!names || names->empty()) return std::nullopt;
     bool neither = false;
     for (const std::string& name : *names) {
-        bool noted = false, known = true;
+        bool noted = false, known = true, header = false;
+        int entries = 0, proven = 0;
         for (const bool incoming : {true, false}) {
             const JournalEntry* e = files.Named(name, incoming);
             if (!e) continue;
-            if (!e->header && files.Proven(W::Folder, *e, incoming)) return std::nullopt;
+            ++entries;
+            header = header || e->header;
+            if (files.Proven(W::Folder, *e, incoming)) ++proven;
             if (apart == (incoming ? Apart::Earlier : Apart::New)) continue;
             noted = true;
             if (files.Of(W::Folder, *e, incoming) != Match::No) known = false;
         }
+        // A file proven one set's and not the other's makes the set a
+        // part of that one; one both sets hold alike (a palette, say)
+        // tells neither, as a header of the same camera data does.
+        const bool shared = entries == 2 && proven == 2;
+        if (proven > 0 && !header && !shared) return std::nullopt;
         if (noted && known) neither = true;
     }
     if (!neither || CommitCutShortElsewhere(folderFd, kind, setName, self)) return std::nullopt;

@@ -858,6 +858,50 @@ std::string Unlike(const Files& found, const Files& wanted) {
     return text;
 }
 
+// A save killed at each step of its commit, then a third recording of the
+// title copied in by hand, the title's files the user sees removed first:
+// the earlier recording's files with other pixels and other TRVA samples
+// (the last byte of each changed), under the earlier header's own bytes
+// (the same camera data) or under a header of its own (another date). It stands whole and
+// is neither recording: the opening shows it, keeps every file of it as
+// it is, and the hidden folder goes.
+TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
+    kdx::test::TempFolder a("commit-old"), b("commit-new");
+    ASSERT_EQ(SaveOf(Kind::Sequence, a.Path(), false), 1);
+    ASSERT_EQ(SaveOf(Kind::Sequence, b.Path(), true), 1);
+    const Files old = Contents(a.Path());
+    const auto aside = static_cast<int>(old.size());
+    const auto moves = static_cast<int>(old.size() + Contents(b.Path()).size());
+    const std::pair<Hold, int> points[] = {{Hold::Flush, 0},         {Hold::Move, 1},  {Hold::Move, aside},
+                                           {Hold::Move, aside + 1},  {Hold::Header, 0}, {Hold::Move, moves},
+                                           {Hold::Mark, 0}};
+    for (const bool sameHeader : {true, false}) {
+        Files third = old;
+        for (auto& [name, bytes] : third)
+            if (name != "title.cih") bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+        if (!sameHeader) {
+            std::string& header = third.at("title.cih");
+            const size_t date = header.find("Date : ");
+            ASSERT_NE(date, std::string::npos);
+            header[date + 7] = header[date + 7] == '1' ? '2' : '1';
+        }
+        for (const auto& [hold, afterMove] : points) {
+            SCOPED_TRACE(testing::Message() << (sameHeader ? "the earlier header's bytes" : "a header of its own")
+                                            << ", hold " << static_cast<int>(hold) << " after move " << afterMove);
+            kdx::test::TempFolder dir("commit-third");
+            ASSERT_EQ(SaveOf(Kind::Sequence, dir.Path(), false), 1);
+            ASSERT_TRUE(KillChildAt(Kind::Sequence, dir.Path(), "save", hold, afterMove));
+            for (const auto& e : fs::directory_iterator(dir.Path()))
+                if (e.path().filename().string()[0] != '.') fs::remove(e.path());
+            for (const auto& [name, bytes] : third) std::ofstream(dir / name, std::ios::binary) << bytes;
+            EXPECT_EQ(OpenAgain(Kind::Sequence, dir.Path()), kOldFirst);
+            const Files after = Contents(dir.Path());
+            EXPECT_TRUE(after == third) << Unlike(after, third);
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // A recording of another title, four frames as BMP pictures, saved into
 // `dir` without the overwrite question; the save's answer.
 int SaveOtherTitle(const fs::path& dir) {
