@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/staging_digests.h"
 #include "platform/staging_files.h"
 #include "platform/staging_journal.h"
 #include "platform/unique_fd.h"
@@ -893,8 +894,16 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
     std::stable_partition(outgoing.begin(), outgoing.end(), header);
 
     // Every staged file on the disk before an earlier one moves: one flush
-    // of their file system, not one a file.
-    if (::syncfs(stagingFd_) != 0) return false;
+    // of their file system, not one a file. The new files' bytes are read
+    // back for the journal while it runs.
+    int flushError = 0;
+    const std::vector<FileBytes> digests = DigestFilesWhile(stagingFd_, incoming, Journal{}.digest, [&] {
+        if (::syncfs(stagingFd_) != 0) flushError = errno ? errno : EIO;
+    });
+    if (flushError != 0) {
+        errno = flushError;
+        return false;
+    }
     if (::mkdirat(stagingFd_, kOldFolder, 0700) != 0 && errno != EEXIST) return false;
     UniqueFd old = OpenSubfolder(stagingFd_, kOldFolder);
     if (!old) return false;
@@ -906,24 +915,30 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
     // recovery take a new file out of the folder again. The new files were
     // just written, so their bytes are read back from the page cache.
     // (The earlier files aside are the save's by their place.)
-    const auto note = [&](int dirFd, const std::string& name, bool isNew, std::vector<JournalEntry>& moves) {
+    // A file that changed since it was read is no file the journal can
+    // vouch for: the commit fails.
+    const auto note = [&](int dirFd, const std::string& name, const FileBytes* read, std::vector<JournalEntry>& moves) {
         JournalEntry e;
         e.name = name;
         e.header = header(name);
         if (!IdentityAt(dirFd, name, e.id)) return false;
-        e.bytesNoted = (isNew || e.header) && IsRegularEntry(dirFd, name.c_str());
-        if (e.bytesNoted && !DigestAt(dirFd, name, j.digest, e.bytes)) return false;
-        // A file that changed while it was read is no file the journal
-        // can vouch for.
-        FileIdentity after;
-        if (e.bytesNoted && (!IdentityAt(dirFd, name, after) || after != e.id)) return false;
+        if (read) {
+            if (!read->read || read->id != e.id) return false;
+            e.bytesNoted = true;
+            e.bytes = read->bytes;
+        } else if (e.header && IsRegularEntry(dirFd, name.c_str())) {
+            const std::vector<FileBytes> one = DigestFilesWhile(dirFd, {name}, j.digest, [] {});
+            if (!one[0].read || one[0].id != e.id) return false;
+            e.bytesNoted = true;
+            e.bytes = one[0].bytes;
+        }
         moves.push_back(std::move(e));
         return true;
     };
-    for (const std::string& name : incoming)
-        if (!note(stagingFd_, name, true, j.incoming)) return false;
+    for (size_t i = 0; i < incoming.size(); ++i)
+        if (!note(stagingFd_, incoming[i], &digests[i], j.incoming)) return false;
     for (const std::string& name : outgoing)
-        if (!note(folderFd_, name, false, j.outgoing)) return false;
+        if (!note(folderFd_, name, nullptr, j.outgoing)) return false;
     // The journal on the disk before the first move: written under another
     // name, flushed, then renamed, so a journal present is a whole one.
     if (!WriteFlushed(stagingFd_, kJournalPart, EncodeJournal(j)) ||

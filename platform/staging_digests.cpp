@@ -1,0 +1,46 @@
+#include "platform/staging_digests.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace kdx::staging {
+
+namespace {
+
+// Up to this many readers: past it the copies out of the page cache share
+// the memory bandwidth and gain nothing.
+constexpr unsigned kMostReaders = 8;
+// A reader takes this many files at least: a small set is read at once.
+constexpr size_t kFilesPerReader = 8;
+
+void Digest(int dirFd, const std::string& name, DigestKind kind, FileBytes& out) {
+    FileIdentity before, after;
+    out.read = IdentityAt(dirFd, name, before) && DigestAt(dirFd, name, kind, out.bytes) &&
+               IdentityAt(dirFd, name, after) && before == after;
+    out.id = before;
+}
+
+}  // namespace
+
+std::vector<FileBytes> DigestFilesWhile(int dirFd, const std::vector<std::string>& names, DigestKind kind,
+                                        const std::function<void()>& alongside) {
+    std::vector<FileBytes> digests(names.size());
+    std::atomic<size_t> next{0};
+    const auto reader = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < names.size();) Digest(dirFd, names[i], kind, digests[i]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t readers =
+        std::min<size_t>({cores, kMostReaders, std::max<size_t>(1, names.size() / kFilesPerReader)});
+    {
+        std::jthread flush(alongside);
+        std::vector<std::jthread> helpers;
+        for (size_t r = 1; r < readers; ++r) helpers.emplace_back(reader);
+        reader();
+    }
+    return digests;
+}
+
+}  // namespace kdx::staging
