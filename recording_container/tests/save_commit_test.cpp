@@ -862,9 +862,9 @@ std::string Unlike(const Files& found, const Files& wanted) {
 // title copied in by hand, the title's files the user sees removed first:
 // the earlier recording's files with other pixels and other TRVA samples
 // (the last byte of each changed), under the earlier header's own bytes
-// (the same camera data) or under a header of its own (another date). It stands whole and
-// is neither recording: the opening shows it, keeps every file of it as
-// it is, and the hidden folder goes.
+// (the same camera data) or under a header of its own (another date). It
+// stands whole and is neither recording: the opening shows it, keeps
+// every file of it as it is, and the hidden folder goes.
 TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
     kdx::test::TempFolder a("commit-old"), b("commit-new");
     ASSERT_EQ(SaveOf(Kind::Sequence, a.Path(), false), 1);
