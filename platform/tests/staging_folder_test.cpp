@@ -282,7 +282,10 @@ extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to
     static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
     if (Refused(to) || Fails()) return -1;
     Step();
-    if (EndsWith(to, kdx::staging::kDone)) g_watch.doneStep = g_watch.steps;
+    // Noted only while changes are counted, as Step counts them: writers
+    // on several threads leave the watch alone.
+    if ((g_watch.killAt != 0 || g_watch.stopAt != 0) && EndsWith(to, kdx::staging::kDone))
+        g_watch.doneStep = g_watch.steps;
     return real(fromDir, from, toDir, to);
 }
 
