@@ -150,6 +150,11 @@ FolderLock::Result FolderLock::Take(int dirFd, Mode mode, int waitMs) {
         ::close(fd);
         return FlockNotKept(error) ? Result::Unsupported : Result::Failed;
     }
+    // A wait of no time is one try: no thread is left blocked behind it.
+    if (waitMs <= 0) {
+        ::close(fd);
+        return Result::Busy;
+    }
     auto wait = std::make_shared<Wait>();
     wait->fd = fd;
     std::thread(BlockFor, wait, operation).detach();

@@ -51,9 +51,9 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock of the folder open as `dirFd` in `mode`, waiting at
-    // most `waitMs` milliseconds for a holder of the other kind. The lock is
-    // held on a descriptor of its own, so `dirFd` stays the caller's. A lock
-    // already held is let go first.
+    // most `waitMs` milliseconds for a holder of the other kind (0: one try,
+    // no wait). The lock is held on a descriptor of its own, so `dirFd`
+    // stays the caller's. A lock already held is let go first.
     Result Take(int dirFd, Mode mode, int waitMs = kWaitMs);
     // True while Take's lock is held.
     bool Held() const { return fd_.Valid(); }

@@ -7,10 +7,16 @@
 // its owner always can take, so no lock file stays beside the file (a
 // dotfiles folder a link leads into is often a repository) and none that
 // another user (root) left can keep the owner from writing. Two links to
-// one file lock one folder. The wait for it is bounded: a holder that never
-// lets go makes the write fail, told, never hang. Where the folder's disk
-// keeps no such lock (some network disks), the folder lock's own lock file
-// stands in while the write runs.
+// one file lock one folder. Where the folder's disk keeps no such lock
+// (some network disks), the folder lock's own lock file stands in while the
+// write runs.
+//
+// The wait for it is bounded once a process, not once a write: a holder
+// that never lets go (a stopped process) makes the first write that meets
+// it wait the folder lock's bound and fail, told; every later write of the
+// process tries once without waiting, until one takes the lock. So a
+// program that writes dozens of times as it ends (every camera's settings)
+// ends within one bound, never within one bound a write.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +33,12 @@ namespace kdx::registry {
 std::filesystem::path FolderOf(const std::filesystem::path& target);
 // The folder as the user finds it, its links resolved: what a refusal names.
 std::string ShownFolder(const std::filesystem::path& folder);
+// Why the folder `folder` that holds the settings file refused to be
+// locked or written (`what`: "cannot be locked", "cannot be written"), for
+// the system's `error`: the folder, the cause and what to change (give it
+// back where another user owns it, give the owner the permissions the
+// write needs where its mode lacks them).
+std::string FolderRefusal(const std::filesystem::path& folder, const std::string& what, int error);
 
 class WriteLock {
 public:
@@ -34,9 +46,11 @@ public:
 
     // Takes the lock for writing `target` (a file that is, or is to be, in
     // an existing folder), waiting a bounded time while another writer
-    // holds it. Not held, with the cause in plain words in *cause, when it
-    // cannot be taken.
-    static WriteLock Take(const std::filesystem::path& target, std::string* cause);
+    // holds it, or not at all once a wait of this process ran out (see
+    // above). Not held, with the cause in plain words in *cause, when it
+    // cannot be taken; *again then tells whether it was a try without a
+    // wait that met the holder a wait met before, which has been told.
+    static WriteLock Take(const std::filesystem::path& target, std::string* cause, bool* again);
 
     bool Held() const { return lock_ && lock_->Held(); }
     // Whether the lock guards writes of `target`: `target` is in the folder

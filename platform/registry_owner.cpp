@@ -1,13 +1,66 @@
 #include "platform/registry_owner.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 namespace kdx::registry {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The name of user `uid`, empty when it has none.
+std::string AccountNameOf(uid_t uid) {
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return {};
+}
+
+// The name of group `gid`, empty when it has none.
+std::string GroupNameOf(gid_t gid) {
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
+        return found->gr_name;
+    return {};
+}
+
+// The owner of a command: a name where the user or group has one, else
+// its number.
+std::string ChownOwnerWord(uid_t uid, gid_t gid) {
+    std::string user = AccountNameOf(uid);
+    std::string group = GroupNameOf(gid);
+    if (user.empty()) user = std::to_string(uid);
+    if (group.empty()) group = std::to_string(gid);
+    return user + ":" + group;
+}
+
+// Gives the folder `made`, which this process has just made in the folder
+// `parent`, the owner and group of `parent` where those are not the
+// process's own. What the system does not let us give stays ours.
+void GiveOwnerOfParent(int parent, int made) {
+    struct stat above {}, own {};
+    if (::fstat(parent, &above) != 0 || ::fstat(made, &own) != 0) return;
+    if (above.st_uid == own.st_uid && above.st_gid == own.st_gid) return;
+    // Only a folder of ours: nothing another put in its place is changed.
+    if (!S_ISDIR(own.st_mode) || own.st_uid != ::geteuid()) return;
+    (void)::fchownat(made, "", above.st_uid, above.st_gid, AT_EMPTY_PATH);
+}
+
+}  // namespace
 
 std::optional<FileOwner> OwnerToKeep(const std::filesystem::path& path) {
     struct stat st {};
@@ -23,6 +76,73 @@ void KeepOwner(ReplaceFileWriter& writer, const std::filesystem::path& path) {
     const int kept = errno;
     if (const std::optional<FileOwner> owner = OwnerToKeep(path)) writer.GiveOwner(owner->uid, owner->gid);
     errno = kept;
+}
+
+bool MakeFolders(const std::filesystem::path& folder) {
+    // "a/b/" is the folder "a/b".
+    const auto folderOnly = [](fs::path path) {
+        while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+        return path;
+    };
+    fs::path at = folderOnly(folder);
+    // The folders to make, deepest first, up to the first one there.
+    std::vector<std::string> missing;
+    struct stat st {};
+    for (;;) {
+        if (::stat(at.empty() ? "." : at.c_str(), &st) == 0) break;
+        if (errno != ENOENT || !at.has_relative_path()) return false;
+        missing.push_back(at.filename().string());
+        at = folderOnly(at.parent_path());
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if (missing.empty()) return true;
+    // Each made relative to the one above, opened as it was made: nothing
+    // swapped in between is followed or given away.
+    UniqueFd parent(::open(at.empty() ? "." : at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return false;
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        const bool made = ::mkdirat(parent.Get(), name->c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) return false;
+        // One made meanwhile by another is used as it is, as
+        // create_directories would.
+        UniqueFd child(::openat(parent.Get(), name->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0)));
+        if (!child) return false;
+        if (made) {
+            const int kept = errno;
+            GiveOwnerOfParent(parent.Get(), child.Get());
+            errno = kept;
+        }
+        parent = std::move(child);
+    }
+    return true;
+}
+
+std::string UserText(uid_t uid) {
+    const std::string name = AccountNameOf(uid);
+    return name.empty() ? "uid " + std::to_string(uid) : name;
+}
+
+std::string OtherOwnerText(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
+    return "it belongs to " + UserText(st.st_uid) + "; give it back to you (sudo chown " +
+           (S_ISDIR(st.st_mode) ? "-R " : "") + ChownOwnerWord(::geteuid(), ::getegid()) + " " +
+           ShellWord(path.string()) + ")";
+}
+
+std::string ShellWord(const std::string& path) {
+    bool plain = !path.empty();
+    for (const char c : path) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter && std::string_view("/._-+,:@").find(c) == std::string_view::npos) plain = false;
+    }
+    if (plain) return path;
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace kdx::registry

@@ -1,15 +1,20 @@
 // Whose the files are that the registry store writes for a user. A viewer
 // a user starts as root (for a board that needs it) writes the user's
 // settings all the same: a file it replaces keeps its owner and group, and
-// a file it makes in a folder of another user (a new settings file, a copy
-// of an unreadable one) is given that folder's, so the user's next run
-// reads and writes them as before. Internal to platform/registry*.cpp.
+// a file or folder it makes in a folder of another user (a new settings
+// file, the settings folders made on the way to it, a copy of an
+// unreadable file) is given that folder's, so the user's next run reads
+// and writes them as before. Where a file or folder of another user stands
+// in the user's way all the same (one an earlier version left), what is
+// told names its owner and how to give it back. Internal to
+// platform/registry*.cpp.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/platform_api.h"
 
@@ -36,5 +41,24 @@ std::optional<FileOwner> OwnerToKeep(const std::filesystem::path& path);
 // its own). A file the system does not let us give stays ours, as any file
 // a process makes.
 void KeepOwner(ReplaceFileWriter& writer, const std::filesystem::path& path);
+
+// Makes `folder` and every folder above it that is missing, as
+// create_directories does, each new one given the owner and group of the
+// folder it stands in where those are not the process's own (as far as the
+// system lets). False, with errno set, when one cannot be made.
+bool MakeFolders(const std::filesystem::path& folder);
+
+// A user as the user knows it: its name ("root", "alice"), else "uid <n>".
+std::string UserText(uid_t uid);
+
+// What to tell of `path` (a file or folder) when this process may not use
+// it because it belongs to another user: "it belongs to root; give it back
+// to you (sudo chown alice:alice <path>)". Empty when it is the process's
+// own, or cannot be looked at.
+std::string OtherOwnerText(const std::filesystem::path& path);
+
+// `path` as one word of a shell command: quoted where it holds anything
+// but letters, digits and "/._-+,:@".
+std::string ShellWord(const std::string& path);
 
 }  // namespace kdx::registry

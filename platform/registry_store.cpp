@@ -16,8 +16,9 @@
 // size or modification time at the path means another process wrote it, and
 // the tree is read again (with the pending changes put back on top) before
 // the next call. A write takes the lock of the file it writes (the folder
-// that file stands in, see registry_lock.h: two links to one file share it),
-// reads the file again if it changed, puts the pending changes on top and
+// that file stands in, see registry_lock.h: two links to one file share it;
+// its wait is bounded once a process, not once a write), reads the file
+// again if it changed, puts the pending changes on top and
 // replaces the file by rename, so two processes changing the same root never
 // lose each other's values, and a crash leaves the old file or the new one.
 //
@@ -31,7 +32,8 @@
 // soon as it is read, so the copy exists while the program tells the user
 // about it. A file that is not a regular file (a pipe, a device) is never
 // opened in a way that waits, and never written. A process of another user
-// (root) keeps the files it writes the user's (registry_owner.h). What went
+// (root) keeps the files and folders it writes or makes the user's
+// (registry_owner.h). What went
 // wrong reading the file last, and each write refused, are kept in plain
 // words for the program to tell its user (RegistryReadProblem,
 // RegistryRefusedWritesOf).
@@ -198,6 +200,17 @@ int RootIndex(HKEY key) {
     return -1;
 }
 
+// Why the settings file `file` cannot be read, for the system's `error`:
+// where it (or the folder it stands in) belongs to another user (a run as
+// root made it), who, and how to give it back.
+std::string ReadRefusal(const fs::path& file, int error) {
+    const std::string text = "the settings file cannot be read (" + std::string(std::strerror(error)) + ")";
+    if (error != EACCES && error != EPERM) return text;
+    std::string owner = OtherOwnerText(file);
+    if (owner.empty()) owner = OtherOwnerText(FolderOf(file));
+    return owner.empty() ? text : text + ": " + owner;
+}
+
 // Reads the root's file into its tree. Called with the store's mutex held.
 void Load(int root, RootState& st, const fs::path& file) {
     st.loaded = true;
@@ -223,10 +236,10 @@ void Load(int root, RootState& st, const fs::path& file) {
     if (named && S_ISREG(sb.st_mode)) fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!named || (S_ISREG(sb.st_mode) && !fd.Valid())) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // no file (yet): empty tree
-        const std::string error = std::strerror(errno);
-        Warn(file, "cannot be read (" + error + "); using an empty tree");
+        const int error = errno;
+        Warn(file, "cannot be read (" + std::string(std::strerror(error)) + "); using an empty tree");
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
-        unreadable("the settings file cannot be read (" + error + ")");
+        unreadable(ReadRefusal(file, error));
         return;
     }
     if (!fd.Valid() || ::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
@@ -300,14 +313,16 @@ void FollowFile(int root, RootState& st) {
     Replay(st);
 }
 
-// Makes the folder the settings file is named in, when it is missing.
-// False, with the cause in *cause, when it cannot be made.
+// Makes the folder the settings file is named in, when it is missing, and
+// the folders above it; each is given the owner of the folder it stands in
+// (a run as root makes the user's folders the user's). False, with the
+// cause in *cause, when it cannot be made.
 bool MakeFolderOf(const fs::path& file, std::string* cause) {
     const fs::path folder = file.parent_path();
-    std::error_code ec;
-    if (folder.empty() || fs::create_directories(folder, ec) || !ec) return true;
-    Warn(folder, "cannot be made (" + ec.message() + ")");
-    *cause = "the settings folder " + folder.string() + " cannot be made (" + ec.message() + ")";
+    if (folder.empty() || MakeFolders(folder)) return true;
+    const std::string error = std::strerror(errno);
+    Warn(folder, "cannot be made (" + error + ")");
+    *cause = "the settings folder " + folder.string() + " cannot be made (" + error + ")";
     return false;
 }
 
@@ -321,7 +336,10 @@ bool Save(int root, const fs::path& target, std::string* cause);
 LSTATUS Flush(int root, DropOnFailure dropped) {
     RootState& st = Store::Instance().roots[root];
     if (st.pending.empty()) return ERROR_SUCCESS;
-    auto drop = [&](const std::string& cause) {
+    // A refusal told before (the lock's holder met again by a try without a
+    // wait) is counted, not written out again.
+    auto drop = [&](const std::string& cause, bool told = false) {
+        told = told && st.refused.count > 0 && st.refused.last.cause == cause;
         Refuse(st, cause);
         const size_t before = st.pending.size();
         if (dropped) {
@@ -332,7 +350,7 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
         std::string what = "not written (" + cause + ")";
         if (before > st.pending.size()) what += "; " + std::to_string(before - st.pending.size()) + " changes dropped";
         if (!st.pending.empty()) what += "; " + std::to_string(st.pending.size()) + " changes of other keys kept pending";
-        Warn(st.file, what);
+        if (!told) Warn(st.file, what);
         st.loaded = false;
         return ERROR_CANTWRITE;
     };
@@ -352,8 +370,9 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
         if (lock.Guards(target)) break;
         if (tries > kMostLinks) return drop("the settings file's link keeps changing");
         lock = WriteLock();  // one lock held at a time
-        lock = WriteLock::Take(target, &cause);
-        if (!lock.Held()) return drop(cause);
+        bool again = false;
+        lock = WriteLock::Take(target, &cause, &again);
+        if (!lock.Held()) return drop(cause, again);
     }
     FollowFile(root, st);
     if (st.unreadable) return drop(st.unreadableCause);
@@ -447,8 +466,7 @@ bool WriteTarget(const fs::path& file, fs::path* target, std::string* cause) {
 // folder (which the rename needs) is what the user has to change.
 std::string OpenRefusal(const fs::path& target, int error) {
     if (error != EACCES && error != EPERM) return ErrorText(error);
-    return "the folder " + ShownFolder(FolderOf(target)) + " that holds the settings file cannot be written (" +
-           ErrorText(error) + ")";
+    return FolderRefusal(FolderOf(target), "cannot be written", error);
 }
 
 // Replaces the root's file with its tree: `target`, the file a link names,
@@ -474,6 +492,8 @@ bool Save(int root, const fs::path& target, std::string* cause) {
     }
     std::string text = WriteRegText(*st.tree, kRoots[root].name);
     kdx::ReplaceFileWriter writer;
+    // Every writer of the file holds its folder's lock while it writes.
+    writer.WritersTakeTurns();
     errno = 0;
     if (!writer.Open(target, 0600)) {
         *cause = OpenRefusal(target, errno);

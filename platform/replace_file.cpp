@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "platform/same_file.h"
 
 namespace kdx {
@@ -49,8 +50,10 @@ bool IsTemporaryOf(const char* name, const std::string& targetName) {
 // A writer holds a lock on its temporary file for as long as it lives; one
 // of the same target that nobody holds was left by a writer that died (a
 // killed save, a crash) and is removed, so that it does not take the disk
-// for good.
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
+// for good. Where the file system keeps no such lock, nobody's hold can be
+// seen: one is removed there only where the writers of the target take
+// turns (`turns`), as then none of them is writing.
+void RemoveStaleTemporaries(const std::filesystem::path& target, bool turns) {
     const std::string targetName = target.filename().string();
     const std::filesystem::path folder = target.parent_path();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -60,7 +63,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
         const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (turns && FlockNotKept(errno))))
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::close(fd);
     }
@@ -77,7 +81,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
     struct stat existing {};
     const bool targetExists = ::stat(path.c_str(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode)) return false;
-    RemoveStaleTemporaries(path);
+    RemoveStaleTemporaries(path, turns_);
 
     // A hidden name in the target's folder; O_EXCL makes the name ours alone,
     // so the generator only has to spread the names. It is seeded once a

@@ -32,6 +32,12 @@ public:
     ReplaceFileWriter(const ReplaceFileWriter&) = delete;
     ReplaceFileWriter& operator=(const ReplaceFileWriter&) = delete;
 
+    // Tells the writer that every writer of its target takes one lock in
+    // turn while it writes, and that this one holds it (the registry's
+    // settings files): a temporary file of the target that Open finds is
+    // then a dead writer's, and is removed also where the file system
+    // keeps no lock on files to tell a living writer's by. Before Open.
+    void WritersTakeTurns() { turns_ = true; }
     // Creates the temporary file beside `path`: a hidden name of our own
     // (created exclusively), with the permission bits of an existing target,
     // else `newFileMode` (less the umask). False when the path names no file
@@ -88,6 +94,7 @@ private:
     int fd_ = -1;
     uint64_t written_ = 0;  // the file's length so far
     bool replacing_ = false;
+    bool turns_ = false;
     std::filesystem::path target_;
     std::filesystem::path temp_;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -84,17 +86,63 @@ void SetReceiveTimeout(int fd, int seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
 }
 
-// The user's folder of published windows: made when missing, and used only
-// when it is a real folder of this user that nobody else may enter.
+// Tells once a process, on standard error, that the folder of published
+// windows `folder` cannot be used, why, and what to do; windows are then
+// published to no other program.
+void TellUnusable(const fs::path& folder, const std::string& why, const std::string& todo) {
+    static std::mutex mutex;
+    static std::set<fs::path> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!told.insert(folder).second) return;
+    std::fprintf(stderr,
+                 "KDX: the folder %s where windows are published to your other programs %s: no window is published "
+                 "there, so your other programs find none. %s, then start again.\n",
+                 folder.c_str(), why.c_str(), todo.c_str());
+}
+
+// The name of user `uid`, else "uid <n>".
+std::string OwnerName(uid_t uid) {
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+// The user's folder of published windows: in the runtime folder where that
+// is this user's own, else /tmp/kdx-windows-<uid> (a run as root for a user,
+// which keeps the user's XDG_RUNTIME_DIR, makes nothing in the user's
+// folder). Made when missing, and used only when it is a real folder of
+// this user that nobody else may enter; one that is not is told.
 std::optional<fs::path> ExchangeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path folder = (runtime && runtime[0] == '/')
-                                ? fs::path(runtime) / "kdx-windows"
-                                : fs::path("/tmp") / ("kdx-windows-" + std::to_string(::geteuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     struct stat st{};
+    const bool ownRuntime = runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+                            st.st_uid == ::geteuid();
+    const fs::path folder = ownRuntime ? fs::path(runtime) / "kdx-windows"
+                                       : fs::path("/tmp") / ("kdx-windows-" + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        TellUnusable(folder, std::string("cannot be made (") + std::strerror(errno) + ")",
+                     "Make the folder above it writable by you");
+        return std::nullopt;
+    }
     if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return std::nullopt;
+    if (!S_ISDIR(st.st_mode)) {
+        TellUnusable(folder, "is not a folder", "Remove it (rm " + folder.string() + ")");
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid()) {
+        TellUnusable(folder, "belongs to " + OwnerName(st.st_uid), "Remove it (sudo rm -r " + folder.string() + ")");
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 07777));
+        TellUnusable(folder, std::string("may be entered by other users (mode ") + mode + ")",
+                     "Make it yours alone (chmod 700 " + folder.string() + ")");
+        return std::nullopt;
+    }
     return folder;
 }
 

@@ -1,6 +1,10 @@
 // Top-level windows between processes of one user: each published window
 // listens on a Unix-domain socket in a folder only the user can enter
-// ($XDG_RUNTIME_DIR/kdx-windows, else /tmp/kdx-windows-<uid>). A socket's
+// ($XDG_RUNTIME_DIR/kdx-windows where the runtime folder is the user's own,
+// else /tmp/kdx-windows-<uid>: a run as root with a user's environment
+// makes nothing in the user's runtime folder). A folder there that the
+// user cannot use (another user's, or one others may enter) is told once on
+// standard error, with what to do, and no window is published. A socket's
 // name carries a hash of the window's title, the process id and the window
 // id; the window answers its title and takes WM_COPYDATA, which the sender
 // waits for until the window has handled it. Both ends check that the peer

@@ -3,9 +3,13 @@
 #include "platform/folder_lock.h"
 #include "platform/registry.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/lock_waiters.h"
+#include "tests/support/program_as_user.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +38,38 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kKdxGeneral = "Software\\Talvern\\KDX\\General";
+
+// A user and group of no account on the machine, for files kept by another
+// user than the one that runs the test (root).
+constexpr uid_t kUser = 4242;
+constexpr gid_t kGroup = 4343;
+
+// The program stands in for flock, as a disk that keeps no lock refuses
+// it (some network and user-space file systems): every flock fails with
+// this error; 0: none. And for rename: a forked writer is killed just
+// before it renames its temporary file over a file so named.
+std::atomic<int> g_flockError{0};
+const char* g_killBeforeRenameTo = nullptr;
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    if (const int error = g_flockError.load(); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, operation);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    const std::string_view name(to);
+    if (g_killBeforeRenameTo && name.ends_with(g_killBeforeRenameTo)) ::raise(SIGKILL);
+    return real(from, to);
+}
+
+namespace {
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -73,12 +111,25 @@ protected:
     fs::path HklmFile() const { return dir_ / "HKEY_LOCAL_MACHINE.reg"; }
 
     // How the helper program runs: as another user (root drops to it in
-    // the child), with a registry folder of its own.
+    // the child), with a registry folder of its own, and with other
+    // variables of its environment given ("NAME=value") or taken away
+    // ("NAME").
     struct ToolRun {
         std::optional<uid_t> user;
         gid_t group = 0;
         fs::path registry;
+        std::vector<std::string> environment = {};
     };
+
+    static std::string ToolPath() {
+        return (fs::read_symlink("/proc/self/exe").parent_path() / "platform_registry_tool").string();
+    }
+    // Why the user cannot be made to run the helper program; empty when
+    // it can.
+    static std::string UserCannotRunTool() {
+        const kdx::test::ProgramAsUser tool(ToolPath(), kUser, kGroup);
+        return tool.Reason();
+    }
 
     // Runs the helper program with the given arguments; returns its exit code
     // and puts what it printed in *out.
@@ -88,16 +139,34 @@ protected:
     int RunToolAs(const ToolRun& run, const std::vector<std::string>& args, std::string* out = nullptr) {
         // Everything the child needs is made before the fork: other threads
         // may hold the allocator's lock at that moment.
-        std::string path = (fs::read_symlink("/proc/self/exe").parent_path() / "platform_registry_tool").string();
+        std::string path = ToolPath();
+        std::optional<kdx::test::ProgramAsUser> asUser;
+        if (run.user) {
+            asUser.emplace(path, *run.user, run.group);
+            if (!asUser->Usable()) {
+                ADD_FAILURE() << asUser->Reason();
+                return -1;
+            }
+            path = asUser->Path();
+        }
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
         argv.push_back(path.data());
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> given = run.environment;
+        if (!run.registry.empty()) given.push_back("KDX_REGISTRY_DIR=" + run.registry.string());
+        const auto givenName = [&](const std::string& variable) {
+            const std::string name = variable.substr(0, variable.find('='));
+            for (const std::string& g : given)
+                if (g.substr(0, g.find('=')) == name) return true;
+            return false;
+        };
         std::vector<std::string> environment;
         for (char** e = environ; *e; ++e)
-            if (run.registry.empty() || std::strncmp(*e, "KDX_REGISTRY_DIR=", 17) != 0) environment.emplace_back(*e);
-        if (!run.registry.empty()) environment.push_back("KDX_REGISTRY_DIR=" + run.registry.string());
+            if (!givenName(*e)) environment.emplace_back(*e);
+        for (const std::string& g : given)
+            if (g.find('=') != std::string::npos) environment.push_back(g);
         std::vector<char*> envp;
         for (std::string& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -106,9 +175,7 @@ protected:
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(pipefd[1], 1);
-            if (run.user && (::setgroups(0, nullptr) != 0 || ::setresgid(run.group, run.group, run.group) != 0 ||
-                             ::setresuid(*run.user, *run.user, *run.user) != 0))
-                ::_exit(126);
+            if (asUser && !asUser->BecomeUser()) ::_exit(126);
             ::execve(path.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
@@ -911,11 +978,6 @@ TEST_F(RegistryTest, WritesOnAFullDiskAreReportedAndOtherKeysKeepTheirChanges) {
     EXPECT_EQ(answer, "");
 }
 
-// A user and group of no account on the machine, for files kept by another
-// user than the one that runs the test (root).
-constexpr uid_t kUser = 4242;
-constexpr gid_t kGroup = 4343;
-
 struct Owner {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -958,6 +1020,7 @@ std::vector<std::string> NotTheUsers(const fs::path& folder, const fs::path& exc
 // nothing to tell, and writes.
 TEST_F(RegistryTest, FilesRootWritesForAUserStayTheUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to write as another user than the files' owner";
+    if (const std::string why = UserCannotRunTool(); !why.empty()) GTEST_SKIP() << why;
     const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
     const fs::perms rw_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
@@ -1205,23 +1268,26 @@ TEST_F(RegistryTest, EveryBadFileKeepsACopyOfItsOwn) {
 }
 
 // A write refused because the folder the settings file stands in cannot be
-// written (the rename needs it), the file itself writable, names that
-// folder: the settings folder, or the dotfiles folder a link leads into.
-// Run as a user: root may write any folder.
+// written (the rename needs it), the file itself writable, or cannot be
+// read, so that its lock cannot be taken (a folder the user may write and
+// enter but not list), names that folder, the cause and what to change:
+// the settings folder, or the dotfiles folder a link leads into. Run as a
+// user: root may write any folder.
 TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
     ToolRun run;
     if (::geteuid() == 0) {
+        if (const std::string why = UserCannotRunTool(); !why.empty()) GTEST_SKIP() << why;
         run.user = kUser;
         run.group = kGroup;
     }
     const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
-    struct Case {
+    struct Place {
         const char* what;
         // Makes the settings file's place below `dir`/registry; answers the
-        // folder that is kept read-only.
+        // folder whose mode is changed.
         std::function<fs::path(const fs::path& dir)> prepare;
     };
-    const Case cases[] = {
+    const Place places[] = {
         {"the settings folder",
          [&](const fs::path& dir) {
              fs::create_directories(dir / "registry");
@@ -1237,25 +1303,37 @@ TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
              return dir / "dotfiles";
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const fs::path readOnly = c.prepare(dir_);
-        if (run.user) GiveUser(dir_);
-        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                        fs::perm_options::replace);
-        run.registry = dir_ / "registry";
-        std::string out;
-        EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 1);
-        EXPECT_EQ(out, "refused:the folder " + fs::canonical(readOnly).string() +
-                           " that holds the settings file cannot be written (Permission denied)\n");
-        EXPECT_EQ(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")), before) << "left as it was";
-        fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::replace);
+    struct Mode {
+        fs::perms mode;
+        const char* shown;    // as the refusal shows it
+        const char* refuses;  // what the folder refuses
+    };
+    const Mode modes[] = {
+        {fs::perms(0555), "555", "cannot be written"},
+        {fs::perms(0333), "333", "cannot be locked"},
+        {fs::perms(0111), "111", "cannot be locked"},
+    };
+    for (const Place& place : places) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(place.what) + ", mode " + m.shown);
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            const fs::path refusing = place.prepare(dir_);
+            if (run.user) GiveUser(dir_);
+            fs::permissions(refusing, m.mode, fs::perm_options::replace);
+            run.registry = dir_ / "registry";
+            const std::string folder = fs::canonical(refusing).string();
+            std::string out;
+            EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 1);
+            EXPECT_EQ(out, "refused:the folder " + folder + " that holds the settings file " + m.refuses +
+                               " (Permission denied): its mode is " + m.shown +
+                               "; give yourself read, write and entry (chmod u+rwx " + folder + ")\n");
+            EXPECT_EQ(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")), before)
+                << "left as it was";
+            fs::permissions(refusing, fs::perms::owner_all, fs::perm_options::replace);
+        }
     }
 }
-
 
 // A writer whose folder lock another holds and never lets go (a stopped
 // process) gives up after the bound, the write refused with that cause and
@@ -1274,8 +1352,13 @@ TEST_F(RegistryTest, AWriterGivesUpOnAFolderLockThatIsNeverLetGo) {
     run.registry = dir_ / "registry";
     std::string out;
     EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 1);
-    EXPECT_EQ(out, "refused:the folder " + fs::canonical(dir_ / "dotfiles").string() +
-                       " that holds the settings file stays locked by another writer\n");
+    // The holder is this test's process, which the kernel shows.
+    EXPECT_EQ(out.rfind("refused:the folder " + fs::canonical(dir_ / "dotfiles").string() +
+                            " that holds the settings file stays locked by another writer, process " +
+                            std::to_string(::getpid()) + " (",
+                        0),
+              0u)
+        << out;
     EXPECT_EQ(ReadFile(dir_ / "dotfiles" / "kdx.reg"), before) << "left as it was";
     held.Release();
     ::close(folder);
@@ -1285,3 +1368,329 @@ TEST_F(RegistryTest, AWriterGivesUpOnAFolderLockThatIsNeverLetGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The variables of the environment a test changes, as they were: given
+// back when it ends.
+class KeptEnvironment {
+public:
+    explicit KeptEnvironment(std::vector<std::string> names) {
+        for (std::string& name : names) {
+            const char* value = std::getenv(name.c_str());
+            kept_.push_back({std::move(name), value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~KeptEnvironment() {
+        for (const auto& [name, value] : kept_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    // Gives ("NAME=value") or takes away ("NAME") each variable.
+    static void Apply(const std::vector<std::string>& changes) {
+        for (const std::string& change : changes) {
+            const size_t equals = change.find('=');
+            if (equals == std::string::npos) ::unsetenv(change.c_str());
+            else ::setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+}  // namespace
+
+// A viewer a new user starts as root (sudo -E keeps HOME, XDG_CONFIG_HOME
+// and KDX_REGISTRY_DIR) where the settings folder is not there yet makes
+// every folder on the way to it, ~/.config included, and the settings
+// file, each with the owner and group of the folder it stands in: the
+// user's. The user's next run (the helper dropped to the user, with the
+// same environment) reads with nothing to tell, and writes.
+TEST_F(RegistryTest, WhatARunAsRootMakesForANewUserIsTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make folders for another user";
+    if (const std::string why = UserCannotRunTool(); !why.empty()) GTEST_SKIP() << why;
+    const KeptEnvironment kept({"HOME", "XDG_CONFIG_HOME", "KDX_REGISTRY_DIR"});
+    const fs::path home = dir_ / "home";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;     // what the home folder holds
+        std::vector<std::string> changes;  // of the environment
+        fs::path file;                     // the settings file, in the home folder
+    };
+    const Case cases[] = {
+        {"no ~/.config", [] {}, {"HOME=" + home.string(), "XDG_CONFIG_HOME", "KDX_REGISTRY_DIR"},
+         ".config/kdx/registry/HKEY_CURRENT_USER.reg"},
+        {"~/.config without the viewer's folders", [&] { fs::create_directories(home / ".config"); },
+         {"HOME=" + home.string(), "XDG_CONFIG_HOME", "KDX_REGISTRY_DIR"}, ".config/kdx/registry/HKEY_CURRENT_USER.reg"},
+        {"an XDG_CONFIG_HOME not made yet", [] {},
+         {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(), "KDX_REGISTRY_DIR"},
+         "config/kdx/registry/HKEY_CURRENT_USER.reg"},
+        {"a KDX_REGISTRY_DIR not made yet", [] {},
+         {"HOME=" + home.string(), "KDX_REGISTRY_DIR=" + (home / "settings" / "kdx").string()},
+         "settings/kdx/HKEY_CURRENT_USER.reg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(home);
+        c.prepare();
+        GiveUser(dir_);
+        KeptEnvironment::Apply(c.changes);
+        ::testing::internal::CaptureStderr();
+        const LSTATUS status = SetDword(HKEY_CURRENT_USER, "ByRoot", 1);
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, ERROR_SUCCESS) << warnings;
+        EXPECT_NE(ReadFile(home / c.file).find("\"ByRoot\"=dword:00000001"), std::string::npos);
+        EXPECT_EQ(NotTheUsers(dir_, {}), std::vector<std::string>{}) << "nothing made is root's";
+
+        // The user's next run.
+        const ToolRun asUser{kUser, kGroup, {}, c.changes};
+        std::string out;
+        ASSERT_EQ(RunToolAs(asUser, {"problem"}, &out), 0);
+        EXPECT_EQ(out, "none\n");
+        ASSERT_EQ(RunToolAs(asUser, {"get", "", "ByRoot"}, &out), 0);
+        EXPECT_EQ(out, "dword:1\n");
+        EXPECT_EQ(RunToolAs(asUser, {"set-dword", "Software\\Talvern\\KDX", "ByUser", "2"}, &out), 0) << out;
+        EXPECT_NE(ReadFile(home / c.file).find("\"ByUser\"=dword:00000002"), std::string::npos);
+        EXPECT_EQ(NotTheUsers(dir_, {}), std::vector<std::string>{});
+        ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);  // the store leaves the home folder
+        RegQueryValueExA(HKEY_CURRENT_USER, "", nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// A settings file or folder that a run as root of an earlier version left
+// root's stands in the user's way: the user's run tells whose it is and
+// how to give it back. The file that cannot be read, when it is read and
+// when a write is refused; the folder that cannot be written, when the
+// write is refused.
+TEST_F(RegistryTest, ASettingsFileOrFolderOfAnotherUserIsToldWithItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave files of another user than the one who runs";
+    if (const std::string why = UserCannotRunTool(); !why.empty()) GTEST_SKIP() << why;
+    const fs::path registry = dir_ / "registry";
+    const fs::path file = registry / "HKEY_CURRENT_USER.reg";
+    const std::string giveBack = "it belongs to root; give it back to you (sudo chown ";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // after the folders were given to the user
+        std::string problem;            // what the read tells
+        std::string refused;            // the cause of the refused write
+    };
+    const Case cases[] = {
+        {"root's settings file",
+         [&] {
+             WriteFile(file, "REGEDIT4\n");
+             ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+             fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+         },
+         "problem:the settings file cannot be read (Permission denied): " + giveBack + "4242:4343 " +
+             file.string() + ")",
+         "refused:the settings file cannot be read (Permission denied): " + giveBack + "4242:4343 " +
+             file.string() + ")"},
+        {"root's settings folder", [&] { ASSERT_EQ(::chown(registry.c_str(), 0, 0), 0); }, "none",
+         "refused:the folder " + registry.string() + " that holds the settings file cannot be written "
+                                                     "(Permission denied): " +
+             giveBack + "-R 4242:4343 " + registry.string() + ")"},
+    };
+    const ToolRun asUser{kUser, kGroup, registry, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(registry);
+        GiveUser(dir_);
+        c.prepare();
+        std::string out;
+        ASSERT_EQ(RunToolAs(asUser, {"problem"}, &out), 0);
+        EXPECT_EQ(out, c.problem + "\n");
+        EXPECT_EQ(RunToolAs(asUser, {"set-dword", "Software\\Talvern\\KDX", "ByUser", "2"}, &out), 1);
+        EXPECT_EQ(out, c.refused + "\n");
+    }
+}
+
+namespace {
+
+// The flock requests of this process that wait for file `inode`, as the
+// kernel shows them (/proc/locks): a writer that gave up waiting for a
+// lock leaves its request there until the holder lets go.
+size_t OwnWaitsOn(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    size_t waits = 0;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, how, access, device;
+        long pid = 0;
+        words >> number >> arrow >> kind >> how >> access >> pid >> device;
+        if (arrow == "->" && kind == "FLOCK" && pid == ::getpid() &&
+            device.ends_with(":" + std::to_string(inode)))
+            ++waits;
+    }
+    return waits;
+}
+
+// The threads of this process: a wait for a lock given up ends its thread
+// once the holder has let go and the thread has had the lock and let it go.
+size_t ThreadsOfThisProcess() {
+    size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++threads;
+    return threads;
+}
+
+// Waits (a generous bound, for a loaded machine) until `done` holds.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A holder of the settings folder's lock that never lets go (a stopped
+// writer, flock -x on the folder) is waited for once a process, not once
+// a write: of thirty keys closed one after the other (a program's settings
+// written as it ends), only the first waits for the lock, and every later
+// one tries once and is refused at once; the refusal names the folder and
+// its holder, and is told once. A write that takes the lock again (the
+// holder let go) ends that: the next holder is waited for again. The kernel
+// shows each wait given up until the holder lets go, so the test counts
+// them instead of timing anything.
+TEST_F(RegistryTest, ALockNeverLetGoIsWaitedForOnceAProcessNotOnceAWrite) {
+    if (!kdx::test::LocksShown()) GTEST_SKIP() << "the kernel shows no locks (/proc/locks)";
+    constexpr int kKeys = 30;
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    WriteFile(HkcuFile(), before);
+    Reload();
+    // The cameras' keys are made below a key held open, as a program does:
+    // a change through the root handle itself would be written at once.
+    HKEY kdxKey = CreateKey(HKEY_CURRENT_USER, "Software\\Talvern\\KDX");
+    ASSERT_NE(kdxKey, nullptr);
+    const std::string written = ReadFile(HkcuFile());
+    const ino_t inode = kdx::test::InodeOf(dir_);
+    kdx::UniqueFd folder(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    kdx::FolderLock held;
+    ASSERT_EQ(held.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+
+    const uint64_t refusedBefore = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER).count;
+    ::testing::internal::CaptureStderr();
+    int refused = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        HKEY key = CreateKey(kdxKey, ("cam" + std::to_string(i)).c_str());
+        EXPECT_EQ(SetDword(key, "Gain", static_cast<DWORD>(i)), ERROR_SUCCESS);
+        if (RegCloseKey(key) != ERROR_SUCCESS) ++refused;
+    }
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, kKeys);
+    EXPECT_EQ(OwnWaitsOn(inode), 1u) << "only the first write waited";
+    const kdx::RegistryRefusedWrites told = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+    EXPECT_EQ(told.count, refusedBefore + kKeys);
+    EXPECT_EQ(told.last.cause.rfind("the folder " + fs::canonical(dir_).string() +
+                                        " that holds the settings file stays locked by another writer, process " +
+                                        std::to_string(::getpid()) + " (",
+                                    0),
+              0u)
+        << told.last.cause;
+    EXPECT_NE(told.last.cause.find(") of root"), std::string::npos) << told.last.cause;
+    size_t lines = 0;
+    for (size_t at = warnings.find("stays locked"); at != std::string::npos; at = warnings.find("stays locked", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << "told once\n" << warnings;
+    EXPECT_EQ(ReadFile(HkcuFile()), written) << "left as it was";
+
+    // Let go: the wait given up goes, and the next write takes the lock
+    // without a wait.
+    const size_t threads = ThreadsOfThisProcess();
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == threads - 1; }));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "After", 1), ERROR_SUCCESS);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(ReadFile(HkcuFile()).find("\"After\"=dword:00000001"), std::string::npos);
+
+    // Held again: waited for again, once.
+    ASSERT_EQ(held.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(SetDword(HKEY_CURRENT_USER, "Again", 1), ERROR_SUCCESS);
+    EXPECT_NE(SetDword(HKEY_CURRENT_USER, "AndAgain", 1), ERROR_SUCCESS);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(OwnWaitsOn(inode), 1u) << "the new holder was waited for once";
+    held.Release();
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == threads - 1; }));
+    EXPECT_EQ(RegCloseKey(kdxKey), ERROR_SUCCESS);
+}
+
+// On a disk that keeps no lock (flock refused: some network disks) the
+// folder's lock file stands in for the lock, and a writer killed just
+// before it renames its temporary file over the settings file leaves both
+// behind. The next write breaks the lock file of the writer that is gone
+// and removes its temporary file too: in the settings folder, and in the
+// dotfiles folder a link leads into. The file is the next writer's.
+TEST_F(RegistryTest, AWriterKilledBeforeItsRenameLeavesNothingOnADiskWithoutLocks) {
+    const std::string before = "REGEDIT4\n\n[HKEY_CURRENT_USER]\n\"Old\"=dword:00000001\n";
+    struct Case {
+        const char* what;
+        // Makes the settings file's place; answers the file a write lands in.
+        std::function<fs::path()> prepare;
+    };
+    const Case cases[] = {
+        {"the settings folder",
+         [&] {
+             WriteFile(HkcuFile(), before);
+             return HkcuFile();
+         }},
+        {"a dotfiles folder a link leads into",
+         [&] {
+             fs::create_directories(dir_ / "dotfiles");
+             WriteFile(dir_ / "dotfiles" / "kdx.reg", before);
+             fs::create_symlink("dotfiles/kdx.reg", HkcuFile());
+             return dir_ / "dotfiles" / "kdx.reg";
+         }},
+    };
+    const auto namesIn = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path landing = c.prepare();
+        const std::string name = landing.filename().string();
+        Reload();
+        g_flockError = ENOLCK;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            g_killBeforeRenameTo = name.c_str();
+            SetDword(HKEY_CURRENT_USER, "Killed", 1);
+            ::_exit(0);  // not reached: killed before the rename
+        }
+        ASSERT_GT(writer, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed before its rename";
+        const std::vector<std::string> left = namesIn(landing.parent_path());
+        const auto leftOne = [&](const std::function<bool(const std::string&)>& is) {
+            return std::count_if(left.begin(), left.end(), is) == 1;
+        };
+        EXPECT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+        EXPECT_TRUE(leftOne([](const std::string& n) { return n == ".kdx-lock"; })) << "its lock file";
+        EXPECT_TRUE(leftOne([&](const std::string& n) { return n.starts_with("." + name + ".") && n.ends_with(".tmp"); }))
+            << "its temporary file";
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "After", 2), ERROR_SUCCESS);
+        ::testing::internal::GetCapturedStderr();
+        g_flockError = 0;
+        EXPECT_EQ(namesIn(landing.parent_path()), std::vector<std::string>{name}) << "nothing of the writers left";
+        const std::string text = ReadFile(landing);
+        EXPECT_NE(text.find("\"After\"=dword:00000002"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Killed"), std::string::npos) << text;
+        EXPECT_TRUE(fs::is_symlink(HkcuFile()) == (landing != HkcuFile()));
+    }
+}

@@ -1,11 +1,13 @@
 #include "platform/replace_file.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +33,21 @@ size_t Entries(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
+// The program stands in for flock, as a disk that keeps no lock on files
+// refuses it (some network and user-space file systems): every flock fails
+// with this error; 0: none.
+std::atomic<int> g_flockError{0};
+
 }  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    if (const int error = g_flockError.load(); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, operation);
+}
 
 TEST(ReplaceFile, CommitReplacesTheTargetAndKeepsItsPermissions) {
     kdx::test::TempFolder dir("replace");
@@ -259,4 +275,50 @@ TEST(ReplaceFile, TheNextWriterOfATargetRemovesTheTemporaryOfAKilledOne) {
     next.Discard();
     other.Discard();
     EXPECT_EQ(Entries(dir.Path()), 1u);
+}
+
+// Where the disk keeps no lock on files, a living writer's temporary file
+// cannot be told from a killed one's: a writer keeps every one it finds,
+// unless the writers of its target take turns under a lock the writer
+// holds (the settings files), which makes any one found a killed writer's,
+// removed. Another target's is kept either way.
+TEST(ReplaceFile, WhereNoFileIsLockedOnlyWritersThatTakeTurnsRemoveAKilledOnesTemporary) {
+    struct Case {
+        const char* what;
+        bool turns;
+        size_t left;  // entries once the next writer of the target has opened
+    };
+    for (const Case& c : {Case{"writers that take turns", true, 3}, Case{"any writer", false, 4}}) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder dir("replace");
+        const fs::path target = dir / "settings.reg";
+        Put(target, "earlier");
+        g_flockError = ENOLCK;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A writer killed before its commit.
+            kdx::ReplaceFileWriter writer;
+            if (writer.Open(target) && writer.Write("half", 4)) ::raise(SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "killed with its temporary file written";
+        kdx::ReplaceFileWriter other;
+        ASSERT_TRUE(other.Open(dir / "other.reg"));
+        ASSERT_EQ(Entries(dir.Path()), 3u);  // the target, the killed writer's and other's temporaries
+
+        kdx::ReplaceFileWriter next;
+        if (c.turns) next.WritersTakeTurns();
+        ASSERT_TRUE(next.Open(target));
+        EXPECT_EQ(Entries(dir.Path()), c.left);  // with next's own temporary
+        EXPECT_TRUE(fs::exists(other.TemporaryPath()));
+        ASSERT_TRUE(next.Write("next", 4));
+        ASSERT_TRUE(next.Commit());
+        other.Discard();
+        g_flockError = 0;
+        EXPECT_EQ(Content(target), "next");
+        EXPECT_EQ(Entries(dir.Path()), c.left - 2);
+    }
 }

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/top_level_windows.h"
 #include "platform/window_messages.h"
 #include "tests/support/child_program.h"
+#include "tests/support/program_as_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -109,6 +116,154 @@ TEST_F(TopLevelWindows, AFolderOthersMayEnterIsNotUsed) {
     EXPECT_TRUE(std::filesystem::is_empty(Folder()));
     // Still a window of this process.
     EXPECT_EQ(FindWindowA(nullptr, "Open Folder"), window.Hwnd());
+}
+
+// A user and group of no account on the machine, that a test run as root
+// runs a program as.
+constexpr uid_t kUser = 4242;
+constexpr gid_t kGroup = 4343;
+
+// The service tool's stand-in run as the user (the test, run as root,
+// drops to the user in the child), its output on a pipe.
+class PeerAsUser {
+public:
+    PeerAsUser(const kdx::test::ProgramAsUser& program, const std::string& title) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::string path = program.Path();
+        std::string argument = title;
+        char* argv[] = {path.data(), argument.data(), nullptr};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            if (program.BecomeUser()) ::execve(path.c_str(), argv, environ);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+    }
+    ~PeerAsUser() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_) std::fclose(out_);
+    }
+    PeerAsUser(const PeerAsUser&) = delete;
+    PeerAsUser& operator=(const PeerAsUser&) = delete;
+
+    // Reads lines until one is `line` (or the output ends).
+    bool WaitForLine(const std::string& line) {
+        char buffer[256];
+        while (out_ && std::fgets(buffer, sizeof buffer, out_))
+            if (line + "\n" == buffer) return true;
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+// A run as root for a user (sudo -E keeps the user's XDG_RUNTIME_DIR)
+// publishes its windows in a folder of its own and makes nothing in the
+// user's runtime folder; the user's next run then publishes its window
+// there, and another program of the user finds it and sends it a block.
+TEST_F(TopLevelWindows, ARunAsRootLeavesTheUsersRuntimeFolderToTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user than the runtime folder's";
+    const kdx::test::ProgramAsUser peerProgram(KDX_WINDOW_PEER, kUser, kGroup);
+    if (!peerProgram.Usable()) GTEST_SKIP() << peerProgram.Reason();
+    ASSERT_EQ(::chown(runtime_.Path().c_str(), kUser, kGroup), 0);
+    {
+        kdx::WindowBinding window(std::make_shared<kdx::RecordingMessageSink>());
+        kdx::TopLevelWindow top(window.Hwnd(), "Run As Root");
+        EXPECT_TRUE(top.Published()) << "in a folder of its own";
+        EXPECT_FALSE(std::filesystem::exists(Folder())) << "nothing made in the user's runtime folder";
+        EXPECT_EQ(FindWindowA(nullptr, "Run As Root"), window.Hwnd());
+    }
+
+    PeerAsUser peer(peerProgram, "Peer Tool");
+    ASSERT_TRUE(peer.WaitForLine("ready")) << "the user's run publishes its window";
+    struct stat st {};
+    ASSERT_EQ(::lstat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Another program of the user: a child of this (single-threaded) test
+    // that becomes the user.
+    const std::vector<uint8_t> block = {4, 5, 6};
+    const pid_t finder = ::fork();
+    if (finder == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kGroup, kGroup, kGroup) != 0 ||
+            ::setresuid(kUser, kUser, kUser) != 0)
+            ::_exit(2);
+        const HWND found = FindWindowA(nullptr, "peer tool");
+        if (!found) ::_exit(3);
+        const COPYDATASTRUCT data{5, static_cast<DWORD>(block.size()), block.data()};
+        ::_exit(SendMessage(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == 1 ? 0 : 4);
+    }
+    ASSERT_GT(finder, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(finder, &status, 0), finder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "found and reached: status " << status;
+    EXPECT_TRUE(peer.WaitForLine(CopyLine(5, block)));
+}
+
+// A folder of published windows the user cannot use (one others may
+// enter, another user's, a file in its place) is told once on standard
+// error, naming the folder and what to do, however many windows are
+// published and looked for; no window is published there.
+TEST_F(TopLevelWindows, AFolderOfWindowsTheUserCannotUseIsToldOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& folder)> prepare;
+        std::string told;  // after the folder's name
+        bool rootOnly;
+    };
+    const Case cases[] = {
+        {"others may enter",
+         [](const std::filesystem::path& folder) {
+             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         },
+         " where windows are published to your other programs may be entered by other users (mode 755): no "
+         "window is published there, so your other programs find none. Make it yours alone (chmod 700 ",
+         false},
+        {"another user's",
+         [](const std::filesystem::path& folder) {
+             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(folder.c_str(), kUser, kGroup), 0);
+         },
+         " where windows are published to your other programs belongs to uid 4242: no window is published "
+         "there, so your other programs find none. Remove it (sudo rm -r ",
+         true},
+        {"a file in its place", [](const std::filesystem::path& folder) { std::ofstream(folder) << "x"; },
+         " where windows are published to your other programs is not a folder: no window is published there, "
+         "so your other programs find none. Remove it (rm ",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        kdx::test::TempFolder runtime("runtime");
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        const std::filesystem::path folder = runtime / "kdx-windows";
+        c.prepare(folder);
+        ::testing::internal::CaptureStderr();
+        {
+            kdx::WindowBinding first(std::make_shared<kdx::RecordingMessageSink>());
+            kdx::WindowBinding second(std::make_shared<kdx::RecordingMessageSink>());
+            kdx::TopLevelWindow one(first.Hwnd(), "First");
+            kdx::TopLevelWindow two(second.Hwnd(), "Second");
+            EXPECT_FALSE(one.Published());
+            EXPECT_FALSE(two.Published());
+            EXPECT_EQ(FindWindowA(nullptr, "Elsewhere"), 0u);
+        }
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, "KDX: the folder " + folder.string() + c.told + folder.string() + "), then start again.\n");
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // its start-up ends it cleanly once started; settings it cannot write at
 // exit are told in its message box with their cause, and a settings file
 // it cannot read whole in a box at start that names the copy kept; a run as
-// root leaves the user's settings the user's.
+// root leaves the user's settings the user's, and a settings lock that is
+// never let go holds its exit for one bounded wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder_lock.h"
+#include "tests/support/program_as_user.h"
 #include "tests/support/temp_folder.h"
 #include "viewer/shell/tests/published_main_window.h"
 
@@ -55,20 +59,38 @@ struct RunAs {
     gid_t gid = 4343;
 };
 
+// Why the program cannot be run as `user`; empty when it can.
+std::string UserCannotRunProgram(const RunAs& user = RunAs()) {
+    return kdx::test::ProgramAsUser(ProgramPath(), user.uid, user.gid).Reason();
+}
+
 // One run of the program with its standard error in a file; killed (by its
-// own id) if the test leaves it running. With a disk folder it runs in a
-// mount namespace of its own, with a 1 MB tmpfs mounted on that folder;
-// with a user, as that user.
+// own id) if the test leaves it running. Its environment is the test's with
+// the variables of `env` given ("NAME=value") or taken away ("NAME"). With a
+// disk folder it runs in a mount namespace of its own, with a 1 MB tmpfs
+// mounted on that folder; with a user, as that user.
 class Process {
 public:
     Process(const std::vector<std::string>& env, const std::filesystem::path& errFile,
             const std::filesystem::path& privateDisk = {}, std::optional<RunAs> user = std::nullopt) {
-        std::vector<std::string> environment = env;
-        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+        const auto nameOf = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
+        std::vector<std::string> environment;
+        for (const std::string& given : env)
+            if (given.find('=') != std::string::npos) environment.push_back(given);
+        for (char** e = environ; *e; ++e) {
+            const std::string name = nameOf(*e);
+            if (std::none_of(env.begin(), env.end(), [&](const std::string& g) { return nameOf(g) == name; }))
+                environment.emplace_back(*e);
+        }
         std::vector<char*> envp;
         for (auto& s : environment) envp.push_back(s.data());
         envp.push_back(nullptr);
         std::string program = ProgramPath().string();
+        if (user) {
+            asUser_.emplace(ProgramPath(), user->uid, user->gid);
+            if (!asUser_->Usable()) return;
+            program = asUser_->Path();
+        }
         char* argv[] = {program.data(), nullptr};
         if (!privateDisk.empty() || user) {
             // Everything the child uses is made before the fork.
@@ -87,9 +109,7 @@ public:
                 const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
                 const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
                 if (fd < 0 || null < 0 || ::dup2(fd, 2) < 0 || ::dup2(null, 1) < 0) ::_exit(126);
-                if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(user->gid, user->gid, user->gid) != 0 ||
-                             ::setresuid(user->uid, user->uid, user->uid) != 0))
-                    ::_exit(126);
+                if (asUser_ && !asUser_->BecomeUser()) ::_exit(126);
                 ::execve(program.c_str(), argv, envp.data());
                 ::_exit(127);
             }
@@ -132,6 +152,8 @@ public:
     }
 
 private:
+    // The program as the user reaches it, for as long as the run lasts.
+    std::optional<kdx::test::ProgramAsUser> asUser_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -321,28 +343,55 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// How StartAndEnd runs the viewer.
+struct RunHow {
+    // Run as this user, with a home and runtime folder of the user's own
+    // ("<folder>/home-<uid>").
+    std::optional<RunAs> user;
+    // Run as root with that user's home and runtime folder (sudo -E).
+    std::optional<RunAs> rootFor;
+    // More of the environment, given ("NAME=value") or taken away ("NAME").
+    std::vector<std::string> changes;
+    // Set when given: whether the run published its main window in its
+    // runtime folder.
+    bool* published = nullptr;
+};
+
+// The home and runtime folder of `user` in the test's folder: made, the
+// user's own, and the test's folder one the user may pass through.
+std::filesystem::path HomeOf(const kdx::test::TempFolder& folder, const RunAs& user) {
+    std::filesystem::permissions(folder.Path(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path home = folder / ("home-" + std::to_string(user.uid));
+    if (!std::filesystem::exists(home)) {
+        std::filesystem::create_directories(home);
+        std::filesystem::permissions(home, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        if (::chown(home.c_str(), user.uid, user.gid) != 0) ADD_FAILURE() << std::strerror(errno);
+    }
+    return home;
+}
+
 // One start and end of the viewer, as a user's: the viewer runs until it
 // has told what its start-up could not do (no camera here, after any
 // settings it could not read), then a logout (SIGTERM) ends it. Its
 // standard error, with the boxes it showed; empty text and a failure
 // when it did not end with exit code 0.
-// As `user`, the run has a home and a runtime folder of the user's own
-// ("<folder>/home-<uid>").
-std::string StartAndEnd(const kdx::test::TempFolder& folder, std::optional<RunAs> user = std::nullopt) {
+std::string StartAndEnd(const kdx::test::TempFolder& folder, const RunHow& run) {
     std::vector<std::string> env = RunEnvironment(folder, "");
-    if (user) {
-        // The user passes through the test's folder to its own.
-        std::filesystem::permissions(folder.Path(),
-                                     std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
-                                     std::filesystem::perm_options::add);
-        const std::filesystem::path home = folder / ("home-" + std::to_string(user->uid));
-        std::filesystem::create_directories(home);
-        std::filesystem::permissions(home, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-        if (::chown(home.c_str(), user->uid, user->gid) != 0) ADD_FAILURE() << std::strerror(errno);
-        // Given first, so they are the ones the run finds.
-        env.insert(env.begin(), {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string()});
+    std::filesystem::path runtime = folder.Path();
+    std::vector<std::string> changes;
+    if (const std::optional<RunAs> owner = run.user ? run.user : run.rootFor) {
+        runtime = HomeOf(folder, *owner);
+        changes = {"HOME=" + runtime.string(), "XDG_RUNTIME_DIR=" + runtime.string()};
     }
-    Process viewer(env, folder / "viewer.err", {}, user);
+    changes.insert(changes.end(), run.changes.begin(), run.changes.end());
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
+        env.push_back(change);
+    }
+    Process viewer(env, folder / "viewer.err", {}, run.user);
     if (!viewer.Started()) {
         ADD_FAILURE() << "not started";
         return {};
@@ -350,6 +399,10 @@ std::string StartAndEnd(const kdx::test::TempFolder& folder, std::optional<RunAs
     const bool told = WaitFor(
         [&] { return ReadFile(folder / "viewer.err").find("KDX: No camera was found.") != std::string::npos || !viewer.Running(); },
         std::chrono::seconds(60), std::chrono::milliseconds(20));
+    if (run.published)
+        *run.published = WaitFor([&] { return kdx::viewer::test::MainWindowPublished(runtime) || !viewer.Running(); },
+                                 std::chrono::seconds(60), std::chrono::milliseconds(20)) &&
+                         kdx::viewer::test::MainWindowPublished(runtime);
     viewer.Signal(SIGTERM);
     const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(60));
     const std::string err = ReadFile(folder / "viewer.err");
@@ -359,6 +412,10 @@ std::string StartAndEnd(const kdx::test::TempFolder& folder, std::optional<RunAs
         return {};
     }
     return err;
+}
+
+std::string StartAndEnd(const kdx::test::TempFolder& folder, std::optional<RunAs> user = std::nullopt) {
+    return StartAndEnd(folder, RunHow{user, std::nullopt, {}, nullptr});
 }
 
 // The settings file as users keep it, and what the viewer tells of it. A
@@ -535,6 +592,7 @@ std::vector<std::string> NotOf(const std::filesystem::path& folder, const RunAs&
 TEST(KdxProgram, SettingsARunAsRootWritesStayTheUsers) {
     namespace fs = std::filesystem;
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as another user than the settings' owner";
+    if (const std::string why = UserCannotRunProgram(); !why.empty()) GTEST_SKIP() << why;
     const RunAs user;
     const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
                              "\"SavePath\"=\"/data/kept\"\n";
@@ -583,6 +641,8 @@ TEST(KdxProgram, SettingsARunAsRootWritesStayTheUsers) {
 TEST(KdxProgram, AFolderThatRefusesTheSettingsIsNamedAtExit) {
     namespace fs = std::filesystem;
     const std::optional<RunAs> user = ::geteuid() == 0 ? std::optional<RunAs>(RunAs()) : std::nullopt;
+    if (user)
+        if (const std::string why = UserCannotRunProgram(); !why.empty()) GTEST_SKIP() << why;
     kdx::test::TempFolder folder("kdx-process");
     PrepareFolder(folder);
     const fs::path dotfiles = folder / "dotfiles";
@@ -604,12 +664,151 @@ TEST(KdxProgram, AFolderThatRefusesTheSettingsIsNamedAtExit) {
     fs::permissions(dotfiles, fs::perms::owner_all, fs::perm_options::replace);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(Count(err, "KDX: Settings save error !"), 1u) << err;
-    EXPECT_NE(err.find("KDX: Settings save error !\nThe folder " + fs::canonical(dotfiles).string() +
-                       " that holds the settings file cannot be written (Permission denied).\n"),
+    const std::string shown = fs::canonical(dotfiles).string();
+    EXPECT_NE(err.find("KDX: Settings save error !\nThe folder " + shown +
+                       " that holds the settings file cannot be written (Permission denied): its mode is 555; give "
+                       "yourself read, write and entry (chmod u+rwx " +
+                       shown + ").\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(Count(err, "KDX: The settings could not be read"), 0u) << err;
     EXPECT_EQ(ReadFile(dotfiles / "kdx.reg"), good) << "left as it was";
+}
+
+// A viewer a new user starts as root (sudo -E keeps HOME and
+// XDG_RUNTIME_DIR) where the settings folder is not there yet makes every
+// folder on the way to it, ~/.config included, and the settings file, the
+// user's, and publishes its window in a folder of its own, not in the
+// user's runtime folder: nothing in the user's home is left that the user
+// cannot use. The user's next run reads and writes its settings with no
+// box and publishes its main window in its runtime folder.
+TEST(KdxProgram, ARunAsRootForANewUserLeavesNothingTheUserCannotUse) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer for another user";
+    if (const std::string why = UserCannotRunProgram(); !why.empty()) GTEST_SKIP() << why;
+    const RunAs user;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& home)> prepare;
+        // Of the environment, with the home folder's path for "~".
+        std::vector<std::string> changes;
+        const char* file;  // the settings file, in the home folder
+    };
+    const Case cases[] = {
+        {"no ~/.config", [](const fs::path&) {}, {"KDX_REGISTRY_DIR", "XDG_CONFIG_HOME"},
+         ".config/kdx/registry/HKEY_CURRENT_USER.reg"},
+        {"~/.config without the viewer's folders",
+         [&](const fs::path& home) {
+             fs::create_directories(home / ".config");
+             GiveTo(home / ".config", user);
+         },
+         {"KDX_REGISTRY_DIR", "XDG_CONFIG_HOME"}, ".config/kdx/registry/HKEY_CURRENT_USER.reg"},
+        {"a KDX_REGISTRY_DIR not made yet", [](const fs::path&) {}, {"KDX_REGISTRY_DIR=~/settings/kdx"},
+         "settings/kdx/HKEY_CURRENT_USER.reg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("kdx-process");
+        PrepareFolder(folder);
+        const fs::path home = HomeOf(folder, user);
+        c.prepare(home);
+        std::vector<std::string> changes;
+        for (std::string change : c.changes) {
+            if (const size_t at = change.find('~'); at != std::string::npos) change.replace(at, 1, home.string());
+            changes.push_back(change);
+        }
+
+        const std::string asRoot = StartAndEnd(folder, RunHow{std::nullopt, user, changes, nullptr});
+        ASSERT_FALSE(asRoot.empty());
+        EXPECT_EQ(Count(asRoot, "KDX: Settings save error !"), 0u) << asRoot;
+        EXPECT_NE(ReadFile(home / c.file).find("\"FileFormat\"=dword:"), std::string::npos) << "written as root";
+        EXPECT_EQ(NotOf(home, user), std::vector<std::string>{}) << "nothing in the home folder is root's";
+        EXPECT_FALSE(fs::exists(home / "kdx-windows")) << "no folder of windows made in the user's runtime folder";
+
+        bool published = false;
+        const std::string asUser = StartAndEnd(folder, RunHow{user, std::nullopt, changes, &published});
+        ASSERT_FALSE(asUser.empty());
+        EXPECT_EQ(Count(asUser, "KDX: Settings save error !"), 0u) << asUser;
+        EXPECT_EQ(Count(asUser, "KDX: The settings could not be read"), 0u) << asUser;
+        EXPECT_TRUE(published) << "the user's run publishes its main window\n" << asUser;
+        EXPECT_EQ(NotOf(home, user), std::vector<std::string>{});
+    }
+}
+
+// A settings file that an earlier run as root left root's is told at
+// start and at exit with its owner and how to give it back; the viewer
+// starts and ends as always.
+TEST(KdxProgram, ASettingsFileOfRootIsToldWithItsOwner) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a settings file of another user than the one who runs";
+    if (const std::string why = UserCannotRunProgram(); !why.empty()) GTEST_SKIP() << why;
+    const RunAs user;
+    kdx::test::TempFolder folder("kdx-process");
+    PrepareFolder(folder);
+    const fs::path file = folder / "registry" / "HKEY_CURRENT_USER.reg";
+    std::ofstream(file, std::ios::binary) << "REGEDIT4\n";
+    GiveTo(folder / "registry", user);
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+    const std::string err = StartAndEnd(folder, user);
+    ASSERT_FALSE(err.empty());
+    const std::string cause = "the settings file cannot be read (Permission denied): it belongs to root; give it "
+                              "back to you (sudo chown 4242:4343 " +
+                              file.string() + ")";
+    EXPECT_NE(err.find("KDX: The settings could not be read: " + cause + ".\nKDX starts from what it could read.\n"
+                       "The settings file is left as it is: " +
+                       file.string() + "."),
+              std::string::npos)
+        << err;
+    std::string saveCause = cause;
+    saveCause[0] = 'T';
+    EXPECT_NE(err.find("KDX: Settings save error !\n" + saveCause + ".\n"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(file), "REGEDIT4\n") << "left as it was";
+}
+
+// Another process holds the settings folder's lock and never lets go (a
+// stopped writer, flock -x on the folder): the viewer, ended by a logout
+// (SIGTERM) with a camera's settings to write, waits for the lock once,
+// then writes nothing more and ends, its exit code 0, telling the refusal
+// once (a warning line and the box), with the folder and the holder. A wait
+// per write would hold the exit for minutes.
+TEST(KdxProgram, ASettingsLockNeverLetGoHoldsTheExitForOneWait) {
+    namespace fs = std::filesystem;
+    kdx::test::TempFolder folder("kdx-process");
+    PrepareFolder(folder);
+    const fs::path registry = folder / "registry";
+    std::ofstream(registry / "HKEY_CURRENT_USER.reg", std::ios::binary)
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\Default]\n"
+           "\"CameraDevice\"=dword:00000040\n";
+    const fs::path hardware = folder / "hardware.json";
+    std::ofstream(hardware) << "{\"pci_rho\": [{\"device_id\": 0, \"color\": false}]}\n";
+
+    Process viewer(RunEnvironment(folder, hardware.string()), folder / "viewer.err");
+    ASSERT_TRUE(viewer.Started());
+    ASSERT_TRUE(WaitFor([&] { return kdx::viewer::test::MainWindowPublished(folder.Path()) || !viewer.Running(); },
+                        std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << ReadFile(folder / "viewer.err");
+    ASSERT_TRUE(viewer.Running()) << ReadFile(folder / "viewer.err");
+    kdx::UniqueFd folderFd(::open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folderFd);
+    kdx::FolderLock held;
+    ASSERT_EQ(held.Take(folderFd.Get(), kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+    const std::string before = ReadFile(registry / "HKEY_CURRENT_USER.reg");
+
+    viewer.Signal(SIGTERM);
+    // A generous watchdog: one wait for the lock is 5 seconds.
+    const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(90));
+    const std::string err = ReadFile(folder / "viewer.err");
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Ending(status) << "\n" << err;
+    EXPECT_EQ(Count(err, "KDX: Settings save error !"), 1u) << err;
+    EXPECT_NE(err.find("KDX: Settings save error !\nThe folder " + fs::canonical(registry).string() +
+                       " that holds the settings file stays locked by another writer, process " +
+                       std::to_string(::getpid()) + " ("),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Count(err, "stays locked by another writer"), 2u) << "told once, and in the box\n" << err;
+    EXPECT_EQ(ReadFile(registry / "HKEY_CURRENT_USER.reg"), before) << "nothing written";
 }
 
 }  // namespace
