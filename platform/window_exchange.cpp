@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/registry_owner.h"
 #include "platform/top_level_windows.h"
 #include "platform/unique_fd.h"
 #include "platform/window_messages.h"
@@ -100,16 +100,6 @@ void TellUnusable(const fs::path& folder, const std::string& why, const std::str
                  folder.c_str(), why.c_str(), todo.c_str());
 }
 
-// The name of user `uid`, else "uid <n>".
-std::string OwnerName(uid_t uid) {
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    return "uid " + std::to_string(uid);
-}
-
 // The user's folder of published windows: in the runtime folder where that
 // is this user's own, else /tmp/kdx-windows-<uid> (a run as root for a user,
 // which keeps the user's XDG_RUNTIME_DIR, makes nothing in the user's
@@ -133,7 +123,8 @@ std::optional<fs::path> ExchangeFolder() {
         return std::nullopt;
     }
     if (st.st_uid != ::geteuid()) {
-        TellUnusable(folder, "belongs to " + OwnerName(st.st_uid), "Remove it (sudo rm -r " + folder.string() + ")");
+        TellUnusable(folder, "belongs to " + registry::UserText(st.st_uid),
+                     "Remove it (sudo rm -r " + registry::ShellWord(folder.string()) + ")");
         return std::nullopt;
     }
     if ((st.st_mode & 077) != 0) {
