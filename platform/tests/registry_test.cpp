@@ -5,6 +5,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/lock_waiters.h"
 #include "tests/support/program_as_user.h"
+#include "tests/support/refused_flock.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,23 +45,13 @@ constexpr const char* kKdxGeneral = "Software\\Talvern\\KDX\\General";
 constexpr uid_t kUser = 4242;
 constexpr gid_t kGroup = 4343;
 
-// The program stands in for flock, as a disk that keeps no lock refuses
-// it (some network and user-space file systems): every flock fails with
-// this error; 0: none. And for rename: a forked writer is killed just
-// before it renames its temporary file over a file so named.
-std::atomic<int> g_flockError{0};
+// The program stands in for rename: a forked writer is killed just before
+// it renames its temporary file over a file so named. (And for flock:
+// tests/support/refused_flock.h.)
 const char* g_killBeforeRenameTo = nullptr;
 
 }  // namespace
 
-extern "C" int flock(int fd, int operation) noexcept {
-    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
-    if (const int error = g_flockError.load(); error != 0) {
-        errno = error;
-        return -1;
-    }
-    return real(fd, operation);
-}
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
@@ -1663,7 +1654,7 @@ TEST_F(RegistryTest, AWriterKilledBeforeItsRenameLeavesNothingOnADiskWithoutLock
         const fs::path landing = c.prepare();
         const std::string name = landing.filename().string();
         Reload();
-        g_flockError = ENOLCK;
+        kdx::test::RefusedFlockError() = ENOLCK;
         const pid_t writer = ::fork();
         if (writer == 0) {
             g_killBeforeRenameTo = name.c_str();
@@ -1686,7 +1677,7 @@ TEST_F(RegistryTest, AWriterKilledBeforeItsRenameLeavesNothingOnADiskWithoutLock
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "After", 2), ERROR_SUCCESS);
         ::testing::internal::GetCapturedStderr();
-        g_flockError = 0;
+        kdx::test::RefusedFlockError() = 0;
         EXPECT_EQ(namesIn(landing.parent_path()), std::vector<std::string>{name}) << "nothing of the writers left";
         const std::string text = ReadFile(landing);
         EXPECT_NE(text.find("\"After\"=dword:00000002"), std::string::npos) << text;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/refused_flock.h"
 
 namespace fs = std::filesystem;
 
@@ -33,21 +34,9 @@ size_t Entries(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-// The program stands in for flock, as a disk that keeps no lock on files
-// refuses it (some network and user-space file systems): every flock fails
-// with this error; 0: none.
-std::atomic<int> g_flockError{0};
 
 }  // namespace
 
-extern "C" int flock(int fd, int operation) noexcept {
-    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
-    if (const int error = g_flockError.load(); error != 0) {
-        errno = error;
-        return -1;
-    }
-    return real(fd, operation);
-}
 
 TEST(ReplaceFile, CommitReplacesTheTargetAndKeepsItsPermissions) {
     kdx::test::TempFolder dir("replace");
@@ -293,7 +282,7 @@ TEST(ReplaceFile, WhereNoFileIsLockedOnlyWritersThatTakeTurnsRemoveAKilledOnesTe
         kdx::test::TempFolder dir("replace");
         const fs::path target = dir / "settings.reg";
         Put(target, "earlier");
-        g_flockError = ENOLCK;
+        kdx::test::RefusedFlockError() = ENOLCK;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -317,7 +306,7 @@ TEST(ReplaceFile, WhereNoFileIsLockedOnlyWritersThatTakeTurnsRemoveAKilledOnesTe
         ASSERT_TRUE(next.Write("next", 4));
         ASSERT_TRUE(next.Commit());
         other.Discard();
-        g_flockError = 0;
+        kdx::test::RefusedFlockError() = 0;
         EXPECT_EQ(Content(target), "next");
         EXPECT_EQ(Entries(dir.Path()), c.left - 2);
     }
