@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace kdx::staging {
 
@@ -15,9 +16,13 @@ constexpr unsigned kMostReaders = 8;
 // A reader takes this many files at least: a small set is read at once.
 constexpr size_t kFilesPerReader = 8;
 
-void Digest(int dirFd, const std::string& name, DigestKind kind, FileBytes& out) {
+// Large reads: a picture just written is in the page cache, and the
+// digest keeps pace with a copy out of it.
+constexpr size_t kReadPiece = size_t{1} << 20;
+
+void Digest(int dirFd, const std::string& name, DigestKind kind, std::vector<char>& buffer, FileBytes& out) {
     FileIdentity before, after;
-    out.read = IdentityAt(dirFd, name, before) && DigestAt(dirFd, name, kind, out.bytes) &&
+    out.read = IdentityAt(dirFd, name, before) && DigestAt(dirFd, name, kind, out.bytes, &buffer) &&
                IdentityAt(dirFd, name, after) && before == after;
     out.id = before;
 }
@@ -29,7 +34,8 @@ std::vector<FileBytes> DigestFilesWhile(int dirFd, const std::vector<std::string
     std::vector<FileBytes> digests(names.size());
     std::atomic<size_t> next{0};
     const auto reader = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < names.size();) Digest(dirFd, names[i], kind, digests[i]);
+        std::vector<char> buffer(kReadPiece);
+        for (size_t i; (i = next.fetch_add(1)) < names.size();) Digest(dirFd, names[i], kind, buffer, digests[i]);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t readers =

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "platform/file_digest.h"
@@ -149,22 +148,21 @@ bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
     return true;
 }
 
-bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest) {
+bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest, std::vector<char>* buffer) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     FileBytesDigest d(kind == DigestKind::kXxh3_128 ? FileBytesDigest::Kind::kXxh3 : FileBytesDigest::Kind::kFnv1a);
-    // Large reads: a picture just written is in the page cache, and the
-    // digest keeps pace with a copy out of it.
-    constexpr size_t kChunk = size_t{1} << 20;
-    std::unique_ptr<char[]> chunk(read ? new char[kChunk] : nullptr);
+    char small[64 * 1024];
+    char* chunk = buffer && !buffer->empty() ? buffer->data() : small;
+    const size_t size = buffer && !buffer->empty() ? buffer->size() : sizeof small;
     while (read) {
-        const ssize_t n = ::read(fd, chunk.get(), kChunk);
+        const ssize_t n = ::read(fd, chunk, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) read = false;
         if (n <= 0) break;
-        d.Add(chunk.get(), static_cast<size_t>(n));
+        d.Add(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
     if (read) digest = d.Value();

@@ -58,7 +58,10 @@ enum class DigestKind : uint32_t { kFnv1a128 = 0, kXxh3_128 = 1 };
 
 // The digest of the bytes of the plain file `name` in the folder open as
 // `dirFd`; false for anything else, or a file that cannot be read whole.
-bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest);
+// Read through `buffer` where given (a reader of many large files keeps
+// one), else in small pieces.
+bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest,
+              std::vector<char>* buffer = nullptr);
 
 struct JournalEntry {
     std::string name;
