@@ -20,14 +20,15 @@ constexpr size_t kFilesPerReader = 8;
 // digest keeps pace with a copy out of it.
 constexpr size_t kReadPiece = size_t{1} << 20;
 
-void Digest(int dirFd, const std::string& name, DigestKind kind, std::vector<char>& buffer, FileBytes& out) {
-    FileIdentity before, after;
-    out.read = IdentityAt(dirFd, name, before) && DigestAt(dirFd, name, kind, out.bytes, &buffer) &&
-               IdentityAt(dirFd, name, after) && before == after;
-    out.id = before;
-}
-
 }  // namespace
+
+FileBytes DigestFile(int dirFd, const std::string& name, DigestKind kind, std::vector<char>* buffer) {
+    FileBytes out;
+    FileIdentity after;
+    out.read = IdentityAt(dirFd, name, out.id) && DigestAt(dirFd, name, kind, out.bytes, buffer) &&
+               IdentityAt(dirFd, name, after) && out.id == after;
+    return out;
+}
 
 std::vector<FileBytes> DigestFilesWhile(int dirFd, const std::vector<std::string>& names, DigestKind kind,
                                         const std::function<void()>& alongside) {
@@ -35,7 +36,7 @@ std::vector<FileBytes> DigestFilesWhile(int dirFd, const std::vector<std::string
     std::atomic<size_t> next{0};
     const auto reader = [&] {
         std::vector<char> buffer(kReadPiece);
-        for (size_t i; (i = next.fetch_add(1)) < names.size();) Digest(dirFd, names[i], kind, buffer, digests[i]);
+        for (size_t i; (i = next.fetch_add(1)) < names.size();) digests[i] = DigestFile(dirFd, names[i], kind, &buffer);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t readers =

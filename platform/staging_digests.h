@@ -22,6 +22,10 @@ struct FileBytes {
     Digest128 bytes{};
 };
 
+// The bytes of the plain file `name` of the folder open as `dirFd`, read
+// through `buffer` where given.
+FileBytes DigestFile(int dirFd, const std::string& name, DigestKind kind, std::vector<char>* buffer = nullptr);
+
 // The bytes of each of the plain files `names` of the folder open as
 // `dirFd`, in the order given, while `alongside` runs on a thread of its
 // own (the flush). Returns when both are done.

@@ -927,10 +927,10 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
             e.bytesNoted = true;
             e.bytes = read->bytes;
         } else if (e.header && IsRegularEntry(dirFd, name.c_str())) {
-            const std::vector<FileBytes> one = DigestFilesWhile(dirFd, {name}, j.digest, [] {});
-            if (!one[0].read || one[0].id != e.id) return false;
+            const FileBytes bytes = DigestFile(dirFd, name, j.digest);
+            if (!bytes.read || bytes.id != e.id) return false;
             e.bytesNoted = true;
-            e.bytes = one[0].bytes;
+            e.bytes = bytes.bytes;
         }
         moves.push_back(std::move(e));
         return true;
