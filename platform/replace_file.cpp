@@ -21,6 +21,7 @@
 
 #include "platform/folder_lock.h"
 #include "platform/same_file.h"
+#include "platform/staging_journal.h"
 
 namespace kdx {
 
@@ -71,6 +72,16 @@ void RemoveStaleTemporaries(const std::filesystem::path& target, bool turns) {
     ::closedir(dir);
 }
 
+// True where the target's folder is a save's staging folder: one that holds
+// the mark its save gave it when it made it (one look, by the path).
+bool InSaveStagingFolder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path();
+    struct stat st {};
+    return ::fstatat(AT_FDCWD, ((folder.empty() ? std::filesystem::path(".") : folder) / staging::kMark).c_str(), &st,
+                     AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 ReplaceFileWriter::~ReplaceFileWriter() { Discard(); }
@@ -78,10 +89,33 @@ ReplaceFileWriter::~ReplaceFileWriter() { Discard(); }
 bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMode) {
     Discard();
     if (path.empty() || !path.has_filename()) return false;
+    // A save's own staging folder was made empty, is locked by its maker,
+    // and only that save writes into it; its files become visible only
+    // when the save's commit moves them all in. A new file there is
+    // written under its own name at once, with nothing to look for: no
+    // dead writer can have left a temporary file there, and a file cut
+    // short goes with the staging folder. So a picture costs what a plain
+    // write costs, whatever the number of pictures beside it.
+    const bool ownFolder = InSaveStagingFolder(path);
+    if (ownFolder) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+        if (fd >= 0) {
+            fd_ = fd;
+            written_ = 0;
+            replacing_ = false;
+            direct_ = true;
+            target_ = path;
+            temp_ = path;
+            return true;
+        }
+        // A file the save wrote before under the name is replaced as
+        // anywhere else.
+        if (errno != EEXIST) return false;
+    }
     struct stat existing {};
     const bool targetExists = ::stat(path.c_str(), &existing) == 0;
     if (targetExists && S_ISDIR(existing.st_mode)) return false;
-    RemoveStaleTemporaries(path, turns_);
+    if (!ownFolder) RemoveStaleTemporaries(path, turns_);
 
     // A hidden name in the target's folder; O_EXCL makes the name ours alone,
     // so the generator only has to spread the names. It is seeded once a
@@ -108,6 +142,7 @@ bool ReplaceFileWriter::Open(const std::filesystem::path& path, mode_t newFileMo
             fd_ = fd;
             written_ = 0;
             replacing_ = targetExists;
+            direct_ = false;
             target_ = path;
             temp_ = std::move(temp);
             return true;
@@ -204,7 +239,7 @@ bool ReplaceFileWriter::Commit() {
     const bool flushed = FlushBeforeRename();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || !flushed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (::close(fd) != 0 || !flushed || (!direct_ && ::rename(temp_.c_str(), target_.c_str()) != 0)) {
         Discard();
         return false;
     }
@@ -214,7 +249,7 @@ bool ReplaceFileWriter::Commit() {
 
 int ReplaceFileWriter::CommitKeepingOpen() {
     if (fd_ < 0 || temp_.empty()) return -1;
-    if (!FlushBeforeRename() || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!FlushBeforeRename() || (!direct_ && ::rename(temp_.c_str(), target_.c_str()) != 0)) {
         Discard();
         return -1;
     }
@@ -239,6 +274,11 @@ bool ReplaceFileWriter::CommitAsNew() {
     if (::close(fd) != 0 || !flushed) {
         Discard();
         return false;
+    }
+    // A file written under its own name was made where no file had it.
+    if (direct_) {
+        temp_.clear();
+        return true;
     }
     if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
         temp_.clear();

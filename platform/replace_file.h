@@ -41,7 +41,11 @@ public:
     // Creates the temporary file beside `path`: a hidden name of our own
     // (created exclusively), with the permission bits of an existing target,
     // else `newFileMode` (less the umask). False when the path names no file
-    // or a folder, or the folder is not writable.
+    // or a folder, or the folder is not writable. In a save's staging folder
+    // (staging_folder.h), which its save made empty and alone writes into,
+    // a new file is written under its own name instead, and nothing else
+    // in the folder is looked at: whatever stands there when the save ends
+    // is its commit's to move in or its discard's to remove.
     bool Open(const std::filesystem::path& path, mode_t newFileMode = 0666);
     // The same for a C string; false for a null or empty one.
     bool Open(const char* path, mode_t newFileMode = 0666);
@@ -61,8 +65,10 @@ public:
     // WriteRows writes them, gathered into the same system calls.
     bool WriteHeadAndRows(const void* head, size_t headBytes, const void* first, ptrdiff_t step, size_t rowBytes,
                           size_t rows);
-    // The temporary file, for writers that open it by name themselves (for
-    // example a library that writes a format); empty when not open.
+    // The file being written, for writers that open it by name themselves
+    // (for example a library that writes a format): the temporary file, or
+    // the target itself where a new file of a save's staging folder is
+    // written under its own name; empty when not open.
     const std::filesystem::path& TemporaryPath() const { return temp_; }
     // Flushes the temporary file to the disk when it replaces an existing
     // file, closes it and renames it over the target. False (and the target
@@ -95,6 +101,9 @@ private:
     uint64_t written_ = 0;  // the file's length so far
     bool replacing_ = false;
     bool turns_ = false;
+    // Written under the target's own name (a new file in a save's staging
+    // folder): nothing to rename, and a discard removes the file.
+    bool direct_ = false;
     std::filesystem::path target_;
     std::filesystem::path temp_;
 };

@@ -1,5 +1,7 @@
 #include "platform/staging_digests.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -20,6 +22,16 @@ constexpr size_t kFilesPerReader = 8;
 // digest keeps pace with a copy out of it.
 constexpr size_t kReadPiece = size_t{1} << 20;
 
+// The cores this process may run on: its CPU affinity, which a user (or
+// taskset, or a container) may hold below the machine's count; readers
+// beyond it would only take turns with the flush and with each other.
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 FileBytes DigestFile(int dirFd, const std::string& name, DigestKind kind, std::vector<char>* buffer) {
@@ -38,7 +50,7 @@ std::vector<FileBytes> DigestFilesWhile(int dirFd, const std::vector<std::string
         std::vector<char> buffer(kReadPiece);
         for (size_t i; (i = next.fetch_add(1)) < names.size();) digests[i] = DigestFile(dirFd, names[i], kind, &buffer);
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const size_t readers =
         std::min<size_t>({cores, kMostReaders, std::max<size_t>(1, names.size() / kFilesPerReader)});
     {

@@ -921,11 +921,15 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
         JournalEntry e;
         e.name = name;
         e.header = header(name);
-        if (!IdentityAt(dirFd, name, e.id)) return false;
         if (read) {
-            if (!read->read || read->id != e.id) return false;
+            // A new file of the save's own staging folder, its identity
+            // taken as its bytes were read, before and after.
+            if (!read->read) return false;
+            e.id = read->id;
             e.bytesNoted = true;
             e.bytes = read->bytes;
+        } else if (!IdentityAt(dirFd, name, e.id)) {
+            return false;
         } else if (e.header && IsRegularEntry(dirFd, name.c_str())) {
             const FileBytes bytes = DigestFile(dirFd, name, j.digest);
             if (!bytes.read || bytes.id != e.id) return false;

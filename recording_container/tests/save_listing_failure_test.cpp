@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <tuple>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -187,6 +189,58 @@ TEST_F(SaveListingFailureTest, AnOpeningWhoseListingFailsShowsTheRecordingWholeO
         if (HasFailure()) return;
     }
     EXPECT_GT(failed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a save, a save over an earlier recording and an opening with every
+// frame read cost in folder listings: the entries they read grow with the
+// pictures, not with their square. Each step looks at a folder once a
+// save or an opening, never once a picture (a save's pictures go into the
+// staging folder it made empty without a look around), so four times the
+// pictures read about four times the entries; a listing once a picture
+// would read sixteen times as many.
+TEST_F(SaveListingFailureTest, ListingsGrowWithThePicturesNotWithTheirSquare) {
+    constexpr int kFew = 100, kMany = 400;
+    ASSERT_TRUE(camera_.SetFrames(2 * kMany, 16, 8, 8, 0));
+    struct Steps {
+        int save = 0, saveOver = 0, open = 0;
+    };
+    const auto count = [&](int format, int pictures) {
+        Steps steps;
+        kdx::test::TempFolder dir("save-listings");
+        const auto save = [&](int first) {
+            ui_->AnswerQuestions({IDYES});
+            kdx::testing::FailListingReadAt(INT_MAX);
+            const int answer = camera_.Save(dir.Path().c_str(), "shot", first, first + pictures - 1, 1, format, 0,
+                                            nullptr, 0, 0, 0);
+            const int reads = kdx::testing::ListingReads();
+            kdx::testing::FailListingReadAt(0);
+            EXPECT_EQ(answer, 1);
+            return reads;
+        };
+        steps.save = save(0);
+        steps.saveOver = save(kMany);
+        kdx::testing::FailListingReadAt(INT_MAX);
+        EXPECT_EQ(zvctest::FramesOfRecording(owner_.Hwnd(), (dir.Path() / "shot.cih").string()),
+                  Range(kMany, pictures));
+        steps.open = kdx::testing::ListingReads();
+        kdx::testing::FailListingReadAt(0);
+        return steps;
+    };
+    for (const int format : {CIH_FORMAT_BMP, CIH_FORMAT_TIFF, CIH_FORMAT_RAW}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        const Steps few = count(format, kFew), many = count(format, kMany);
+        for (const auto& [what, a, b] : {std::tuple{"save", few.save, many.save},
+                                         std::tuple{"save over", few.saveOver, many.saveOver},
+                                         std::tuple{"opening", few.open, many.open}}) {
+            SCOPED_TRACE(what);
+            EXPECT_GT(a, 0);
+            EXPECT_LE(b, 5 * a) << a << " entries read for " << kFew << " pictures, " << b << " for " << kMany;
+        }
+    }
 }
 
 }  // namespace
