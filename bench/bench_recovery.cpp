@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/per_frame_counter.h"
 #include "platform/staging_folder.h"
 #include "recording_container/recording_file_set.h"
 #include "tests/support/folder_changes.h"
@@ -111,6 +112,7 @@ void BM_RecoverCutShortSave(benchmark::State& state) {
         dir.reset();
         state.ResumeTiming();
     }
+    ReportTimeAFrame(state, pictures);
 }
 
 }  // namespace
@@ -119,6 +121,14 @@ BENCHMARK(BM_RecoverCutShortSave)
     ->Args({5000, 0})
     ->Args({5000, 1})
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A camera's whole memory: one run each, its time a picture to compare
+// with the 5,000 pictures' above.
+BENCHMARK(BM_RecoverCutShortSave)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
