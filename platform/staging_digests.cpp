@@ -1,5 +1,6 @@
 #include "platform/staging_digests.h"
 
+#include <fcntl.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace kdx::staging {
 
@@ -35,10 +38,12 @@ unsigned UsableCores() {
 }  // namespace
 
 FileBytes DigestFile(int dirFd, const std::string& name, DigestKind kind, std::vector<char>* buffer) {
+    // One open of the file, and each look at it through that handle.
     FileBytes out;
+    const UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     FileIdentity after;
-    out.read = IdentityAt(dirFd, name, out.id) && DigestAt(dirFd, name, kind, out.bytes, buffer) &&
-               IdentityAt(dirFd, name, after) && out.id == after;
+    out.read = fd && DigestOpenFile(fd.Get(), kind, out.id, out.bytes, buffer) && IdentityOfOpen(fd.Get(), after) &&
+               out.id == after;
     return out;
 }
 

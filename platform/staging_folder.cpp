@@ -91,11 +91,19 @@ size_t CountEntries(int dirFd) {
     return n;
 }
 
-// A plain file or a link, in the folder of the set: what an earlier set is
-// made of (a folder is never moved; a link moves as itself).
-bool IsFileEntry(int dirFd, const char* name) {
+// What a listed entry is, from the listing where the file system tells it
+// there, else asked of the entry itself (without following a link).
+enum class EntryKind { Regular, Folder, Other, Gone };
+EntryKind KindOf(int dirFd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG: return EntryKind::Regular;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_UNKNOWN: break;
+        default: return EntryKind::Other;
+    }
     struct stat st {};
-    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Gone;
+    return S_ISREG(st.st_mode) ? EntryKind::Regular : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
 }
 
 // A plain file: what a new set is made of.
@@ -856,31 +864,36 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
     const auto accepted = [&](const std::string& name) { return kind_.mayHold && kind_.mayHold(setName_, name); };
     std::vector<std::string> incoming, outgoing;
     bool listed = true;
-    if (!ForEachEntry(stagingFd_, [&](const char* name) {
-            if (IsOwnEntry(name)) return;
+    if (!ForEachFolderEntry(stagingFd_, [&](const dirent& entry) {
+            if (IsOwnEntry(entry.d_name)) return;
             // A new set is made of plain files: anything else put into the
             // staging folder (a link to elsewhere, a pipe) stops the commit.
-            if (!IsRegularEntry(stagingFd_, name)) listed = false;
-            incoming.emplace_back(name);
+            if (KindOf(stagingFd_, entry) != EntryKind::Regular) listed = false;
+            incoming.emplace_back(entry.d_name);
         }) ||
         !listed)
         return false;
-    const std::set<std::string> staged(incoming.begin(), incoming.end());
-    for (const std::string& name : incoming) {
-        // Only files of the set come in ...
+    // Only files of the set come in.
+    for (const std::string& name : incoming)
         if (!accepted(name)) return false;
-        // ... and a folder standing where one goes would stop the set half
-        // moved: both are found before anything moves.
-        struct stat st {};
-        if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
-    }
-    if (!ForEachEntry(folderFd_, [&](const char* name) {
+    const std::set<std::string> staged(incoming.begin(), incoming.end());
+    bool folderInTheWay = false;
+    if (!ForEachFolderEntry(folderFd_, [&](const dirent& entry) {
             // The system's own entries (staging folders, the lock file) are
             // no set's.
+            const char* name = entry.d_name;
             if (IsOwnEntry(name)) return;
-            if ((staged.count(name) || (rule.belongs && rule.belongs(name))) && IsFileEntry(folderFd_, name))
-                outgoing.emplace_back(name);
-        }))
+            const bool comesIn = staged.count(name) != 0;
+            if (!comesIn && !(rule.belongs && rule.belongs(name))) return;
+            // A folder standing where a new file goes would stop the set
+            // half moved: it is found before anything moves. A folder is
+            // never moved out either.
+            const EntryKind kind = KindOf(folderFd_, entry);
+            if (kind == EntryKind::Folder) folderInTheWay = folderInTheWay || comesIn;
+            if (kind == EntryKind::Folder || kind == EntryKind::Gone) return;
+            outgoing.emplace_back(name);
+        }) ||
+        folderInTheWay)
         return false;
     // Only files of the set leave, and none where nothing may.
     if (rule.replacesNothing && !outgoing.empty()) {

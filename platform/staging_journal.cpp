@@ -122,10 +122,11 @@ bool ReadPrefix(int dirFd, const char* name, size_t most, std::string& text) {
 
 }  // namespace
 
-bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
-    struct statx st {};
-    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-        return false;
+namespace {
+
+// A file's identity from what statx told of it; `open` gives the file's
+// descriptor where the caller holds one, for the generation asked below.
+void IdentityFrom(const struct statx& st, int dirFd, const char* name, int open, FileIdentity& id) {
     id = FileIdentity{};
     id.inode = st.stx_ino;
     id.size = static_cast<int64_t>(st.stx_size);
@@ -137,14 +138,55 @@ bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
         // Without a birth time (ext2, ext3), the inode's generation, which
         // a reused inode number does not keep. Asked of plain files only:
         // opening a device may act on it.
-        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            open >= 0 ? open : ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         unsigned int generation = 0;
         if (fd >= 0 && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
             id.stampKind = FileIdentity::kGeneration;
             id.stamp = generation;
         }
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && fd != open) ::close(fd);
     }
+}
+
+constexpr unsigned kIdentityMask = STATX_BASIC_STATS | STATX_BTIME;
+
+}  // namespace
+
+bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id) {
+    struct statx st {};
+    if (::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kIdentityMask, &st) != 0) return false;
+    IdentityFrom(st, dirFd, name.c_str(), -1, id);
+    return true;
+}
+
+bool DigestOpenFile(int fd, DigestKind kind, FileIdentity& before, Digest128& digest, std::vector<char>* buffer) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, kIdentityMask, &st) != 0 || !S_ISREG(st.stx_mode)) return false;
+    IdentityFrom(st, -1, nullptr, fd, before);
+    FileBytesDigest d(kind == DigestKind::kXxh3_128 ? FileBytesDigest::Kind::kXxh3 : FileBytesDigest::Kind::kFnv1a);
+    char small[64 * 1024];
+    char* chunk = buffer && !buffer->empty() ? buffer->data() : small;
+    const size_t size = buffer && !buffer->empty() ? buffer->size() : sizeof small;
+    // The file's length as it was seen is read, no more: a file that
+    // changes meanwhile shows it in its identity afterwards, which the
+    // caller compares.
+    uint64_t left = st.stx_size;
+    while (left > 0) {
+        const ssize_t n = ::read(fd, chunk, static_cast<size_t>(std::min<uint64_t>(left, size)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        d.Add(chunk, static_cast<size_t>(n));
+        left -= static_cast<uint64_t>(n);
+    }
+    digest = d.Value();
+    return true;
+}
+
+bool IdentityOfOpen(int fd, FileIdentity& id) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, kIdentityMask, &st) != 0) return false;
+    IdentityFrom(st, -1, nullptr, fd, id);
     return true;
 }
 

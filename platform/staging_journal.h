@@ -56,6 +56,16 @@ bool IdentityAt(int dirFd, const std::string& name, FileIdentity& id);
 // gigabyte in a fraction of the time its save takes.
 enum class DigestKind : uint32_t { kFnv1a128 = 0, kXxh3_128 = 1 };
 
+// The identity of the file open as `fd`.
+bool IdentityOfOpen(int fd, FileIdentity& id);
+// The digest of the plain file open as `fd` (read from where its offset
+// stands, the file's length as `before` tells it, no more), with its
+// identity before it was read; false for anything else, or a file that
+// cannot be read that far. A caller compares `before` with the identity
+// after the read (IdentityOfOpen) to know the file did not change.
+bool DigestOpenFile(int fd, DigestKind kind, FileIdentity& before, Digest128& digest,
+                    std::vector<char>* buffer = nullptr);
+
 // The digest of the bytes of the plain file `name` in the folder open as
 // `dirFd`; false for anything else, or a file that cannot be read whole.
 // Read through `buffer` where given (a reader of many large files keeps
