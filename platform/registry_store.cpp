@@ -450,8 +450,10 @@ void Refresh(int root) {
     fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
     if (st.loaded && st.file != file) {
         Flush(root, kDropAll);
-        // What is unsaved is told of the file it was refused for.
+        // What is unsaved, and what was told, was of the file it was
+        // refused for: another file is told of anew.
         st.unsaved.clear();
+        st.told.clear();
     }
     if (!st.loaded || st.file != file) {
         Load(root, st, file);
