@@ -201,12 +201,32 @@ void Refuse(RootState& st, const std::string& cause, std::vector<PendingChange> 
     TellOnce(st, "not written (" + cause + ")");
 }
 
+// Takes away the keys below `key` that hold no value, however deep; true
+// when `key` itself then holds nothing.
+bool TakeAwayEmptyKeys(Key& key) {
+    std::vector<std::string> empty;
+    for (const auto& [folded, child] : key.Children())
+        if (TakeAwayEmptyKeys(*child)) empty.push_back(folded);
+    for (const std::string& name : empty) key.RemoveChild(name);
+    return key.Values().empty() && key.Children().empty();
+}
+
+// The settings a tree holds, as text: its values in their keys (a key
+// made to be read from, holding nothing, is no setting).
+std::string SettingsText(const std::string& text, std::string_view rootName,
+                         const std::vector<PendingChange>& changes = {}) {
+    ParseResult tree = ParseRegText(text, rootName);
+    for (const PendingChange& change : changes) change.apply(*tree.root);
+    TakeAwayEmptyKeys(*tree.root);
+    return WriteRegText(*tree.root, rootName);
+}
+
 // After a write of the root's file that held `written` (the changes just
 // written): whether the changes refused before are in the file now, put
 // there by a later write, or overwritten by a later change that is. They
-// are, where the tree the file holds stays as it is when they and the
-// changes written after them are made on it again in their order; then
-// nothing refused is unsaved any more. Mutex held.
+// are, where the settings the file holds stay as they are when they and
+// the changes written after them are made on it again in their order;
+// then nothing refused is unsaved any more. Mutex held.
 void MadeGood(int root, RootState& st, const std::vector<PendingChange>& written) {
     if (st.unsaved.empty()) return;
     uint64_t first = st.unsaved.front().order;
@@ -216,9 +236,8 @@ void MadeGood(int root, RootState& st, const std::vector<PendingChange>& written
     std::stable_sort(st.unsaved.begin(), st.unsaved.end(),
                      [](const PendingChange& a, const PendingChange& b) { return a.order < b.order; });
     const std::string held = WriteRegText(*st.tree, kRoots[root].name);
-    ParseResult again = ParseRegText(held, kRoots[root].name);
-    for (const PendingChange& change : st.unsaved) change.apply(*again.root);
-    if (WriteRegText(*again.root, kRoots[root].name) == held) st.unsaved.clear();
+    if (SettingsText(held, kRoots[root].name, st.unsaved) == SettingsText(held, kRoots[root].name))
+        st.unsaved.clear();
 }
 
 // Notes what went wrong reading the root's file. Mutex held.

@@ -1730,9 +1730,12 @@ TEST_F(RegistryTest, ARefusalALaterWriteMadeGoodLeavesNothingUnsaved) {
     };
 
     ::testing::internal::CaptureStderr();
+    HKEY readFrom = nullptr;
     refusedWhileHeld([&] {
         EXPECT_EQ(SetDword(key, "Width", 640), ERROR_SUCCESS);
         EXPECT_EQ(SetDword(key, "Kept", 1), ERROR_SUCCESS);
+        // A key made to be read from, holding nothing: no setting lost.
+        readFrom = CreateKey(key, "Lut");
     });
     kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
     EXPECT_EQ(refused.last.cause, letGo);
@@ -1743,6 +1746,7 @@ TEST_F(RegistryTest, ARefusalALaterWriteMadeGoodLeavesNothingUnsaved) {
     EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
     EXPECT_FALSE(refused.unsaved) << "made good";
+    EXPECT_EQ(RegCloseKey(readFrom), ERROR_SUCCESS);
     const std::string text = ReadFile(HkcuFile());
     EXPECT_NE(text.find("\"Width\"=dword:00000320"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Kept\"=dword:00000001"), std::string::npos) << text;
