@@ -167,10 +167,14 @@ std::optional<RegistryFileProblem> RegistryReadProblem(HKEY root);
 
 // The writes of a root's file refused so far in this process (a change
 // refused at once because the file cannot be written, a close or flush that
-// could not write), and the cause of the last one.
+// could not write), and the cause of the last one, as it stands now (a
+// lock's holder that has let go since is no longer named).
 struct RegistryRefusedWrites {
     uint64_t count = 0;
     RegistryFileProblem last;
+    // Whether some change refused is not in the file: no later write of
+    // this process put it there, or a later change of the same value.
+    bool unsaved = false;
 };
 RegistryRefusedWrites RegistryRefusedWritesOf(HKEY root);
 

@@ -38,10 +38,10 @@ std::string FirstLineOf(const std::string& path) {
 }
 
 // Who holds a flock of the folder `folder` (its stat), as the kernel shows
-// it in /proc/locks: "process 1234 (flock) of root"; empty where it shows
-// none that this process can name (a holder of another PID namespace, a
-// lock file standing in for the lock).
-std::string FlockHolderOf(const struct stat& folder) {
+// it in /proc/locks: "process 1234 (flock) of alice", its number in *holderPid;
+// empty where it shows none that this process can name (a holder of another
+// PID namespace, a lock file standing in for the lock).
+std::string FlockHolderOf(const struct stat& folder, long* holderPid) {
     FILE* locks = std::fopen("/proc/locks", "re");
     if (!locks) return {};
     std::string holder;
@@ -62,6 +62,7 @@ std::string FlockHolderOf(const struct stat& folder) {
         const std::string process = "/proc/" + std::to_string(pid);
         struct stat owner {};
         holder = "process " + std::to_string(pid);
+        *holderPid = pid;
         const std::string name = FirstLineOf(process + "/comm");
         if (!name.empty()) holder += " (" + name + ")";
         if (::stat(process.c_str(), &owner) == 0) holder += " of " + UserText(owner.st_uid);
@@ -97,8 +98,19 @@ std::string FolderRefusal(const std::filesystem::path& folder, const std::string
            ")";
 }
 
-WriteLock WriteLock::Take(const std::filesystem::path& target, std::string* cause, bool* again) {
-    *again = false;
+std::string LockRefusalNow(const LockHolder& holder, const std::string& cause) {
+    struct stat folder {};
+    folder.st_dev = holder.dev;
+    folder.st_ino = holder.ino;
+    long pid = 0;
+    if (!FlockHolderOf(folder, &pid).empty() && pid == holder.pid) return cause;
+    return "the folder " + holder.folder +
+           " that holds the settings file was locked by another writer, which has let go of it since";
+}
+
+WriteLock WriteLock::Take(const std::filesystem::path& target, std::string* cause,
+                          std::optional<LockHolder>* holder) {
+    holder->reset();
     const std::filesystem::path folder = FolderOf(target);
     UniqueFd dir = OpenFolder(folder);
     struct stat st {};
@@ -119,14 +131,16 @@ WriteLock WriteLock::Take(const std::filesystem::path& target, std::string* caus
             return lock;
         case FolderLock::Result::Busy: {
             LockWaitSpent() = true;
-            *again = spent;
             if (!lock.lock_->BusyText().empty()) {
                 *cause = lock.lock_->BusyText();
                 return {};
             }
-            const std::string holder = FlockHolderOf(st);
-            *cause = "the folder " + ShownFolder(folder) + " that holds the settings file stays locked by " +
-                     (holder.empty() ? "another writer" : "another writer, " + holder);
+            long pid = 0;
+            const std::string shown = ShownFolder(folder);
+            const std::string named = FlockHolderOf(st, &pid);
+            *cause = "the folder " + shown + " that holds the settings file stays locked by " +
+                     (named.empty() ? "another writer" : "another writer, " + named);
+            if (!named.empty()) *holder = LockHolder{st.st_dev, st.st_ino, pid, shown};
             return {};
         }
         default:

@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/folder_lock.h"
@@ -40,6 +41,20 @@ std::string ShownFolder(const std::filesystem::path& folder);
 // write needs where its mode lacks them).
 std::string FolderRefusal(const std::filesystem::path& folder, const std::string& what, int error);
 
+// A writer the kernel showed holding a settings folder's lock when a write
+// gave up on it: the folder (as locked, and as shown) and the process.
+struct LockHolder {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    long pid = 0;
+    std::string folder;
+};
+
+// A refusal `cause` for a lock `holder` held, as it stands now: as it was
+// while that process holds the folder's lock still, else without naming a
+// process that holds nothing any more.
+std::string LockRefusalNow(const LockHolder& holder, const std::string& cause);
+
 class WriteLock {
 public:
     WriteLock() = default;
@@ -48,9 +63,10 @@ public:
     // an existing folder), waiting a bounded time while another writer
     // holds it, or not at all once a wait of this process ran out (see
     // above). Not held, with the cause in plain words in *cause, when it
-    // cannot be taken; *again then tells whether it was a try without a
-    // wait that met the holder a wait met before, which has been told.
-    static WriteLock Take(const std::filesystem::path& target, std::string* cause, bool* again);
+    // cannot be taken; where the kernel shows the process that holds it,
+    // that process in *holder (else nothing there).
+    static WriteLock Take(const std::filesystem::path& target, std::string* cause,
+                          std::optional<LockHolder>* holder);
 
     bool Held() const { return lock_ && lock_->Held(); }
     // Whether the lock guards writes of `target`: `target` is in the folder

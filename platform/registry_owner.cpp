@@ -125,12 +125,63 @@ std::string UserText(uid_t uid) {
     return name.empty() ? "uid " + std::to_string(uid) : name;
 }
 
+namespace {
+
+// `path` made absolute, without "." or ".." or a slash at its end: as the
+// walk up from it names its folders.
+fs::path Plain(const fs::path& path) {
+    std::error_code ec;
+    fs::path plain = fs::absolute(path, ec).lexically_normal();
+    if (ec) return {};
+    while (plain.has_relative_path() && !plain.has_filename()) plain = plain.parent_path();
+    return plain;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> HighestOtherOwned(const std::filesystem::path& path) {
+    fs::path at = Plain(path);
+    if (at.empty()) return std::nullopt;
+    std::optional<fs::path> highest;
+    for (;;) {
+        struct stat st {};
+        // One that cannot be looked at (a folder above it is closed, or it
+        // is not there yet) is passed: the folders above it tell.
+        if (::stat(at.c_str(), &st) == 0) {
+            if (st.st_uid == ::geteuid()) return highest;
+            highest = at;
+        } else if (errno != EACCES && errno != ENOENT && errno != ENOTDIR) {
+            return highest;
+        }
+        // Up to the root and nothing of this user's above: a folder of the
+        // system's, never to be given away.
+        if (!at.has_relative_path()) return std::nullopt;
+        at = at.parent_path();
+    }
+}
+
 std::string OtherOwnerText(const std::filesystem::path& path) {
+    struct stat own {};
+    const bool seen = ::stat(path.c_str(), &own) == 0;
+    if (seen && own.st_uid == ::geteuid()) return {};
+    // A run as root is never sent to give a user's folders to root: the
+    // entry alone is told, as where nothing of this user's stands above it.
+    std::optional<fs::path> highest = ::geteuid() == 0 ? std::nullopt : HighestOtherOwned(path);
+    const bool itself = !highest || *highest == Plain(path);
+    if (itself) {
+        if (!seen) return {};
+        highest = path;
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return {};
-    return "it belongs to " + UserText(st.st_uid) + "; give it back to you (sudo chown " +
-           (S_ISDIR(st.st_mode) ? "-R " : "") + ChownOwnerWord(::geteuid(), ::getegid()) + " " +
-           ShellWord(path.string()) + ")";
+    if (::stat(highest->c_str(), &st) != 0) return {};
+    const std::string command = std::string("sudo chown ") + (S_ISDIR(st.st_mode) ? "-R " : "") +
+                                ChownOwnerWord(::geteuid(), ::getegid()) + " " + ShellWord(highest->string());
+    if (itself) return "it belongs to " + UserText(st.st_uid) + "; give it back to you (" + command + ")";
+    if (seen)
+        return "it belongs to " + UserText(own.st_uid) + ", as does the folder " + highest->string() +
+               " above it; give them back to you (" + command + ")";
+    return "the folder " + highest->string() + " on its way belongs to " + UserText(st.st_uid) +
+           "; give it back to you (" + command + ")";
 }
 
 std::string ShellWord(const std::string& path) {

@@ -51,10 +51,22 @@ bool MakeFolders(const std::filesystem::path& folder);
 // A user as the user knows it: its name ("root", "alice"), else "uid <n>".
 std::string UserText(uid_t uid);
 
+// The highest of `path` and the folders above it that belongs to another
+// user than this process's, counted up to the first that is this user's
+// own (one that cannot be looked at, behind a closed folder, is passed);
+// nothing when none is another user's, or when nothing up to the root is
+// this user's (folders of the system's).
+std::optional<std::filesystem::path> HighestOtherOwned(const std::filesystem::path& path);
+
 // What to tell of `path` (a file or folder) when this process may not use
-// it because it belongs to another user: "it belongs to root; give it back
-// to you (sudo chown alice:alice <path>)". Empty when it is the process's
-// own, or cannot be looked at.
+// it because it, or a folder on its way, belongs to another user: who, and
+// one command that gives all of it back, the highest such folder with
+// everything below it: "it belongs to root; give it back to you (sudo
+// chown alice:alice <path>)", "it belongs to root, as does the folder <f>
+// above it; give them back to you (sudo chown -R alice:alice <f>)", "the
+// folder <f> on its way belongs to root; ...". Empty when it is the
+// process's own, or cannot be looked at. A run as root is told of `path`
+// alone.
 std::string OtherOwnerText(const std::filesystem::path& path);
 
 // `path` as one word of a shell command: quoted where it holds anything

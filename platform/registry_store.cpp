@@ -49,6 +49,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +58,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -83,6 +85,7 @@ constexpr int kMostLinks = 40;
 // handle it was made through (a root handle's value for the roots).
 struct PendingChange {
     uintptr_t by = 0;
+    uint64_t order = 0;  // the root's changes are numbered as they are made
     std::function<LSTATUS(Key&)> apply;
 };
 
@@ -134,6 +137,17 @@ struct RootState {
     std::optional<kdx::RegistryFileProblem> readProblem;
     // The writes refused so far, for as long as the process runs.
     kdx::RegistryRefusedWrites refused;
+    // The process that held the lock the last refusal gave up on, where
+    // the kernel showed it.
+    std::optional<LockHolder> refusedBy;
+    // What was told of the file on standard error (its refusals, why it
+    // cannot be read): each once.
+    std::set<std::string> told;
+    // The changes refused that no write has put in the file since (with
+    // those written after the first of them), in the order they were made;
+    // empty once a write holds them all (see MadeGood).
+    std::vector<PendingChange> unsaved;
+    uint64_t changesMade = 0;
     // Changes made in the tree that the file does not hold yet, in order;
     // put again on a tree read anew from the file.
     std::vector<PendingChange> pending;
@@ -168,10 +182,62 @@ void Warn(const fs::path& file, const std::string& what) {
 // A text of the system's in plain words, for a user.
 std::string ErrorText(int error) { return error ? std::strerror(error) : "the settings file cannot be written"; }
 
-// Notes a write of the root's file refused, and why. Mutex held.
-void Refuse(RootState& st, const std::string& cause) {
+// Tells `what` of the root's file on standard error, where it was not told
+// before in this run. Mutex held.
+void TellOnce(RootState& st, const std::string& what) {
+    if (st.told.insert(what).second) Warn(st.file, what);
+}
+
+// Notes a write of the root's file refused, why, the changes it leaves out
+// of the file and, where a lock's holder refused it, who held it; a cause
+// not told before is told on standard error, as the program's box tells
+// it. Mutex held.
+void Refuse(RootState& st, const std::string& cause, std::vector<PendingChange> lost,
+            std::optional<LockHolder> holder = std::nullopt) {
     ++st.refused.count;
     st.refused.last = {st.file, cause, {}};
+    st.refusedBy = std::move(holder);
+    for (PendingChange& change : lost) st.unsaved.push_back(std::move(change));
+    TellOnce(st, "not written (" + cause + ")");
+}
+
+// Takes away the keys below `key` that hold no value, however deep; true
+// when `key` itself then holds nothing.
+bool TakeAwayEmptyKeys(Key& key) {
+    std::vector<std::string> empty;
+    for (const auto& [folded, child] : key.Children())
+        if (TakeAwayEmptyKeys(*child)) empty.push_back(folded);
+    for (const std::string& name : empty) key.RemoveChild(name);
+    return key.Values().empty() && key.Children().empty();
+}
+
+// The settings a tree holds, as text: its values in their keys (a key
+// made to be read from, holding nothing, is no setting).
+std::string SettingsText(const std::string& text, std::string_view rootName,
+                         const std::vector<PendingChange>& changes = {}) {
+    ParseResult tree = ParseRegText(text, rootName);
+    for (const PendingChange& change : changes) change.apply(*tree.root);
+    TakeAwayEmptyKeys(*tree.root);
+    return WriteRegText(*tree.root, rootName);
+}
+
+// After a write of the root's file that held `written` (the changes just
+// written): whether the changes refused before are in the file now, put
+// there by a later write, or overwritten by a later change that is. They
+// are, where the settings the file holds stay as they are when they and
+// the changes written after them are made on it again in their order;
+// then nothing refused is unsaved any more. Mutex held.
+void MadeGood(int root, RootState& st, const std::vector<PendingChange>& written) {
+    if (st.unsaved.empty()) return;
+    uint64_t first = st.unsaved.front().order;
+    for (const PendingChange& change : st.unsaved) first = std::min(first, change.order);
+    for (const PendingChange& change : written)
+        if (change.order > first) st.unsaved.push_back(change);
+    std::stable_sort(st.unsaved.begin(), st.unsaved.end(),
+                     [](const PendingChange& a, const PendingChange& b) { return a.order < b.order; });
+    const std::string held = WriteRegText(*st.tree, kRoots[root].name);
+    if (SettingsText(held, kRoots[root].name, st.unsaved) == SettingsText(held, kRoots[root].name))
+        st.unsaved.clear();
 }
 
 // Notes what went wrong reading the root's file. Mutex held.
@@ -200,15 +266,37 @@ int RootIndex(HKEY key) {
     return -1;
 }
 
+// The last name that `file` and its links lead to that can be looked at:
+// the file a link names, or the name the walk along links stopped at (one
+// in a folder that cannot be entered).
+fs::path LinkedFile(const fs::path& file) {
+    fs::path at = file;
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat sb {};
+        if (::lstat(at.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) break;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) break;
+        // A relative link counts from the folder the link is in.
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
 // Why the settings file `file` cannot be read, for the system's `error`:
-// where it (or the folder it stands in) belongs to another user (a run as
-// root made it), who, and how to give it back.
+// where it or a folder on its way belongs to another user (a run as root
+// made it), who, and how to give it all back; where the folder it stands
+// in (the one its link leads into) is the user's but may not be entered,
+// that folder, its mode and the chmod it needs.
 std::string ReadRefusal(const fs::path& file, int error) {
     const std::string text = "the settings file cannot be read (" + std::string(std::strerror(error)) + ")";
     if (error != EACCES && error != EPERM) return text;
-    std::string owner = OtherOwnerText(file);
-    if (owner.empty()) owner = OtherOwnerText(FolderOf(file));
-    return owner.empty() ? text : text + ": " + owner;
+    const fs::path reached = LinkedFile(file);
+    if (std::string owner = OtherOwnerText(reached); !owner.empty()) return text + ": " + owner;
+    struct stat folder {};
+    if (::stat(FolderOf(reached).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && (folder.st_mode & S_IXUSR) == 0)
+        return FolderRefusal(FolderOf(reached), "cannot be entered", error);
+    return text;
 }
 
 // Reads the root's file into its tree. Called with the store's mutex held.
@@ -237,7 +325,7 @@ void Load(int root, RootState& st, const fs::path& file) {
     if (!named || (S_ISREG(sb.st_mode) && !fd.Valid())) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // no file (yet): empty tree
         const int error = errno;
-        Warn(file, "cannot be read (" + std::string(std::strerror(error)) + "); using an empty tree");
+        TellOnce(st, "cannot be read (" + std::string(std::strerror(error)) + "); using an empty tree");
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
         unreadable(ReadRefusal(file, error));
         return;
@@ -245,7 +333,7 @@ void Load(int root, RootState& st, const fs::path& file) {
     if (!fd.Valid() || ::fstat(fd.Get(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
         const bool folder = S_ISDIR(sb.st_mode);
         if (::stat(file.c_str(), &sb) == 0) st.stamp = FileStamp::From(sb);
-        Warn(file, "is not a regular file; using an empty tree");
+        TellOnce(st, "is not a regular file; using an empty tree");
         unreadable(folder ? "a folder stands in the settings file's place" : "the settings file is not a regular file");
         return;
     }
@@ -321,7 +409,6 @@ bool MakeFolderOf(const fs::path& file, std::string* cause) {
     const fs::path folder = file.parent_path();
     if (folder.empty() || MakeFolders(folder)) return true;
     const std::string error = std::strerror(errno);
-    Warn(folder, "cannot be made (" + error + ")");
     *cause = "the settings folder " + folder.string() + " cannot be made (" + error + ")";
     return false;
 }
@@ -336,21 +423,13 @@ bool Save(int root, const fs::path& target, std::string* cause);
 LSTATUS Flush(int root, DropOnFailure dropped) {
     RootState& st = Store::Instance().roots[root];
     if (st.pending.empty()) return ERROR_SUCCESS;
-    // A refusal told before (the lock's holder met again by a try without a
-    // wait) is counted, not written out again.
-    auto drop = [&](const std::string& cause, bool told = false) {
-        told = told && st.refused.count > 0 && st.refused.last.cause == cause;
-        Refuse(st, cause);
-        const size_t before = st.pending.size();
-        if (dropped) {
-            std::erase_if(st.pending, [&](const PendingChange& c) { return c.by == *dropped; });
-        } else {
-            st.pending.clear();
-        }
-        std::string what = "not written (" + cause + ")";
-        if (before > st.pending.size()) what += "; " + std::to_string(before - st.pending.size()) + " changes dropped";
-        if (!st.pending.empty()) what += "; " + std::to_string(st.pending.size()) + " changes of other keys kept pending";
-        if (!told) Warn(st.file, what);
+    auto drop = [&](const std::string& cause, std::optional<LockHolder> holder = std::nullopt) {
+        std::vector<PendingChange> lost;
+        std::vector<PendingChange> kept;
+        for (PendingChange& change : st.pending)
+            (!dropped || change.by == *dropped ? lost : kept).push_back(std::move(change));
+        st.pending = std::move(kept);
+        Refuse(st, cause, std::move(lost), std::move(holder));
         st.loaded = false;
         return ERROR_CANTWRITE;
     };
@@ -370,13 +449,14 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
         if (lock.Guards(target)) break;
         if (tries > kMostLinks) return drop("the settings file's link keeps changing");
         lock = WriteLock();  // one lock held at a time
-        bool again = false;
-        lock = WriteLock::Take(target, &cause, &again);
-        if (!lock.Held()) return drop(cause, again);
+        std::optional<LockHolder> holder;
+        lock = WriteLock::Take(target, &cause, &holder);
+        if (!lock.Held()) return drop(cause, std::move(holder));
     }
     FollowFile(root, st);
     if (st.unreadable) return drop(st.unreadableCause);
     if (!Save(root, target, &cause)) return drop(cause);
+    MadeGood(root, st, st.pending);
     st.pending.clear();
     return ERROR_SUCCESS;
 }
@@ -387,7 +467,13 @@ LSTATUS Flush(int root, DropOnFailure dropped) {
 void Refresh(int root) {
     RootState& st = Store::Instance().roots[root];
     fs::path file = kdx::RegistryFile(reinterpret_cast<HKEY>(kRoots[root].id));
-    if (st.loaded && st.file != file) Flush(root, kDropAll);
+    if (st.loaded && st.file != file) {
+        Flush(root, kDropAll);
+        // What is unsaved, and what was told, was of the file it was
+        // refused for: another file is told of anew.
+        st.unsaved.clear();
+        st.told.clear();
+    }
     if (!st.loaded || st.file != file) {
         Load(root, st, file);
         Replay(st);
@@ -533,22 +619,23 @@ LSTATUS Mutate(int root, uintptr_t by, std::function<LSTATUS(Key&)> change, bool
     if (kRoots[root].readOnly) return ERROR_ACCESS_DENIED;
     Refresh(root);
     RootState& st = Store::Instance().roots[root];
+    const uint64_t order = ++st.changesMade;
     if (st.unreadable) {
-        Refuse(st, st.unreadableCause);
+        Refuse(st, st.unreadableCause, {{by, order, std::move(change)}});
         return ERROR_ACCESS_DENIED;
     }
     // A folder where the file cannot be made refuses the first change of a
     // batch at once, not only when the batch is written.
     std::string cause;
     if (st.pending.empty() && !MakeFolderOf(st.file, &cause)) {
-        Refuse(st, cause);
+        Refuse(st, cause, {{by, order, std::move(change)}});
         return ERROR_CANTWRITE;
     }
     LSTATUS status = change(*st.tree);
     if (status == kUnchanged) return ERROR_SUCCESS;
     if (status != ERROR_SUCCESS) return status;
     if (changed) *changed = true;
-    st.pending.push_back({by, std::move(change)});
+    st.pending.push_back({by, order, std::move(change)});
     Store& s = Store::Instance();
     if (!s.flushAtExit) {
         s.flushAtExit = true;
@@ -810,7 +897,11 @@ kdx::RegistryRefusedWrites RefusedWrites(HKEY key) {
     const int root = RootIndex(key);
     if (root < 0) return {};
     std::lock_guard<std::mutex> lock(Store::Instance().mutex);
-    return Store::Instance().roots[root].refused;
+    const RootState& st = Store::Instance().roots[root];
+    kdx::RegistryRefusedWrites refused = st.refused;
+    refused.unsaved = !st.unsaved.empty();
+    if (st.refusedBy) refused.last.cause = LockRefusalNow(*st.refusedBy, refused.last.cause);
+    return refused;
 }
 
 }  // namespace kdx::registry

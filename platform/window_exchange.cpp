@@ -119,7 +119,13 @@ std::optional<fs::path> ExchangeFolder() {
     }
     if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) {
-        TellUnusable(folder, "is not a folder", "Remove it (rm " + folder.string() + ")");
+        // Another user's entry in a shared folder (/tmp keeps the sticky
+        // bit) may be removed by its owner and root only.
+        const std::string remove = st.st_uid == ::geteuid() ? "rm " : "sudo rm ";
+        TellUnusable(folder,
+                     st.st_uid == ::geteuid() ? std::string("is not a folder")
+                                              : "is not a folder and belongs to " + registry::UserText(st.st_uid),
+                     "Remove it (" + remove + registry::ShellWord(folder.string()) + ")");
         return std::nullopt;
     }
     if (st.st_uid != ::geteuid()) {

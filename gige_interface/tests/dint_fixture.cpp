@@ -25,8 +25,11 @@ uint32_t Ip(const char* dotted) {
 
 void DintTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kdx-dint-" + std::to_string(::getpid()) + "-" + info->name());
+    // One folder, which TearDown removes whole: a parameterized test's
+    // name ("Name/0") would make a folder within one.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = std::filesystem::temp_directory_path() / ("kdx-dint-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ::setenv("KDX_REGISTRY_DIR", dir_.c_str(), 1);

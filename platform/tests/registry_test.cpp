@@ -6,10 +6,12 @@
 #include "tests/support/lock_waiters.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/refused_flock.h"
+#include "tests/support/told_command.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,6 +63,13 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 }
 
 namespace {
+
+// The name of the user the test runs as, as the system names it; its
+// number where it has no name.
+std::string OwnUserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_name ? entry->pw_name : "uid " + std::to_string(::geteuid());
+}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -1303,6 +1312,7 @@ TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
         {fs::perms(0555), "555", "cannot be written"},
         {fs::perms(0333), "333", "cannot be locked"},
         {fs::perms(0111), "111", "cannot be locked"},
+        {fs::perms(0000), "000", "cannot be entered"},
     };
     for (const Place& place : places) {
         for (const Mode& m : modes) {
@@ -1319,8 +1329,13 @@ TEST_F(RegistryTest, AFolderThatRefusesTheWriteIsNamed) {
             EXPECT_EQ(out, "refused:the folder " + folder + " that holds the settings file " + m.refuses +
                                " (Permission denied): its mode is " + m.shown +
                                "; give yourself read, write and entry (chmod u+rwx " + folder + ")\n");
+            // The fix told, followed: the next write goes in.
+            ASSERT_EQ(kdx::test::RunToldCommand(out, "chmod"), 0) << out;
             EXPECT_EQ(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")), before)
                 << "left as it was";
+            EXPECT_EQ(RunToolAs(run, {"set-dword", "Software\\Talvern\\KDX", "New", "1"}, &out), 0) << out;
+            EXPECT_NE(ReadFile(fs::canonical(dir_ / "registry" / "HKEY_CURRENT_USER.reg")).find("\"New\"=dword:00000001"),
+                      std::string::npos);
             fs::permissions(refusing, fs::perms::owner_all, fs::perm_options::replace);
         }
     }
@@ -1499,6 +1514,71 @@ TEST_F(RegistryTest, ASettingsFileOrFolderOfAnotherUserIsToldWithItsOwner) {
     }
 }
 
+// Settings folders an earlier run as root left root's (the viewer's folder
+// in ~/.config and everything below it, mode 755 or 700, the settings file
+// mode 600 or 644): the user's run names the owner and one command, chown
+// -R of the highest folder of root's on the way; followed once, the next
+// run reads and writes with nothing refused, no value lost.
+TEST_F(RegistryTest, ASettingsTreeOfAnotherUserIsGivenBackByOneCommand) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave files of another user than the one who runs";
+    if (const std::string why = UserCannotRunTool(); !why.empty()) GTEST_SKIP() << why;
+    const fs::path kdxFolder = dir_ / "kdx";
+    const fs::path registry = kdxFolder / "registry";
+    const fs::path file = registry / "HKEY_CURRENT_USER.reg";
+    const std::string giveBack = "(sudo chown -R 4242:4343 " + kdxFolder.string() + ")";
+    struct Case {
+        const char* what;
+        fs::perms folders;  // of the folders of root's
+        fs::perms file;
+        std::string problem;  // what the read tells; "none"
+        std::string refused;  // the cause of the refused write
+    };
+    const std::string unreadable = "the settings file cannot be read (Permission denied): ";
+    const Case cases[] = {
+        {"folders 755, file 600", fs::perms(0755), fs::perms(0600),
+         "problem:" + unreadable + "it belongs to root, as does the folder " + kdxFolder.string() +
+             " above it; give them back to you " + giveBack,
+         "refused:" + unreadable + "it belongs to root, as does the folder " + kdxFolder.string() +
+             " above it; give them back to you " + giveBack},
+        {"folders 755, file 644", fs::perms(0755), fs::perms(0644), "none",
+         "refused:the folder " + registry.string() +
+             " that holds the settings file cannot be written (Permission denied): it belongs to root, as does the "
+             "folder " +
+             kdxFolder.string() + " above it; give them back to you " + giveBack},
+        {"folders 700", fs::perms(0700), fs::perms(0644),
+         "problem:" + unreadable + "the folder " + kdxFolder.string() + " on its way belongs to root; give it back to you " +
+             giveBack,
+         "refused:" + unreadable + "the folder " + kdxFolder.string() + " on its way belongs to root; give it back to you " +
+             giveBack},
+    };
+    const ToolRun asUser{kUser, kGroup, registry, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(registry);
+        WriteFile(file, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX]\n\"ByRoot\"=dword:00000001\n");
+        fs::permissions(file, c.file, fs::perm_options::replace);
+        fs::permissions(registry, c.folders, fs::perm_options::replace);
+        fs::permissions(kdxFolder, c.folders, fs::perm_options::replace);
+        ASSERT_EQ(::chown(dir_.c_str(), kUser, kGroup), 0);
+        std::string out;
+        ASSERT_EQ(RunToolAs(asUser, {"problem"}, &out), 0);
+        EXPECT_EQ(out, c.problem + "\n");
+        EXPECT_EQ(RunToolAs(asUser, {"set-dword", "Software\\Talvern\\KDX", "ByUser", "2"}, &out), 1);
+        EXPECT_EQ(out, c.refused + "\n");
+
+        ASSERT_EQ(kdx::test::RunToldCommand(out, "sudo chown"), 0) << out;
+        ASSERT_EQ(RunToolAs(asUser, {"problem"}, &out), 0);
+        EXPECT_EQ(out, "none\n");
+        EXPECT_EQ(RunToolAs(asUser, {"set-dword", "Software\\Talvern\\KDX", "ByUser", "2"}, &out), 0) << out;
+        ASSERT_EQ(RunToolAs(asUser, {"get", "Software\\Talvern\\KDX", "ByRoot"}, &out), 0);
+        EXPECT_EQ(out, "dword:1\n") << "nothing of the file lost";
+        ASSERT_EQ(RunToolAs(asUser, {"get", "Software\\Talvern\\KDX", "ByUser"}, &out), 0);
+        EXPECT_EQ(out, "dword:2\n");
+        EXPECT_EQ(NotTheUsers(dir_, {}), std::vector<std::string>{});
+    }
+}
+
 namespace {
 
 // The flock requests of this process that wait for file `inode`, as the
@@ -1585,7 +1665,8 @@ TEST_F(RegistryTest, ALockNeverLetGoIsWaitedForOnceAProcessNotOnceAWrite) {
                                     0),
               0u)
         << told.last.cause;
-    EXPECT_NE(told.last.cause.find(") of root"), std::string::npos) << told.last.cause;
+    EXPECT_NE(told.last.cause.find(") of " + OwnUserName()), std::string::npos) << told.last.cause;
+    EXPECT_TRUE(told.unsaved);
     size_t lines = 0;
     for (size_t at = warnings.find("stays locked"); at != std::string::npos; at = warnings.find("stays locked", at + 1))
         ++lines;
@@ -1612,6 +1693,78 @@ TEST_F(RegistryTest, ALockNeverLetGoIsWaitedForOnceAProcessNotOnceAWrite) {
     held.Release();
     EXPECT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == threads - 1; }));
     EXPECT_EQ(RegCloseKey(kdxKey), ERROR_SUCCESS);
+}
+
+// Writes refused while another held the settings folder's lock (a viewer's
+// start) and made good by later writes once it let go (the same values
+// written again, or newer ones of the same names, as a viewer's exit
+// writes them) leave nothing of the settings unsaved; a refused change that
+// no later write holds stays unsaved, and its refusal no longer names a
+// holder that has let go.
+TEST_F(RegistryTest, ARefusalALaterWriteMadeGoodLeavesNothingUnsaved) {
+    if (!kdx::test::LocksShown()) GTEST_SKIP() << "the kernel shows no locks (/proc/locks)";
+    WriteFile(HkcuFile(), "REGEDIT4\n");
+    Reload();
+    HKEY key = CreateKey(HKEY_CURRENT_USER, kKdxGeneral);
+    ASSERT_NE(key, nullptr);
+    kdx::UniqueFd folder(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const std::string shown = fs::canonical(dir_).string();
+    const std::string heldCause = "the folder " + shown +
+                                  " that holds the settings file stays locked by another writer, process " +
+                                  std::to_string(::getpid()) + " (";
+    const std::string letGo =
+        "the folder " + shown + " that holds the settings file was locked by another writer, which has let go of it since";
+    const size_t threads = ThreadsOfThisProcess();
+    kdx::FolderLock held;
+    // Refused while held; the holder lets go and the wait given up ends.
+    const auto refusedWhileHeld = [&](const std::function<void()>& changes) {
+        ASSERT_EQ(held.Take(folder.Get(), kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+        changes();
+        EXPECT_EQ(RegFlushKey(key), ERROR_CANTWRITE);
+        const kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+        EXPECT_EQ(refused.last.cause.rfind(heldCause, 0), 0u) << refused.last.cause;
+        EXPECT_TRUE(refused.unsaved);
+        held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == threads; }));
+    };
+
+    ::testing::internal::CaptureStderr();
+    HKEY readFrom = nullptr;
+    refusedWhileHeld([&] {
+        EXPECT_EQ(SetDword(key, "Width", 640), ERROR_SUCCESS);
+        EXPECT_EQ(SetDword(key, "Kept", 1), ERROR_SUCCESS);
+        // A key made to be read from, holding nothing: no setting lost.
+        readFrom = CreateKey(key, "Lut");
+    });
+    kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+    EXPECT_EQ(refused.last.cause, letGo);
+    EXPECT_TRUE(refused.unsaved);
+    // The exit's writes: one value as it was refused, one newer.
+    EXPECT_EQ(SetDword(key, "Kept", 1), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, "Width", 800), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+    EXPECT_FALSE(refused.unsaved) << "made good";
+    EXPECT_EQ(RegCloseKey(readFrom), ERROR_SUCCESS);
+    const std::string text = ReadFile(HkcuFile());
+    EXPECT_NE(text.find("\"Width\"=dword:00000320"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Kept\"=dword:00000001"), std::string::npos) << text;
+
+    // A refused value no later write holds stays unsaved.
+    refusedWhileHeld([&] { EXPECT_EQ(SetDword(key, "Lost", 5), ERROR_SUCCESS); });
+    EXPECT_EQ(SetDword(key, "Other", 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
+    EXPECT_TRUE(refused.unsaved);
+    EXPECT_EQ(refused.last.cause, letGo);
+    EXPECT_EQ(ReadFile(HkcuFile()).find("\"Lost\""), std::string::npos);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = warnings.find("not written"); at != std::string::npos; at = warnings.find("not written", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << "one refusal, told once\n" << warnings;
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
 // On a disk that keeps no lock (flock refused: some network disks) the

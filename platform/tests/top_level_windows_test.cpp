@@ -18,6 +18,7 @@
 #include "tests/support/child_program.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/told_command.h"
 
 namespace {
 
@@ -124,21 +125,29 @@ constexpr uid_t kUser = 4242;
 constexpr gid_t kGroup = 4343;
 
 // The service tool's stand-in run as the user (the test, run as root,
-// drops to the user in the child), its output on a pipe.
+// drops to the user in the child), its output and standard error on a
+// pipe; with `ownRuntime` false, without a runtime folder of its own.
 class PeerAsUser {
 public:
-    PeerAsUser(const kdx::test::ProgramAsUser& program, const std::string& title) {
+    PeerAsUser(const kdx::test::ProgramAsUser& program, const std::string& title, bool ownRuntime = true) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         std::string path = program.Path();
         std::string argument = title;
         char* argv[] = {path.data(), argument.data(), nullptr};
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (ownRuntime || std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
             ::close(fds[0]);
             ::close(fds[1]);
-            if (program.BecomeUser()) ::execve(path.c_str(), argv, environ);
+            if (program.BecomeUser()) ::execve(path.c_str(), argv, envp.data());
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -156,15 +165,20 @@ public:
 
     // Reads lines until one is `line` (or the output ends).
     bool WaitForLine(const std::string& line) {
-        char buffer[256];
-        while (out_ && std::fgets(buffer, sizeof buffer, out_))
+        char buffer[512];
+        while (out_ && std::fgets(buffer, sizeof buffer, out_)) {
+            output_ += buffer;
             if (line + "\n" == buffer) return true;
+        }
         return false;
     }
+    // What it wrote so far.
+    const std::string& Output() const { return output_; }
 
 private:
     pid_t pid_ = -1;
     FILE* out_ = nullptr;
+    std::string output_;
 };
 
 // A run as root for a user (sudo -E keeps the user's XDG_RUNTIME_DIR)
@@ -209,6 +223,64 @@ TEST_F(TopLevelWindows, ARunAsRootLeavesTheUsersRuntimeFolderToTheUser) {
     ASSERT_EQ(::waitpid(finder, &status, 0), finder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "found and reached: status " << status;
     EXPECT_TRUE(peer.WaitForLine(CopyLine(5, block)));
+}
+
+// Where the user has no runtime folder of its own, its windows are
+// published in /tmp/kdx-windows-<uid>. One another user made there first
+// (a link, a file, a folder) is told with the command that removes it from
+// the sticky /tmp; run as told, the user's next run publishes its window
+// there, in a folder of its own.
+TEST_F(TopLevelWindows, AWindowsFolderAnotherUserPlantedInTmpGoesAsTold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant an entry of another user in /tmp";
+    // A user of its own: no other test publishes in its folder.
+    constexpr uid_t kPlantedFor = 4246;
+    const kdx::test::ProgramAsUser peerProgram(KDX_WINDOW_PEER, kPlantedFor, kGroup);
+    if (!peerProgram.Usable()) GTEST_SKIP() << peerProgram.Reason();
+    const std::filesystem::path shared = "/tmp/kdx-windows-" + std::to_string(kPlantedFor);
+    struct Removed {
+        std::filesystem::path path;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removed{shared};
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* told;  // after the folder's name
+    };
+    const Case cases[] = {
+        {"a link", [&] { std::filesystem::create_directory_symlink("/", shared); },
+         " where windows are published to your other programs is not a folder and belongs to root: no window is "
+         "published there, so your other programs find none. Remove it (sudo rm "},
+        {"a file", [&] { std::ofstream(shared) << "x"; },
+         " where windows are published to your other programs is not a folder and belongs to root: no window is "
+         "published there, so your other programs find none. Remove it (sudo rm "},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0); },
+         " where windows are published to your other programs belongs to root: no window is published there, so "
+         "your other programs find none. Remove it (sudo rm -r "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(shared);
+        c.plant();
+        {
+            PeerAsUser refused(peerProgram, "Planted", false);
+            EXPECT_FALSE(refused.WaitForLine("ready"));
+            EXPECT_NE(refused.Output().find("KDX: the folder " + shared.string() + c.told + shared.string() +
+                                            "), then start again.\n"),
+                      std::string::npos)
+                << refused.Output();
+            ASSERT_EQ(kdx::test::RunToldCommand(refused.Output(), "sudo rm"), 0) << refused.Output();
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(shared)));
+        PeerAsUser published(peerProgram, "Planted", false);
+        EXPECT_TRUE(published.WaitForLine("ready")) << published.Output();
+        struct stat st {};
+        ASSERT_EQ(::lstat(shared.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, kPlantedFor);
+    }
 }
 
 // A folder of published windows the user cannot use (one others may

@@ -49,6 +49,7 @@
 #include "tests/support/exfat_disk.h"
 #include "tests/support/folder_changes.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/child_temp_folder.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -418,6 +419,9 @@ bool KillChildAt(Kind kind, const fs::path& dir, const std::string& job, Hold ho
     std::ostringstream order;
     order << static_cast<int>(kind) << ' ' << job << ' ' << static_cast<int>(hold) << ' ' << holdAfter << ' '
           << ready[1] << ' ' << dir.string();
+    // What the child makes in the temporary folder (the ISO set's source
+    // recording) is removed once it is killed.
+    const kdx::test::ChildTempFolder childTemp("commit-child");
     std::vector<std::string> env = {std::string(kChildVariable) + "=" + order.str()};
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp;

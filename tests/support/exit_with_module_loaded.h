@@ -19,6 +19,7 @@
 #include "platform/testing/power_events.h"
 #include "platform/top_level_windows.h"
 #include "platform/window_messages.h"
+#include "tests/support/child_temp_folder.h"
 
 namespace kdx::test {
 
@@ -32,6 +33,9 @@ namespace kdx::test {
 
 inline void ExpectCleanExitWithModuleLoaded(const std::function<bool()>& load) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's folders (its fixture's, the settings its module writes as
+    // it ends) go with the child: exit() runs no destructor of the test.
+    const ChildTempFolder childTemp("module-exit");
     EXPECT_EXIT(
         {
             if (!load()) std::_Exit(2);

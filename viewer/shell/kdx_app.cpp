@@ -391,12 +391,14 @@ int CKDXApp::ExitInstance() {
     cameras_.Shutdown(settings_);
     // A settings file that cannot be written (a full disk, a read-only
     // file, a folder in its place) is told, as the viewer tells a file that
-    // cannot be saved, once for the whole run: a write refused earlier (a
-    // camera module's, or one of the start-up) counts as well.
+    // cannot be saved, once for the whole run, where some of the run's
+    // settings are not in the file as it ends: a write refused earlier (a
+    // camera module's, or one of the start-up) counts as well, unless a
+    // later write put what it refused in the file.
     const bool saved = kdx::viewer::SaveKdxSettings(settings_, stored_, cameraCount) != 0;
     const kdx::RegistryRefusedWrites refused = kdx::RegistryRefusedWritesOf(HKEY_CURRENT_USER);
     const bool refusedThisRun = refused.count != refusedSettingsWritesAtStart_;
-    if (!saved || refusedThisRun)
+    if ((!saved || refusedThisRun) && refused.unsaved)
         messageBoxes_->Show(SettingsSaveErrorText(refusedThisRun ? refused.last.cause : std::string()), "KDX",
                             kdx::viewer::MB_OK | kdx::viewer::MB_ICONEXCLAMATION);
     exitSignals_.reset();

@@ -79,8 +79,8 @@ public:
     // Destroys the main window, hands each camera's look-up table to the
     // settings, closes the cameras and saves the settings. A save that
     // cannot be written, or any write of the settings file refused since
-    // Start (a module's, say), shows kSettingsSaveError once, with the
-    // cause on a second line.
+    // Start (a module's, say) whose changes no later write put in the
+    // file, shows kSettingsSaveError once, with the cause on a second line.
     int ExitInstance();
 
     // Camera n (1-based); null outside 1..camera count.

@@ -38,6 +38,7 @@
 #include "platform/folder_lock.h"
 #include "tests/support/program_as_user.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/told_command.h"
 #include "viewer/shell/tests/published_main_window.h"
 
 extern char** environ;
@@ -672,6 +673,8 @@ TEST(KdxProgram, AFolderThatRefusesTheSettingsIsNamedAtExit) {
               std::string::npos)
         << err;
     EXPECT_EQ(Count(err, "KDX: The settings could not be read"), 0u) << err;
+    EXPECT_EQ(Count(err, "that holds the settings file cannot be written"), 2u)
+        << "told once on standard error, as in the box\n" << err;
     EXPECT_EQ(ReadFile(dotfiles / "kdx.reg"), good) << "left as it was";
 }
 
@@ -765,6 +768,96 @@ TEST(KdxProgram, ASettingsFileOfRootIsToldWithItsOwner) {
     saveCause[0] = 'T';
     EXPECT_NE(err.find("KDX: Settings save error !\n" + saveCause + ".\n"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(file), "REGEDIT4\n") << "left as it was";
+}
+
+// Settings an earlier run as root left root's: the viewer's folder in the
+// user's ~/.config and everything below it (mode 755, the file 600; or the
+// folder 700). The user's run names the owner and one command in its boxes,
+// chown -R of that folder; followed once, the next run reads and writes
+// with no box, the settings of the file kept and the run's written.
+TEST(KdxProgram, SettingsOfRootInTheUsersConfigAreGivenBackByOneCommand) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave settings of another user than the one who runs";
+    if (const std::string why = UserCannotRunProgram(); !why.empty()) GTEST_SKIP() << why;
+    const RunAs user;
+    struct Case {
+        const char* what;
+        fs::perms folders;  // of root's folders
+    };
+    for (const Case& c : {Case{"folders 755", fs::perms(0755)}, Case{"folders 700", fs::perms(0700)}}) {
+        SCOPED_TRACE(c.what);
+        kdx::test::TempFolder folder("kdx-process");
+        PrepareFolder(folder);
+        const fs::path home = HomeOf(folder, user);
+        const fs::path config = home / ".config";
+        const fs::path kdxFolder = config / "kdx";
+        const fs::path file = kdxFolder / "registry" / "HKEY_CURRENT_USER.reg";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvern\\KDX\\General\\"
+                                                 "Default]\n\"SavePath\"=\"/data/kept\"\n";
+        fs::permissions(file, fs::perms(0600), fs::perm_options::replace);
+        fs::permissions(file.parent_path(), c.folders, fs::perm_options::replace);
+        fs::permissions(kdxFolder, c.folders, fs::perm_options::replace);
+        ASSERT_EQ(::chown(config.c_str(), user.uid, user.gid), 0);
+        const std::vector<std::string> changes = {"KDX_REGISTRY_DIR", "XDG_CONFIG_HOME"};
+
+        const std::string err = StartAndEnd(folder, RunHow{user, std::nullopt, changes, nullptr});
+        ASSERT_FALSE(err.empty());
+        const std::string command = "sudo chown -R 4242:4343 " + kdxFolder.string();
+        EXPECT_EQ(Count(err, "KDX: The settings could not be read: "), 1u) << err;
+        EXPECT_EQ(Count(err, "KDX: Settings save error !\n"), 1u) << err;
+        EXPECT_EQ(Count(err, "(sudo chown "), Count(err, "(" + command + ")")) << "one command\n" << err;
+        EXPECT_NE(err.find("KDX: Settings save error !\nThe settings file cannot be read (Permission denied): "),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("belongs to root"), std::string::npos) << err;
+        ASSERT_EQ(kdx::test::RunToldCommand(err, "sudo chown"), 0) << err;
+
+        const std::string again = StartAndEnd(folder, RunHow{user, std::nullopt, changes, nullptr});
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(Count(again, "KDX: Settings save error !"), 0u) << again;
+        EXPECT_EQ(Count(again, "KDX: The settings could not be read"), 0u) << again;
+        const std::string written = ReadFile(file);
+        EXPECT_NE(written.find("\"SavePath\"=\"/data/kept\""), std::string::npos) << written;
+        EXPECT_NE(written.find("\"FileFormat\"=dword:"), std::string::npos) << "the run's settings written\n" << written;
+        EXPECT_EQ(NotOf(home, user), std::vector<std::string>{});
+    }
+}
+
+// Another process holds the settings folder's lock as the viewer starts
+// and lets go while it runs: the start's write gives up after its wait,
+// and the writes at exit put every setting in the file, so the viewer ends
+// without a save error box; the refusal was told once on standard error.
+TEST(KdxProgram, ASettingsLockLetGoBeforeTheExitLeavesNoSaveError) {
+    namespace fs = std::filesystem;
+    kdx::test::TempFolder folder("kdx-process");
+    PrepareFolder(folder);
+    const fs::path registry = folder / "registry";
+    kdx::UniqueFd folderFd(::open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folderFd);
+    kdx::FolderLock held;
+    ASSERT_EQ(held.Take(folderFd.Get(), kdx::FolderLock::Mode::Exclusive), kdx::FolderLock::Result::Taken);
+
+    Process viewer(RunEnvironment(folder, ""), folder / "viewer.err");
+    ASSERT_TRUE(viewer.Started());
+    // A generous watchdog: one wait for the lock is 5 seconds.
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder / "viewer.err").find("stays locked") != std::string::npos ||
+                                     !viewer.Running(); },
+                        std::chrono::seconds(90), std::chrono::milliseconds(20)))
+        << ReadFile(folder / "viewer.err");
+    held.Release();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder / "viewer.err").find("KDX: No camera was found.") != std::string::npos ||
+                                     !viewer.Running(); },
+                        std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << ReadFile(folder / "viewer.err");
+    viewer.Signal(SIGTERM);
+    const std::optional<int> status = viewer.WaitExit(std::chrono::seconds(90));
+    const std::string err = ReadFile(folder / "viewer.err");
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Ending(status) << "\n" << err;
+    EXPECT_EQ(Count(err, "KDX: Settings save error !"), 0u) << err;
+    EXPECT_EQ(Count(err, "stays locked by another writer"), 1u) << "told once\n" << err;
+    const std::string written = ReadFile(registry / "HKEY_CURRENT_USER.reg");
+    EXPECT_NE(written.find("\"FileFormat\"=dword:"), std::string::npos) << written;
 }
 
 // Another process holds the settings folder's lock and never lets go (a

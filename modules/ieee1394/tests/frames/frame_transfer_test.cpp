@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame_fixture.h"
+#include "tests/support/child_temp_folder.h"
 
 namespace qlox_test {
 namespace {
@@ -261,6 +262,9 @@ TEST_F(FramePluginTest, TrvaAndIrigRecordsComeFromTheCameraDataArea) {
 // anything already freed there ends the process with an error.
 TEST_F(FramePluginTest, ProcessEndsCleanlyWithTheModuleLoadedAfterAFrameRead) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's registry folder goes with the child: exit() runs no
+    // destructor of the test.
+    const kdx::test::ChildTempFolder childTemp("module-exit");
     EXPECT_EXIT(
         {
             AddCamera(21, 64, 32);

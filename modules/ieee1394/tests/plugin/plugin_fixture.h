@@ -40,8 +40,10 @@ inline std::vector<uint16_t> Codes(const std::vector<HeadCommand>& log) {
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdx_qlox1394_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // In the temporary folder the test names (TMPDIR), which a death
+        // test's parent removes with its child's folders.
+        std::string pattern = (std::filesystem::temp_directory_path() / "kdx_qlox1394_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         registryDir_ = pattern;
         setenv("KDX_REGISTRY_DIR", registryDir_.c_str(), 1);
         unsetenv("KDX_HARDWARE");
