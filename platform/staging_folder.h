@@ -66,6 +66,14 @@ struct UnsettledSet {
     // The later save completed and stands in place, and only some of the
     // earlier files stand aside: its removal of them was cut short.
     bool partlyAside = false;
+    // The later save was cut short, and only some of the earlier files
+    // stand aside: the others are in their places or gone.
+    bool someAside = false;
+    // Another user's hidden folder, which this user cannot look into, that
+    // may hold a save of the set cut short and so held its recovery up:
+    // its name in the set's folder and its owner. Empty where none did.
+    std::string heldByStaging;
+    unsigned heldByOwner = 0;
 };
 
 // What the user is told of such a set in `folder`: the title, the hidden
