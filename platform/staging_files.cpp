@@ -34,17 +34,18 @@ const JournalEntry* JournalFiles::Named(const std::string& name, bool incoming) 
     return found == entries.end() ? nullptr : found->second;
 }
 
-const Digest128* JournalFiles::DigestOf(Where where, const std::string& name, const FileIdentity& now) const {
+std::optional<Digest128> JournalFiles::DigestOf(Where where, const std::string& name, const FileIdentity& now) const {
     std::vector<Read>& reads = digests_[name];
     for (const Read& read : reads)
-        if (read.id == now) return read.digest ? &*read.digest : nullptr;
+        if (read.id == now) return read.digest;
     // Read once: a file the recovery moves keeps its identity, and with it
     // the digest read where it stood before.
-    Read& read = reads.emplace_back();
+    Read read;
     read.id = now;
     const FileBytes bytes = DigestFile(Fd(where), name, journal_.digest);
     if (bytes.read && bytes.id == now) read.digest = bytes.bytes;
-    return read.digest ? &*read.digest : nullptr;
+    reads.push_back(read);
+    return read.digest;
 }
 
 bool JournalFiles::SameBytes(Where a, Where b, const std::string& name) const {
@@ -52,14 +53,15 @@ bool JournalFiles::SameBytes(Where a, Where b, const std::string& name) const {
     if (Fd(a) < 0 || Fd(b) < 0 || !IdentityAt(Fd(a), name, idA) || !IdentityAt(Fd(b), name, idB) ||
         idA.size != idB.size)
         return false;
-    const Digest128* bytesA = DigestOf(a, name, idA);
-    const Digest128* bytesB = bytesA ? DigestOf(b, name, idB) : nullptr;
-    return bytesB && *bytesA == *bytesB;
+    const std::optional<Digest128> bytesA = DigestOf(a, name, idA);
+    const std::optional<Digest128> bytesB = bytesA ? DigestOf(b, name, idB) : std::nullopt;
+    return bytesA && bytesB && *bytesA == *bytesB;
 }
 
 Match JournalFiles::Own(Where where, const JournalEntry& e, const FileIdentity& now) const {
     if (DecidedWithoutBytes(now, e)) return MatchFile(now, e, inodesKept_, nullptr);
-    return MatchFile(now, e, inodesKept_, DigestOf(where, e.name, now));
+    const std::optional<Digest128> bytes = DigestOf(where, e.name, now);
+    return MatchFile(now, e, inodesKept_, bytes ? &*bytes : nullptr);
 }
 
 Match JournalFiles::Own(Where where, const JournalEntry& e) const {
@@ -142,11 +144,18 @@ bool JournalFiles::Proven(Where where, const JournalEntry& e, bool incoming) con
     const int fd = Fd(where);
     if (fd < 0 || !IdentityAt(fd, e.name, now) || now.size != e.id.size) return false;
     if (e.bytesNoted) {
-        const Digest128* bytes = DigestOf(where, e.name, now);
+        const std::optional<Digest128> bytes = DigestOf(where, e.name, now);
         return bytes && *bytes == e.bytes;
     }
     Where at = where;
     return KnownCopy(e, incoming, where, at) && SameBytes(where, at, e.name);
+}
+
+bool JournalFiles::Untouched(Where where, const JournalEntry& e) const {
+    FileIdentity now;
+    const int fd = Fd(where);
+    return fd >= 0 && IdentityAt(fd, e.name, now) && SameByIdentity(now, e.id, inodesKept_) &&
+           now.modifiedNs == e.id.modifiedNs;
 }
 
 bool JournalFiles::NewOnlyInFolder(const JournalEntry& e) const {

@@ -58,6 +58,11 @@ public:
     // and stamp alone never do: a file written into in place keeps them.
     // What a recovery needs before it takes a file out of the folder.
     bool Proven(Where where, const JournalEntry& e, bool incoming) const;
+    // True where the file under `e`'s name in `where` is the very file
+    // noted (SameByIdentity) and its modification time is the one noted:
+    // no write into it in place shows. What keeps a file (never what
+    // removes one) where its bytes cannot be compared.
+    bool Untouched(Where where, const JournalEntry& e) const;
     // The entry of the other set under `e`'s name (an earlier file the new
     // one replaces, or the new one that replaces it); null when none.
     const JournalEntry* Counterpart(const JournalEntry& e, bool incoming) const { return Named(e.name, !incoming); }
@@ -76,8 +81,8 @@ public:
 private:
     // The digest of the file `name` in `where` as it stands now (`now`),
     // read once a recovery: kept with the identity it was read under, so a
-    // file the recovery moved keeps it; null where it cannot be read whole.
-    const Digest128* DigestOf(Where where, const std::string& name, const FileIdentity& now) const;
+    // file the recovery moved keeps it; none where it cannot be read whole.
+    std::optional<Digest128> DigestOf(Where where, const std::string& name, const FileIdentity& now) const;
     // True where the files `name` in `a` and `b` hold the same bytes, by
     // their digests; false where they differ or either cannot be read.
     bool SameBytes(Where a, Where b, const std::string& name) const;

@@ -260,7 +260,10 @@ enum class Apart {
 // put there after the cut, which the recovery keeps whole while the cut
 // commit's files go. It is a set kind.wholeSet finds (a header and every
 // file it names) of which no file is proven a file of either set of the
-// commit alone, but for headers (a header holding the bytes of one of
+// commit alone (by its bytes, or, for a file whose bytes the journal does
+// not note, as the very file noted, untouched since: a header beside the
+// earlier pictures still in their places is no third recording), but for
+// headers (a header holding the bytes of one of
 // theirs holds the same camera data, whichever it is) and files both sets
 // hold alike, and at least one file is
 // known as none of the sets `apart` names (by its identity, size or
@@ -284,7 +287,8 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
             if (!e) continue;
             ++entries;
             header = header || e->header;
-            if (files.Proven(W::Folder, *e, incoming)) ++proven;
+            if (files.Proven(W::Folder, *e, incoming) || (!e->bytesNoted && files.Untouched(W::Folder, *e)))
+                ++proven;
             if (apart == (incoming ? Apart::Earlier : Apart::New)) continue;
             noted = true;
             if (files.Of(W::Folder, *e, incoming) != Match::No) known = false;
@@ -494,6 +498,7 @@ struct Left {
     // that holds a commit cut short: only told, never acted on.
     bool untouchable = false;
     bool holdsEarlier = false;  // for one untouchable: files stand aside in it
+    bool someAside = false;     // ... only some of those its journal moved
 };
 
 // The set of a staging folder others may write into that holds a commit
@@ -504,7 +509,18 @@ UnsettledSet Untouchable(const Left& l) {
     set.stagingName = l.name;
     set.untouchable = true;
     set.holdsEarlier = l.holdsEarlier;
+    set.someAside = l.someAside;
     return set;
+}
+
+// True where the journal `j` of the staging folder whose folder of earlier
+// files is open as `oldFd` moved more earlier files than stand aside in
+// it, one at least standing there.
+bool OnlySomeAside(const Journal& j, int oldFd) {
+    size_t aside = 0;
+    for (const JournalEntry& e : j.outgoing)
+        if (ExistsAt(oldFd, e.name)) ++aside;
+    return aside > 0 && aside < j.outgoing.size();
 }
 
 // True when the staging folder open as `fd` holds anything in its folder
@@ -585,6 +601,12 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
             if (HoldsCommitCutShort(fd.Get())) {
                 Left l{name, mark.setName, std::move(fd), true, true};
                 l.holdsEarlier = HoldsEarlierFiles(l.fd.Get());
+                // Told only: a journal that does not read (of the earlier
+                // form, which bounds itself by the folder) tells nothing.
+                Journal j;
+                UniqueFd old = OpenSubfolder(l.fd.Get(), kOldFolder);
+                l.someAside = l.holdsEarlier && old && ReadJournal(l.fd.Get(), kJournal, 0, j) &&
+                              OnlySomeAside(j, old.Get());
                 found(std::move(l));
             } else {
                 TellLeftAlone(folderFd, name, mark.setName, fd.Get());
@@ -672,11 +694,12 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
         // How many of the earlier files stand aside, once the set is left
         // as it stands.
         const auto tellAside = [&] {
-            size_t aside = 0;
-            for (const JournalEntry& e : j.outgoing)
-                if (ExistsAt(old.Get(), e.name)) ++aside;
-            const bool some = aside < j.outgoing.size();
-            (done ? told.partlyAside : told.someAside) = some && (done || aside > 0);
+            if (done) {
+                for (const JournalEntry& e : j.outgoing)
+                    if (!ExistsAt(old.Get(), e.name)) told.partlyAside = true;
+            } else {
+                told.someAside = OnlySomeAside(j, old.Get());
+            }
             return false;
         };
         if (record == std::string(kJournal)) {

@@ -3309,6 +3309,40 @@ TEST_F(StagingFolderTest, AThirdRecordingAnotherUserSavedAfterASaveCutShortOpens
     ExpectAThirdRecordingOpens(dir_.Path(), ThirdBy::AnotherUser);
 }
 
+// A save killed with the earlier header aside and earlier pictures still
+// in their places, then a header of neither set written in the earlier
+// one's place by hand: beside the earlier pictures, untouched since, it is
+// no third recording, though the journal notes no bytes of those
+// pictures. Nothing is removed, the earlier header stays aside, and the
+// title is unsettled.
+TEST_F(StagingFolderTest, AHeaderOfNeitherSetBesideTheEarlierPicturesInPlaceRemovesNothing) {
+    const Tree old = Merged(kNeighbours, kOld);
+    int steps = 0;
+    {
+        kdx::test::TempFolder probe("staging-neither-count");
+        WriteTree(probe.Path(), old);
+        steps = ChangesOf([&] { CommitSet(probe.Path(), "rec", kNew); });
+    }
+    int cases = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << k);
+        const fs::path d = dir_ / ("neither" + std::to_string(k));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+        if (fs::exists(d / "rec.hdr") || !fs::exists(d / "rec001.pic") || Hidden(d).empty()) continue;
+        ++cases;
+        WriteFile(d / "rec.hdr", "a header of neither");
+        const Tree before = TreeOf(d);
+        std::vector<kdx::UnsettledSet> unsettled;
+        kdx::RecoverFileSets(d, TestKind(), &unsettled);
+        EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        EXPECT_EQ(unsettled.size(), 1u);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(cases, 0);
+}
+
 // The hidden folders of `d` that `user` owns.
 std::vector<std::string> HiddenOf(const fs::path& d, uid_t user) {
     std::vector<std::string> names;

@@ -916,7 +916,8 @@ void ExpectAThirdRecordingOpensWhole(Kind kind, bool inPlace) {
         const Files third = ThirdRecordingOf(old, sameHeader);
         ASSERT_EQ(third.size(), old.size());
         for (const auto& [name, bytes] : third) {
-            if (name != "title.cih" || !sameHeader) ASSERT_TRUE(bytes != old.at(name)) << name;
+            const bool changed = bytes != old.at(name);
+            ASSERT_TRUE(changed || (name == "title.cih" && sameHeader)) << name;
         }
         for (const auto& [hold, afterMove] : points) {
             SCOPED_TRACE(testing::Message() << (sameHeader ? "the earlier header's bytes" : "a header of its own")
