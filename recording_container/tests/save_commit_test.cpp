@@ -945,25 +945,26 @@ TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
 // The same with the third recording copied over the title's files in
 // place, for a BMP sequence, one AVI file and a RAW sequence, on the
 // disk the tests run on and on tmpfs.
-TEST(SaveCommit, AThirdRecordingCopiedOverTheTitlesFilesInPlaceAfterAKillOpensWhole) {
+class SaveCommitThirdInPlaceTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(SaveCommitThirdInPlaceTest, AThirdRecordingCopiedOverTheTitlesFilesAfterAKillOpensWhole) {
+    ExpectAThirdRecordingOpensWhole(GetParam(), true);
     struct statfs fs {};
-    const bool tmpfs = ::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC;
-    for (const char* base : {static_cast<const char*>(nullptr), "/dev/shm"}) {
-        if (base && !tmpfs) continue;
-        const char* was = std::getenv("TMPDIR");
-        const std::string saved = was ? was : "";
-        if (base) ::setenv("TMPDIR", base, 1);
-        for (const Kind kind : {Kind::Sequence, Kind::Avi, Kind::RawSequence}) {
-            SCOPED_TRACE(testing::Message() << (base ? base : "the test's disk") << ", kind "
-                                            << static_cast<int>(kind));
-            ExpectAThirdRecordingOpensWhole(kind, true);
-            if (HasFailure()) break;
-        }
-        if (base && was) ::setenv("TMPDIR", saved.c_str(), 1);
-        if (base && !was) ::unsetenv("TMPDIR");
-        if (HasFailure()) return;
+    if (HasFailure() || ::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return;
+    SCOPED_TRACE("on tmpfs");
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    ExpectAThirdRecordingOpensWhole(GetParam(), true);
+    if (was) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BmpAviAndRaw, SaveCommitThirdInPlaceTest,
+                         testing::Values(Kind::Sequence, Kind::Avi, Kind::RawSequence), KindName);
 
 // A recording of another title, four frames as BMP pictures, saved into
 // `dir` without the overwrite question; the save's answer.
