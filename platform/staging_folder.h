@@ -72,7 +72,7 @@ struct UnsettledSet {
     // Another user's hidden folder, which this user cannot look into, that
     // may hold a save of the set cut short and so held its recovery up:
     // its name in the set's folder and its owner. Empty where none did.
-    std::string heldByStaging;
+    std::string heldByStaging{};
     unsigned heldByOwner = 0;
 };
 
