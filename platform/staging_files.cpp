@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/staging_digests.h"
+
 namespace kdx::staging {
 
 JournalFiles::JournalFiles(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept)
@@ -32,22 +34,34 @@ const JournalEntry* JournalFiles::Named(const std::string& name, bool incoming) 
     return found == entries.end() ? nullptr : found->second;
 }
 
-const Digest128* JournalFiles::DigestOf(Where where, const std::string& name, const FileIdentity& now) const {
-    Read& read = digests_[{where, name}];
-    // Read again where the file changed since (a recovery moves files).
-    if (!read.done || read.id != now) {
-        read.done = true;
-        read.id = now;
-        Digest128 bytes;
-        read.digest.reset();
-        if (DigestAt(Fd(where), name, journal_.digest, bytes)) read.digest = bytes;
-    }
-    return read.digest ? &*read.digest : nullptr;
+std::optional<Digest128> JournalFiles::DigestOf(Where where, const std::string& name, const FileIdentity& now) const {
+    std::vector<Read>& reads = digests_[name];
+    for (const Read& read : reads)
+        if (read.id == now) return read.digest;
+    // Read once: a file the recovery moves keeps its identity, and with it
+    // the digest read where it stood before.
+    Read read;
+    read.id = now;
+    const FileBytes bytes = DigestFile(Fd(where), name, journal_.digest);
+    if (bytes.read && bytes.id == now) read.digest = bytes.bytes;
+    reads.push_back(read);
+    return read.digest;
+}
+
+bool JournalFiles::SameBytes(Where a, Where b, const std::string& name) const {
+    FileIdentity idA, idB;
+    if (Fd(a) < 0 || Fd(b) < 0 || !IdentityAt(Fd(a), name, idA) || !IdentityAt(Fd(b), name, idB) ||
+        idA.size != idB.size)
+        return false;
+    const std::optional<Digest128> bytesA = DigestOf(a, name, idA);
+    const std::optional<Digest128> bytesB = bytesA ? DigestOf(b, name, idB) : std::nullopt;
+    return bytesA && bytesB && *bytesA == *bytesB;
 }
 
 Match JournalFiles::Own(Where where, const JournalEntry& e, const FileIdentity& now) const {
-    if (DecidedWithoutBytes(now, e, inodesKept_)) return MatchFile(now, e, inodesKept_, nullptr);
-    return MatchFile(now, e, inodesKept_, DigestOf(where, e.name, now));
+    if (DecidedWithoutBytes(now, e)) return MatchFile(now, e, inodesKept_, nullptr);
+    const std::optional<Digest128> bytes = DigestOf(where, e.name, now);
+    return MatchFile(now, e, inodesKept_, bytes ? &*bytes : nullptr);
 }
 
 Match JournalFiles::Own(Where where, const JournalEntry& e) const {
@@ -99,20 +113,27 @@ Match JournalFiles::Of(Where where, const JournalEntry& e, bool incoming) const 
     FileIdentity now;
     const int fd = Fd(where);
     if (fd < 0 || !IdentityAt(fd, e.name, now)) return Match::No;
-    // A file told by its inode and stamp is known wherever it stands.
+    // A new file or a header: the bytes the journal noted decide, also for
+    // the file of the very inode noted (it may have been written into).
+    if (e.bytesNoted) return Own(where, e, now);
+    // An earlier picture or side file told by its inode and stamp is known
+    // wherever it stands: the same file (Proven asks its bytes).
     if (SameByIdentity(now, e.id, inodesKept_)) return Match::Yes;
-    // So is the other set's file of the name: it is not this set's.
+    // So is the other set's file of the name, where it still holds that
+    // file's bytes (or none were noted): it is not this set's.
     const JournalEntry* other = Counterpart(e, incoming);
-    if (other && SameByIdentity(now, other->id, inodesKept_)) return Match::No;
+    if (other && SameByIdentity(now, other->id, inodesKept_) &&
+        (!other->bytesNoted || Own(where, *other, now) == Match::Yes))
+        return Match::No;
     const Match own = Own(where, e, now);
-    // Another size, or a header's bytes: the file's own record decides.
-    if (own == Match::No || e.bytesNoted) return own;
-    // A picture or side file: the bytes of the set's own file of the name,
-    // where one still stands known by its identity, decide; a copy of the
-    // other set's file of the name is the other's.
+    // Another size: another file.
+    if (own == Match::No) return own;
+    // The bytes of the set's own file of the name, where one still stands
+    // known by its identity or its place, decide; a copy of the other
+    // set's file of the name is the other's.
     Where at = where;
-    if (KnownCopy(e, incoming, where, at)) return SameBytesAt(fd, Fd(at), e.name) ? Match::Yes : Match::No;
-    if (other && KnownCopy(*other, !incoming, where, at) && SameBytesAt(fd, Fd(at), e.name)) return Match::No;
+    if (KnownCopy(e, incoming, where, at)) return SameBytes(where, at, e.name) ? Match::Yes : Match::No;
+    if (other && KnownCopy(*other, !incoming, where, at) && SameBytes(where, at, e.name)) return Match::No;
     if (!PlaceFits(where, e, incoming)) return Match::Unsure;
     if (own == Match::Yes) return own;
     return HeadersKnown(incoming) ? Match::Yes : Match::Unsure;
@@ -121,15 +142,20 @@ Match JournalFiles::Of(Where where, const JournalEntry& e, bool incoming) const 
 bool JournalFiles::Proven(Where where, const JournalEntry& e, bool incoming) const {
     FileIdentity now;
     const int fd = Fd(where);
-    if (fd < 0 || !IdentityAt(fd, e.name, now)) return false;
-    if (SameByIdentity(now, e.id, inodesKept_)) return true;
-    if (now.size != e.id.size) return false;
+    if (fd < 0 || !IdentityAt(fd, e.name, now) || now.size != e.id.size) return false;
     if (e.bytesNoted) {
-        const Digest128* bytes = DigestOf(where, e.name, now);
+        const std::optional<Digest128> bytes = DigestOf(where, e.name, now);
         return bytes && *bytes == e.bytes;
     }
     Where at = where;
-    return KnownCopy(e, incoming, where, at) && SameBytesAt(fd, Fd(at), e.name);
+    return KnownCopy(e, incoming, where, at) && SameBytes(where, at, e.name);
+}
+
+bool JournalFiles::Untouched(Where where, const JournalEntry& e) const {
+    FileIdentity now;
+    const int fd = Fd(where);
+    return fd >= 0 && IdentityAt(fd, e.name, now) && SameByIdentity(now, e.id, inodesKept_) &&
+           now.modifiedNs == e.id.modifiedNs;
 }
 
 bool JournalFiles::NewOnlyInFolder(const JournalEntry& e) const {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -42,6 +43,13 @@ namespace {
 // ".save." + 6 characters: such a folder is still recovered when it bears
 // the mark of its set, and otherwise left alone.
 constexpr const char* kStagingPrefix = ".kdx-save.";
+// A staging folder is the writer's alone to list and write, while every
+// user who may reach it reads its mark and sees its records by name: which
+// set it is for, and whether it holds a commit cut short. The files it
+// stages and the earlier ones aside (its folder of earlier files stays
+// 0700) are never shown by it.
+constexpr mode_t kStagingMode = 0711;
+constexpr mode_t kMarkMode = 0644;
 constexpr const char* kEarlierStagingMark = ".save.";
 constexpr size_t kStagingSuffix = 6;
 // A staging folder holds files and its folder of earlier files; anything
@@ -188,13 +196,25 @@ bool ReadMark(int fd, Mark& mark) {
            DecodeMark(text, mark.tag, mark.setName, mark.writer);
 }
 
+// Another user's staging folder that held up a recovery: its name in the
+// folder and its owner.
+struct HeldBy {
+    std::string staging;
+    uid_t owner = 0;
+};
+
 // True where a staging folder of the folder other than `self`, of any
 // user, may hold a commit of the set `setName` cut short: one marked for
 // the set whose journal stands without a done or undone record, or one
-// this user cannot look into (another user's, made 0700 as every staging
-// folder is). A listing that fails may have hidden one.
+// whose mark or records this user cannot read. A staging folder lets
+// every user who may reach it read its mark and see its records by name
+// (0711, its mark 0644), never list it: so another user's save of another
+// set holds up nothing of this one, while one made 0700 (by an earlier
+// version, or a writer killed before it opened its folder to others) may
+// be of any set. A listing that fails may have hidden one. Where another
+// user's folder is what holds it up, it goes into `heldBy` (where given).
 bool CommitCutShortElsewhere(int folderFd, const FileSetKind& kind, const std::string& setName,
-                             const std::string& self) {
+                             const std::string& self, std::optional<HeldBy>* heldBy) {
     bool found = false;
     const auto present = [&](int fd, const char* name) {
         struct stat st {};
@@ -209,20 +229,29 @@ bool CommitCutShortElsewhere(int folderFd, const FileSetKind& kind, const std::s
         if (found || self == name || form == StagingForm::None) return;
         if (form == StagingForm::Earlier && namedSet != setName) return;
         UniqueFd fd = OpenSubfolder(folderFd, name);
+        // Another user's: reached by name only, never listed.
+        if (!fd && errno == EACCES)
+            fd = UniqueFd(::openat(folderFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const auto tell = [&] {
+            struct stat st {};
+            if (found && heldBy && fd && ::fstat(fd.Get(), &st) == 0 && st.st_uid != ::geteuid())
+                *heldBy = HeldBy{name, st.st_uid};
+        };
         if (!fd) {
             // A link or a plain file of the name holds no commit.
             if (errno == EACCES) found = true;
             return;
         }
         // A folder without a mark holds no commit: the mark is made first.
-        if (!present(fd.Get(), kMark)) return;
+        if (!present(fd.Get(), kMark)) return tell();
         Mark mark;
         if (!ReadMark(fd.Get(), mark)) {
             found = true;
-            return;
+            return tell();
         }
         if (mark.tag != kind.tag || mark.setName != setName) return;
         if (present(fd.Get(), kJournal) && !present(fd.Get(), kDone) && !present(fd.Get(), kUndone)) found = true;
+        tell();
     });
     return found || !listed;
 }
@@ -239,15 +268,20 @@ enum class Apart {
 // put there after the cut, which the recovery keeps whole while the cut
 // commit's files go. It is a set kind.wholeSet finds (a header and every
 // file it names) of which no file is proven a file of either set of the
-// commit alone, but for headers (a header holding the bytes of one of
+// commit alone (by its bytes, or, for a file whose bytes the journal does
+// not note, as the very file noted, untouched since: a header beside the
+// earlier pictures still in their places is no third recording), but for
+// headers (a header holding the bytes of one of
 // theirs holds the same camera data, whichever it is) and files both sets
 // hold alike, and at least one file is
 // known as none of the sets `apart` names (by its identity, size or
 // bytes); and no staging folder of the folder, of any user, may hold a
 // commit of the set cut short (that commit's own recovery undoes it
-// first). None otherwise.
+// first; another user's that holds it up goes into `heldBy`, where
+// given). None otherwise.
 std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int folderFd, const FileSetKind& kind,
-                                              const std::string& setName, const std::string& self, Apart apart) {
+                                              const std::string& setName, const std::string& self, Apart apart,
+                                              std::optional<HeldBy>* heldBy) {
     using W = JournalFiles::Where;
     if (!kind.wholeSet) return std::nullopt;
     const std::optional<std::vector<std::string>> names = kind.wholeSet(folderFd, setName);
@@ -261,7 +295,8 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
             if (!e) continue;
             ++entries;
             header = header || e->header;
-            if (files.Proven(W::Folder, *e, incoming)) ++proven;
+            if (files.Proven(W::Folder, *e, incoming) || (!e->bytesNoted && files.Untouched(W::Folder, *e)))
+                ++proven;
             if (apart == (incoming ? Apart::Earlier : Apart::New)) continue;
             noted = true;
             if (files.Of(W::Folder, *e, incoming) != Match::No) known = false;
@@ -273,7 +308,7 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
         if (proven > 0 && !header && !shared) return std::nullopt;
         if (noted && known) neither = true;
     }
-    if (!neither || CommitCutShortElsewhere(folderFd, kind, setName, self)) return std::nullopt;
+    if (!neither || CommitCutShortElsewhere(folderFd, kind, setName, self, heldBy)) return std::nullopt;
     return std::set<std::string>(names->begin(), names->end());
 }
 
@@ -282,12 +317,14 @@ std::optional<std::set<std::string>> NewerSet(const JournalFiles& files, int fol
 // that set is known to be gone or replaced (a header deleted or edited by
 // hand since), or a newer set stands whole over it (NewerSet).
 bool LeftSetStands(int folderFd, int stagingFd, int oldFd, const Journal& j, bool inodesKept, bool done,
-                   const FileSetKind& kind, const std::string& setName, const std::string& self) {
+                   const FileSetKind& kind, const std::string& setName, const std::string& self,
+                   std::optional<HeldBy>* heldBy) {
     const JournalFiles files(folderFd, stagingFd, oldFd, j, inodesKept);
     bool stands = true;
     for (const JournalEntry& e : done ? j.incoming : j.outgoing)
         if (files.Of(JournalFiles::Where::Folder, e, done) == Match::No) stands = false;
-    return stands || NewerSet(files, folderFd, kind, setName, self, done ? Apart::New : Apart::Earlier).has_value();
+    return stands ||
+           NewerSet(files, folderFd, kind, setName, self, done ? Apart::New : Apart::Earlier, heldBy).has_value();
 }
 
 // Undoes the moves of a commit, whichever of them were made, and marks
@@ -309,16 +346,18 @@ bool LeftSetStands(int folderFd, int stagingFd, int oldFd, const Journal& j, boo
 // folder may then go. False, where no whole set would stand after it (a
 // file that cannot be told in the way of the earlier set, a newer set not
 // known whole): the staging folder and the earlier files in it are kept.
-// `self` is the staging folder's name in the folder.
+// `self` is the staging folder's name in the folder; another user's
+// staging folder that held up a newer set goes into `heldBy` (NewerSet).
 bool RollBack(int folderFd, int stagingFd, const Journal& j, const char* record, bool inodesKept,
-              const FileSetKind& kind, const std::string& setName, const std::string& self) {
+              const FileSetKind& kind, const std::string& setName, const std::string& self,
+              std::optional<HeldBy>* heldBy) {
     using W = JournalFiles::Where;
     UniqueFd old = OpenSubfolder(stagingFd, kOldFolder);
     const JournalFiles files(folderFd, stagingFd, old.Get(), j, inodesKept);
     const bool replaced = EarlierSetReplaced(files, j);
     std::optional<std::set<std::string>> newer;
     if (replaced) {
-        if (old) newer = NewerSet(files, folderFd, kind, setName, self, Apart::Both);
+        if (old) newer = NewerSet(files, folderFd, kind, setName, self, Apart::Both, heldBy);
         if (!newer) return false;
     }
     const auto leaves = [&](const std::string& name) { return !newer || newer->count(name) == 0; };
@@ -467,7 +506,30 @@ struct Left {
     // that holds a commit cut short: only told, never acted on.
     bool untouchable = false;
     bool holdsEarlier = false;  // for one untouchable: files stand aside in it
+    bool someAside = false;     // ... only some of those its journal moved
 };
+
+// The set of a staging folder others may write into that holds a commit
+// cut short, as the user is told of it.
+UnsettledSet Untouchable(const Left& l) {
+    UnsettledSet set;
+    set.setName = l.setName;
+    set.stagingName = l.name;
+    set.untouchable = true;
+    set.holdsEarlier = l.holdsEarlier;
+    set.someAside = l.someAside;
+    return set;
+}
+
+// True where the journal `j` of the staging folder whose folder of earlier
+// files is open as `oldFd` moved more earlier files than stand aside in
+// it, one at least standing there.
+bool OnlySomeAside(const Journal& j, int oldFd) {
+    size_t aside = 0;
+    for (const JournalEntry& e : j.outgoing)
+        if (ExistsAt(oldFd, e.name)) ++aside;
+    return aside > 0 && aside < j.outgoing.size();
+}
 
 // True when the staging folder open as `fd` holds anything in its folder
 // of earlier files.
@@ -547,6 +609,12 @@ bool ForEachLeft(int folderFd, const FileSetKind& kind, Found found) {
             if (HoldsCommitCutShort(fd.Get())) {
                 Left l{name, mark.setName, std::move(fd), true, true};
                 l.holdsEarlier = HoldsEarlierFiles(l.fd.Get());
+                // Told only: a journal that does not read (of the earlier
+                // form, which bounds itself by the folder) tells nothing.
+                Journal j;
+                UniqueFd old = OpenSubfolder(l.fd.Get(), kOldFolder);
+                l.someAside = l.holdsEarlier && old && ReadJournal(l.fd.Get(), kJournal, 0, j) &&
+                              OnlySomeAside(j, old.Get());
                 found(std::move(l));
             } else {
                 TellLeftAlone(folderFd, name, mark.setName, fd.Get());
@@ -572,15 +640,26 @@ void RemoveUnmarked(int folderFd, const Left& l) {
     if (::unlinkat(l.fd.Get(), kMark, 0) == 0 || errno == ENOENT) ::unlinkat(folderFd, l.name.c_str(), AT_REMOVEDIR);
 }
 
+// What the user is told of a staging folder that was left as it stands.
+struct LeftAsItStands {
+    // A commit that completed, whose removal of the earlier files was cut
+    // short: only some of them stand aside.
+    bool partlyAside = false;
+    // A commit cut short or undone that holds only some of the earlier
+    // files aside, the others in their places or gone.
+    bool someAside = false;
+    // Another user's staging folder that held its recovery up.
+    std::optional<HeldBy> heldBy;
+};
+
 // One marked staging folder nobody holds (this process holds its lock
 // now). `folderEntries` counts the entries of the folder it stands in.
 // False where the commit could not be undone and every file was kept
-// (RollBack): the set is left as it stands until the user looks.
-// `partlyAside` then tells a commit that completed whose removal of the
-// earlier files was cut short: only some of them stand aside.
+// (RollBack): the set is left as it stands until the user looks, and
+// `told` says what it holds and why.
 bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const FileSetKind& kind,
-                    const std::string& setName, size_t folderEntries, bool& partlyAside) {
-    partlyAside = false;
+                    const std::string& setName, size_t folderEntries, LeftAsItStands& told) {
+    told = LeftAsItStands{};
     const char* record = nullptr;
     for (const char* candidate : {kJournal, kDone, kUndone}) {
         if (!ExistsAt(stagingFd, candidate)) continue;
@@ -620,13 +699,23 @@ bool RecoverStaging(int folderFd, const std::string& name, int stagingFd, const 
                                 IdentityAt(stagingFd, kMark, mark) && mark.inode == j.mark.inode &&
                                 mark.stampKind == j.mark.stampKind && mark.stamp == j.mark.stamp;
         const bool done = record == std::string(kDone);
-        if (record == std::string(kJournal)) {
-            if (!RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName, name)) return false;
-        } else if (!LeftSetStands(folderFd, stagingFd, old.Get(), j, inodesKept, done, kind, setName, name)) {
-            if (done)
+        // How many of the earlier files stand aside, once the set is left
+        // as it stands.
+        const auto tellAside = [&] {
+            if (done) {
                 for (const JournalEntry& e : j.outgoing)
-                    if (!ExistsAt(old.Get(), e.name)) partlyAside = true;
+                    if (!ExistsAt(old.Get(), e.name)) told.partlyAside = true;
+            } else {
+                told.someAside = OnlySomeAside(j, old.Get());
+            }
             return false;
+        };
+        if (record == std::string(kJournal)) {
+            if (!RollBack(folderFd, stagingFd, j, kJournal, inodesKept, kind, setName, name, &told.heldBy))
+                return tellAside();
+        } else if (!LeftSetStands(folderFd, stagingFd, old.Get(), j, inodesKept, done, kind, setName, name,
+                                  &told.heldBy)) {
+            return tellAside();
         }
     }
     // Completed (the earlier files in it are no longer wanted), undone, or
@@ -649,7 +738,7 @@ void RecoverLocked(int folderFd, const FileSetKind& kind, std::vector<UnsettledS
     std::vector<const Left*> marked;
     for (const Left& l : left) {
         if (l.untouchable) {
-            if (unsettled) unsettled->push_back({l.setName, l.name, true, l.holdsEarlier});
+            if (unsettled) unsettled->push_back(Untouchable(l));
         } else if (l.marked) {
             marked.push_back(&l);
         } else {
@@ -658,20 +747,28 @@ void RecoverLocked(int folderFd, const FileSetKind& kind, std::vector<UnsettledS
     }
     // A staging folder whose set waits on another's commit cut short
     // (NewerSet) is looked at again once that one is recovered.
-    std::map<const Left*, bool> partlyAside;
+    std::map<const Left*, LeftAsItStands> told;
     for (bool settledOne = true; settledOne && !marked.empty();) {
         settledOne = false;
         std::erase_if(marked, [&](const Left* l) {
-            const bool settled =
-                RecoverStaging(folderFd, l->name, l->fd.Get(), kind, l->setName, entries, partlyAside[l]);
+            const bool settled = RecoverStaging(folderFd, l->name, l->fd.Get(), kind, l->setName, entries, told[l]);
             settledOne = settledOne || settled;
             return settled;
         });
     }
     if (unsettled)
         for (const Left* l : marked) {
-            UnsettledSet set{l->setName, l->name, false, HoldsEarlierFiles(l->fd.Get())};
-            set.partlyAside = set.holdsEarlier && partlyAside[l];
+            const LeftAsItStands& why = told[l];
+            UnsettledSet set;
+            set.setName = l->setName;
+            set.stagingName = l->name;
+            set.holdsEarlier = HoldsEarlierFiles(l->fd.Get());
+            set.partlyAside = set.holdsEarlier && why.partlyAside;
+            set.someAside = set.holdsEarlier && why.someAside;
+            if (why.heldBy) {
+                set.heldByStaging = why.heldBy->staging;
+                set.heldByOwner = why.heldBy->owner;
+            }
             unsettled->push_back(set);
         }
 }
@@ -702,21 +799,52 @@ fs::path PathThrough(int fd, const fs::path& fallback) {
     return fallback;
 }
 
+// A user by name and number, for a text to the user; by number alone
+// where the system knows no name.
+std::string UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const std::string number = "uid " + std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
 }  // namespace
 
 std::string UnsettledText(const fs::path& folder, const UnsettledSet& set) {
     const fs::path hidden = folder / set.stagingName;
     std::string text = "a save of \"" + set.setName + "\" in " + folder.string() + " was cut short; the hidden folder " +
                        hidden.string();
+    const std::string old = kOldFolder;
+    if (set.partlyAside) {
+        text += " holds only some of the earlier files aside (in its " + old +
+                "): the later save completed and is in place";
+    } else if (set.someAside) {
+        text += " holds only some of the earlier files aside (in its " + old +
+                "), the rest of them in their places or replaced since";
+    } else {
+        text += set.holdsEarlier ? " holds the earlier files aside (in its " + old + ")"
+                                 : " holds none of the earlier files aside";
+    }
+    // Another user's save of the title may be cut short beside it: only
+    // that user's next save or opening, or the folder's removal, lets the
+    // recovery know which recording stands.
+    if (!set.heldByStaging.empty()) {
+        const std::string owner = UserName(set.heldByOwner);
+        return text + ", and it is not set right while another user's hidden folder " +
+               (folder / set.heldByStaging).string() + " (of " + owner +
+               "), which you cannot look into, may hold a save of \"" + set.setName +
+               "\" cut short: the title is set right when " + owner +
+               " next saves or opens a recording in this folder, or once that hidden folder is removed";
+    }
     // The later save completed, and its removal of the earlier files was
     // cut short: what stands aside is no whole recording, so the advice
     // keeps the one in place.
     if (set.partlyAside)
-        return text + " holds only some of the earlier files aside (in its " + kOldFolder +
-               "): the later save completed and is in place, changed since, so it could not be set right without a "
-               "doubt: keep the files in place as they are, then remove the hidden folder";
-    text += set.holdsEarlier ? " holds the earlier files aside (in its " + std::string(kOldFolder) + ")"
-                             : " holds none of the earlier files aside";
+        return text + ", changed since, so it could not be set right without a doubt: keep the files in place as "
+                      "they are, then remove the hidden folder";
     if (set.untouchable)
         return text + ", but others may write into it, so it is left alone: check what it holds, then make it "
                       "writable by you alone (chmod 700) to have it set right, or set the files as you want them "
@@ -761,7 +889,7 @@ bool FileSetsLeft(int folderFd, const FileSetKind& kind, std::vector<UnsettledSe
     // stays, and loads beside it never wait for each other.
     const bool listed = ForEachLeft(folderFd, kind, [&](Left&& l) {
         if (l.untouchable) {
-            if (untouchable) untouchable->push_back({l.setName, l.name, true, l.holdsEarlier});
+            if (untouchable) untouchable->push_back(Untouchable(l));
             return;
         }
         left = left || l.marked || OnlyMarkBegun(l);
@@ -793,17 +921,21 @@ bool StagingFolder::Open(const fs::path& folder, const std::string& setName, con
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = kStagingPrefix + RandomSuffix();
-        if (::mkdirat(folderFd.Get(), name.c_str(), 0700) != 0) {
+        if (::mkdirat(folderFd.Get(), name.c_str(), kStagingMode) != 0) {
             if (errno == EEXIST) continue;
             return false;
         }
         UniqueFd fd = OpenSubfolder(folderFd.Get(), name.c_str());
+        // Others reach its mark and records by name whatever the umask
+        // (CommitCutShortElsewhere); a disk whose modes the mount makes up
+        // may refuse the change, and shows the folder as it will.
+        if (fd) (void)::fchmod(fd.Get(), kStagingMode);
         // The mark, on the disk, before anything is written into the
         // folder: what a recovery trusts the folder by. The folder's own
         // lock says a living writer holds it; where the file system keeps
         // no lock, the writer the mark names does.
         const bool locked = fd && (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 || FlockNotKept(errno));
-        if (!locked || !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName, ThisWriter())) ||
+        if (!locked || !WriteFlushed(fd.Get(), kMark, EncodeMark(kind.tag, setName, ThisWriter()), kMarkMode) ||
             !FlushFolder(fd.Get())) {
             // The cause (a full disk, say) is the caller's to tell, not
             // that of the clean-up's own removals.
@@ -998,7 +1130,7 @@ bool StagingFolder::CommitLocked(const FileSetRule& rule, const FolderLock& lock
         }
     }
     old.Reset();
-    if (RollBack(folderFd_, stagingFd_, j, kJournal, true, kind_, setName_, stagingName_)) {
+    if (RollBack(folderFd_, stagingFd_, j, kJournal, true, kind_, setName_, stagingName_, nullptr)) {
         Discard();
     } else {
         Release();

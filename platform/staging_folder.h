@@ -66,6 +66,14 @@ struct UnsettledSet {
     // The later save completed and stands in place, and only some of the
     // earlier files stand aside: its removal of them was cut short.
     bool partlyAside = false;
+    // The later save was cut short, and only some of the earlier files
+    // stand aside: the others are in their places or gone.
+    bool someAside = false;
+    // Another user's hidden folder, which this user cannot look into, that
+    // may hold a save of the set cut short and so held its recovery up:
+    // its name in the set's folder and its owner. Empty where none did.
+    std::string heldByStaging{};
+    unsigned heldByOwner = 0;
 };
 
 // What the user is told of such a set in `folder`: the title, the hidden
@@ -187,11 +195,12 @@ private:
 // (On a disk whose owners and modes the mount makes up, FAT, exFAT and
 // NTFS, anybody who can write there could remove the files anyway, so
 // the owner and mode are not asked there.) A file moves only when it is
-// known for the one the journal names (staging_files.h: by inode and
-// stamp where the folder kept its numbers, else by name, size, place and
-// the headers' bytes), and only into a free name; a recovery removes a
-// file only with its staging folder, once a whole recording stands in the
-// folder. Where a file that cannot be told stands in the way of the
+// known for the one the journal names (staging_files.h: by the bytes the
+// journal noted, by inode and stamp where the folder kept its numbers, else
+// by name, size, place and the headers' bytes), and only into a free name;
+// a file leaves the folder only where its bytes are proven the ones noted,
+// never on its inode alone, and a recovery removes a file only with its
+// staging folder, once a whole recording stands in the folder. Where a file that cannot be told stands in the way of the
 // earlier set, every file stays as it is, the staging folder with it, and
 // the set goes into `unsettled` (where given): a save of that set or a
 // load of it then fails. So does a set whose cut-short commit a staging

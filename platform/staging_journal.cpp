@@ -211,42 +211,6 @@ bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& di
     return read;
 }
 
-bool SameBytesAt(int dirA, int dirB, const std::string& name) {
-    const auto open = [&](int dir) {
-        return ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    };
-    const int a = open(dirA), b = open(dirB);
-    struct stat sa {}, sb {};
-    bool same = a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
-                S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
-    // Read in step, each side whole before the pieces are compared: a short
-    // read of one is not taken for a difference.
-    constexpr size_t kChunk = 64 * 1024;
-    std::vector<char> left(kChunk), right(kChunk);
-    const auto fill = [](int fd, char* to, size_t want) -> ssize_t {
-        size_t done = 0;
-        while (done < want) {
-            const ssize_t n = ::read(fd, to + done, want - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -1;
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(done);
-    };
-    while (same) {
-        const ssize_t na = fill(a, left.data(), kChunk), nb = fill(b, right.data(), kChunk);
-        if (na < 0 || nb < 0 || na != nb || std::memcmp(left.data(), right.data(), static_cast<size_t>(na)) != 0) {
-            same = false;
-        } else if (na == 0) {
-            break;
-        }
-    }
-    if (a >= 0) ::close(a);
-    if (b >= 0) ::close(b);
-    return same;
-}
-
 bool Stamped(const FileIdentity& now, const FileIdentity& was, bool inodesKept) {
     return inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == was.stampKind;
 }
@@ -255,15 +219,18 @@ bool SameByIdentity(const FileIdentity& now, const FileIdentity& was, bool inode
     return Stamped(now, was, inodesKept) && now.inode == was.inode && now.stamp == was.stamp && now.size == was.size;
 }
 
-bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept) {
-    return SameByIdentity(now, then.id, inodesKept) || !then.bytesNoted || now.size != then.id.size;
+bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then) {
+    return !then.bytesNoted || now.size != then.id.size;
 }
 
 Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes) {
     const FileIdentity& was = then.id;
-    if (SameByIdentity(now, was, inodesKept)) return Match::Yes;
     if (now.size != was.size) return Match::No;
-    if (then.bytesNoted) return nowBytes && *nowBytes == then.bytes ? Match::Yes : nowBytes ? Match::No : Match::Unsure;
+    // Bytes noted and read decide, whatever the identity: a file written
+    // into in place keeps its inode and stamp.
+    if (then.bytesNoted && nowBytes) return *nowBytes == then.bytes ? Match::Yes : Match::No;
+    if (SameByIdentity(now, was, inodesKept)) return Match::Yes;
+    if (then.bytesNoted) return Match::Unsure;
     // Another inode or stamp where the numbers are kept: the name now holds
     // another file (an editor's save, a copy put back), whose times tell
     // nothing of whose bytes it holds.
@@ -410,9 +377,13 @@ bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text
     return read;
 }
 
-bool WriteFlushed(int dirFd, const char* name, const std::string& text) {
+bool WriteFlushed(int dirFd, const char* name, const std::string& text, mode_t mode) {
     const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    // Wider than the owner's only as asked, whatever the umask. A disk
+    // whose modes the mount makes up (FAT, exFAT) may refuse it: the file
+    // is written all the same, as readable as that disk makes it.
+    if (mode != 0600) (void)::fchmod(fd, mode);
     size_t done = 0;
     bool written = true;
     while (written && done < text.size()) {

@@ -103,23 +103,22 @@ bool Stamped(const FileIdentity& now, const FileIdentity& was, bool inodesKept);
 bool SameByIdentity(const FileIdentity& now, const FileIdentity& was, bool inodesKept);
 
 // How `now`, found under the entry's name, stands to the file `then` the
-// journal noted. The same inode, stamp and size (SameByIdentity) make it
-// that file. An identity that differs proves nothing by itself: an
-// editor's save, a copy put back or a restore gives the same bytes a new
-// inode. So otherwise, as in a copy, the size and the bytes decide where
-// the journal noted them (`nowBytes`, null when they could not be read);
-// failing those, a file whose inode or stamp differs is unsure, and in a
-// copy or on a disk without stamps the modification time tells (exact
-// where the inode numbers are kept, else within the two seconds a FAT disk
-// keeps it in). An inode number without a stamp decides nothing.
+// journal noted. Another size makes it another file. Where the journal
+// noted the bytes and they were read (`nowBytes`, null when they could
+// not be), they decide, whatever the identity: a file written into in
+// place (a copy made over it without removing it first) keeps its inode
+// and stamp. Otherwise the same inode, stamp and size (SameByIdentity)
+// make it that file; an identity that differs proves nothing by itself
+// (an editor's save, a copy put back or a restore gives the same bytes a
+// new inode): bytes not read leave it unsure, and a file without noted
+// bytes whose inode or stamp differs is unsure, while in a copy or on a
+// disk without stamps the modification time tells (exact where the inode
+// numbers are kept, else within the two seconds a FAT disk keeps it in).
+// An inode number without a stamp decides nothing.
 Match MatchFile(const FileIdentity& now, const JournalEntry& then, bool inodesKept, const Digest128* nowBytes);
-// True where MatchFile decides without the file's bytes.
-bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then, bool inodesKept);
-
-// True when the plain files `name` in the folders open as `dirA` and
-// `dirB` hold the same bytes; false when they differ or either cannot be
-// read whole. What tells a file copied back from another of its copies.
-bool SameBytesAt(int dirA, int dirB, const std::string& name);
+// True where MatchFile decides without the file's bytes: none were noted,
+// or the size differs.
+bool DecidedWithoutBytes(const FileIdentity& now, const JournalEntry& then);
 
 // The moves of one commit: the new files that come in (headers last) and
 // the earlier ones that leave (headers first), in the order they move.
@@ -170,9 +169,10 @@ constexpr size_t kMarkBound = 4096;
 bool ReadBounded(int dirFd, const char* name, size_t maxBytes, std::string& text,
                  int64_t* modifiedSeconds = nullptr);
 
-// Writes `text` as the new file `name` of the folder open as `dirFd` and
-// flushes it. False when the name is taken or the write or flush fails.
-bool WriteFlushed(int dirFd, const char* name, const std::string& text);
+// Writes `text` as the new file `name` of the folder open as `dirFd`, with
+// `mode` whatever the umask (where the disk keeps modes), and flushes it. False when the name is taken
+// or the write or flush fails.
+bool WriteFlushed(int dirFd, const char* name, const std::string& text, mode_t mode = 0600);
 
 // Flushes a folder's entries. A file system that cannot flush a folder
 // (EINVAL) has nothing to flush: that counts as done.

@@ -3204,13 +3204,21 @@ void MakeGroupFolder(const fs::path& d, const Tree& files) {
     }
 }
 
+// How a third recording comes into the folder.
+enum class ThirdBy {
+    Hand,         // the title's files the user sees removed, C's copied in
+    InPlace,      // C's files copied over the title's, none removed first:
+                  // a file of a name that stands is written into in place
+    AnotherUser,  // another user's save that completes
+};
+
 // B's save over A killed before each of its changes; then a third
 // recording C, with A's and B's header bytes or a header of its own, put
-// in by the user by hand (the title's files removed, C's copied in) or by
-// another user's save that completes; then the opening's recovery. C
-// stands whole and is no file of A's or B's: it is kept as it is and
-// opens, and the cut save's hidden folder goes.
-void ExpectAThirdRecordingOpens(const fs::path& base, bool byAnotherUser) {
+// in as `how` says; then the opening's recovery. C stands whole and is no
+// file of A's or B's, whatever inode it was written into: it is kept as
+// it is and opens, and the cut save's hidden folder goes.
+void ExpectAThirdRecordingOpens(const fs::path& base, ThirdBy how) {
+    const bool byAnotherUser = how == ThirdBy::AnotherUser;
     const Tree a = Merged(kNeighbours, kCameraA);
     int steps = 0;
     {
@@ -3246,7 +3254,11 @@ void ExpectAThirdRecordingOpens(const fs::path& base, bool byAnotherUser) {
                 fs::create_directory(d);
                 WriteTree(d, a);
                 ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kCameraB); }), kKilled);
-                PutInByHand(d, c);
+                if (how == ThirdBy::InPlace) {
+                    WriteTree(d, c);
+                } else {
+                    PutInByHand(d, c);
+                }
                 std::vector<kdx::UnsettledSet> unsettled;
                 kdx::RecoverFileSets(d, TestKind(), &unsettled);
                 EXPECT_TRUE(unsettled.empty());
@@ -3258,28 +3270,231 @@ void ExpectAThirdRecordingOpens(const fs::path& base, bool byAnotherUser) {
     }
 }
 
-TEST_F(StagingFolderTest, AThirdRecordingPutInByHandAfterASaveCutShortOpens) {
-    ExpectAThirdRecordingOpens(dir_.Path(), false);
+// ExpectAThirdRecordingOpens below `dir` (ext4 where the tests run) and
+// on tmpfs, which stamps files with birth times held in memory.
+void ExpectAThirdRecordingOpensOnDiskAndInMemory(const fs::path& dir, ThirdBy how) {
+    ExpectAThirdRecordingOpens(dir, how);
     struct statfs fs {};
-    if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && !HasFailure()) {
+    if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && !::testing::Test::HasFailure()) {
         kdx::test::TempFolder shm("staging-shm");
         const fs::path base = fs::path("/dev/shm") / shm.Path().filename();
         fs::create_directory(base);
-        ExpectAThirdRecordingOpens(base, false);
+        ExpectAThirdRecordingOpens(base, how);
         fs::remove_all(base);
     }
+}
+
+TEST_F(StagingFolderTest, AThirdRecordingPutInByHandAfterASaveCutShortOpens) {
+    ExpectAThirdRecordingOpensOnDiskAndInMemory(dir_.Path(), ThirdBy::Hand);
+}
+
+// cp over the title's files without removing them first: the files that
+// stand keep the inodes and stamps the cut save gave them (or the earlier
+// recording's), with C's bytes in them. An identity that matches says the
+// same file, not the same bytes: nothing of C goes.
+TEST_F(StagingFolderTest, AThirdRecordingCopiedOverTheTitlesFilesInPlaceOpens) {
+    ExpectAThirdRecordingOpensOnDiskAndInMemory(dir_.Path(), ThirdBy::InPlace);
 }
 
 TEST_F(StagingFolderTest, AThirdRecordingPutInByHandOnAnExfatDiskOpens) {
     kdx::test::ExfatDisk disk;
     if (!disk.Why().empty()) GTEST_SKIP() << disk.Why();
-    ExpectAThirdRecordingOpens(disk.Path(), false);
+    ExpectAThirdRecordingOpens(disk.Path(), ThirdBy::Hand);
+    if (!HasFailure()) ExpectAThirdRecordingOpens(disk.Path(), ThirdBy::InPlace);
 }
 
 TEST_F(StagingFolderTest, AThirdRecordingAnotherUserSavedAfterASaveCutShortOpens) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
     ::chmod(dir_.Path().c_str(), 0755);
-    ExpectAThirdRecordingOpens(dir_.Path(), true);
+    ExpectAThirdRecordingOpens(dir_.Path(), ThirdBy::AnotherUser);
+}
+
+// A save killed with the earlier header aside and earlier pictures still
+// in their places, then a header of neither set written in the earlier
+// one's place by hand: beside the earlier pictures, untouched since, it is
+// no third recording, though the journal notes no bytes of those
+// pictures. Nothing is removed, the earlier header stays aside, and the
+// title is unsettled.
+TEST_F(StagingFolderTest, AHeaderOfNeitherSetBesideTheEarlierPicturesInPlaceRemovesNothing) {
+    const Tree old = Merged(kNeighbours, kOld);
+    int steps = 0;
+    {
+        kdx::test::TempFolder probe("staging-neither-count");
+        WriteTree(probe.Path(), old);
+        steps = ChangesOf([&] { CommitSet(probe.Path(), "rec", kNew); });
+    }
+    int cases = 0;
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(testing::Message() << "killed before change " << k);
+        const fs::path d = dir_ / ("neither" + std::to_string(k));
+        fs::create_directory(d);
+        WriteTree(d, old);
+        ASSERT_EQ(InChild(k, [&] { CommitSet(d, "rec", kNew); }), kKilled);
+        if (fs::exists(d / "rec.hdr") || !fs::exists(d / "rec001.pic") || Hidden(d).empty()) continue;
+        ++cases;
+        WriteFile(d / "rec.hdr", "a header of neither");
+        const Tree before = TreeOf(d);
+        std::vector<kdx::UnsettledSet> unsettled;
+        kdx::RecoverFileSets(d, TestKind(), &unsettled);
+        EXPECT_EQ(TreeOf(d), before) << Names(TreeOf(d));
+        EXPECT_EQ(unsettled.size(), 1u);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(cases, 0);
+}
+
+// The hidden folders of `d` that `user` owns.
+std::vector<std::string> HiddenOf(const fs::path& d, uid_t user) {
+    std::vector<std::string> names;
+    for (const std::string& hidden : Hidden(d)) {
+        struct stat st {};
+        if (::lstat((d / hidden).c_str(), &st) == 0 && st.st_uid == user) names.push_back(hidden);
+    }
+    return names;
+}
+
+// The title's files (rec...) of a tree.
+Tree RecFiles(const Tree& tree) {
+    Tree out;
+    for (const auto& [name, bytes] : tree)
+        if (IsRecFile(name)) out.emplace(name, bytes);
+    return out;
+}
+
+// A folder two users share (2775, umask 002). The second one's save of
+// another title is cut short at its first change that leaves a hidden
+// folder behind, at a middle one and at its last, and not run again; the
+// first one's save of B over A is cut short before each of its changes and
+// the first user puts a third recording C of the title in by hand. The
+// other title's hidden folder tells every user of the folder which title
+// it is for: it holds up nothing of this one, and C opens.
+TEST_F(StagingFolderTest, AnotherUsersSaveOfAnotherTitleCutShortHoldsUpNothingOfThisOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+    ::chmod(dir_.Path().c_str(), 0755);
+    const Tree a = Merged(kNeighbours, kCameraA), c = ThirdRecording(false);
+    const Tree otherTitle = {{"take.hdr", "take header"}, {"take001.pic", "take 1"}, {"take002.pic", "take 2"}};
+    const Tree otherEarlier = {{"take.hdr", "earlier take"}, {"take001.pic", "earlier take 1"}};
+    const auto secondSaves = [&](const fs::path& d) { return CommitSet(d, "take", otherTitle) ? 0 : 1; };
+    int firstSteps = 0, secondSteps = 0;
+    {
+        const fs::path probe = dir_ / "probe";
+        MakeGroupFolder(probe, Merged(a, otherEarlier));
+        firstSteps = ChangesOf([&] { CommitSet(probe, "rec", kCameraB); });
+        secondSteps = ChangesOf([&] { secondSaves(probe); });
+    }
+    ASSERT_GT(firstSteps, 5);
+    ASSERT_GT(secondSteps, 5);
+    int round = 0;
+    // Before change 2 the hidden folder stands with its mark and staged
+    // files; before the last, the commit is complete and only the empty
+    // hidden folder is left to remove.
+    for (const int k2 : {2, secondSteps / 2, secondSteps}) {
+        for (int k1 = 1; k1 <= firstSteps; ++k1) {
+            SCOPED_TRACE(testing::Message() << "the other title's save killed before change " << k2
+                                            << ", this title's before change " << k1);
+            const fs::path d = dir_ / ("held" + std::to_string(++round));
+            MakeGroupFolder(d, Merged(a, otherEarlier));
+            ASSERT_EQ(AsGroupUser(kGroupUser2, kSharedGroup, k2, [&] { return secondSaves(d); }), kKilled);
+            ASSERT_FALSE(HiddenOf(d, kGroupUser2).empty()) << "the other title's save left its hidden folder";
+            ASSERT_EQ(AsGroupUser(kGroupUser1, kSharedGroup, k1, [&] { return CommitSet(d, "rec", kCameraB) ? 0 : 1; }),
+                      kKilled);
+            PutInByHand(d, c);
+            const int recovered = AsGroupUser(kGroupUser1, kSharedGroup, 0, [&] {
+                std::vector<kdx::UnsettledSet> unsettled;
+                kdx::RecoverFileSets(d, TestKind(), &unsettled);
+                return unsettled.empty() ? 0 : 1;
+            });
+            EXPECT_EQ(recovered, 0);
+            EXPECT_EQ(RecFiles(TreeOf(d, false)), c) << Names(TreeOf(d, false));
+            EXPECT_TRUE(HiddenOf(d, kGroupUser1).empty()) << Names(TreeOf(d, false));
+            // The first user saves the title again.
+            EXPECT_EQ(AsGroupUser(kGroupUser1, kSharedGroup, 0, [&] { return CommitSet(d, "rec", kCameraB) ? 0 : 1; }),
+                      0);
+            fs::remove_all(d);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The same folder, the second user's save of this very title cut short
+// before its done mark, over the third recording the first user put in by
+// hand after the first one's save was cut short: the first user's save
+// and opening of the title are refused until the second user runs again,
+// and the refusal names the second user's hidden folder and its owner,
+// which the first user cannot look into, and says what sets it right.
+// Once the second user opens the folder, the first user's recovery ends
+// with one recording whole and no hidden folder left.
+TEST_F(StagingFolderTest, AnotherUsersSaveOfTheTitleCutShortIsNamedInTheRefusal) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs two users";
+    ::chmod(dir_.Path().c_str(), 0755);
+    const Tree a = Merged(kNeighbours, kCameraA), c = ThirdRecording(false);
+    const Tree d2 = {{"rec.hdr", "second user's header"}, {"rec001.pic", "D pixels 1"}};
+    int steps = 0;
+    {
+        const fs::path probe = dir_ / "probe";
+        MakeGroupFolder(probe, a);
+        steps = ChangesOf([&] { CommitSet(probe, "rec", kCameraB); });
+    }
+    ASSERT_GT(steps, 5);
+    int refused = 0, round = 0;
+    for (int k1 = 1; k1 <= steps; ++k1) {
+        SCOPED_TRACE(testing::Message() << "the first user's save killed before change " << k1);
+        const fs::path d = dir_ / ("named" + std::to_string(++round));
+        MakeGroupFolder(d, a);
+        ASSERT_EQ(AsGroupUser(kGroupUser1, kSharedGroup, k1, [&] { return CommitSet(d, "rec", kCameraB) ? 0 : 1; }),
+                  kKilled);
+        PutInByHand(d, c);
+        ASSERT_EQ(AsGroupUser(kGroupUser2, kSharedGroup, 0,
+                              [&] {
+                                  ResetWatch();
+                                  g_watch.killRenameTo = kdx::staging::kDone;
+                                  return CommitSet(d, "rec", d2) ? 0 : 1;
+                              }),
+                  kKilled);
+        const std::vector<std::string> second = HiddenOf(d, kGroupUser2);
+        ASSERT_EQ(second.size(), 1u);
+        // The first user's save, through a pipe: its answer and its text.
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const int saved = AsGroupUser(kGroupUser1, kSharedGroup, 0, [&] {
+            ::close(pipeFds[0]);
+            kdx::StagingFolder staging;
+            const bool opened = staging.Open(d, "rec", TestKind());
+            const std::string text = staging.FailureText();
+            (void)!::write(pipeFds[1], text.data(), text.size());
+            return opened ? 0 : staging.LastFailure() == kdx::StagingFolder::Failure::Unsettled ? 1 : 2;
+        });
+        ::close(pipeFds[1]);
+        std::string text;
+        char block[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+        ::close(pipeFds[0]);
+        if (saved == 1) {
+            ++refused;
+            EXPECT_NE(text.find((d / second[0]).string()), std::string::npos) << text;
+            EXPECT_NE(text.find("uid " + std::to_string(kGroupUser2)), std::string::npos) << text;
+            EXPECT_NE(text.find("which you cannot look into"), std::string::npos) << text;
+            EXPECT_NE(text.find("is set right when"), std::string::npos) << text;
+            EXPECT_NE(text.find("next saves or opens a recording in this folder, or once that hidden folder is "
+                                "removed"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(saved, 0) << text;
+        }
+        // The second user opens the folder; then the first.
+        for (const uid_t user : {kGroupUser2, kGroupUser1})
+            AsGroupUser(user, kSharedGroup, 0, [&] {
+                kdx::RecoverFileSets(d, TestKind());
+                return 0;
+            });
+        const Tree end = RecFiles(TreeOf(d, false));
+        EXPECT_TRUE(end == c || end == d2 || end == kCameraA || end == kCameraB) << Names(TreeOf(d, false));
+        EXPECT_TRUE(Hidden(d).empty()) << Names(TreeOf(d, false));
+        fs::remove_all(d);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // Two users in a shared group folder: the first one's save of B over A is

@@ -233,7 +233,7 @@ using zvctest::SaveRecording;
 
 // TiffOverAvi: the earlier recording one AVI file, the new one a TIFF
 // sequence.
-enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet, TiffOverAvi };
+enum class Kind { Sequence, Avi, DividedAvi, Avi2, IsoSet, TiffOverAvi, RawSequence };
 
 // With 8-bit frames of 128 bytes a part under this border holds 3 frames.
 constexpr int64_t kThreeFrameBorder = 0x100000 + 3 * 128;
@@ -311,7 +311,10 @@ int SaveOf(Kind kind, const fs::path& dir, bool newer, std::vector<int>* errors 
     const bool tiff = kind == Kind::TiffOverAvi && newer;
     r.SetAviDivide(kind == Kind::Avi || kind == Kind::DividedAvi || kind == Kind::TiffOverAvi ? 1 : 0);
     if (kind == Kind::DividedAvi) r.SetAviDivideBorder(kThreeFrameBorder);
-    const int format = kind == Kind::Sequence ? CIH_FORMAT_BMP : tiff ? CIH_FORMAT_TIFF : CIH_FORMAT_AVI;
+    const int format = kind == Kind::Sequence      ? CIH_FORMAT_BMP
+                       : kind == Kind::RawSequence ? CIH_FORMAT_RAW
+                       : tiff                      ? CIH_FORMAT_TIFF
+                                                   : CIH_FORMAT_AVI;
     const int answer = r.Save(dir.c_str(), "title", newer ? kNewFirst : kOldFirst, newer ? kNewLast : kOldLast, 1,
                               format, 0, nullptr, 1, 0, 0);
     r.Exit();
@@ -682,6 +685,7 @@ std::string KindName(const testing::TestParamInfo<Kind>& info) {
         case Kind::Avi2: return "Avi2";
         case Kind::IsoSet: return "IsoExport";
         case Kind::TiffOverAvi: return "TiffOverAvi";
+        case Kind::RawSequence: return "RawSequence";
     }
     return "Unknown";
 }
@@ -862,17 +866,50 @@ std::string Unlike(const Files& found, const Files& wanted) {
     return text;
 }
 
-// A save killed at each step of its commit, then a third recording of the
-// title copied in by hand, the title's files the user sees removed first:
-// the earlier recording's files with other pixels and other TRVA samples
-// (the last byte of each changed), under the earlier header's own bytes
-// (the same camera data) or under a header of its own (another date). It
-// stands whole and is neither recording: the opening shows it, keeps
-// every file of it as it is, and the hidden folder goes.
-TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
+// A third recording of the title made from the earlier one `old`: its
+// files with other pixels and other TRVA samples (the last byte of each
+// picture and side file changed; of one AVI file, the last byte of its
+// last frame), under the earlier header's own bytes (the same camera
+// data, `sameHeader`) or under a header of its own (another date).
+Files ThirdRecordingOf(const Files& old, bool sameHeader) {
+    Files third = old;
+    for (auto& [name, bytes] : third) {
+        if (name == "title.cih") continue;
+        size_t at = bytes.size() - 1;
+        if (EndsWith(name, ".avi")) {
+            // The last frame's chunk: the index after the frames names
+            // chunks too.
+            const size_t index = bytes.rfind("idx1");
+            const size_t chunk = index == std::string::npos ? index : bytes.rfind("00db", index);
+            uint32_t size = 0;
+            if (chunk == std::string::npos || chunk + 8 > bytes.size()) continue;
+            std::memcpy(&size, bytes.data() + chunk + 4, sizeof size);
+            if (size == 0 || chunk + 8 + size > bytes.size()) continue;
+            at = chunk + 8 + size - 1;
+        }
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    }
+    if (!sameHeader) {
+        std::string& header = third.at("title.cih");
+        const size_t date = header.find("Date : ");
+        if (date != std::string::npos) header[date + 7] = header[date + 7] == '1' ? '2' : '1';
+    }
+    return third;
+}
+
+// A save of `kind` killed at each step of its commit, then a third
+// recording of the title (ThirdRecordingOf) put in by the user: the
+// title's files the user sees removed first (`inPlace` false), or copied
+// over them as cp does without removing anything first (`inPlace`): a
+// file of a name that stands is written into in place and keeps the inode
+// and stamp the cut save (or the earlier recording) gave it. It stands
+// whole and is neither recording: the opening shows it, keeps every file
+// of it as it is, and the hidden folder goes. Folders are made under the
+// system's temporary folder.
+void ExpectAThirdRecordingOpensWhole(Kind kind, bool inPlace) {
     kdx::test::TempFolder a("commit-old"), b("commit-new");
-    ASSERT_EQ(SaveOf(Kind::Sequence, a.Path(), false), 1);
-    ASSERT_EQ(SaveOf(Kind::Sequence, b.Path(), true), 1);
+    ASSERT_EQ(SaveOf(kind, a.Path(), false), 1);
+    ASSERT_EQ(SaveOf(kind, b.Path(), true), 1);
     const Files old = Contents(a.Path());
     const auto aside = static_cast<int>(old.size());
     const auto moves = static_cast<int>(old.size() + Contents(b.Path()).size());
@@ -880,31 +917,58 @@ TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
                                            {Hold::Move, aside + 1},  {Hold::Header, 0}, {Hold::Move, moves},
                                            {Hold::Mark, 0}};
     for (const bool sameHeader : {true, false}) {
-        Files third = old;
-        for (auto& [name, bytes] : third)
-            if (name != "title.cih") bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
-        if (!sameHeader) {
-            std::string& header = third.at("title.cih");
-            const size_t date = header.find("Date : ");
-            ASSERT_NE(date, std::string::npos);
-            header[date + 7] = header[date + 7] == '1' ? '2' : '1';
+        const Files third = ThirdRecordingOf(old, sameHeader);
+        ASSERT_EQ(third.size(), old.size());
+        for (const auto& [name, bytes] : third) {
+            const bool changed = bytes != old.at(name);
+            ASSERT_TRUE(changed || (name == "title.cih" && sameHeader)) << name;
         }
         for (const auto& [hold, afterMove] : points) {
             SCOPED_TRACE(testing::Message() << (sameHeader ? "the earlier header's bytes" : "a header of its own")
                                             << ", hold " << static_cast<int>(hold) << " after move " << afterMove);
             kdx::test::TempFolder dir("commit-third");
-            ASSERT_EQ(SaveOf(Kind::Sequence, dir.Path(), false), 1);
-            ASSERT_TRUE(KillChildAt(Kind::Sequence, dir.Path(), "save", hold, afterMove));
-            for (const auto& e : fs::directory_iterator(dir.Path()))
-                if (e.path().filename().string()[0] != '.') fs::remove(e.path());
+            ASSERT_EQ(SaveOf(kind, dir.Path(), false), 1);
+            ASSERT_TRUE(KillChildAt(kind, dir.Path(), "save", hold, afterMove));
+            if (!inPlace)
+                for (const auto& e : fs::directory_iterator(dir.Path()))
+                    if (e.path().filename().string()[0] != '.') fs::remove(e.path());
+            // std::ofstream truncates a file that stands and writes into it.
             for (const auto& [name, bytes] : third) std::ofstream(dir / name, std::ios::binary) << bytes;
-            EXPECT_EQ(OpenAgain(Kind::Sequence, dir.Path()), kOldFirst);
+            EXPECT_EQ(OpenAgain(kind, dir.Path()), kOldFirst);
             const Files after = Contents(dir.Path());
             EXPECT_TRUE(after == third) << Unlike(after, third);
-            if (HasFailure()) return;
+            if (::testing::Test::HasFailure()) return;
         }
     }
 }
+
+TEST(SaveCommit, AThirdRecordingCopiedInAfterAKillOpensWhole) {
+    ExpectAThirdRecordingOpensWhole(Kind::Sequence, false);
+}
+
+// The same with the third recording copied over the title's files in
+// place, for a BMP sequence, one AVI file and a RAW sequence, on the
+// disk the tests run on and on tmpfs.
+class SaveCommitThirdInPlaceTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(SaveCommitThirdInPlaceTest, AThirdRecordingCopiedOverTheTitlesFilesAfterAKillOpensWhole) {
+    ExpectAThirdRecordingOpensWhole(GetParam(), true);
+    struct statfs fs {};
+    if (HasFailure() || ::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return;
+    SCOPED_TRACE("on tmpfs");
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    ExpectAThirdRecordingOpensWhole(GetParam(), true);
+    if (was) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpAviAndRaw, SaveCommitThirdInPlaceTest,
+                         testing::Values(Kind::Sequence, Kind::Avi, Kind::RawSequence), KindName);
 
 // A recording of another title, four frames as BMP pictures, saved into
 // `dir` without the overwrite question; the save's answer.
