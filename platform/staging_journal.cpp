@@ -190,27 +190,6 @@ bool IdentityOfOpen(int fd, FileIdentity& id) {
     return true;
 }
 
-bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest, std::vector<char>* buffer) {
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    FileBytesDigest d(kind == DigestKind::kXxh3_128 ? FileBytesDigest::Kind::kXxh3 : FileBytesDigest::Kind::kFnv1a);
-    char small[64 * 1024];
-    char* chunk = buffer && !buffer->empty() ? buffer->data() : small;
-    const size_t size = buffer && !buffer->empty() ? buffer->size() : sizeof small;
-    while (read) {
-        const ssize_t n = ::read(fd, chunk, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read = false;
-        if (n <= 0) break;
-        d.Add(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (read) digest = d.Value();
-    return read;
-}
-
 bool Stamped(const FileIdentity& now, const FileIdentity& was, bool inodesKept) {
     return inodesKept && now.stampKind != FileIdentity::kNoStamp && now.stampKind == was.stampKind;
 }

@@ -66,13 +66,6 @@ bool IdentityOfOpen(int fd, FileIdentity& id);
 bool DigestOpenFile(int fd, DigestKind kind, FileIdentity& before, Digest128& digest,
                     std::vector<char>* buffer = nullptr);
 
-// The digest of the bytes of the plain file `name` in the folder open as
-// `dirFd`; false for anything else, or a file that cannot be read whole.
-// Read through `buffer` where given (a reader of many large files keeps
-// one), else in small pieces.
-bool DigestAt(int dirFd, const std::string& name, DigestKind kind, Digest128& digest,
-              std::vector<char>* buffer = nullptr);
-
 struct JournalEntry {
     std::string name;
     FileIdentity id;
